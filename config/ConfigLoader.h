@@ -1,0 +1,102 @@
+#pragma once
+// Loads the designer's tables lazily, once per run, and answers lookups by record type and id.
+//
+// Messages (error log):
+//   "配置表:" + path + " 不存在。"          no resource at the path (the next lookup tries again)
+//   "配置表:{0} 格式错误：{1}"               the text is not a table of this record type (table stays absent)
+//   "配置表:{0} ID：{1}重复。"               two rows share an id (rows before it stay, the loading lookup fails)
+//   "配置表:{0} ID：{1}不存在。"             GetConfig of an id the table lacks
+// Nothing throws out of the loader.
+#include "config/Config.h"
+#include "config/OrderedDict.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+class ConfigPath {
+public:
+  // "Configs/Json/" + the simple name of T ("Configs/Json/LevelConfig").
+  template <class T>
+  static std::string GetPath() {
+    return GetPath(RemoveNameSpece(FullName<T>()));
+  }
+  static std::string GetPath(std::string_view name) { return "Configs/Json/" + std::string(name); }
+  // The part after the last '.', or the whole text.
+  static std::string RemoveNameSpece(std::string_view typeString);
+
+  // The full name of T with its namespaces joined by '.', as the compiler spells the type.
+  template <class T>
+  static std::string FullName() {
+    return DottedName(__PRETTY_FUNCTION__);
+  }
+
+private:
+  static std::string DottedName(std::string_view prettyFunction);
+};
+
+namespace config_detail {
+using Row = std::shared_ptr<const Config>;
+using Table = OrderedDict<int, Row>;
+// Parses a table text into rows of T. Answers false with the parser's message in error; never throws.
+// Defined for the ten record types in ConfigLoader.cpp.
+template <class T>
+bool ParseTable(std::string_view text, std::vector<Row>& rows, std::string& error);
+} // namespace config_detail
+
+class ConfigLoader {
+public:
+  using Table = config_detail::Table;
+
+  // Loads the table at path into the cache; true when every row was loaded.
+  template <class T>
+  static bool LoadConfigs(const std::string& path) {
+    return LoadTable(path, &config_detail::ParseTable<T>);
+  }
+
+  template <class T>
+  static std::shared_ptr<const T> GetConfig(int id) {
+    return GetConfig<T>(ConfigPath::GetPath<T>(), id);
+  }
+  template <class T>
+  static std::shared_ptr<const T> GetConfig(const std::string& path, int id) {
+    return std::static_pointer_cast<const T>(Lookup(path, id, &config_detail::ParseTable<T>));
+  }
+
+  // A new map from id to record in table order, or none when the table cannot be loaded.
+  template <class T>
+  static std::optional<OrderedDict<int, std::shared_ptr<const T>>> GetConfigs(const std::string& path = ConfigPath::GetPath<T>()) {
+    const Table* t = Ensure(path, &config_detail::ParseTable<T>);
+    if (!t) return std::nullopt;
+    OrderedDict<int, std::shared_ptr<const T>> out;
+    out.reserve(t->size());
+    for (const auto& [id, row] : *t) out.Add(id, std::static_pointer_cast<const T>(row));
+    return out;
+  }
+
+  // A new list of the records in table order, or none when the table cannot be loaded.
+  template <class T>
+  static std::optional<std::vector<std::shared_ptr<const T>>> GetConfigsList(const std::string& path = ConfigPath::GetPath<T>()) {
+    const Table* t = Ensure(path, &config_detail::ParseTable<T>);
+    if (!t) return std::nullopt;
+    std::vector<std::shared_ptr<const T>> out;
+    out.reserve(t->size());
+    for (const auto& [id, row] : *t) out.push_back(std::static_pointer_cast<const T>(row));
+    return out;
+  }
+
+  // The process-wide cache: table path -> rows by id in table order.
+  static std::unordered_map<std::string, Table>& configs();
+
+  // Forgets every loaded table. The game never unloads; tests and the table checker start clean with it.
+  static void Clear();
+
+private:
+  using Parser = bool (*)(std::string_view, std::vector<config_detail::Row>&, std::string&);
+  static bool LoadTable(const std::string& path, Parser parse);
+  static const Table* Ensure(const std::string& path, Parser parse);
+  static config_detail::Row Lookup(const std::string& path, int id, Parser parse);
+};
