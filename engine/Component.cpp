@@ -1,0 +1,47 @@
+#include "engine/Component.h"
+
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+
+namespace engine {
+
+Component::~Component() {
+  Engine::Get().StopTasksOf(this);
+  Engine::Get().UnregisterComponent(this);
+}
+
+RectTransform& Component::rect() const { return gameObject_->rect; }
+
+bool Component::isActiveAndEnabled() const { return enabled_ && gameObject_ && gameObject_->activeInHierarchy(); }
+
+void Component::SetEnabled(bool e) {
+  if (enabled_ == e) return;
+  enabled_ = e;
+  Engine::MarkDirty();
+  if (!awoken_) return;
+  bool want = isActiveAndEnabled();
+  if (want == wasActive_) return;
+  wasActive_ = want;
+  if (want) {
+    OnEnable();
+  } else {
+    StopAllCoroutines();
+    OnDisable();
+  }
+}
+
+void Component::RunAwake(Component* c) {
+  if (c->awoken_) return;
+  c->awoken_ = true;
+  c->Awake();
+  if (c->isActiveAndEnabled() && !c->wasActive_) {
+    c->wasActive_ = true;
+    c->OnEnable();
+  }
+}
+
+CoroutineId Component::StartCoroutine(Task task) { return Engine::Get().StartTask(this, std::move(task)); }
+void Component::StopCoroutine(CoroutineId id) { Engine::Get().StopTask(id); }
+void Component::StopAllCoroutines() { Engine::Get().StopTasksOf(this); }
+
+} // namespace engine

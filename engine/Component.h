@@ -1,0 +1,69 @@
+#pragma once
+// Components: behaviour attached to a scene object, called by the frame loop.
+#include "engine/Task.h"
+
+#include <cstdint>
+#include <string>
+
+namespace engine {
+
+class GameObject;
+class RectTransform;
+class Binder;
+
+class Component {
+public:
+  virtual ~Component();
+  Component() = default;
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
+
+  GameObject* gameObject() const { return gameObject_; }
+  RectTransform& rect() const;
+  // The registered type name (prefab "type"), or empty for components made only in code.
+  virtual const char* TypeName() const { return ""; }
+
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool e);
+  // Enabled and on an object active in the hierarchy.
+  bool isActiveAndEnabled() const;
+
+  // Lifecycle. Awake: at creation or instantiation. Start: on the first frame the component is active,
+  // before its first Update. OnEnable/OnDisable: when it starts or stops being active and enabled.
+  virtual void Awake() {}
+  virtual void Start() {}
+  virtual void Update() {}
+  virtual void OnEnable() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  virtual void OnApplicationQuit() {}
+  virtual void OnApplicationFocus(bool /*hasFocus*/) {}
+
+  // Designer-set fields, declared once: b.Field("LvCnt", LvCnt).
+  virtual void Bind(Binder&) {}
+
+  // Resumable tasks owned by this component. A task runs at once up to its first wait. Tasks stop when the
+  // component is destroyed or its object leaves the hierarchy's active state; a stopped task never resumes.
+  CoroutineId StartCoroutine(Task task);
+  void StopCoroutine(CoroutineId id);
+  void StopAllCoroutines();
+
+  template <class T>
+  T* GetComponent() const;
+
+  // For the prefab loader: runs the creation hook of a component attached without it.
+  static void RunAwake(Component* c);
+
+private:
+  friend class GameObject;
+  friend class Engine;
+  GameObject* gameObject_ = nullptr;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool wasActive_ = false; // last OnEnable/OnDisable state delivered
+};
+
+} // namespace engine
+
+#include "engine/GameObject.h"

@@ -1,0 +1,101 @@
+#include "engine/Log.h"
+
+#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include <filesystem>
+
+namespace engine {
+namespace {
+
+LogCapture* g_capture = nullptr;
+LogLevel g_level = LogLevel::Info;
+
+spdlog::level::level_enum ToSpd(LogLevel l) {
+  switch (l) {
+  case LogLevel::Debug: return spdlog::level::debug;
+  case LogLevel::Info: return spdlog::level::info;
+  case LogLevel::Warning: return spdlog::level::warn;
+  case LogLevel::Error: return spdlog::level::err;
+  case LogLevel::Off: return spdlog::level::off;
+  }
+  return spdlog::level::info;
+}
+
+std::shared_ptr<spdlog::logger>& Logger() {
+  static std::shared_ptr<spdlog::logger> logger = [] {
+    auto sink = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
+    auto l = std::make_shared<spdlog::logger>("blessing", sink);
+    l->set_pattern("[%H:%M:%S.%e] [%^%l%$] %v");
+    l->set_level(ToSpd(g_level));
+    return l;
+  }();
+  return logger;
+}
+
+void Write(LogLevel level, std::string_view message) {
+  AppendCapturedLine(level, message);
+  Logger()->log(ToSpd(level), "{}", message);
+}
+
+} // namespace
+
+void Debug::Init(const std::string& dataDir, LogLevel level) {
+  g_level = level;
+  std::vector<spdlog::sink_ptr> sinks{std::make_shared<spdlog::sinks::stderr_color_sink_mt>()};
+  if (!dataDir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir, ec);
+    try {
+      sinks.push_back(std::make_shared<spdlog::sinks::basic_file_sink_mt>(dataDir + "/blessing.log", false));
+    } catch (const spdlog::spdlog_ex& e) {
+      fmt::print(stderr, "cannot open the log file in {}: {}\n", dataDir, e.what());
+    }
+  }
+  auto l = std::make_shared<spdlog::logger>("blessing", sinks.begin(), sinks.end());
+  l->set_pattern("[%H:%M:%S.%e] [%^%l%$] %v");
+  l->set_level(ToSpd(level));
+  l->flush_on(spdlog::level::warn);
+  Logger() = l;
+}
+
+void Debug::SetLevel(LogLevel level) {
+  g_level = level;
+  Logger()->set_level(ToSpd(level));
+}
+
+LogLevel Debug::ParseLevel(std::string_view n, LogLevel fallback) {
+  if (n == "debug") return LogLevel::Debug;
+  if (n == "info") return LogLevel::Info;
+  if (n == "warning" || n == "warn") return LogLevel::Warning;
+  if (n == "error") return LogLevel::Error;
+  if (n == "off") return LogLevel::Off;
+  return fallback;
+}
+
+void Debug::Log(std::string_view m) { Write(LogLevel::Info, m); }
+void Debug::LogWarning(std::string_view m) { Write(LogLevel::Warning, m); }
+void Debug::LogError(std::string_view m) { Write(LogLevel::Error, m); }
+
+void AppendCapturedLine(LogLevel level, std::string_view text) {
+  if (g_capture) g_capture->lines_.push_back({level, std::string(text)});
+}
+
+LogCapture::LogCapture() : previous_(g_capture) { g_capture = this; }
+LogCapture::~LogCapture() { g_capture = previous_; }
+
+std::vector<std::string> LogCapture::Errors() const {
+  std::vector<std::string> out;
+  for (auto& l : lines_)
+    if (l.level == LogLevel::Error) out.push_back(l.text);
+  return out;
+}
+
+bool LogCapture::Contains(std::string_view part) const {
+  for (auto& l : lines_)
+    if (l.text.find(part) != std::string::npos) return true;
+  return false;
+}
+
+} // namespace engine
