@@ -132,7 +132,7 @@ private:
   }
   static void AppendText(std::string& out, char v) { out.push_back(v); }
   static void AppendText(std::string& out, bool v) { out.append(v ? "True" : "False"); }
-  static void AppendText(std::string& out, std::nullptr_t) {}
+  static void AppendText(std::string&, std::nullptr_t) {}
   template <class T>
     requires std::is_integral_v<T>
   static void AppendText(std::string& out, T v) {
