@@ -1,0 +1,117 @@
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/Prefab.h"
+
+#include <gtest/gtest.h>
+
+using namespace engine;
+
+namespace {
+struct Target : Component {
+  int taps = 0;
+  void Tap() { ++taps; }
+};
+struct Probe : Component {
+  int count = 0;
+  float speed = 0;
+  std::string label;
+  std::vector<int> steps;
+  GameObject* other = nullptr;
+  Target* target = nullptr;
+  std::vector<GameObject*> slots;
+  Event<> onDone;
+  bool awoke = false;
+  GameObject* otherAtAwake = nullptr;
+  void Awake() override {
+    awoke = true;
+    otherAtAwake = other;
+  }
+  void Bind(Binder& b) override {
+    b.Field("count", count);
+    b.Field("speed", speed);
+    b.Field("label", label);
+    b.Field("steps", steps);
+    b.Field("other", other);
+    b.Field("target", target);
+    b.Field("slots", slots);
+    b.Field("onDone", onDone);
+  }
+};
+
+class PrefabTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    ComponentRegistry::Register<Probe>("Probe");
+    ComponentRegistry::Register<Target>("Target");
+    ComponentRegistry::RegisterMethod("Target.Tap", &Target::Tap);
+  }
+  void SetUp() override { Engine::Reset(); }
+  void TearDown() override { Engine::Reset(); }
+};
+
+const char* kGood = R"({
+  "name": "Panel", "rect": {"fill": true},
+  "components": [{"type": "Probe", "count": 3, "speed": 1.5, "label": "祈福", "steps": [1, 2],
+                  "other": "Body/Leaf", "target": "Body", "slots": ["Body", "Body/Leaf"],
+                  "onDone": [{"target": "Body", "method": "Target.Tap"}]}],
+  "children": [{"name": "Body", "active": false, "rect": {"anchor": [0, 0], "pos": [10, 20], "size": [30, 40]},
+                "components": [{"type": "Target"}],
+                "children": [{"name": "Leaf"}]}]
+})";
+} // namespace
+
+TEST_F(PrefabTest, BuildsBindsAndAwakes) {
+  auto prefab = ParsePrefab(kGood, "good.json");
+  ASSERT_TRUE(prefab);
+  GameObject* root = Instantiate(*prefab);
+  ASSERT_TRUE(root);
+  auto* p = root->GetComponent<Probe>();
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->count, 3);
+  EXPECT_FLOAT_EQ(p->speed, 1.5f);
+  EXPECT_EQ(p->label, "祈福");
+  EXPECT_EQ(p->steps, (std::vector<int>{1, 2}));
+  EXPECT_EQ(p->other, root->Find("Body/Leaf"));
+  EXPECT_EQ(p->otherAtAwake, p->other); // fields are bound before Awake
+  ASSERT_TRUE(p->target);
+  EXPECT_EQ(p->slots.size(), 2u);
+  EXPECT_FALSE(root->Find("Body")->activeSelf());
+  EXPECT_EQ(root->Find("Body")->rect.anchoredPosition(), Vector2(10, 20));
+  p->onDone.Invoke();
+  EXPECT_EQ(p->target->taps, 1);
+}
+
+TEST_F(PrefabTest, FaultsAnswerNoneWithOneErrorNamingFileNodeAndProblem) {
+  struct Case {
+    const char* json;
+    const char* expected;
+  } cases[] = {
+      {R"({"name": "A", "components": [{"type": "Nope"}]})", "unknown component type \"Nope\""},
+      {R"({"name": "A", "children": [{"name": "B", "components": [{"type": "Probe", "other": "X/Y"}]}]})",
+       "node 'A/B': field \"other\": no object at path \"X/Y\""},
+      {R"({"name": "A", "components": [{"type": "Probe", "colour": 1}]})", "has no field \"colour\""},
+      {R"({"name": "A", "components": [{"type": "Probe", "count": "three"}]})", "field \"count\" must be an integer"},
+      {R"({"name": "A", "components": [{"type": "Probe", "onDone": [{"target": ".", "method": "Target.Nope"}]}]})",
+       "method \"Target.Nope\" is not registered"},
+      {R"({"name": "A", "rect": {"pos": [1]}})", "rect.pos is not [x, y]"},
+  };
+  for (const auto& c : cases) {
+    LogCapture log;
+    auto prefab = ParsePrefab(c.json, "bad.json");
+    ASSERT_TRUE(prefab);
+    EXPECT_EQ(Instantiate(*prefab), nullptr) << c.json;
+    auto errors = log.Errors();
+    ASSERT_EQ(errors.size(), 1u) << c.json;
+    EXPECT_NE(errors[0].find("bad.json"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find(c.expected), std::string::npos) << errors[0];
+    EXPECT_EQ(Engine::Get().sceneRoot()->childCount(), 0) << "nothing is left behind";
+  }
+}
+
+TEST_F(PrefabTest, TextThatDoesNotParseIsReported) {
+  LogCapture log;
+  EXPECT_EQ(ParsePrefab("{\"name\": ", "broken.json"), nullptr);
+  ASSERT_EQ(log.Errors().size(), 1u);
+  EXPECT_NE(log.Errors()[0].find("broken.json"), std::string::npos);
+}
