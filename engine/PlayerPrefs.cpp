@@ -1,0 +1,485 @@
+#include "engine/PlayerPrefs.h"
+
+#include "engine/Log.h"
+
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The automatic checkpoint is off (it would run inside a commit of the game thread and stall it for
+// milliseconds); the background connection checkpoints instead, after this many commits or when the game
+// reports a quiet moment.
+constexpr int kCommitsPerCheckpoint = 256;
+
+constexpr const char* kSchema = "CREATE TABLE IF NOT EXISTS prefs("
+                                "key TEXT PRIMARY KEY NOT NULL, "
+                                "int_value INTEGER, "
+                                "text_value TEXT, "
+                                "CHECK ((int_value IS NULL) <> (text_value IS NULL))) WITHOUT ROWID";
+
+std::string SqliteMessage(sqlite3* db, int rc) {
+  return db ? fmt::format("{} (code {})", sqlite3_errmsg(db), rc) : std::string(sqlite3_errstr(rc));
+}
+
+bool Exec(sqlite3* db, const char* sql, std::string* why) {
+  char* msg = nullptr;
+  int rc = sqlite3_exec(db, sql, nullptr, nullptr, &msg);
+  if (rc == SQLITE_OK) return true;
+  if (why) *why = fmt::format("{} (code {})", msg ? msg : sqlite3_errstr(rc), rc);
+  sqlite3_free(msg);
+  return false;
+}
+
+// Runs PASSIVE checkpoints on a connection of its own, so that copying the WAL back into the database never
+// happens inside a commit of the game thread. Passive checkpoints do not block writers.
+class Checkpointer {
+public:
+  bool Start(const std::string& path) {
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+      sqlite3_close(db_);
+      db_ = nullptr;
+      return false;
+    }
+    Exec(db_, "PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=0", nullptr);
+    stop_ = false;
+    thread_ = std::thread([this] { Run(); });
+    return true;
+  }
+  void Request() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      requested_ = true;
+    }
+    cv_.notify_one();
+  }
+  void Stop() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      stop_ = true;
+    }
+    cv_.notify_one();
+    thread_.join();
+    sqlite3_close(db_);
+    db_ = nullptr;
+  }
+
+private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(m_);
+    for (;;) {
+      cv_.wait(lock, [this] { return stop_ || requested_; });
+      if (stop_) return;
+      requested_ = false;
+      lock.unlock();
+      // SQLITE_BUSY here only means a Flush is checkpointing at the same moment.
+      sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      lock.lock();
+    }
+  }
+
+  sqlite3* db_ = nullptr;
+  std::thread thread_;
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool requested_ = false;
+  bool stop_ = false;
+};
+
+struct Store {
+  std::string path;
+  std::string lockPath;
+  int lockFd = -1;
+  sqlite3* db = nullptr;
+  sqlite3_stmt* getInt = nullptr;
+  sqlite3_stmt* getText = nullptr;
+  sqlite3_stmt* has = nullptr;
+  sqlite3_stmt* setInt = nullptr;
+  sqlite3_stmt* setText = nullptr;
+  sqlite3_stmt* del = nullptr;
+  sqlite3_stmt* delAll = nullptr;
+  sqlite3_stmt* begin = nullptr;
+  sqlite3_stmt* commit = nullptr;
+  sqlite3_stmt* rollback = nullptr;
+  bool inTransaction = false;
+  int commitsSinceCheckpoint = 0;
+  Checkpointer checkpointer;
+};
+
+Store* g_store = nullptr;
+int g_scopeDepth = 0;
+
+// Resets a reused statement however the step ended.
+class Use {
+public:
+  explicit Use(sqlite3_stmt* s) : s_(s) {}
+  ~Use() { sqlite3_reset(s_); }
+  Use(const Use&) = delete;
+  Use& operator=(const Use&) = delete;
+  sqlite3_stmt* get() const { return s_; }
+
+private:
+  sqlite3_stmt* s_;
+};
+
+void BindKey(sqlite3_stmt* s, std::string_view key) {
+  sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+}
+
+Store* Require(const char* operation, std::string_view key) {
+  if (!g_store) Debug::LogError("player store is not open: {} of key \"{}\" ignored", operation, key);
+  return g_store;
+}
+
+void Finalize(Store& s) {
+  for (sqlite3_stmt** st : {&s.getInt, &s.getText, &s.has, &s.setInt, &s.setText, &s.del, &s.delAll, &s.begin,
+                            &s.commit, &s.rollback}) {
+    sqlite3_finalize(*st);
+    *st = nullptr;
+  }
+}
+
+void ReleaseLock(Store& s) {
+  if (s.lockFd >= 0) {
+    flock(s.lockFd, LOCK_UN);
+    close(s.lockFd);
+    s.lockFd = -1;
+  }
+}
+
+void Committed(Store& s) {
+  if (++s.commitsSinceCheckpoint >= kCommitsPerCheckpoint) {
+    s.commitsSinceCheckpoint = 0;
+    s.checkpointer.Request();
+  }
+}
+
+// One write: committed at once outside a scope, part of the scope's transaction inside one.
+void Write(Store& s, sqlite3_stmt* stmt, const char* operation, std::string_view key) {
+  Use use(stmt);
+  int rc = sqlite3_step(stmt);
+  if (rc != SQLITE_DONE) {
+    Debug::LogError("player store {}: {} of key \"{}\" failed: {}", s.path, operation, key, SqliteMessage(s.db, rc));
+    return;
+  }
+  if (!s.inTransaction) Committed(s);
+}
+
+// Answers false with `why` when the file exists and is plainly not an SQLite database. An empty file is a
+// database that was created and never written, which SQLite accepts.
+bool LooksLikeDatabase(const std::string& path, std::string* why) {
+  std::error_code ec;
+  if (!fs::exists(path, ec)) return true;
+  if (!fs::is_regular_file(path, ec)) {
+    *why = "it is not a regular file";
+    return false;
+  }
+  auto size = fs::file_size(path, ec);
+  if (ec || size == 0) return true;
+  static constexpr char kMagic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+  char head[16] = {};
+  std::ifstream in(path, std::ios::binary);
+  in.read(head, sizeof head);
+  if (!in || std::memcmp(head, kMagic, sizeof kMagic) != 0) {
+    *why = fmt::format("its {} bytes do not start with the SQLite header", size);
+    return false;
+  }
+  return true;
+}
+
+bool Fail(Store& s, std::string message, std::string* error) {
+  Debug::LogError("{}", message);
+  if (error) *error = std::move(message);
+  Finalize(s);
+  if (s.db) sqlite3_close(s.db);
+  s.db = nullptr;
+  ReleaseLock(s);
+  return false;
+}
+
+bool Prepare(Store& s, sqlite3_stmt** out, const char* sql, std::string* why) {
+  int rc = sqlite3_prepare_v3(s.db, sql, -1, SQLITE_PREPARE_PERSISTENT, out, nullptr);
+  if (rc == SQLITE_OK) return true;
+  *why = SqliteMessage(s.db, rc);
+  return false;
+}
+
+bool OpenStore(Store& s, const std::string& dataDir, std::string* error) {
+  std::error_code ec;
+  fs::create_directories(dataDir, ec);
+  if (ec)
+    return Fail(s,
+                fmt::format("The data directory {} cannot be created ({}). Choose a writable data directory "
+                            "(--data-dir) and start the game again.",
+                            dataDir, ec.message()),
+                error);
+  s.path = dataDir + "/prefs.sqlite";
+  s.lockPath = s.path + ".lock";
+
+  // The lock comes first, so that a second copy of the game touches nothing of the store.
+  s.lockFd = open(s.lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (s.lockFd < 0)
+    return Fail(s,
+                fmt::format("The player store {} cannot be locked: its lock file {} cannot be opened ({}). Check "
+                            "the permissions of the data directory and start the game again.",
+                            s.path, s.lockPath, std::strerror(errno)),
+                error);
+  if (flock(s.lockFd, LOCK_EX | LOCK_NB) != 0) {
+    int err = errno;
+    if (err == EWOULDBLOCK)
+      return Fail(s,
+                  fmt::format("The player store {} is in use by another running copy of the game (it holds the "
+                              "lock {}). Close the other copy, or give this one another --data-dir, and start "
+                              "the game again.",
+                              s.path, s.lockPath),
+                  error);
+    return Fail(s, fmt::format("The player store {} cannot be locked ({}).", s.path, std::strerror(err)), error);
+  }
+
+  const std::string untouched = "The file was left untouched: move it away (or restore it from a backup) and "
+                                "start the game again to begin with a fresh store.";
+  std::string why;
+  if (!LooksLikeDatabase(s.path, &why))
+    return Fail(s, fmt::format("The player store {} is not an SQLite database: {}. {}", s.path, why, untouched),
+                error);
+
+  int rc = sqlite3_open_v2(s.path.c_str(), &s.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                           nullptr);
+  if (rc != SQLITE_OK)
+    return Fail(s,
+                fmt::format("The player store {} cannot be opened: {}. {}", s.path, SqliteMessage(s.db, rc),
+                            untouched),
+                error);
+  sqlite3_extended_result_codes(s.db, 1);
+  sqlite3_busy_timeout(s.db, 5000);
+  // journal_mode reads the header first, so a damaged file fails here before anything is written.
+  if (!Exec(s.db, "PRAGMA journal_mode=WAL", &why) || !Exec(s.db, "PRAGMA synchronous=NORMAL", &why) ||
+      !Exec(s.db, "PRAGMA wal_autocheckpoint=0", &why) || !Exec(s.db, "SELECT count(*) FROM sqlite_schema", &why))
+    return Fail(s, fmt::format("The player store {} cannot be read: {}. {}", s.path, why, untouched), error);
+  if (!Exec(s.db, kSchema, &why))
+    return Fail(s, fmt::format("The player store {} cannot be set up: {}. {}", s.path, why, untouched), error);
+
+  const bool prepared =
+      Prepare(s, &s.getInt, "SELECT int_value FROM prefs WHERE key=?1 AND int_value IS NOT NULL", &why) &&
+      Prepare(s, &s.getText, "SELECT text_value FROM prefs WHERE key=?1 AND text_value IS NOT NULL", &why) &&
+      Prepare(s, &s.has, "SELECT 1 FROM prefs WHERE key=?1", &why) &&
+      Prepare(s, &s.setInt,
+              "INSERT INTO prefs(key, int_value, text_value) VALUES(?1, ?2, NULL) "
+              "ON CONFLICT(key) DO UPDATE SET int_value=excluded.int_value, text_value=NULL",
+              &why) &&
+      Prepare(s, &s.setText,
+              "INSERT INTO prefs(key, int_value, text_value) VALUES(?1, NULL, ?2) "
+              "ON CONFLICT(key) DO UPDATE SET int_value=NULL, text_value=excluded.text_value",
+              &why) &&
+      Prepare(s, &s.del, "DELETE FROM prefs WHERE key=?1", &why) && Prepare(s, &s.delAll, "DELETE FROM prefs", &why) &&
+      Prepare(s, &s.begin, "BEGIN IMMEDIATE", &why) && Prepare(s, &s.commit, "COMMIT", &why) &&
+      Prepare(s, &s.rollback, "ROLLBACK", &why);
+  if (!prepared)
+    return Fail(s,
+                fmt::format("The player store {} holds a table \"prefs\" of another layout: {}. {}", s.path, why,
+                            untouched),
+                error);
+
+  if (!s.checkpointer.Start(s.path))
+    Debug::LogWarning("player store {}: no background checkpoint connection; checkpoints wait for Flush", s.path);
+  return true;
+}
+
+bool BeginTransaction(Store& s) {
+  Use use(s.begin);
+  int rc = sqlite3_step(s.begin);
+  if (rc != SQLITE_DONE) {
+    Debug::LogError("player store {}: cannot begin a transaction: {}", s.path, SqliteMessage(s.db, rc));
+    return false;
+  }
+  s.inTransaction = true;
+  return true;
+}
+
+void CommitTransaction(Store& s) {
+  if (!s.inTransaction) return;
+  s.inTransaction = false;
+  int rc;
+  {
+    Use use(s.commit);
+    rc = sqlite3_step(s.commit);
+  }
+  if (rc == SQLITE_DONE) {
+    Committed(s);
+    return;
+  }
+  Debug::LogError("player store {}: the grouped writes could not be committed: {}", s.path, SqliteMessage(s.db, rc));
+  if (!sqlite3_get_autocommit(s.db)) {
+    Use use(s.rollback);
+    sqlite3_step(s.rollback);
+  }
+}
+
+void SyncDirectory(const std::string& path) {
+  int fd = open(fs::path(path).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+} // namespace
+
+bool PlayerPrefs::Open(const std::string& dataDir, std::string* error) {
+  if (g_store) {
+    if (g_store->path == dataDir + "/prefs.sqlite") return true;
+    Close();
+  }
+  auto s = std::make_unique<Store>();
+  if (!OpenStore(*s, dataDir, error)) return false;
+  g_store = s.release();
+  // A scope that began before the store opened groups the writes from now on.
+  if (g_scopeDepth > 0) BeginTransaction(*g_store);
+  return true;
+}
+
+bool PlayerPrefs::isOpen() { return g_store != nullptr; }
+
+void PlayerPrefs::Close() {
+  if (!g_store) return;
+  Store& s = *g_store;
+  if (s.inTransaction) {
+    Debug::LogWarning("player store {}: closed inside a scope; the grouped writes are committed now", s.path);
+    CommitTransaction(s);
+  }
+  s.checkpointer.Stop();
+  Flush();
+  Finalize(s);
+  int rc = sqlite3_close(s.db);
+  if (rc != SQLITE_OK) Debug::LogError("player store {}: close failed: {}", s.path, sqlite3_errstr(rc));
+  s.db = nullptr;
+  ReleaseLock(s);
+  delete g_store;
+  g_store = nullptr;
+}
+
+int PlayerPrefs::GetInt(std::string_view key, int defaultValue) {
+  Store* s = Require("GetInt", key);
+  if (!s) return defaultValue;
+  Use use(s->getInt);
+  BindKey(s->getInt, key);
+  int rc = sqlite3_step(s->getInt);
+  if (rc == SQLITE_ROW) {
+    sqlite3_int64 v = sqlite3_column_int64(s->getInt, 0);
+    if (v >= INT_MIN && v <= INT_MAX) return static_cast<int>(v);
+    Debug::LogError("player store {}: key \"{}\" holds an integer out of range", s->path, key);
+  } else if (rc != SQLITE_DONE) {
+    Debug::LogError("player store {}: GetInt of key \"{}\" failed: {}", s->path, key, SqliteMessage(s->db, rc));
+  }
+  return defaultValue;
+}
+
+void PlayerPrefs::SetInt(std::string_view key, int value) {
+  Store* s = Require("SetInt", key);
+  if (!s) return;
+  BindKey(s->setInt, key);
+  sqlite3_bind_int64(s->setInt, 2, value);
+  Write(*s, s->setInt, "SetInt", key);
+}
+
+std::optional<std::string> PlayerPrefs::GetString(std::string_view key) {
+  Store* s = Require("GetString", key);
+  if (!s) return std::nullopt;
+  Use use(s->getText);
+  BindKey(s->getText, key);
+  int rc = sqlite3_step(s->getText);
+  if (rc == SQLITE_ROW) {
+    auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s->getText, 0));
+    return std::string(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(s->getText, 0)));
+  }
+  if (rc != SQLITE_DONE)
+    Debug::LogError("player store {}: GetString of key \"{}\" failed: {}", s->path, key, SqliteMessage(s->db, rc));
+  return std::nullopt;
+}
+
+std::string PlayerPrefs::GetString(std::string_view key, std::string_view defaultValue) {
+  auto v = GetString(key);
+  return v ? std::move(*v) : std::string(defaultValue);
+}
+
+void PlayerPrefs::SetString(std::string_view key, std::string_view value) {
+  Store* s = Require("SetString", key);
+  if (!s) return;
+  BindKey(s->setText, key);
+  // A null pointer would bind NULL, which the table refuses; an empty text is a value.
+  sqlite3_bind_text(s->setText, 2, value.empty() ? "" : value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+  Write(*s, s->setText, "SetString", key);
+}
+
+bool PlayerPrefs::HasKey(std::string_view key) {
+  Store* s = Require("HasKey", key);
+  if (!s) return false;
+  Use use(s->has);
+  BindKey(s->has, key);
+  int rc = sqlite3_step(s->has);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+    Debug::LogError("player store {}: HasKey of key \"{}\" failed: {}", s->path, key, SqliteMessage(s->db, rc));
+  return rc == SQLITE_ROW;
+}
+
+void PlayerPrefs::DeleteKey(std::string_view key) {
+  Store* s = Require("DeleteKey", key);
+  if (!s) return;
+  BindKey(s->del, key);
+  Write(*s, s->del, "DeleteKey", key);
+}
+
+void PlayerPrefs::DeleteAll() {
+  Store* s = Require("DeleteAll", "*");
+  if (!s) return;
+  Write(*s, s->delAll, "DeleteAll", "*");
+}
+
+void PlayerPrefs::Flush() {
+  if (!g_store) return;
+  Store& s = *g_store;
+  if (s.inTransaction) {
+    // Only committed writes can be made durable; the scope's writes follow when it ends.
+    Debug::LogWarning("player store {}: Flush inside a scope is put off", s.path);
+    return;
+  }
+  // TRUNCATE copies every committed frame into the database, syncs it and empties the WAL.
+  int rc = sqlite3_wal_checkpoint_v2(s.db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    Debug::LogError("player store {}: checkpoint failed: {}", s.path, SqliteMessage(s.db, rc));
+    return;
+  }
+  s.commitsSinceCheckpoint = 0;
+  SyncDirectory(s.path);
+}
+
+void PlayerPrefs::Idle() {
+  if (!g_store || g_store->commitsSinceCheckpoint == 0) return;
+  g_store->commitsSinceCheckpoint = 0;
+  g_store->checkpointer.Request();
+}
+
+PlayerPrefsScope::PlayerPrefsScope() {
+  if (g_scopeDepth++ == 0 && g_store) BeginTransaction(*g_store);
+}
+
+PlayerPrefsScope::~PlayerPrefsScope() {
+  if (--g_scopeDepth == 0 && g_store) CommitTransaction(*g_store);
+}
+
+} // namespace engine
