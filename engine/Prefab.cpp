@@ -245,6 +245,10 @@ public:
     }
   }
 
+  void Field(const char* n, RawJson& v) override {
+    if (auto* j = Take(n)) v.text = j->dump();
+  }
+
   void Finish() {
     for (auto& [k, v] : p_.entry->items())
       if (k != "type" && !used_.count(k))

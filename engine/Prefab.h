@@ -19,6 +19,11 @@ namespace engine {
 class Component;
 class GameObject;
 
+// A field kept as JSON text, for components that read a structured value themselves (a feedback list).
+struct RawJson {
+  std::string text; // empty: the entry had no such field
+};
+
 // Declares a component's designer-set fields. The prefab loader fills them from a component entry.
 class Binder {
 public:
@@ -41,6 +46,7 @@ public:
   virtual void Field(const char* name, std::shared_ptr<Prefab>& v) = 0;
   // [{"target": "object path", "method": "Type.Method"}, ...]
   virtual void Field(const char* name, Event<>& v) = 0;
+  virtual void Field(const char* name, RawJson& v) { (void)name, (void)v; }
 
   template <class E>
     requires std::is_enum_v<E>
@@ -53,11 +59,13 @@ public:
   template <class T>
     requires std::derived_from<T, Component>
   void Field(const char* name, T*& v) {
+    if (Observing()) ComponentValue(name, v);
     ComponentField(name, [&v](Component* c) { return (v = dynamic_cast<T*>(c)) != nullptr; });
   }
   template <class T>
     requires std::derived_from<T, Component>
   void Field(const char* name, std::vector<T*>& v) {
+    if (Observing()) ComponentListValue(name, std::vector<Component*>(v.begin(), v.end()));
     ComponentListField(name, [&v](Component* c) {
       auto* t = dynamic_cast<T*>(c);
       if (t) v.push_back(t);
@@ -66,6 +74,11 @@ public:
   }
 
 protected:
+  // Binders that read the current values of component fields (the headless driver's widget lookup) answer
+  // true and get each value before the field is offered.
+  virtual bool Observing() const { return false; }
+  virtual void ComponentValue(const char* name, Component* current) { (void)name, (void)current; }
+  virtual void ComponentListValue(const char* name, const std::vector<Component*>& current) { (void)name, (void)current; }
   virtual void ComponentField(const char* name, const std::function<bool(Component*)>& take) = 0;
   virtual void ComponentListField(const char* name, const std::function<bool(Component*)>& take) = 0;
 };
