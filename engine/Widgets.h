@@ -6,8 +6,10 @@
 #include "engine/Math.h"
 #include "engine/Resources.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -65,7 +67,8 @@ public:
   void SetType(ImageType t);
   FillMethod fillMethod() const { return fillMethod_; }
   void SetFillMethod(FillMethod m);
-  int fillOrigin() const { return fillOrigin_; } // 0: left/bottom/top for radial, 1: right/top
+  // Horizontal: 0 left, 1 right. Vertical: 0 bottom, 1 top. Radial: 0 top, 1 right, 2 bottom, 3 left.
+  int fillOrigin() const { return fillOrigin_; }
   void SetFillOrigin(int o);
   float fillAmount() const { return fillAmount_; }
   void SetFillAmount(float f); // clamped to [0, 1]
@@ -87,6 +90,13 @@ private:
   int fillOrigin_ = 0;
   float fillAmount_ = 1;
   bool preserveAspect_ = false, grey_ = false;
+  bool fillClockwise_ = true;
+
+public:
+  bool fillClockwise() const { return fillClockwise_; } // radial fills only
+  void SetFillClockwise(bool v);
+
+private:
   float cornerRadius_ = 0;
 };
 
@@ -151,10 +161,15 @@ public:
   // Interactable here and in every CanvasGroup above.
   bool IsInteractable() const;
   float pressedScale() const { return pressedScale_; }
+  // Held down by the pointer right now (drawn scaled by pressedScale).
+  bool pressed() const { return pressed_; }
   void Bind(Binder& b) override;
+  void OnDisable() override;
 
 private:
-  bool interactable_ = true;
+  friend class UIInput;
+  void SetPressed(bool p);
+  bool interactable_ = true, pressed_ = false;
   float pressedScale_ = 0.94f;
 };
 
@@ -202,10 +217,16 @@ public:
 
   void Awake() override;
   void Update() override; // caret blink
+  void OnDisable() override;
+  void OnDestroy() override;
   void Bind(Binder& b) override;
+  // The focused field, or none.
+  static InputField* focused();
 
 private:
   void Refresh();
+  void Change(std::string t);
+  std::string Cut(const std::string& t) const;
   std::string text_, composition_;
   int characterLimit_ = 0;
   bool caretOn_ = false;
@@ -244,6 +265,22 @@ public:
 class Mask : public Component {
 public:
   void Bind(Binder& b) override;
+};
+
+// Capture of the last frame drawn, for sharing pictures. The renderer installs the backend; without one
+// (a test without a renderer) a capture answers none.
+class ScreenCapture {
+public:
+  struct Backend {
+    virtual ~Backend() = default;
+    virtual std::shared_ptr<Texture> Capture(Rect canvasRect) = 0;
+    virtual std::vector<uint8_t> EncodePNG(const Texture& t) = 0;
+  };
+  // The pixels of a canvas rectangle, at the resolution of the screen.
+  static std::shared_ptr<Texture> Capture(Rect canvasRect);
+  static std::vector<uint8_t> EncodePNG(const Texture& t); // empty on failure
+  static bool WritePNG(const Texture& t, const std::string& file);
+  static void SetBackend(Backend* b);
 };
 
 // Registers the widget types with the prefab loader.
