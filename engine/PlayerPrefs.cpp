@@ -16,6 +16,7 @@
 #include <fstream>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 namespace engine {
 namespace {
@@ -61,6 +62,11 @@ public:
     thread_ = std::thread([this] { Run(); });
     return true;
   }
+  // Held by whoever checkpoints: a second checkpointer would get SQLITE_BUSY at once, busy timeout or not.
+  static std::mutex& Gate() {
+    static std::mutex gate;
+    return gate;
+  }
   void Request() {
     {
       std::lock_guard<std::mutex> lock(m_);
@@ -88,8 +94,10 @@ private:
       if (stop_) return;
       requested_ = false;
       lock.unlock();
-      // SQLITE_BUSY here only means a Flush is checkpointing at the same moment.
-      sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      {
+        std::lock_guard<std::mutex> gate(Gate());
+        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      }
       lock.lock();
     }
   }
@@ -102,14 +110,22 @@ private:
   bool stop_ = false;
 };
 
+struct Value {
+  bool isInt = false;
+  sqlite3_int64 number = 0;
+  std::string text;
+};
+
+struct KeyHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view k) const { return std::hash<std::string_view>{}(k); }
+};
+
 struct Store {
   std::string path;
   std::string lockPath;
   int lockFd = -1;
   sqlite3* db = nullptr;
-  sqlite3_stmt* getInt = nullptr;
-  sqlite3_stmt* getText = nullptr;
-  sqlite3_stmt* has = nullptr;
   sqlite3_stmt* setInt = nullptr;
   sqlite3_stmt* setText = nullptr;
   sqlite3_stmt* del = nullptr;
@@ -120,6 +136,9 @@ struct Store {
   bool inTransaction = false;
   int commitsSinceCheckpoint = 0;
   Checkpointer checkpointer;
+  // Every row, read at open and kept in step with each successful write: this process is the only writer
+  // (the lock file), and a get that goes to SQLite pays for the WAL's shared-memory locks on every call.
+  std::unordered_map<std::string, Value, KeyHash, std::equal_to<>> rows;
 };
 
 Store* g_store = nullptr;
@@ -148,7 +167,7 @@ Store* Require(const char* operation, std::string_view key) {
 }
 
 void Finalize(Store& s) {
-  for (sqlite3_stmt** st : {&s.getInt, &s.getText, &s.has, &s.setInt, &s.setText, &s.del, &s.delAll, &s.begin,
+  for (sqlite3_stmt** st : {&s.setInt, &s.setText, &s.del, &s.delAll, &s.begin,
                             &s.commit, &s.rollback}) {
     sqlite3_finalize(*st);
     *st = nullptr;
@@ -170,15 +189,41 @@ void Committed(Store& s) {
   }
 }
 
-// One write: committed at once outside a scope, part of the scope's transaction inside one.
-void Write(Store& s, sqlite3_stmt* stmt, const char* operation, std::string_view key) {
+// One write: committed at once outside a scope, part of the scope's transaction inside one. Answers whether
+// it reached the database, so that the rows in memory follow only what was written.
+bool Write(Store& s, sqlite3_stmt* stmt, const char* operation, std::string_view key) {
   Use use(stmt);
   int rc = sqlite3_step(stmt);
   if (rc != SQLITE_DONE) {
     Debug::LogError("player store {}: {} of key \"{}\" failed: {}", s.path, operation, key, SqliteMessage(s.db, rc));
-    return;
+    return false;
   }
   if (!s.inTransaction) Committed(s);
+  return true;
+}
+
+bool LoadRows(Store& s, std::string* why) {
+  s.rows.clear();
+  sqlite3_stmt* all = nullptr;
+  int rc = sqlite3_prepare_v2(s.db, "SELECT key, int_value, text_value FROM prefs", -1, &all, nullptr);
+  if (rc == SQLITE_OK) rc = SQLITE_ROW;
+  while (rc == SQLITE_ROW && (rc = sqlite3_step(all)) == SQLITE_ROW) {
+    std::string key(reinterpret_cast<const char*>(sqlite3_column_blob(all, 0)),
+                    static_cast<size_t>(sqlite3_column_bytes(all, 0)));
+    Value v;
+    if (sqlite3_column_type(all, 1) != SQLITE_NULL) {
+      v.isInt = true;
+      v.number = sqlite3_column_int64(all, 1);
+    } else {
+      auto* p = reinterpret_cast<const char*>(sqlite3_column_text(all, 2));
+      v.text.assign(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(all, 2)));
+    }
+    s.rows.insert_or_assign(std::move(key), std::move(v));
+  }
+  sqlite3_finalize(all);
+  if (rc == SQLITE_DONE) return true;
+  if (why) *why = SqliteMessage(s.db, rc);
+  return false;
 }
 
 // Answers false with `why` when the file exists and is plainly not an SQLite database. An empty file is a
@@ -276,9 +321,7 @@ bool OpenStore(Store& s, const std::string& dataDir, std::string* error) {
     return Fail(s, fmt::format("The player store {} cannot be set up: {}. {}", s.path, why, untouched), error);
 
   const bool prepared =
-      Prepare(s, &s.getInt, "SELECT int_value FROM prefs WHERE key=?1 AND int_value IS NOT NULL", &why) &&
-      Prepare(s, &s.getText, "SELECT text_value FROM prefs WHERE key=?1 AND text_value IS NOT NULL", &why) &&
-      Prepare(s, &s.has, "SELECT 1 FROM prefs WHERE key=?1", &why) &&
+      LoadRows(s, &why) &&
       Prepare(s, &s.setInt,
               "INSERT INTO prefs(key, int_value, text_value) VALUES(?1, ?2, NULL) "
               "ON CONFLICT(key) DO UPDATE SET int_value=excluded.int_value, text_value=NULL",
@@ -329,6 +372,8 @@ void CommitTransaction(Store& s) {
     Use use(s.rollback);
     sqlite3_step(s.rollback);
   }
+  std::string why;
+  if (!LoadRows(s, &why)) Debug::LogError("player store {}: cannot be read again: {}", s.path, why);
 }
 
 void SyncDirectory(const std::string& path) {
@@ -376,16 +421,11 @@ void PlayerPrefs::Close() {
 int PlayerPrefs::GetInt(std::string_view key, int defaultValue) {
   Store* s = Require("GetInt", key);
   if (!s) return defaultValue;
-  Use use(s->getInt);
-  BindKey(s->getInt, key);
-  int rc = sqlite3_step(s->getInt);
-  if (rc == SQLITE_ROW) {
-    sqlite3_int64 v = sqlite3_column_int64(s->getInt, 0);
-    if (v >= INT_MIN && v <= INT_MAX) return static_cast<int>(v);
-    Debug::LogError("player store {}: key \"{}\" holds an integer out of range", s->path, key);
-  } else if (rc != SQLITE_DONE) {
-    Debug::LogError("player store {}: GetInt of key \"{}\" failed: {}", s->path, key, SqliteMessage(s->db, rc));
-  }
+  auto it = s->rows.find(key);
+  if (it == s->rows.end() || !it->second.isInt) return defaultValue;
+  sqlite3_int64 v = it->second.number;
+  if (v >= INT_MIN && v <= INT_MAX) return static_cast<int>(v);
+  Debug::LogError("player store {}: key \"{}\" holds an integer out of range", s->path, key);
   return defaultValue;
 }
 
@@ -394,22 +434,20 @@ void PlayerPrefs::SetInt(std::string_view key, int value) {
   if (!s) return;
   BindKey(s->setInt, key);
   sqlite3_bind_int64(s->setInt, 2, value);
-  Write(*s, s->setInt, "SetInt", key);
+  if (!Write(*s, s->setInt, "SetInt", key)) return;
+  auto it = s->rows.find(key);
+  if (it == s->rows.end()) it = s->rows.emplace(std::string(key), Value{}).first;
+  it->second.isInt = true;
+  it->second.number = value;
+  it->second.text.clear();
 }
 
 std::optional<std::string> PlayerPrefs::GetString(std::string_view key) {
   Store* s = Require("GetString", key);
   if (!s) return std::nullopt;
-  Use use(s->getText);
-  BindKey(s->getText, key);
-  int rc = sqlite3_step(s->getText);
-  if (rc == SQLITE_ROW) {
-    auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s->getText, 0));
-    return std::string(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(s->getText, 0)));
-  }
-  if (rc != SQLITE_DONE)
-    Debug::LogError("player store {}: GetString of key \"{}\" failed: {}", s->path, key, SqliteMessage(s->db, rc));
-  return std::nullopt;
+  auto it = s->rows.find(key);
+  if (it == s->rows.end() || it->second.isInt) return std::nullopt;
+  return it->second.text;
 }
 
 std::string PlayerPrefs::GetString(std::string_view key, std::string_view defaultValue) {
@@ -423,31 +461,31 @@ void PlayerPrefs::SetString(std::string_view key, std::string_view value) {
   BindKey(s->setText, key);
   // A null pointer would bind NULL, which the table refuses; an empty text is a value.
   sqlite3_bind_text(s->setText, 2, value.empty() ? "" : value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
-  Write(*s, s->setText, "SetString", key);
+  if (!Write(*s, s->setText, "SetString", key)) return;
+  auto it = s->rows.find(key);
+  if (it == s->rows.end()) it = s->rows.emplace(std::string(key), Value{}).first;
+  it->second.isInt = false;
+  it->second.number = 0;
+  it->second.text.assign(value);
 }
 
 bool PlayerPrefs::HasKey(std::string_view key) {
   Store* s = Require("HasKey", key);
-  if (!s) return false;
-  Use use(s->has);
-  BindKey(s->has, key);
-  int rc = sqlite3_step(s->has);
-  if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-    Debug::LogError("player store {}: HasKey of key \"{}\" failed: {}", s->path, key, SqliteMessage(s->db, rc));
-  return rc == SQLITE_ROW;
+  return s && s->rows.find(key) != s->rows.end();
 }
 
 void PlayerPrefs::DeleteKey(std::string_view key) {
   Store* s = Require("DeleteKey", key);
   if (!s) return;
   BindKey(s->del, key);
-  Write(*s, s->del, "DeleteKey", key);
+  if (!Write(*s, s->del, "DeleteKey", key)) return;
+  if (auto it = s->rows.find(key); it != s->rows.end()) s->rows.erase(it);
 }
 
 void PlayerPrefs::DeleteAll() {
   Store* s = Require("DeleteAll", "*");
   if (!s) return;
-  Write(*s, s->delAll, "DeleteAll", "*");
+  if (Write(*s, s->delAll, "DeleteAll", "*")) s->rows.clear();
 }
 
 void PlayerPrefs::Flush() {
@@ -459,7 +497,11 @@ void PlayerPrefs::Flush() {
     return;
   }
   // TRUNCATE copies every committed frame into the database, syncs it and empties the WAL.
-  int rc = sqlite3_wal_checkpoint_v2(s.db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  int rc;
+  {
+    std::lock_guard<std::mutex> gate(Checkpointer::Gate());
+    rc = sqlite3_wal_checkpoint_v2(s.db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  }
   if (rc != SQLITE_OK) {
     Debug::LogError("player store {}: checkpoint failed: {}", s.path, SqliteMessage(s.db, rc));
     return;

@@ -7,6 +7,8 @@
 // GetString none or the default); HasKey answers true for either type. Keys are compared byte for byte, so
 // "Level " (trailing blank) and "Level" are two keys.
 //
+// Gets are answered from memory: the rows are read once at open and follow every successful write (this
+// process is the only one that writes the store).
 // Durability: every set outside a scope is committed before it returns, so killing the process loses no
 // write that returned. Flush (focus loss, quit) makes everything durable against a power cut as well.
 // All functions belong to the game thread. Any call on a store that is not open logs one error line and

@@ -1,0 +1,177 @@
+// Player store timings: one integer set, one text set and one integer get, against a plain prepared SQLite
+// upsert on a second file with the same pragmas, measured in the same run and interleaved with the store's
+// sets so both see the same disk. Prints median, p99 and max in microseconds.
+#include "engine/Log.h"
+#include "engine/PlayerPrefs.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kOps = 10000;
+constexpr int kKeys = 1000; // first a round of inserts, then updates of the same keys, as a game does
+
+struct Stats {
+  double median, p99, max;
+};
+
+Stats Summarise(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return {v[v.size() / 2], v[static_cast<size_t>(v.size() * 0.99)], v.back()};
+}
+
+double Micros(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double, std::micro>(b - a).count();
+}
+
+void Check(int rc, sqlite3* db, const char* what) {
+  if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) return;
+  std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
+  std::exit(1);
+}
+
+// The raw comparison: one connection, one prepared upsert, nothing else.
+struct Raw {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* upsert = nullptr;
+  sqlite3_stmt* upsertText = nullptr;
+  Raw(const std::string& file, bool autoCheckpoint) {
+    Check(sqlite3_open(file.c_str(), &db), db, "open");
+    std::string pragmas = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;";
+    pragmas += autoCheckpoint ? "PRAGMA wal_autocheckpoint=1000;" : "PRAGMA wal_autocheckpoint=0;";
+    pragmas += "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, int_value INTEGER, text_value TEXT, "
+               "CHECK ((int_value IS NULL) <> (text_value IS NULL))) WITHOUT ROWID";
+    Check(sqlite3_exec(db, pragmas.c_str(), nullptr, nullptr, nullptr), db, "setup");
+    Check(sqlite3_prepare_v2(db,
+                             "INSERT INTO prefs(key, int_value, text_value) VALUES(?1, ?2, NULL) "
+                             "ON CONFLICT(key) DO UPDATE SET int_value=excluded.int_value, text_value=NULL",
+                             -1, &upsert, nullptr),
+          db, "prepare");
+    Check(sqlite3_prepare_v2(db,
+                             "INSERT INTO prefs(key, int_value, text_value) VALUES(?1, NULL, ?2) "
+                             "ON CONFLICT(key) DO UPDATE SET int_value=NULL, text_value=excluded.text_value",
+                             -1, &upsertText, nullptr),
+          db, "prepare");
+  }
+  void SetText(const std::string& key, const std::string& v) {
+    sqlite3_bind_text(upsertText, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    sqlite3_bind_text(upsertText, 2, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
+    Check(sqlite3_step(upsertText), db, "upsert");
+    sqlite3_reset(upsertText);
+  }
+  void Set(const std::string& key, int v) {
+    sqlite3_bind_text(upsert, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    sqlite3_bind_int(upsert, 2, v);
+    Check(sqlite3_step(upsert), db, "upsert");
+    sqlite3_reset(upsert);
+  }
+  ~Raw() {
+    sqlite3_finalize(upsert);
+    sqlite3_finalize(upsertText);
+    sqlite3_close(db);
+  }
+};
+
+void Print(const char* name, const Stats& s) {
+  std::printf("%-36s median %8.2f us   p99 %8.2f us   max %9.2f us\n", name, s.median, s.p99, s.max);
+}
+
+} // namespace
+
+int main() {
+  namespace fs = std::filesystem;
+  char tmpl[] = "/tmp/bench-prefs-XXXXXX";
+  if (!mkdtemp(tmpl)) return 1;
+  const std::string dir = tmpl;
+  engine::Debug::SetLevel(engine::LogLevel::Warning);
+  std::string error;
+  if (!engine::PlayerPrefs::Open(dir + "/store", &error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  fs::create_directories(dir + "/raw");
+  Raw raw(dir + "/raw/raw.sqlite", false);
+  Raw rawAuto(dir + "/raw/raw-auto.sqlite", true);
+
+  std::vector<std::string> keys;
+  for (int i = 0; i < kKeys; ++i) keys.push_back("BenchKey" + std::to_string(i));
+  const std::string text = "1,2|3,4|5,6|7,8|9,10|11,12|13,14|15,16|17,18|19,20|21,22|23,24|25,26";
+
+  // Warm the page cache and the statements.
+  for (int i = 0; i < 500; ++i) {
+    engine::PlayerPrefs::SetInt("Warm" + std::to_string(i % 50), i);
+    raw.Set("Warm" + std::to_string(i % 50), i);
+  }
+
+  std::vector<double> setInt, setText, getInt, rawSet, rawText, rawAutoSet;
+  setInt.reserve(kOps);
+  long long sink = 0;
+  for (int i = 0; i < kOps; ++i) {
+    const std::string& k = keys[i % kKeys];
+    auto t0 = Clock::now();
+    engine::PlayerPrefs::SetInt(k, i);
+    auto t1 = Clock::now();
+    raw.Set(k, i);
+    auto t2 = Clock::now();
+    rawAuto.Set(k, i);
+    auto t3 = Clock::now();
+    setInt.push_back(Micros(t0, t1));
+    rawSet.push_back(Micros(t1, t2));
+    rawAutoSet.push_back(Micros(t2, t3));
+    if (i % 600 == 599) engine::PlayerPrefs::Idle(); // the frame loop's quiet moments
+  }
+  for (int i = 0; i < kOps; ++i) {
+    const std::string& k = keys[i % kKeys];
+    auto t0 = Clock::now();
+    engine::PlayerPrefs::SetString(k, text);
+    auto t1 = Clock::now();
+    raw.SetText(k, text);
+    auto t2 = Clock::now();
+    setText.push_back(Micros(t0, t1));
+    rawText.push_back(Micros(t1, t2));
+    if (i % 600 == 599) engine::PlayerPrefs::Idle();
+  }
+  for (int i = 0; i < kKeys; ++i) engine::PlayerPrefs::SetInt(keys[i], i);
+  for (int i = 0; i < kOps; ++i) {
+    const std::string& k = keys[(i * 7919) % kKeys];
+    auto t0 = Clock::now();
+    sink += engine::PlayerPrefs::GetInt(k, -1);
+    auto t1 = Clock::now();
+    getInt.push_back(Micros(t0, t1));
+  }
+  auto f0 = Clock::now();
+  engine::PlayerPrefs::Flush();
+  auto f1 = Clock::now();
+
+  const Stats si = Summarise(setInt), st = Summarise(setText), gi = Summarise(getInt), rs = Summarise(rawSet), rt = Summarise(rawText),
+              ra = Summarise(rawAutoSet);
+  std::printf("%d operations each, %d keys\n", kOps, kKeys);
+  Print("PlayerPrefs::SetInt", si);
+  Print("PlayerPrefs::SetString", st);
+  Print("PlayerPrefs::GetInt", gi);
+  Print("raw int upsert (same pragmas)", rs);
+  Print("raw text upsert (same pragmas)", rt);
+  Print("raw upsert (autocheckpoint 1000)", ra);
+  std::printf("ratio SetInt/raw      median %.2fx   p99 %.2fx   max %.2fx\n", si.median / rs.median, si.p99 / rs.p99,
+              si.max / rs.max);
+  std::printf("ratio SetString/raw   median %.2fx   p99 %.2fx   max %.2fx\n", st.median / rt.median, st.p99 / rt.p99,
+              st.max / rt.max);
+  std::printf("Flush (full checkpoint and sync): %.2f ms\n", Micros(f0, f1) / 1000);
+  const bool ok = si.median <= 1.5 * rs.median && st.median <= 1.5 * rt.median && gi.median <= 3.0 &&
+                  si.max <= 2000 && st.max <= 2000;
+  std::printf("targets (set median <= 1.5x raw, get median <= 3 us, set max <= 2 ms): %s\n", ok ? "met" : "MISSED");
+  engine::PlayerPrefs::Close();
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  return sink == 42 ? 2 : 0;
+}
