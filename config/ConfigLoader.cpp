@@ -225,32 +225,28 @@ std::unordered_map<std::string, ConfigLoader::Table>& ConfigLoader::configs() {
 
 void ConfigLoader::Clear() { configs().clear(); }
 
-bool ConfigLoader::LoadTable(const std::string& path, Parser parse) {
+bool ConfigLoader::LoadTable(const std::string& path, Parser parse, std::string* error) {
+  auto fail = [error](std::string message) {
+    engine::Debug::LogError(message);
+    if (error) *error = std::move(message);
+    return false;
+  };
   std::optional<std::string> text;
   try {
     text = engine::Resources::LoadText(path);
   } catch (const std::exception&) {
     text.reset();
   }
-  if (!text) {
-    engine::Debug::LogError("配置表:" + path + " 不存在。");
-    return false;
-  }
+  if (!text) return fail("配置表:" + path + " 不存在。");
   std::vector<config_detail::Row> rows;
-  std::string error;
-  if (!parse(*text, rows, error)) {
-    engine::Debug::LogError("配置表:{0} 格式错误：{1}", path, error);
-    return false;
-  }
+  std::string why;
+  if (!parse(*text, rows, why)) return fail(fmt::format("配置表:{0} 格式错误：{1}", path, why));
   Table& table = configs()[path];
   table = Table{};
   table.reserve(rows.size());
   for (auto& row : rows) {
     int id = row->id;
-    if (!table.Add(id, std::move(row))) {
-      engine::Debug::LogError("配置表:{0} ID：{1}重复。", path, id);
-      return false;
-    }
+    if (!table.Add(id, std::move(row))) return fail(fmt::format("配置表:{0} ID：{1}重复。", path, id));
   }
   return true;
 }
@@ -258,7 +254,7 @@ bool ConfigLoader::LoadTable(const std::string& path, Parser parse) {
 const ConfigLoader::Table* ConfigLoader::Ensure(const std::string& path, Parser parse) {
   auto& cache = configs();
   if (auto it = cache.find(path); it != cache.end()) return &it->second;
-  if (!LoadTable(path, parse)) return nullptr;
+  if (!LoadTable(path, parse, nullptr)) return nullptr;
   return &cache.find(path)->second;
 }
 

@@ -8,6 +8,7 @@
 //   "配置表:{0} ID：{1}不存在。"             GetConfig of an id the table lacks
 // Nothing throws out of the loader.
 #include "config/Config.h"
+#include "config/Maybe.h"
 #include "config/OrderedDict.h"
 
 #include <memory>
@@ -54,7 +55,12 @@ public:
   // Loads the table at path into the cache; true when every row was loaded.
   template <class T>
   static bool LoadConfigs(const std::string& path) {
-    return LoadTable(path, &config_detail::ParseTable<T>);
+    return LoadTable(path, &config_detail::ParseTable<T>, nullptr);
+  }
+  // The same, answering in error the message that was logged when the load failed.
+  template <class T>
+  static bool LoadConfigs(const std::string& path, std::string& error) {
+    return LoadTable(path, &config_detail::ParseTable<T>, &error);
   }
 
   template <class T>
@@ -68,7 +74,7 @@ public:
 
   // A new map from id to record in table order, or none when the table cannot be loaded.
   template <class T>
-  static std::optional<OrderedDict<int, std::shared_ptr<const T>>> GetConfigs(const std::string& path = ConfigPath::GetPath<T>()) {
+  static Maybe<OrderedDict<int, std::shared_ptr<const T>>> GetConfigs(const std::string& path = ConfigPath::GetPath<T>()) {
     const Table* t = Ensure(path, &config_detail::ParseTable<T>);
     if (!t) return std::nullopt;
     OrderedDict<int, std::shared_ptr<const T>> out;
@@ -79,7 +85,7 @@ public:
 
   // A new list of the records in table order, or none when the table cannot be loaded.
   template <class T>
-  static std::optional<std::vector<std::shared_ptr<const T>>> GetConfigsList(const std::string& path = ConfigPath::GetPath<T>()) {
+  static Maybe<std::vector<std::shared_ptr<const T>>> GetConfigsList(const std::string& path = ConfigPath::GetPath<T>()) {
     const Table* t = Ensure(path, &config_detail::ParseTable<T>);
     if (!t) return std::nullopt;
     std::vector<std::shared_ptr<const T>> out;
@@ -96,7 +102,7 @@ public:
 
 private:
   using Parser = bool (*)(std::string_view, std::vector<config_detail::Row>&, std::string&);
-  static bool LoadTable(const std::string& path, Parser parse);
+  static bool LoadTable(const std::string& path, Parser parse, std::string* error);
   static const Table* Ensure(const std::string& path, Parser parse);
   static config_detail::Row Lookup(const std::string& path, int id, Parser parse);
 };

@@ -3,16 +3,23 @@
 // answers, so the tables must be complete). Run at game start, where any violation stops the start with the
 // report, and by the tests.
 //
-// Owners of other tables add checks of their own through RegisterCheck (for example from a static
-// registrar object in their own .cpp file); registered checks run after the built-in ones.
+// Owners of other subsystems add checks of their own through RegisterCheck, from a function of theirs that
+// the start-up calls before CheckAll (a static registrar object alone is not enough: the linker drops an
+// object file of a static library that nothing references):
+//
+//   void RegisterAdTableChecks() { TableChecker::RegisterCheck("AdConfig forms", CheckAdForms); }
+//
+// A registered check runs after the built-in ones, when every table has been loaded; it reads the tables
+// with ConfigLoader::GetConfigsList and appends its violations.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 struct TableViolation {
-  std::string table; // record type, "LevelConfig"
-  int rowId = 0;     // 0 when the violation concerns the whole table
-  std::string field; // empty when it concerns the row or the table
+  std::string table;        // record type, "LevelConfig"
+  std::optional<int> rowId; // none when the violation concerns the whole table
+  std::string field;        // empty when it concerns the row or the table
   std::string problem;
   bool operator==(const TableViolation&) const = default;
 };
@@ -23,22 +30,15 @@ class TableChecker {
 public:
   using Check = std::function<void(TableViolations&)>;
 
-  // Loads every table (through ConfigLoader, so load errors are logged as usual) and answers every violation.
+  // (Re)loads every table from its resource (load errors are logged as usual and reported as violations),
+  // then answers every violation of the built-in and the registered checks.
   static TableViolations CheckAll();
-  // One line per violation: "LevelConfig id 3 ClickCnt: must be at least 1".
+  // The report: a heading with the number of problems, then one line per violation:
+  //   "LevelConfig id 3 ClickCnt: 应至少为 1"
   static std::string FormatReport(const TableViolations& violations);
+  static std::string FormatViolation(const TableViolation& violation);
 
-  // Adds a check that CheckAll runs after the built-in ones. name identifies it; registering a name again
-  // replaces the earlier check.
+  // Adds a check that CheckAll runs after the built-in ones; registering a name again replaces it.
   static void RegisterCheck(const std::string& name, Check check);
   static void UnregisterCheck(const std::string& name);
-
-  // The built-in checks, one per table group (public for the tests).
-  static void CheckLevels(TableViolations& out);
-  static void CheckTitles(TableViolations& out);
-  static void CheckDrops(TableViolations& out);
-  static void CheckAds(TableViolations& out);
-  static void CheckConsts(TableViolations& out);
-  static void CheckTreasureBags(TableViolations& out);
-  static void CheckOthers(TableViolations& out); // ShareConfig, ProvinceConfig, ShieldingConfig
 };
