@@ -22,8 +22,9 @@ class ConfigPath {
 public:
   // "Configs/Json/" + the simple name of T ("Configs/Json/LevelConfig").
   template <class T>
-  static std::string GetPath() {
-    return GetPath(RemoveNameSpece(FullName<T>()));
+  static const std::string& GetPath() {
+    static const std::string path = GetPath(RemoveNameSpece(FullName<T>()));
+    return path;
   }
   static std::string GetPath(std::string_view name) { return "Configs/Json/" + std::string(name); }
   // The part after the last '.', or the whole text.
