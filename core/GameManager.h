@@ -1,0 +1,180 @@
+#pragma once
+// The running game: progression counters, the fixed keys of the player's stored state, the level table, the
+// row of random titles, the audio switches and the scene's shared services. Screens reach it through
+// GameManager::instance().
+//
+// The store operations read and write the player's state in engine::PlayerPrefs, one key per value, with
+// the list and pair texts of config/Util.h. Those texts are copied verbatim to and from the cloud, so their
+// form is fixed. An operation that writes several keys writes them in one store transaction.
+//
+// Layers above the core (ads, login, cloud, screens) plug into the manager through the hooks below; a hook
+// that nobody has set does nothing.
+#include "config/Config.h"
+#include "config/GameData.h"
+#include "config/OrderedDict.h"
+#include "engine/Resources.h"
+#include "engine/Singleton.h"
+#include "ui/UIPanelType.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+class AudioSource;
+class SoundManager;
+class FeedbackPlayer;
+} // namespace engine
+class AdEffect;
+class BasePanel;
+// Host objects of the mini-game flavour, defined by the host layer.
+struct HostUserInfoButton;
+struct HostRewardedVideoAd;
+
+class GameManager : public engine::Singleton<GameManager> {
+public:
+  using StringDic = OrderedDict<std::string, std::string>;
+  using IntDic = OrderedDict<int, int>;
+  using LevelRow = std::shared_ptr<const LevelConfig>;
+
+  // ---- designer-set references and services ----
+  std::shared_ptr<GameData> gameData;
+  engine::SoundManager* soundManager = nullptr;
+  std::shared_ptr<HostUserInfoButton> infoButton;
+  std::shared_ptr<HostRewardedVideoAd> ad;
+  // The reward of the rewarded video about to be shown; the ad provider runs it once and clears it.
+  std::function<void()> csjCallback;
+  engine::FeedbackPlayer* soundFeedbacks = nullptr;
+  AdEffect* adEffect = nullptr; // set by the ad layer
+  engine::AudioSource* bgmAudio = nullptr;
+  std::vector<std::shared_ptr<engine::AudioClip>> bgms; // 0 main theme, 1 red-bag rain
+  // Run by the wish screen when it opens; armed by the main screen when every random title is lit.
+  std::function<void()> wishCallback;
+  std::shared_ptr<engine::Sprite> headSprite; // the player's avatar from the host
+  std::string userName;                       // the player's nickname from the host, empty until given
+
+  // ---- progression ----
+  int CurClickCnt = 0;
+  int CurLevel = 1;
+  int CurClickReward = 1;
+  int CurNeedExp = 0;
+  int getTitleId = 0;
+  StringDic randomTitles; // title name -> "0" not lit, "1" lit, in draw order
+  int CurRedBagCnt = 0;
+  std::vector<LevelRow> levelConfigs;
+
+  // ---- storage keys ----
+  const std::string keyBlessingCnt = "BlessingCnt";
+  const std::string keyLevel = "Level";
+  const std::string keyBlessingContents = "BlessingContents";
+  const std::string keyWishIconInd = "WishIconInd";
+  const std::string keyRandomTitles = "RandomTitles";
+  const std::string keyUnlcokCats = "UnlcokCats";
+  const std::string keyUsingCatId = "UsingCatId";
+  const std::string keyTrusureBagExp = "TrusureBagExp";
+  const std::string keyTrusureBagLevel = "TrusureBagLevel "; // the trailing blank is part of the key
+  const std::string keyHadTitle = "HadTitle";
+  const std::string keyClickReward = "ClickReward";
+  const std::string keyRedBag = "RedBag";
+  const std::string keyRedBagWish = "Wish";
+  const std::string keyRedBagWishNew = "WishNew";
+  const std::string keyShareCDStartTime = "ShareCDStartTime";
+  const std::string keyFirstWishDay = "FirstWishDay";
+  const std::string keyAudioOpen = "AudioOpen";
+  const std::string keyBGMOpen = "BGMOpen";
+  const std::string keyUserArea = "UserArea";
+
+  // ---- hooks of the layers above ----
+  static inline std::function<void()> initAdProviders;     // rewarded-video providers: start-up
+  static inline std::function<void()> startLogin;          // login with its anti-addiction check
+  static inline std::function<void()> setUserCloudStorage; // the player's values on the host cloud
+  static inline std::function<void()> refreshWishBadge;    // main screen: badge of the wish button
+  // Main screen: a fresh row was drawn; hide the row until the next tap and redraw.
+  static inline std::function<void()> randomTitlesDrawn;
+  // Give a pushed panel its text: the tip, the title of a red bag.
+  static inline std::function<void(BasePanel*, const std::string&)> showTipsText;
+  static inline std::function<void(BasePanel*, const std::string&)> initAwardPanel;
+  // Pushes a panel; unset, the panel manager does it.
+  static inline std::function<BasePanel*(UIPanelType)> pushPanel;
+  static void ClearHooks();
+
+  // Why the last start was refused (the designer's tables break the game's rules); empty after a good start.
+  // The program ends with a failure status when it is set.
+  static inline std::string startError;
+
+  // ---- lifecycle ----
+  const char* TypeName() const override { return "GameManager"; }
+  void Bind(engine::Binder& b) override;
+  void Awake() override;
+  void Start() override;
+
+  // ---- start-up and progression ----
+  void GameInit();
+  void startGame();
+  void showGameMain();
+  void InitData();
+  // The row of levelConfigs whose range holds the level; the last row when none does; none when empty.
+  LevelRow GetTheLevelConfig(int level) const;
+  bool AddBlessingCnt(int addVal);
+  void ChangeRedBagWish(int changeVal);
+  void OnReset();
+  void ShowTips(const std::string& content);
+  bool IsWebGL() const;
+
+  // ---- audio ----
+  void InitBgmVolumeSet();
+  void UpdateAudio(bool audioOpen);
+  void UpdateBGM(bool bgmOpen);
+  void PlaySound(const std::shared_ptr<engine::AudioClip>& clip);
+  void ChangeBgm(const std::shared_ptr<engine::AudioClip>& clip);
+
+  // ---- player state store ----
+  static int GetIntData(std::string_view key, int defaultVal);
+  static void SaveIntData(std::string_view key, int val);
+  static int AddIntData(std::string_view key, int addVal);
+  static bool HasKey(std::string_view key);
+  static std::optional<std::string> GetStringData(std::string_view key);
+  static std::string GetStringData(std::string_view key, std::string_view defaultVal);
+  static void SaveStringData(std::string_view key, std::string_view value);
+  static std::optional<std::vector<std::string>> GetStringListData(std::string_view key);
+  static std::optional<std::vector<int>> GetIntListData(std::string_view key);
+  static void AddStringListData(std::string_view key, std::string_view val);
+  static void SaveStringListData(std::string_view key, const std::vector<std::string>& list);
+  static StringDic GetDicStringData(std::string_view key);
+  static IntDic GetDicIntData(std::string_view key);
+  static void SaveAllStringDicData(std::string_view key, const StringDic& dic);
+  static void AddStringDicData(std::string_view key, int dicKey, int dicVal);
+
+  // ---- title awards ----
+  void GetTitle();
+  int GetNeedFixCnt(int id) const;
+  int GetRandomTitleLighted() const;
+  void SetRandomTitle();
+
+  // ---- checked reads of stored values that outside writers (the cloud restore) may have broken ----
+  // The id when the designer data holds that cat, else cat 1 with one error line.
+  int ValidCatId(int id) const;
+  // "UsingCatId" through ValidCatId.
+  int GetUsingCatId() const;
+  // "UnlcokCats" without the ids that name no cat (one error line with the stored text); none when nothing
+  // is stored or the text is broken.
+  std::optional<std::vector<int>> GetUnlockedCats() const;
+  // The row must fit the main screen's title slots: a longer row is replaced by a fresh one (one error line
+  // with the stored text). Answers whether the row was kept.
+  bool FitRandomTitles(std::size_t slots);
+
+private:
+  // Refuses the start when the designer's tables break the game's rules.
+  bool CheckTables();
+  // Reads the stored row; a broken one (not a pair text, or naming no title) is logged and answers empty.
+  void LoadRandomTitles();
+  void DrawRandomTitles();
+  BasePanel* Push(UIPanelType type);
+  engine::SoundManager* Sounds() const;
+
+  std::string gameDataPath_{GameData::DefaultPath};
+  std::optional<bool> tablesGood_;
+};

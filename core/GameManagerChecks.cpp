@@ -1,0 +1,45 @@
+// Checked reads of stored values that name designer data. The game itself only stores ids it took from the
+// designer data, but a cloud restore copies whatever the cloud holds.
+#include "core/GameManager.h"
+
+#include "config/Util.h"
+#include "engine/Log.h"
+
+#include <algorithm>
+
+using engine::Debug;
+
+namespace {
+
+bool HasCat(const GameData& data, int id) {
+  const auto& cats = data.CatInfoes();
+  return std::any_of(cats.begin(), cats.end(), [id](const CatInfo& c) { return c.id == id; });
+}
+
+} // namespace
+
+int GameManager::ValidCatId(int id) const {
+  // Without designer data there is nothing to judge by (its loading has reported that already).
+  if (!gameData || HasCat(*gameData, id)) return id;
+  Debug::LogError("猫咪 id {0} 不存在，改用猫咪 1", id);
+  return 1;
+}
+
+int GameManager::GetUsingCatId() const {
+  const int stored = GetIntData(keyUsingCatId, 0);
+  if (!gameData || HasCat(*gameData, stored)) return stored;
+  Debug::LogError("存储的 \"{0}\" = {1} 不是猫咪 id，改用猫咪 1", keyUsingCatId, stored);
+  return 1;
+}
+
+std::optional<std::vector<int>> GameManager::GetUnlockedCats() const {
+  auto ids = GetIntListData(keyUnlcokCats);
+  if (!ids || !gameData) return ids;
+  std::vector<int> known;
+  known.reserve(ids->size());
+  for (int id : *ids)
+    if (HasCat(*gameData, id)) known.push_back(id);
+  if (known.size() != ids->size())
+    Debug::LogError("存储的 \"{0}\" 含有不存在的猫咪 id，已忽略：{1}", keyUnlcokCats, GetStringData(keyUnlcokCats, ""));
+  return known;
+}

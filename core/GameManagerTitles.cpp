@@ -1,0 +1,125 @@
+// Titles: which title a red bag gives, the row of random titles the player lights, and the owned counts.
+#include "core/GameManager.h"
+
+#include "config/ConfigLoader.h"
+#include "config/Drop.h"
+#include "config/Util.h"
+#include "engine/Log.h"
+#include "engine/PlayerPrefs.h"
+#include "engine/Random.h"
+
+#include <algorithm>
+
+using engine::Debug;
+
+namespace {
+
+constexpr int kRandomTitleDrop = 3; // ConstConfig: the DropConfig of the row of random titles
+constexpr int kRedBagTargets = 9;   // ConstConfig: weighted targets of lit titles for a red bag
+constexpr int kMaxOwned = 999;
+
+std::shared_ptr<const TitleConfig> TitleByName(std::string_view name) {
+  for (const auto& t : ConfigLoader::GetConfigsList<TitleConfig>())
+    if (t->Name == name) return t;
+  return nullptr;
+}
+
+} // namespace
+
+int GameManager::GetNeedFixCnt(int id) const {
+  auto row = ConfigLoader::GetConfig<ConstConfig>(id);
+  if (!row) return 0;
+  auto entries = Util::ParseStringToIntArray(row->stringVal);
+  std::vector<long long> totals;
+  totals.reserve(entries.size());
+  long long running = 0;
+  for (const auto& e : entries) {
+    running += e.size() >= 2 ? e[1] : 0;
+    totals.push_back(running);
+  }
+  const long long total = running;
+  const int r = total > 0 ? engine::Random::Range(0, static_cast<int>(std::min<long long>(total, INT32_MAX))) : 0;
+  // Greater than or equal, not greater: r = 0 always picks the first entry.
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (totals[i] >= r) return entries[i].empty() ? 0 : entries[i][0];
+  return 0;
+}
+
+int GameManager::GetRandomTitleLighted() const {
+  return static_cast<int>(std::count_if(randomTitles.begin(), randomTitles.end(),
+                                        [](const auto& e) { return e.second == "1"; }));
+}
+
+void GameManager::GetTitle() {
+  const int target = GetNeedFixCnt(kRedBagTargets);
+  std::shared_ptr<const TitleConfig> title;
+  if (GetRandomTitleLighted() < target && !randomTitles.empty()) {
+    // Any title of the row, lit or not.
+    const auto& entry = randomTitles.At(static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(randomTitles.size()))));
+    title = TitleByName(entry.first);
+    if (!title) Debug::LogError("随机祝福语 \"{0}\" 不在 TitleConfig 中，改为按等级掉落", entry.first);
+  }
+  if (!title) {
+    auto level = GetTheLevelConfig(CurLevel);
+    Drop::Rows rows;
+    if (level) rows = Drop::RandomDropGroup(level->DropID);
+    if (rows.empty()) {
+      Debug::LogError("等级 {0} 的红包没有掉落任何祝福语", CurLevel);
+      return;
+    }
+    title = ConfigLoader::GetConfig<TitleConfig>(rows.front()->propID);
+    if (!title) return;
+  }
+  getTitleId = title->id;
+
+  BasePanel* panel = Push(UIPanelType::GetBlessNamePanel);
+  if (initAwardPanel) initAwardPanel(panel, title->Name);
+
+  engine::PlayerPrefsScope scope;
+  if (auto* value = randomTitles.Find(title->Name)) {
+    *value = "1";
+    SaveAllStringDicData(keyRandomTitles, randomTitles);
+  }
+  IntDic owned = GetDicIntData(keyHadTitle);
+  const int* had = owned.Find(getTitleId);
+  const int count = !had ? 1 : *had >= kMaxOwned ? kMaxOwned : *had + 1;
+  AddStringDicData(keyHadTitle, getTitleId, count);
+}
+
+void GameManager::DrawRandomTitles() {
+  randomTitles.clear();
+  auto drop = ConfigLoader::GetConfig<ConstConfig>(kRandomTitleDrop);
+  const int dropId = drop ? static_cast<int>(drop->value) : 0;
+  for (const auto& row : Drop::RandomDropGroup(dropId)) {
+    auto title = ConfigLoader::GetConfig<TitleConfig>(row->propID);
+    if (!title) continue;
+    if (!randomTitles.Add(title->Name, "0"))
+      Debug::LogError("随机祝福语的掉落 {0} 重复给出了 \"{1}\"", dropId, title->Name);
+  }
+  SaveAllStringDicData(keyRandomTitles, randomTitles);
+}
+
+void GameManager::SetRandomTitle() {
+  DrawRandomTitles();
+  if (randomTitlesDrawn) randomTitlesDrawn();
+}
+
+void GameManager::LoadRandomTitles() {
+  randomTitles = GetDicStringData(keyRandomTitles);
+  for (const auto& [name, lit] : randomTitles) {
+    if (!TitleByName(name)) {
+      Debug::LogError("存储的 \"{0}\" 中的 \"{1}\" 不是祝福语，重新抽取：{2}", keyRandomTitles, name,
+                      GetStringData(keyRandomTitles, ""));
+      randomTitles.clear();
+      return;
+    }
+  }
+}
+
+bool GameManager::FitRandomTitles(std::size_t slots) {
+  if (randomTitles.size() <= slots) return true;
+  Debug::LogError("存储的 \"{0}\" 有 {1} 个祝福语，多于 {2} 个位置，重新抽取：{3}", keyRandomTitles,
+                  randomTitles.size(), slots, GetStringData(keyRandomTitles, ""));
+  SetRandomTitle();
+  return false;
+}
