@@ -31,6 +31,9 @@ public:
     return std::move(static_cast<C&>(*this));
   }
 
+  C value_or(C fallback) const& { return has_ ? static_cast<const C&>(*this) : std::move(fallback); }
+  C value_or(C fallback) && { return has_ ? std::move(static_cast<C&>(*this)) : std::move(fallback); }
+
 private:
   bool has_ = false;
 };

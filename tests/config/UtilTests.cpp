@@ -26,7 +26,9 @@ TEST(UtilCodecs, TryParseIntFollowsTheStoredIntegerRules) {
   for (const auto& c : cases) {
     int v = 0;
     EXPECT_EQ(Util::TryParseInt(c.text, v), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(v, c.value) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
   }
 }
 
