@@ -1,0 +1,284 @@
+#include "Fixture.h"
+#include "ui/BasePanel.h"
+#include "ui/UIPanelType.h"
+
+using namespace engine;
+
+namespace {
+
+// A panel that records its lifecycle calls, under the name "ProbePanel".
+struct ProbePanel : BasePanel {
+  static inline std::vector<std::string>* log = nullptr;
+  void Note(const char* what) {
+    if (log) log->push_back(gameObject()->name + "." + what);
+  }
+  void OnEnter() override {
+    BasePanel::OnEnter();
+    Note("OnEnter");
+  }
+  void OnPause() override { Note("OnPause"); }
+  void OnResume() override { Note("OnResume"); }
+  void OnExit() override {
+    BasePanel::OnExit();
+    Note("OnExit");
+  }
+};
+
+const char* kProbeTemplate = R"({"name": "NAME", "rect": {"fill": true},
+  "components": [{"type": "ProbePanel"}, {"type": "CanvasGroup", "alpha": 0.5}],
+  "children": [{"name": "Label", "components": [{"type": "Text", "text": "first"}]}]})";
+
+std::string ProbeTemplate(const std::string& name) {
+  std::string t = kProbeTemplate;
+  t.replace(t.find("NAME"), 4, name);
+  return t;
+}
+
+class PanelManagerTest : public SceneTest {
+protected:
+  void SetUp() override {
+    SceneTest::SetUp();
+    static bool registered = (RegisterPanelType<ProbePanel>("ProbePanel"), true);
+    (void)registered;
+    ProbePanel::log = &calls;
+  }
+  void TearDown() override {
+    ProbePanel::log = nullptr;
+    SceneTest::TearDown();
+  }
+  // A table with probe panels for GamePanel, WishPanel and TipsPanel.
+  void UseProbeAssets() {
+    assets.Write("UIPanelType.json", R"({"infoList": [
+      {"panelTypeString": "GamePanel", "path": "UI/Game"},
+      {"panelTypeString": "WishPanel", "path": "UI/Wish", "panelType": 7},
+      {"panelTypeString": "TipsPanel", "path": "UI/Tips"},
+      {"panelTypeString": "InfoPanel", "path": "UI/Missing"}]})");
+    assets.Write("UI/Game.json", ProbeTemplate("Game"));
+    assets.Write("UI/Wish.json", ProbeTemplate("Wish"));
+    assets.Write("UI/Tips.json", ProbeTemplate("Tips"));
+    UseAssets(assets.dir());
+  }
+  std::vector<std::string> calls;
+  TempAssets assets;
+};
+
+TEST_F(PanelManagerTest, PushCreatesUnderCanvasOnceAndGrowsTheStack) {
+  UseProbeAssets();
+  GameObject* canvas = MakeCanvas();
+  BasePanel* first = UIManager::Instance()->PushPanel(UIPanelType::GamePanel);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->gameObject()->parent(), canvas);
+  EXPECT_EQ(first->GetCanvasGroup()->alpha(), 1);
+  EXPECT_TRUE(first->GetCanvasGroup()->blocksRaycasts());
+  EXPECT_EQ(UIManager::Instance()->StackContents().size(), 1u);
+
+  BasePanel* again = UIManager::Instance()->PushPanel(UIPanelType::GamePanel);
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(canvas->childCount(), 1);
+  EXPECT_EQ(UIManager::Instance()->StackContents(), (std::vector<BasePanel*>{first, first}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"Game.OnEnter", "Game.OnPause", "Game.OnEnter"}));
+}
+
+TEST_F(PanelManagerTest, TipsGoToSiblingPositionTwenty) {
+  struct Case {
+    int othersOnCanvas;
+    int expectedIndex;
+  };
+  for (Case c : {Case{9, 9}, Case{20, 20}, Case{29, 20}}) {
+    SCOPED_TRACE(c.othersOnCanvas);
+    Engine::Reset();
+    UIManager::ResetInstance();
+    UseProbeAssets();
+    GameObject* canvas = MakeCanvas();
+    for (int i = 0; i < c.othersOnCanvas; ++i) GameObject::Create("other" + std::to_string(i), canvas);
+    BasePanel* tips = UIManager::Instance()->PushPanel(UIPanelType::TipsPanel);
+    ASSERT_NE(tips, nullptr);
+    EXPECT_EQ(tips->gameObject()->GetSiblingIndex(), c.expectedIndex);
+    EXPECT_EQ(canvas->childCount(), c.othersOnCanvas + 1);
+  }
+}
+
+TEST_F(PanelManagerTest, GetPanelNeverEntersNorTouchesTheStack) {
+  UseProbeAssets();
+  MakeCanvas();
+  BasePanel* wish = UIManager::Instance()->GetPanel(UIPanelType::WishPanel);
+  ASSERT_NE(wish, nullptr);
+  // As the template leaves it, with the group taken in the creation hook.
+  ASSERT_NE(wish->GetCanvasGroup(), nullptr);
+  EXPECT_FLOAT_EQ(wish->GetCanvasGroup()->alpha(), 0.5f);
+  EXPECT_TRUE(UIManager::Instance()->StackContents().empty());
+  EXPECT_TRUE(calls.empty());
+
+  UIManager::Instance()->PushPanel(UIPanelType::GamePanel);
+  BasePanel* game = UIManager::Instance()->GetPanel(UIPanelType::GamePanel);
+  EXPECT_EQ(game->GetCanvasGroup()->alpha(), 1);
+  EXPECT_EQ(UIManager::Instance()->StackContents().size(), 1u);
+}
+
+TEST_F(PanelManagerTest, ExitHidesKeepsPlaceAndReentryShowsWidgetsAsLeft) {
+  UseProbeAssets();
+  GameObject* canvas = MakeCanvas();
+  BasePanel* game = UIManager::Instance()->PushPanel(UIPanelType::GamePanel);
+  BasePanel* wish = UIManager::Instance()->PushPanel(UIPanelType::WishPanel);
+  wish->gameObject()->Find("Label")->GetComponent<Text>()->SetText("changed");
+  wish->OnExit();
+  EXPECT_EQ(wish->GetCanvasGroup()->alpha(), 0);
+  EXPECT_FALSE(wish->GetCanvasGroup()->blocksRaycasts());
+  EXPECT_TRUE(wish->gameObject()->activeSelf());
+  EXPECT_EQ(wish->gameObject()->GetSiblingIndex(), 1);
+  EXPECT_EQ(UIManager::Instance()->StackContents().size(), 2u); // closing never pops
+
+  BasePanel* again = UIManager::Instance()->PushPanel(UIPanelType::WishPanel);
+  EXPECT_EQ(again, wish);
+  EXPECT_EQ(canvas->childCount(), 2);
+  EXPECT_EQ(wish->GetCanvasGroup()->alpha(), 1);
+  EXPECT_EQ(wish->gameObject()->Find("Label")->GetComponent<Text>()->text(), "changed");
+  EXPECT_EQ(UIManager::Instance()->StackContents(), (std::vector<BasePanel*>{game, wish, wish}));
+}
+
+TEST_F(PanelManagerTest, CloseCallbackRunsOnEveryExitUntilReplaced) {
+  UseProbeAssets();
+  MakeCanvas();
+  BasePanel* wish = UIManager::Instance()->PushPanel(UIPanelType::WishPanel);
+  wish->OnExit(); // no close action: only hides
+  EXPECT_EQ(wish->GetCanvasGroup()->alpha(), 0);
+
+  int first = 0, second = 0;
+  wish->closeCallback = [&] { ++first; };
+  UIManager::Instance()->PushPanel(UIPanelType::WishPanel);
+  wish->OnExit();
+  UIManager::Instance()->PushPanel(UIPanelType::WishPanel);
+  wish->OnExit();
+  EXPECT_EQ(first, 2);
+
+  // An action that sets another one while it runs: the running one finishes, the new one runs next time.
+  wish->closeCallback = [&] {
+    ++first;
+    wish->closeCallback = [&] { ++second; };
+  };
+  wish->OnExit();
+  wish->OnExit();
+  EXPECT_EQ(first, 3);
+  EXPECT_EQ(second, 1);
+}
+
+TEST_F(PanelManagerTest, PopExitsTheTopAndResumesTheNext) {
+  UseProbeAssets();
+  MakeCanvas();
+  UIManager::Instance()->PopPanel(); // empty: nothing happens
+  EXPECT_TRUE(calls.empty());
+
+  UIManager::Instance()->PushPanel(UIPanelType::GamePanel);
+  BasePanel* wish = UIManager::Instance()->PushPanel(UIPanelType::WishPanel);
+  int closed = 0;
+  wish->closeCallback = [&] { ++closed; };
+  calls.clear();
+  UIManager::Instance()->PopPanel();
+  EXPECT_EQ(calls, (std::vector<std::string>{"Wish.OnExit", "Game.OnResume"}));
+  EXPECT_EQ(closed, 1);
+  EXPECT_EQ(UIManager::Instance()->StackContents().size(), 1u);
+  UIManager::Instance()->PopPanel();
+  UIManager::Instance()->PopPanel();
+  EXPECT_TRUE(UIManager::Instance()->StackContents().empty());
+}
+
+TEST_F(PanelManagerTest, CloseButtonBoundInTheTemplateRunsTheOverride) {
+  UseProbeAssets();
+  assets.Write("UI/Wish.json", R"({"name": "Wish", "components": [{"type": "ProbePanel"}, {"type": "CanvasGroup"}],
+    "children": [{"name": "closeBtn", "components": [
+       {"type": "Button", "onClick": [{"target": "..", "method": "ProbePanel.OnExit"}]}]}]})");
+  MakeCanvas();
+  BasePanel* wish = UIManager::Instance()->PushPanel(UIPanelType::WishPanel);
+  ASSERT_NE(wish, nullptr);
+  wish->gameObject()->Find("closeBtn")->GetComponent<Button>()->onClick.Invoke();
+  EXPECT_EQ(calls.back(), "Wish.OnExit");
+  EXPECT_EQ(wish->GetCanvasGroup()->alpha(), 0);
+}
+
+TEST_F(PanelManagerTest, PanelsThatCannotBeCreatedAnswerNoneAndSayWhy) {
+  UseProbeAssets();
+  MakeCanvas();
+  LogCapture log;
+  EXPECT_EQ(UIManager::Instance()->PushPanel(UIPanelType::RankPanel), nullptr); // no row
+  EXPECT_TRUE(log.Contains("RankPanel"));
+  EXPECT_EQ(UIManager::Instance()->PushPanel(UIPanelType::InfoPanel), nullptr); // template missing
+  EXPECT_TRUE(log.Contains("UI/Missing"));
+  EXPECT_TRUE(UIManager::Instance()->StackContents().empty());
+  EXPECT_EQ(Engine::Get().FindRoot("Canvas")->childCount(), 0);
+}
+
+TEST_F(PanelManagerTest, NoCanvasMeansNoPanel) {
+  UseProbeAssets();
+  LogCapture log;
+  EXPECT_EQ(UIManager::Instance()->GetPanel(UIPanelType::GamePanel), nullptr);
+  EXPECT_TRUE(log.Contains("Canvas"));
+  // A canvas that appears later is found then.
+  MakeCanvas();
+  EXPECT_NE(UIManager::Instance()->GetPanel(UIPanelType::GamePanel), nullptr);
+}
+
+TEST_F(PanelManagerTest, UnusableTablesOpenNothing) {
+  struct Case {
+    const char* table;
+    const char* error;
+  };
+  const Case cases[] = {
+      {R"({"infoList": [{"panelTypeString": "gamePanel", "path": "UI/Game"}]})", "gamePanel"},
+      {R"({"infoList": [{"panelTypeString": "GamePanel", "path": "UI/Game"},
+                        {"panelTypeString": "GamePanel", "path": "UI/Wish"}]})", "two rows"},
+      {R"({"rows": []})", "infoList"},
+      {R"({"infoList": [{"panelTypeString": "GamePanel"}]})", "path"},
+      {R"(not json)", "not a JSON object"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    Engine::Reset();
+    UIManager::ResetInstance();
+    assets.Write("UIPanelType.json", c.table);
+    assets.Write("UI/Game.json", ProbeTemplate("Game"));
+    UseAssets(assets.dir());
+    MakeCanvas();
+    LogCapture log;
+    EXPECT_EQ(UIManager::Instance()->PushPanel(UIPanelType::GamePanel), nullptr);
+    EXPECT_TRUE(log.Contains(c.error));
+  }
+}
+
+TEST_F(PanelManagerTest, APanelWhoseObjectWentIsMadeAgain) {
+  UseProbeAssets();
+  MakeCanvas();
+  BasePanel* game = UIManager::Instance()->PushPanel(UIPanelType::GamePanel);
+  GameObject::Destroy(game->gameObject());
+  Frames(1);
+  EXPECT_EQ(UIManager::Instance()->FindPanel(UIPanelType::GamePanel), nullptr);
+  EXPECT_TRUE(UIManager::Instance()->StackContents().empty());
+  EXPECT_NE(UIManager::Instance()->GetPanel(UIPanelType::GamePanel), nullptr);
+}
+
+TEST_F(PanelManagerTest, NewRunDropsTheManager) {
+  UseProbeAssets();
+  MakeCanvas();
+  UIManager::Instance()->PushPanel(UIPanelType::GamePanel);
+  Engine::Reset();
+  EXPECT_FALSE(UIManager::HasInstance());
+}
+
+// The game's own table and templates: every panel opens from its row, under the scene's canvas.
+TEST_F(SceneTest, EveryPanelOfTheGameOpens) {
+  ASSERT_TRUE(LoadScene("Scenes/Main"));
+  LogCapture log;
+  for (int i = 0; i < kUIPanelTypeCount; ++i) {
+    auto type = static_cast<UIPanelType>(i);
+    SCOPED_TRACE(std::string(UIPanelTypeName(type)));
+    EXPECT_EQ(ParseUIPanelType(UIPanelTypeName(type)), type);
+    ASSERT_TRUE(UIManager::Instance()->PathOf(type).has_value());
+    BasePanel* panel = UIManager::Instance()->PushPanel(type);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->visible());
+    EXPECT_NE(panel->gameObject()->Find("Frame/Title"), nullptr);
+  }
+  EXPECT_TRUE(log.Errors().empty());
+  EXPECT_EQ(UIManager::Instance()->StackContents().size(), static_cast<size_t>(kUIPanelTypeCount));
+}
+
+} // namespace

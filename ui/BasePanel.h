@@ -1,0 +1,39 @@
+#pragma once
+// Base of every screen panel: a component on the root object of the panel's template, shown and hidden
+// through the canvas group of that object. Panels are created once and never destroyed in a run.
+#include "engine/Component.h"
+
+#include <functional>
+
+namespace engine {
+class CanvasGroup;
+}
+
+class BasePanel : public engine::Component {
+public:
+  // Runs after every exit of the panel while it is set. Set by whoever opens the panel; the panel never
+  // clears it, so it runs again on every later exit until an opener sets another one.
+  std::function<void()> closeCallback;
+
+  // Derived panels override these and call the base version first.
+  void Awake() override;
+  virtual void OnEnter();
+  virtual void OnPause();
+  virtual void OnResume();
+  virtual void OnExit();
+  virtual void changeIndex();
+
+  void OnDestroy() override;
+
+  engine::CanvasGroup* GetCanvasGroup() const { return canvasGroup; }
+  // Entered and not exited since.
+  bool entered() const { return entered_; }
+  // Drawn and taking touches as the player sees it: active, alpha above 0.
+  bool visible() const;
+
+protected:
+  engine::CanvasGroup* canvasGroup = nullptr;
+
+private:
+  bool entered_ = false;
+};
