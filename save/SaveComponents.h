@@ -1,0 +1,3 @@
+#pragma once
+// Registers the component types of the encrypted save with the prefab loader.
+void RegisterSaveComponents();
