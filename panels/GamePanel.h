@@ -1,0 +1,107 @@
+#pragma once
+// The main screen: the pray button and its floating points, the level bar, the red bag, the row of random
+// titles, the chosen cat, the wish button with its badge and the buttons that open every other screen.
+// It keeps no progression state of its own: everything it shows is read from GameManager. Created once by
+// the game's start-up and never exited; other screens refresh it through UIManager::GetPanel.
+#include "ui/BasePanel.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+class Button;
+class Countdown;
+class GameObject;
+class Image;
+class Text;
+struct AudioClip;
+} // namespace engine
+class GameManager;
+class RoleSpineMgr;
+
+class GamePanel : public BasePanel {
+public:
+  // ---- designer-set widgets, objects and sounds ----
+  engine::Text* LvCnt = nullptr;
+  engine::Image* LvFill = nullptr;
+  engine::Text* blessingCnt = nullptr;
+  engine::Countdown* countDown = nullptr; // the automatic blessing's timer
+  // Handed to the ad offer scheduler on the first frame.
+  engine::Countdown* blessAdCountDown = nullptr;
+  engine::Countdown* redBagAdCountDown = nullptr;
+  engine::Countdown* blessCancelCountdown = nullptr;
+  engine::Countdown* catCancelCountdown = nullptr;
+  engine::Countdown* redbagCancelCountdown = nullptr;
+  engine::GameObject* addParent = nullptr; // pool of floating point texts: Text + FeedbackPlayer each
+  engine::Button* goBtn = nullptr;
+  engine::Button* wishBtn = nullptr; // child "New": the badge of new wishes
+  engine::Button* wishTwin = nullptr;
+  engine::Button* wishTwinBlock = nullptr;
+  engine::Button* wishListBtn = nullptr;
+  engine::Button* blessingBtn = nullptr;
+  engine::Button* blessingBagBtn = nullptr;
+  engine::Button* rankBtn = nullptr;
+  engine::Button* friendsRankBtn = nullptr;
+  engine::Button* copyJoyBtn = nullptr;
+  engine::Button* trusureBagBtn = nullptr;
+  engine::Button* resetBtn = nullptr;
+  engine::Button* settingBtn = nullptr;
+  engine::Button* infoBtn = nullptr;
+  engine::GameObject* hotPotBtn = nullptr;
+  std::vector<engine::GameObject*> titles; // slots with "Name", "Light" and "tx_YXYY"
+  RoleSpineMgr* spineMgr = nullptr;
+  engine::GameObject* cat = nullptr; // first child: the cat's character; carries the cat button
+  engine::Image* leftCouplet = nullptr;
+  engine::Image* rightCouplet = nullptr;
+  engine::Image* titleImg = nullptr;
+  engine::Image* bg = nullptr;
+  std::shared_ptr<engine::AudioClip> finishTitleAudio;
+  std::shared_ptr<engine::AudioClip> getRedBagAudio;
+  std::shared_ptr<engine::AudioClip> allTitleGotAudio;
+  engine::GameObject* redBag = nullptr; // a button and the child "Text" with the count
+  engine::GameObject* catEffect = nullptr;
+
+  const std::string addStr = "+";
+  // Set while a fresh row waits for its first tap; every run starts with it set.
+  bool isRandomTitleHide = true;
+  GameManager* gameMgr = nullptr;
+
+  const char* TypeName() const override { return "GamePanel"; }
+  void Bind(engine::Binder& b) override;
+  void Awake() override;
+  void Start() override;
+  void OnDestroy() override;
+  void OnEnter() override;
+
+  void OnClickGo();
+  void OnClickRedBag();
+  void UpdateUI();
+  void UpdateExp();
+  void UpdateBlessingTxt();
+  void UpdateRedBag();
+  void UpdateRandomTitle();
+  void ShowRandomTitles();
+  void AfterGetTitle();
+  void UpdateCat(int catId);
+  void UpdateWishRed();
+  void PlayTween();
+  void PlayRedBagTween();
+  void AutoClick();
+
+  // Whether the wish of the current fully lit row has been paid (a lit row pays once).
+  bool allLitWishPaid() const { return allLitWishPaid_; }
+
+private:
+  void AllLitAction();
+  void WireButtons();
+  // The row of random titles was drawn afresh by the game manager.
+  void OnRandomTitlesDrawn();
+  void ShowFloatingText(int points, int ratio);
+
+  bool allLitWishPaid_ = false;
+  bool fittingTitles_ = false;
+};
+
+// Registers the main screen and its designer-bindable methods with the prefab loader.
+void RegisterGamePanel();

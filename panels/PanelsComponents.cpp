@@ -1,0 +1,8 @@
+#include "panels/PanelsComponents.h"
+
+#include "panels/GamePanel.h"
+
+void RegisterPanelComponents() {
+  // One line per group of screens.
+  RegisterGamePanel();
+}
