@@ -339,10 +339,21 @@ void SkeletonAnimation::Bind(Binder& b) {
   b.Field("animationName", animationName);
   b.Field("loop", loop);
   b.Field("timeScale", state_.timeScale);
+  b.Field("mix", mix);
+  RawJson animations{inlineAnimations_};
+  b.Field("animations", animations);
+  inlineAnimations_ = animations.text;
 }
 
 void SkeletonAnimation::Awake() {
-  if (skeletonDataAsset.empty() || data_) return;
+  if (data_) return;
+  if (!inlineAnimations_.empty()) {
+    std::string text = "{\"animations\": " + inlineAnimations_ +
+                       (mix >= 0 ? ", \"mix\": " + std::to_string(mix) : std::string()) + "}";
+    if (auto data = ParseSkeletonData(text, gameObject()->Path())) SetSkeletonData(std::move(data));
+    return;
+  }
+  if (skeletonDataAsset.empty()) return;
   auto data = LoadSkeletonData(skeletonDataAsset);
   if (!data) {
     Debug::LogError("SkeletonAnimation on '{}': skeleton data \"{}\" cannot be loaded", gameObject()->Path(),

@@ -10,6 +10,9 @@
 //                 "scale":     [{"t": 0, "v": [1, 1]}],
 //                 "visible":   [{"t": 0, "v": true}, {"t": 1.2, "v": false}]}}}}}
 //
+// The same object may sit inline in the character prefab, as the SkeletonAnimation entry's "animations" (and
+// "mix") fields.
+//
 // Offsets are from the part's rest pose (its values in the prefab): translate adds canvas units (y down),
 // rotate adds degrees (clockwise), scale multiplies, visible switches the part on or off. A key's "ease"
 // shapes the segment from that key to the next: linear (default), step, in, out, inOut, outBack.
@@ -135,7 +138,8 @@ private:
 };
 
 // The animated character: poses the parts under its object from the animations of its AnimationState.
-// Field "skeletonData" names the data file; "animationName"/"loop" start an animation on the first frame;
+// Fields "animations" and "mix" hold the data inline, or "skeletonData" names a data file; "animationName"/"loop"
+// start an animation on the first frame;
 // "timeScale" speeds the whole character up or down. While it animates it asks for the next frame.
 class SkeletonAnimation : public Component {
 public:
@@ -143,6 +147,7 @@ public:
 
   std::string skeletonDataAsset;
   std::string animationName;
+  float mix = -1; // inline data: seconds of blending between animations (the data's default when negative)
   bool loop = true;
 
   AnimationState& state() { return state_; }
@@ -174,6 +179,7 @@ private:
   std::vector<Part> parts_;
   AnimationState state_;
   uint64_t lastEntryId_ = 0;
+  std::string inlineAnimations_; // the "animations" field as JSON text
 };
 
 // Registers SkeletonAnimation with the prefab loader.

@@ -207,3 +207,27 @@ TEST_F(SkeletonTest, LoadsFromAPrefabAndStartsItsAnimation) {
   Run(2);
   EXPECT_EQ(sa->state().GetCurrent(0), nullptr);
 }
+
+TEST_F(SkeletonTest, InlineAnimationsInThePrefabEntry) {
+  RegisterSkeletonComponents();
+  auto prefab = ParsePrefab(R"({"name": "C", "components": [{"type": "SkeletonAnimation", "mix": 0,
+      "animationName": "nod", "loop": true,
+      "animations": {"nod": {"duration": 1, "parts": {"head": {"rotate": [{"t": 0, "v": 0}, {"t": 1, "v": 10}]}}}}}],
+      "children": [{"name": "body", "children": [{"name": "head", "rect": {"rot": 1}}]}]})",
+                            "c.json");
+  ASSERT_TRUE(prefab);
+  GameObject* c = Instantiate(*prefab);
+  ASSERT_TRUE(c);
+  Run(5); // Start sets the animation on the first frame, before that frame's step
+  EXPECT_NEAR(c->Find("body/head")->rect.localRotation(), 1 + 5, 1e-3);
+
+  // Broken inline data is one error line naming the object; nothing moves.
+  LogCapture log;
+  auto bad = ParsePrefab(R"({"name": "D", "components": [{"type": "SkeletonAnimation",
+      "animations": {"nod": {"parts": {}}}}]})",
+                         "d.json");
+  ASSERT_TRUE(bad);
+  ASSERT_TRUE(Instantiate(*bad));
+  ASSERT_EQ(log.Errors().size(), 1u);
+  EXPECT_NE(log.Errors()[0].find("D"), std::string::npos);
+}

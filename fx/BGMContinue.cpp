@@ -1,0 +1,21 @@
+#include "fx/BGMContinue.h"
+
+#include "core/GameManager.h"
+#include "engine/Audio.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/Prefab.h"
+
+void BGMContinue::Bind(engine::Binder& b) { b.Field("bgm", bgm); }
+
+void BGMContinue::Start() { GameManager::instance(); }
+
+void BGMContinue::OnShowBgm() {
+  if (!bgm) {
+    engine::Debug::LogError("BGMContinue on '{}': no music source set", gameObject()->Path());
+    return;
+  }
+  bool playing = bgm->isPlaying();
+  engine::Debug::Log("bgm.isPlaying:{0}", playing ? "True" : "False");
+  if (!playing) bgm->Play();
+}
