@@ -8,6 +8,7 @@
 #include "engine/Widgets.h"
 #include "ui/UIComponents.h"
 #include "ui/UIManager.h"
+#include "engine/Feedback.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@ inline void RegisterAllForTests() {
   done = true;
   engine::RegisterEngineComponents();
   engine::RegisterWidgetComponents();
+  engine::RegisterFeedbackComponents();
   RegisterUIComponents();
 }
 
