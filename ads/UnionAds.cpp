@@ -1,0 +1,103 @@
+#include "ads/UnionAds.h"
+
+#include "ads/RewardAds.h"
+#include "ads/UnionAdsListeners.h"
+#include "core/GameManager.h"
+#include "engine/Log.h"
+#include "engine/Settings.h"
+
+std::unique_ptr<UnionAds> UnionAds::_instance;
+
+UnionAds* UnionAds::Instance() {
+  if (!_instance) _instance = std::make_unique<UnionAds>();
+  return _instance.get();
+}
+
+void UnionAds::ResetForNewRun() { _instance.reset(); }
+
+std::string UnionAds::strCSJAppID() { return engine::Settings::Get("pangle_app_id", ""); }
+std::string UnionAds::strCSJAdID() { return engine::Settings::Get("pangle_slot_id", ""); }
+std::string UnionAds::strCSJUserID() { return engine::Settings::Get("pangle_user_id", ""); }
+
+void UnionAds::Init() {
+  auto& network = ads::CurrentAdNetwork();
+  adNative = network.CreateAdNative();
+  if (adNative)
+    engine::Debug::Log("【穿山甲】广告初始化成功");
+  else
+    engine::Debug::Log("【穿山甲】广告初始化失败");
+
+  engine::Debug::Log("【穿山甲】开始初始化服务");
+  network.Init([this](bool suc, std::string msg) { PangleCallBack(suc, msg); });
+
+  // Init runs at creation and again when the game starts: keyed listeners keep one subscription each, so a
+  // video's end is handled once.
+  const engine::ListenerKey loaded{this, "UnionAds.loaded"}, finish{this, "UnionAds.finish"};
+  OnRewardAdsLoaded.RemoveListener(loaded);
+  OnRewardAdsLoaded.AddListener(loaded, [this] { OnLoadedHandler(); });
+  OnRewarAdFinish.RemoveListener(finish);
+  OnRewarAdFinish.AddListener(finish, [this](bool flag) { OnFinishHandler(flag); });
+}
+
+void UnionAds::PangleCallBack(bool suc, const std::string& msg) {
+  initOver = true;
+  engine::Debug::Log("穿山甲初始化结束:{0}  =>{1}", suc ? "True" : "False", msg);
+  RewardAds::Instance()->dirtyRequest = true;
+  LoadRewardAd(); // a failed initialisation still tries to load
+}
+
+void UnionAds::LoadRewardAd() {
+  if (!initOver) {
+    engine::Debug::LogWarning("穿山甲广告未初始化");
+    return;
+  }
+  if (RewardAd) {
+    engine::Debug::Log("穿山甲广告已经加载");
+    return;
+  }
+  if (IsRewardLoading) {
+    engine::Debug::Log("穿山甲广告正在加载中");
+    return;
+  }
+  if (!adNative) {
+    // No loader came back from the service: nothing can be loaded; asking for a video shows the tip.
+    engine::Debug::LogError("穿山甲广告加载器不可用");
+    return;
+  }
+  engine::Debug::Log("激励视频初始化开始");
+  ads::AdSlot slot;
+  slot.codeId = strCSJAdID();
+  slot.userId = strCSJUserID();
+  slot.supportDeepLink = true;
+  slot.imageAcceptedWidth = 1920;
+  slot.imageAcceptedHeight = 1080;
+  slot.orientation = ads::AdOrientation::Horizontal;
+  IsRewardLoading = true;
+  adNative->LoadRewardVideoAd(slot, std::make_shared<RewardVideoAdListener>(this));
+  engine::Debug::Log("激励视频初始化结束");
+}
+
+void UnionAds::ShowRewardAd() {
+  if (RewardAd) {
+    RewardAd->ShowRewardVideoAd();
+    return;
+  }
+  if (auto* gm = GameManager::instance()) gm->ShowTips("广告还没准备好");
+  engine::Debug::LogError("请先加载广告");
+}
+
+void UnionAds::OnLoadedHandler() {
+  engine::Debug::Log("穿山甲广告进入序列");
+  RewardAds::Instance()->OnAdLoaded(RewardAdsSource::Union);
+}
+
+void UnionAds::OnFinishHandler(bool flag) {
+  engine::Debug::Log("穿山甲广告播放完毕:{0}", flag ? "True" : "False");
+  if (auto* gm = GameManager::instance(); gm && gm->csjCallback) {
+    // Taken out before it runs: the reward may itself arm the next video's reward.
+    auto reward = std::move(gm->csjCallback);
+    gm->csjCallback = nullptr;
+    reward();
+  }
+  RewardAds::Instance()->OnAdLoaded(RewardAdsSource::Union);
+}

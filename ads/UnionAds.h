@@ -1,0 +1,41 @@
+#pragma once
+// The rewarded-video provider behind RewardAds: initialises the ad service, keeps one video loaded, shows it
+// on request, and when the video ends runs the pending reward once and loads the next video.
+#include "ads/UnionAdsService.h"
+#include "engine/Event.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class UnionAds {
+public:
+  static UnionAds* Instance();
+
+  std::shared_ptr<ads::AdNative> adNative;
+  std::shared_ptr<ads::RewardVideoAd> RewardAd; // the one video ready to be shown
+  std::function<void(bool)> AdAction;
+  bool initOver = false;
+  engine::Event<> OnRewardAdsLoaded;
+  engine::Event<bool> OnRewarAdFinish; // true: completed or skipped; false: playback error
+  bool IsRewardLoading = false;
+
+  // The game's account with the service: settings "pangle_app_id", "pangle_slot_id", "pangle_user_id".
+  static std::string strCSJAppID();
+  static std::string strCSJAdID();
+  static std::string strCSJUserID();
+
+  void Init();
+  void PangleCallBack(bool suc, const std::string& msg);
+  void LoadRewardAd();
+  void ShowRewardAd();
+  void DisposeAds() { RewardAd = nullptr; }
+
+  static void ResetForNewRun();
+
+private:
+  friend class RewardAds;
+  void OnLoadedHandler();
+  void OnFinishHandler(bool flag);
+  static std::unique_ptr<UnionAds> _instance;
+};

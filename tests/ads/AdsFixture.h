@@ -1,0 +1,73 @@
+#pragma once
+// A game manager on a fresh store with the ad providers wired, tips caught instead of shown.
+#include "ads/AdServices.h"
+#include "ads/LocalAdNetwork.h"
+#include "ads/RewardAds.h"
+#include "ads/UnionAds.h"
+#include "core/GameManager.h"
+#include "engine/Application.h"
+#include "engine/Audio.h"
+#include "engine/Engine.h"
+#include "engine/Input.h"
+#include "engine/Log.h"
+#include "engine/PlayerPrefs.h"
+#include "engine/Resources.h"
+#include "engine/Timers.h"
+#include "engine/Widgets.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+class AdsFixture : public ::testing::Test {
+protected:
+  void SetUp() override {
+    engine::Engine::Reset();
+    GameManager::ClearHooks();
+    engine::Resources::SetRoot(BLESSING_ASSETS_DIR);
+    dir_ = std::filesystem::temp_directory_path() /
+           ("blessing-ads-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    ASSERT_TRUE(engine::PlayerPrefs::Open(dir_.string()));
+    engine::AudioDevice::Install(engine::MakeNullAudioDevice());
+    ads::InstallAdNetwork(nullptr); // a fresh local network
+    RegisterAdServices();
+    GameManager::pushPanel = [](UIPanelType) -> BasePanel* { return nullptr; };
+    GameManager::showTipsText = [this](BasePanel*, const std::string& s) { tips.push_back(s); };
+  }
+  void TearDown() override {
+    engine::Engine::Reset();
+    GameManager::ClearHooks();
+    engine::PlayerPrefs::Close();
+    std::filesystem::remove_all(dir_);
+  }
+
+  // Creates the manager (its creation starts the providers) and lets the first video load.
+  GameManager* StartGame(bool waitForVideo = true) {
+    GameManager* gm = GameManager::instance();
+    if (waitForVideo) Run(1.0f);
+    return gm;
+  }
+  static void Run(float seconds) {
+    int frames = static_cast<int>(seconds * 60 + 0.5f);
+    for (int i = 0; i < frames; ++i) engine::Engine::Get().Frame(1.0f / 60);
+  }
+  static engine::GameObject* Overlay() { return engine::Engine::Get().FindRoot(ads::kAdOverlayName); }
+  static void Tap(const char* path) {
+    engine::GameObject* overlay = Overlay();
+    ASSERT_NE(overlay, nullptr);
+    engine::GameObject* target = overlay->Find(path);
+    ASSERT_NE(target, nullptr) << path;
+    ASSERT_TRUE(target->activeInHierarchy()) << path;
+    engine::Vector2 p = engine::WidgetCenter(target);
+    engine::UIInput::Get().PointerDown(p);
+    engine::UIInput::Get().PointerUp(p);
+    engine::Engine::Get().Frame(1.0f / 60);
+  }
+
+  std::vector<std::string> tips;
+  std::filesystem::path dir_;
+};
