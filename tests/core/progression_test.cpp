@@ -1,0 +1,243 @@
+#include "CoreFixture.h"
+
+#include "engine/Application.h"
+#include "engine/Audio.h"
+
+using namespace coretest;
+using engine::LogCapture;
+using engine::PlayerPrefs;
+
+namespace {
+
+using Progression = CoreTest;
+
+TEST_F(Progression, FirstRunCreatesTheDefaults) {
+  LogCapture log;
+  GameManager* gm = Make();
+  EXPECT_TRUE(log.Contains("开始游戏"));
+  EXPECT_TRUE(log.Errors().empty()) << log.Errors()[0];
+  EXPECT_EQ(StoredInt("Level"), 1);
+  EXPECT_EQ(StoredInt("UsingCatId"), 1);
+  EXPECT_EQ(StoredInt("ClickReward"), 1);
+  EXPECT_FALSE(PlayerPrefs::HasKey("BlessingCnt"));
+  EXPECT_EQ(gm->CurClickCnt, 0);
+  EXPECT_EQ(gm->CurRedBagCnt, 0);
+  EXPECT_EQ(gm->CurLevel, 1);
+  EXPECT_EQ(gm->CurClickReward, 1);
+  EXPECT_EQ(gm->CurNeedExp, 10); // level 1 of the real table
+  EXPECT_EQ(pushed, std::vector<UIPanelType>{UIPanelType::GamePanel});
+  ASSERT_FALSE(gm->randomTitles.empty());
+  for (const auto& [name, lit] : gm->randomTitles) EXPECT_EQ(lit, "0") << name;
+  EXPECT_EQ(StoredText("RandomTitles"), Util::DicToText(gm->randomTitles));
+  EXPECT_EQ(GameManager::instance(), gm);
+}
+
+TEST_F(Progression, StartReadsTheStoredState) {
+  PlayerPrefs::SetInt("BlessingCnt", 7);
+  PlayerPrefs::SetInt("Level", 5);
+  PlayerPrefs::SetInt("ClickReward", 3);
+  PlayerPrefs::SetInt("RedBag", 2);
+  PlayerPrefs::SetInt("UsingCatId", 2);
+  PlayerPrefs::SetString("RandomTitles", "福星高照,1|吉祥如意,0");
+  GameManager* gm = Make();
+  EXPECT_EQ(gm->CurClickCnt, 7);
+  EXPECT_EQ(gm->CurLevel, 5);
+  EXPECT_EQ(gm->CurNeedExp, 20);
+  EXPECT_EQ(gm->CurClickReward, 3);
+  EXPECT_EQ(gm->CurRedBagCnt, 2);
+  EXPECT_EQ(StoredInt("UsingCatId"), 2);
+  EXPECT_EQ(Util::DicToText(gm->randomTitles), "福星高照,1|吉祥如意,0");
+  EXPECT_EQ(gm->GetRandomTitleLighted(), 1);
+}
+
+struct LevelUpCase {
+  const char* name;
+  int clickCnt, redBags, addVal;
+  bool answer;
+  int level, left, redBagsAfter, needAfter;
+};
+
+TEST_F(Progression, AddBlessingCntGainsLevelsAtTheNeedHeldAtTheStart) {
+  // Level 1 needs 10, level 2 needs 4, level 3 and up need 7.
+  const std::vector<LevelUpCase> cases = {
+      {"just reaches the need", 9, 0, 1, true, 2, 0, 1, 4},
+      {"below the need", 3, 0, 5, false, 1, 8, 0, 10},
+      {"nothing added", 3, 0, 0, false, 1, 3, 0, 10},
+      {"three levels at the old need", 0, 0, 35, true, 4, 5, 3, 7},
+      {"red bags add to the stored ones", 5, 2, 25, true, 4, 0, 5, 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::Engine::Reset();
+    PlayerPrefs::DeleteAll();
+    GameManager* gm = Make();
+    gm->levelConfigs = Levels({{"1,1", 10}, {"2,2", 4}, {"3,99", 7}});
+    gm->CurLevel = 1;
+    gm->InitData();
+    gm->CurClickCnt = c.clickCnt;
+    PlayerPrefs::SetInt("BlessingCnt", c.clickCnt);
+    PlayerPrefs::SetInt("RedBag", c.redBags);
+    gm->CurRedBagCnt = c.redBags;
+
+    EXPECT_EQ(gm->AddBlessingCnt(c.addVal), c.answer);
+    EXPECT_EQ(gm->CurLevel, c.level);
+    EXPECT_EQ(gm->CurClickCnt, c.left);
+    EXPECT_EQ(gm->CurRedBagCnt, c.redBagsAfter);
+    EXPECT_EQ(gm->CurNeedExp, c.needAfter);
+    EXPECT_EQ(StoredInt("Level"), c.level);
+    EXPECT_EQ(StoredInt("BlessingCnt"), c.left);
+    EXPECT_EQ(StoredInt("RedBag"), c.redBagsAfter);
+  }
+}
+
+TEST_F(Progression, PointsLeftOverTheNewNeedWaitForTheNextTap) {
+  GameManager* gm = Make();
+  gm->levelConfigs = Levels({{"1,1", 10}, {"2,99", 4}});
+  gm->CurLevel = 1;
+  gm->InitData();
+  EXPECT_TRUE(gm->AddBlessingCnt(15)); // one level at 10; 5 left although level 2 needs 4
+  EXPECT_EQ(gm->CurLevel, 2);
+  EXPECT_EQ(gm->CurClickCnt, 5);
+  EXPECT_TRUE(gm->AddBlessingCnt(0)); // the next call settles it
+  EXPECT_EQ(gm->CurLevel, 3);
+  EXPECT_EQ(gm->CurClickCnt, 1);
+  EXPECT_EQ(StoredInt("RedBag"), 2);
+}
+
+TEST_F(Progression, GetTheLevelConfigFallsBackToTheLastRow) {
+  GameManager* gm = Make();
+  gm->levelConfigs = Levels({{"1,10", 10}, {"11,20", 20}});
+  EXPECT_EQ(gm->GetTheLevelConfig(1)->id, 1);
+  EXPECT_EQ(gm->GetTheLevelConfig(10)->id, 1);
+  EXPECT_EQ(gm->GetTheLevelConfig(11)->id, 2);
+  EXPECT_EQ(gm->GetTheLevelConfig(25)->id, 2);
+  EXPECT_EQ(gm->GetTheLevelConfig(0)->id, 2);
+
+  gm->levelConfigs = Levels({{"1;10", 10}, {"1,10,3", 15}, {"1,10", 20}});
+  LogCapture log;
+  EXPECT_EQ(gm->GetTheLevelConfig(5)->id, 3);
+  EXPECT_EQ(log.Errors(), (std::vector<std::string>{"LevelConfig 等级区间配置错误", "LevelConfig 等级区间配置错误"}));
+
+  gm->levelConfigs.clear();
+  EXPECT_EQ(gm->GetTheLevelConfig(1), nullptr);
+}
+
+TEST_F(Progression, ChangeRedBagWish) {
+  GameManager* gm = Make();
+  int cloud = 0, badge = 0;
+  GameManager::setUserCloudStorage = [&] { ++cloud; };
+  GameManager::refreshWishBadge = [&] { ++badge; };
+  gm->ChangeRedBagWish(-1);
+  EXPECT_EQ(StoredInt("Wish"), -1);
+  EXPECT_FALSE(PlayerPrefs::HasKey("WishNew"));
+  EXPECT_EQ(cloud, 0);
+  EXPECT_EQ(badge, 1);
+  gm->ChangeRedBagWish(1);
+  gm->ChangeRedBagWish(1);
+  EXPECT_EQ(StoredInt("Wish"), 1);
+  EXPECT_EQ(StoredInt("WishNew"), 1);
+  EXPECT_EQ(cloud, 2);
+  EXPECT_EQ(badge, 3);
+}
+
+TEST_F(Progression, TreasureBagLevelKeyHasItsTrailingBlank) {
+  GameManager* gm = Make();
+  EXPECT_EQ(gm->keyTrusureBagLevel, "TrusureBagLevel ");
+  PlayerPrefs::SetInt("TrusureBagLevel", 4);
+  EXPECT_EQ(GameManager::GetIntData(gm->keyTrusureBagLevel, 0), 0);
+  PlayerPrefs::SetInt("TrusureBagLevel ", 2);
+  EXPECT_EQ(GameManager::GetIntData(gm->keyTrusureBagLevel, 0), 2);
+  EXPECT_EQ(gm->keyRedBagWish, "Wish");
+  EXPECT_EQ(gm->keyRedBagWishNew, "WishNew");
+  EXPECT_EQ(gm->keyUnlcokCats, "UnlcokCats");
+}
+
+TEST_F(Progression, OnResetStoresPointsAndDrawsAFreshRow) {
+  GameManager* gm = Make();
+  int drawn = 0;
+  GameManager::randomTitlesDrawn = [&] { ++drawn; };
+  gm->randomTitles.Set(gm->randomTitles.At(0).first, "1");
+  gm->CurClickCnt = 6;
+  gm->OnReset();
+  EXPECT_EQ(StoredInt("BlessingCnt"), 6);
+  EXPECT_EQ(gm->GetRandomTitleLighted(), 0);
+  EXPECT_EQ(StoredText("RandomTitles"), Util::DicToText(gm->randomTitles));
+  EXPECT_EQ(drawn, 1);
+}
+
+// Operations that write several keys commit them together: a crash cannot leave a level without its red bag.
+TEST_F(Progression, MultiKeyWritesCommitOnce) {
+  GameManager* gm = Make();
+  EXPECT_EQ(CommitsDuring([&] { gm->AddBlessingCnt(3); }), 1);
+  EXPECT_EQ(CommitsDuring([&] { EXPECT_TRUE(gm->AddBlessingCnt(25)); }), 1);
+  EXPECT_EQ(CommitsDuring([&] { gm->ChangeRedBagWish(1); }), 1);
+  EXPECT_EQ(CommitsDuring([&] { gm->OnReset(); }), 1);
+  EXPECT_EQ(CommitsDuring([&] { gm->GetTitle(); }), 1);
+  PlayerPrefs::DeleteAll();
+  // First start: the defaults in one commit, the fresh row in another.
+  EXPECT_EQ(CommitsDuring([&] { gm->GameInit(); }), 2);
+  EXPECT_EQ(StoredInt("Level"), 1);
+}
+
+TEST_F(Progression, StartUpHooksAndPanels) {
+  int ads = 0, login = 0;
+  GameManager::initAdProviders = [&] { ++ads; };
+  GameManager::startLogin = [&] { ++login; };
+  GameManager* gm = Make();
+  EXPECT_EQ(ads, 1);
+  gm->startGame();
+  EXPECT_EQ(ads, 2);
+  EXPECT_EQ(login, 1);
+  gm->showGameMain();
+  EXPECT_EQ(pushed, (std::vector<UIPanelType>{UIPanelType::GamePanel, UIPanelType::GamePanel}));
+
+  std::string tip;
+  GameManager::showTipsText = [&](BasePanel*, const std::string& t) { tip = t; };
+  gm->ShowTips("愿望已满");
+  EXPECT_EQ(pushed.back(), UIPanelType::TipsPanel);
+  EXPECT_EQ(tip, "愿望已满");
+
+  engine::Application::SetPlatform("host");
+  EXPECT_TRUE(gm->IsWebGL());
+  engine::Application::SetPlatform("device");
+  EXPECT_FALSE(gm->IsWebGL());
+}
+
+TEST_F(Progression, SoundSwitches) {
+  auto* go = engine::GameObject::Create("Audio");
+  auto* sounds = go->AddComponent<engine::SoundManager>();
+  auto* music = go->AddComponent<engine::AudioSource>();
+  GameManager* gm = Make();
+  gm->soundManager = sounds;
+  gm->bgmAudio = music;
+
+  PlayerPrefs::SetInt("AudioOpen", 0);
+  gm->InitBgmVolumeSet();
+  EXPECT_EQ(sounds->sfxVolume, 0.0f);
+  EXPECT_EQ(music->volume(), 1.0f);
+  PlayerPrefs::SetInt("AudioOpen", 1);
+  PlayerPrefs::SetInt("BGMOpen", 0);
+  gm->InitBgmVolumeSet();
+  EXPECT_EQ(sounds->sfxVolume, 1.0f);
+  EXPECT_EQ(music->volume(), 0.0f);
+
+  // The switches apply only; the settings screen stores them.
+  gm->UpdateBGM(true);
+  gm->UpdateAudio(false);
+  EXPECT_EQ(music->volume(), 1.0f);
+  EXPECT_EQ(sounds->sfxVolume, 0.0f);
+  EXPECT_EQ(StoredInt("BGMOpen"), 0);
+  EXPECT_EQ(StoredInt("AudioOpen"), 1);
+
+  auto rain = std::make_shared<engine::AudioClip>();
+  rain->name = "Audio/rain";
+  rain->length = 30;
+  engine::AudioDevice::ClearRecorded();
+  gm->ChangeBgm(rain);
+  EXPECT_EQ(music->clip, rain);
+  EXPECT_TRUE(music->isPlaying());
+  ASSERT_FALSE(engine::AudioDevice::Recorded().empty());
+  EXPECT_EQ(engine::AudioDevice::Recorded().back().clip, "Audio/rain");
+}
+
+} // namespace
