@@ -1,0 +1,112 @@
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/sdl/Renderer.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace engine::sdl {
+
+namespace {
+// An SDL stream that appends what is written to a byte vector.
+Sint64 VecSize(SDL_RWops* rw) { return static_cast<Sint64>(static_cast<std::vector<uint8_t>*>(rw->hidden.unknown.data1)->size()); }
+Sint64 VecSeek(SDL_RWops* rw, Sint64 offset, int whence) {
+  auto* v = static_cast<std::vector<uint8_t>*>(rw->hidden.unknown.data1);
+  auto& pos = reinterpret_cast<Sint64&>(rw->hidden.unknown.data2);
+  Sint64 base = whence == RW_SEEK_SET ? 0 : whence == RW_SEEK_CUR ? pos : static_cast<Sint64>(v->size());
+  pos = std::max<Sint64>(0, base + offset);
+  return pos;
+}
+size_t VecRead(SDL_RWops*, void*, size_t, size_t) { return 0; }
+size_t VecWrite(SDL_RWops* rw, const void* p, size_t size, size_t num) {
+  auto* v = static_cast<std::vector<uint8_t>*>(rw->hidden.unknown.data1);
+  auto& pos = reinterpret_cast<Sint64&>(rw->hidden.unknown.data2);
+  size_t n = size * num;
+  if (static_cast<size_t>(pos) + n > v->size()) v->resize(static_cast<size_t>(pos) + n);
+  std::memcpy(v->data() + pos, p, n);
+  pos += static_cast<Sint64>(n);
+  return num;
+}
+int VecClose(SDL_RWops* rw) {
+  SDL_FreeRW(rw);
+  return 0;
+}
+} // namespace
+
+std::shared_ptr<Texture> SurfaceToTexture(SDL_Surface* s) {
+  if (!s) return nullptr;
+  SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ABGR8888, 0); // bytes R, G, B, A
+  if (!c) return nullptr;
+  auto t = std::make_shared<Texture>();
+  t->width = c->w;
+  t->height = c->h;
+  t->rgba.resize(static_cast<size_t>(c->w) * c->h * 4);
+  for (int y = 0; y < c->h; ++y)
+    std::memcpy(t->rgba.data() + static_cast<size_t>(y) * c->w * 4, static_cast<uint8_t*>(c->pixels) + y * c->pitch, c->w * 4);
+  t->version = 1;
+  SDL_FreeSurface(c);
+  return t;
+}
+
+std::vector<uint8_t> EncodePNG(const Texture& t) {
+  std::vector<uint8_t> out;
+  if (t.width <= 0 || t.height <= 0 || t.rgba.size() < static_cast<size_t>(t.width) * t.height * 4) return out;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(t.rgba.data()), t.width, t.height, 32,
+                                                      t.width * 4, SDL_PIXELFORMAT_ABGR8888);
+  if (!s) return out;
+  SDL_RWops* rw = SDL_AllocRW();
+  rw->size = VecSize;
+  rw->seek = VecSeek;
+  rw->read = VecRead;
+  rw->write = VecWrite;
+  rw->close = VecClose;
+  rw->type = SDL_RWOPS_UNKNOWN;
+  rw->hidden.unknown.data1 = &out;
+  rw->hidden.unknown.data2 = nullptr;
+  if (IMG_SavePNG_RW(s, rw, 1) != 0) {
+    Debug::LogError("PNG encoding failed: {}", IMG_GetError());
+    out.clear();
+  }
+  SDL_FreeSurface(s);
+  return out;
+}
+
+bool SavePNG(const Texture& t, const std::string& file) { return ScreenCapture::WritePNG(t, file); }
+
+std::shared_ptr<Texture> Renderer::Capture(Rect canvasRect) {
+  // Draw the current scene into the target (not presented) so that the pixels are this frame's.
+  Draw();
+  Engine::MarkDirty();
+  Letterbox lb = letterbox();
+  Vector2 size = outputSize();
+  Vector2 a = lb.ToTarget({canvasRect.x, canvasRect.y});
+  Vector2 b = lb.ToTarget({canvasRect.x + canvasRect.w, canvasRect.y + canvasRect.h});
+  int x0 = std::clamp(static_cast<int>(std::lround(a.x)), 0, static_cast<int>(size.x));
+  int y0 = std::clamp(static_cast<int>(std::lround(a.y)), 0, static_cast<int>(size.y));
+  int x1 = std::clamp(static_cast<int>(std::lround(b.x)), 0, static_cast<int>(size.x));
+  int y1 = std::clamp(static_cast<int>(std::lround(b.y)), 0, static_cast<int>(size.y));
+  if (x1 <= x0 || y1 <= y0) {
+    Debug::LogError("screen capture: the rectangle {},{} {}x{} is off the screen", canvasRect.x, canvasRect.y, canvasRect.w,
+                    canvasRect.h);
+    return nullptr;
+  }
+  auto t = std::make_shared<Texture>();
+  t->width = x1 - x0;
+  t->height = y1 - y0;
+  t->rgba.resize(static_cast<size_t>(t->width) * t->height * 4);
+  SDL_Rect r{x0, y0, t->width, t->height};
+  if (SDL_RenderReadPixels(r_, &r, SDL_PIXELFORMAT_ABGR8888, t->rgba.data(), t->width * 4) != 0) {
+    Debug::LogError("screen capture failed: {}", SDL_GetError());
+    return nullptr;
+  }
+  t->version = 1;
+  return t;
+}
+
+std::vector<uint8_t> Renderer::EncodePNG(const Texture& t) { return sdl::EncodePNG(t); }
+
+} // namespace engine::sdl

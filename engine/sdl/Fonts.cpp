@@ -1,0 +1,294 @@
+#include "engine/sdl/Fonts.h"
+
+#include "engine/Log.h"
+#include "engine/Settings.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+namespace engine::sdl {
+
+namespace {
+
+constexpr uint32_t kProbe = 0x798F; // 福: a face without it cannot show the game's texts
+
+bool Match(const char* spec, bool bold, FontFace& out, bool needCjk) {
+  FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(spec));
+  if (!pat) return false;
+  if (bold) FcPatternAddInteger(pat, FC_WEIGHT, FC_WEIGHT_BOLD);
+  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+  FcDefaultSubstitute(pat);
+  FcResult res;
+  FcPattern* m = FcFontMatch(nullptr, pat, &res);
+  FcPatternDestroy(pat);
+  if (!m) return false;
+  FcChar8* file = nullptr;
+  int index = 0, weight = FC_WEIGHT_REGULAR;
+  FcCharSet* cs = nullptr;
+  bool ok = FcPatternGetString(m, FC_FILE, 0, &file) == FcResultMatch;
+  FcPatternGetInteger(m, FC_INDEX, 0, &index);
+  FcPatternGetInteger(m, FC_WEIGHT, 0, &weight);
+  if (ok && needCjk) ok = FcPatternGetCharSet(m, FC_CHARSET, 0, &cs) == FcResultMatch && FcCharSetHasChar(cs, kProbe);
+  if (ok) {
+    out.file = reinterpret_cast<const char*>(file);
+    out.index = index;
+    out.syntheticBold = bold && weight < FC_WEIGHT_DEMIBOLD;
+  }
+  FcPatternDestroy(m);
+  return ok;
+}
+
+bool FindSystemFace(bool bold, FontFace& out) {
+  for (const char* spec : {"Noto Sans CJK SC:lang=zh-cn", "WenQuanYi Micro Hei:lang=zh-cn", "sans-serif:lang=zh-cn"})
+    if (Match(spec, bold, out, true)) return true;
+  return false;
+}
+
+uint32_t NextCodepoint(const std::string& s, size_t& i) {
+  auto c = static_cast<unsigned char>(s[i]);
+  int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+  uint32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+  for (int k = 1; k < n && i + k < s.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+  i += n;
+  return cp;
+}
+
+bool IsCjk(uint32_t cp) { return cp >= 0x2E80; }
+// Characters that never start a line: they stay with the character before them.
+bool NoBreakBefore(uint32_t cp) {
+  switch (cp) {
+  case ',': case '.': case '!': case '?': case ';': case ':': case ')': case ']': case '}':
+  case 0xFF0C: case 0x3002: case 0xFF01: case 0xFF1F: case 0x3001: case 0xFF1B: case 0xFF1A:
+  case 0x201D: case 0x2019: case 0xFF09: case 0x300B: case 0x300D: case 0x300F: case 0x3011: case 0x2026:
+    return true;
+  default:
+    return false;
+  }
+}
+
+int Width(TTF_Font* f, const std::string& s) {
+  int w = 0, h = 0;
+  if (s.empty() || TTF_SizeUTF8(f, s.c_str(), &w, &h) != 0) return 0;
+  return w;
+}
+
+std::string TrimRight(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+SDL_Color ToSdl(Color c) {
+  auto b = [](float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+  return {b(c.r), b(c.g), b(c.b), b(c.a)};
+}
+
+} // namespace
+
+std::string TextStyle::Key() const {
+  return fmt::format("{}|{}|{}|{}|{}|{}|{}|{},{},{},{}|{},{},{},{}", text, pixelSize, bold, wrapWidth, align,
+                     lineSpacing, outline, fill.r, fill.g, fill.b, fill.a, outlineColor.r, outlineColor.g,
+                     outlineColor.b, outlineColor.a);
+}
+
+Fonts& Fonts::Get() {
+  static Fonts f;
+  return f;
+}
+
+bool Fonts::Ready() {
+  if (searched_) return ok_;
+  searched_ = true;
+  if (!TTF_WasInit() && TTF_Init() != 0) {
+    Debug::LogError("font engine failed to start: {}", TTF_GetError());
+    return false;
+  }
+  FcInit();
+  if (auto file = Settings::Get("font"); file && !file->empty()) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(*file, ec)) {
+      regular_ = {*file, Settings::GetInt("fontIndex", 0), false};
+      bold_ = {*file, regular_.index, true};
+      ok_ = true;
+    } else {
+      Debug::LogError("font file {} not found; using the system font", *file);
+    }
+  }
+  if (!ok_) {
+    ok_ = FindSystemFace(false, regular_);
+    if (ok_ && !FindSystemFace(true, bold_)) bold_ = {regular_.file, regular_.index, true};
+  }
+  if (!ok_ && Match("sans-serif", false, regular_, false)) {
+    Debug::LogError("no Chinese font found (install fonts-noto-cjk or fonts-wqy-microhei); using {}", regular_.file);
+    bold_ = {regular_.file, regular_.index, true};
+    ok_ = true;
+  }
+  if (!ok_) Debug::LogError("no font found: texts are not drawn");
+  return ok_;
+}
+
+TTF_Font* Fonts::Open(bool bold, int px) {
+  if (!Ready()) return nullptr;
+  px = std::clamp(px, 1, 1000);
+  auto key = std::make_pair(bold, px);
+  if (auto it = open_.find(key); it != open_.end()) return it->second;
+  const FontFace& face = bold ? bold_ : regular_;
+  TTF_Font* f = TTF_OpenFontIndex(face.file.c_str(), px, face.index);
+  if (!f && bold) return open_[key] = Open(false, px);
+  if (!f) {
+    Debug::LogError("font {} (face {}) cannot be opened: {}", face.file, face.index, TTF_GetError());
+    ok_ = false;
+    return nullptr;
+  }
+  if (bold && face.syntheticBold) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
+  TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
+  return open_[key] = f;
+}
+
+bool Fonts::HasGlyph(uint32_t cp) {
+  TTF_Font* f = Open(false, 20);
+  return f && TTF_GlyphIsProvided32(f, cp);
+}
+
+std::vector<std::string> Fonts::Wrap(TTF_Font* font, const std::string& text, int wrapWidth) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (;;) {
+    size_t nl = text.find('\n', start);
+    std::string para = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+    if (!para.empty() && para.back() == '\r') para.pop_back();
+    if (wrapWidth <= 0 || Width(font, para) <= wrapWidth) {
+      lines.push_back(para);
+    } else {
+      // Tokens: a CJK character, a run of other letters, or a space; closing punctuation joins the token before.
+      std::vector<std::string> tokens;
+      bool lastCjk = false;
+      for (size_t i = 0; i < para.size();) {
+        size_t at = i;
+        uint32_t cp = NextCodepoint(para, i);
+        std::string ch = para.substr(at, i - at);
+        bool startNew = tokens.empty() || cp == ' ' || IsCjk(cp) || lastCjk || tokens.back() == " ";
+        if (!tokens.empty() && NoBreakBefore(cp)) startNew = false;
+        if (startNew) tokens.push_back(ch);
+        else tokens.back() += ch;
+        lastCjk = IsCjk(cp) && !NoBreakBefore(cp) ? true : (NoBreakBefore(cp) ? lastCjk : false);
+      }
+      std::string line;
+      auto flush = [&] {
+        lines.push_back(TrimRight(line));
+        line.clear();
+      };
+      for (auto& tok : tokens) {
+        if (line.empty() && tok == " ") continue;
+        if (line.empty() || Width(font, line + tok) <= wrapWidth) {
+          line += tok;
+          if (Width(font, line) <= wrapWidth) continue;
+          // A single token wider than the line: break it between characters.
+          std::string piece;
+          for (size_t i = 0; i < line.size();) {
+            size_t at = i;
+            NextCodepoint(line, i);
+            std::string ch = line.substr(at, i - at);
+            if (!piece.empty() && Width(font, piece + ch) > wrapWidth) {
+              lines.push_back(piece);
+              piece.clear();
+            }
+            piece += ch;
+          }
+          line = piece;
+          continue;
+        }
+        flush();
+        if (tok != " ") line = tok;
+      }
+      if (!line.empty()) flush();
+    }
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  return lines;
+}
+
+SDL_Surface* Fonts::Render(const TextStyle& st) {
+  if (st.text.empty()) return nullptr;
+  TTF_Font* font = Open(st.bold, st.pixelSize);
+  if (!font) return nullptr;
+  auto lines = Wrap(font, st.text, st.wrapWidth);
+  int skip = std::max(1, static_cast<int>(std::lround(TTF_FontLineSkip(font) * st.lineSpacing)));
+  int height = TTF_FontHeight(font);
+  int o = st.outline;
+  std::vector<int> widths;
+  int maxW = 1;
+  for (auto& l : lines) {
+    widths.push_back(Width(font, l));
+    maxW = std::max(maxW, widths.back());
+  }
+  int totalH = skip * static_cast<int>(lines.size() - 1) + height;
+  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, maxW + 2 * o, totalH + 2 * o, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!out) return nullptr;
+  SDL_FillRect(out, nullptr, 0);
+  SDL_Color fill = o > 0 ? ToSdl(st.fill) : SDL_Color{255, 255, 255, 255};
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].empty()) continue;
+    int x = (maxW - widths[i]) * st.align / 2;
+    int y = static_cast<int>(i) * skip;
+    if (o > 0) {
+      TTF_SetFontOutline(font, o);
+      if (SDL_Surface* s = TTF_RenderUTF8_Blended(font, lines[i].c_str(), ToSdl(st.outlineColor))) {
+        BlendOver(s, out, x, y);
+        SDL_FreeSurface(s);
+      }
+      TTF_SetFontOutline(font, 0);
+    }
+    if (SDL_Surface* s = TTF_RenderUTF8_Blended(font, lines[i].c_str(), fill)) {
+      BlendOver(s, out, x + o, y + o);
+      SDL_FreeSurface(s);
+    }
+  }
+  return out;
+}
+
+void Fonts::Close() {
+  std::vector<TTF_Font*> unique;
+  for (auto& [k, f] : open_)
+    if (f && std::find(unique.begin(), unique.end(), f) == unique.end()) unique.push_back(f);
+  for (TTF_Font* f : unique) TTF_CloseFont(f);
+  open_.clear();
+}
+
+void BlendOver(SDL_Surface* src, SDL_Surface* dst, int x0, int y0) {
+  if (SDL_MUSTLOCK(src)) SDL_LockSurface(src);
+  for (int y = 0; y < src->h; ++y) {
+    int dy = y0 + y;
+    if (dy < 0 || dy >= dst->h) continue;
+    auto* s = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(src->pixels) + y * src->pitch);
+    auto* d = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst->pixels) + dy * dst->pitch);
+    for (int x = 0; x < src->w; ++x) {
+      int dx = x0 + x;
+      if (dx < 0 || dx >= dst->w) continue;
+      uint32_t sp = s[x], dp = d[dx];
+      uint32_t sa = sp >> 24;
+      if (sa == 0) continue;
+      uint32_t da = dp >> 24;
+      if (sa == 255 || da == 0) {
+        d[dx] = sp;
+        continue;
+      }
+      // Straight alpha: out = (src*sa + dst*da*(1-sa)) / outA
+      float fa = sa / 255.0f, fd = da / 255.0f * (1 - fa), oa = fa + fd;
+      auto ch = [&](int shift) {
+        float v = (((sp >> shift) & 0xFF) * fa + ((dp >> shift) & 0xFF) * fd) / oa;
+        return static_cast<uint32_t>(std::lround(v)) & 0xFF;
+      };
+      d[dx] = (static_cast<uint32_t>(std::lround(oa * 255)) << 24) | (ch(16) << 16) | (ch(8) << 8) | ch(0);
+    }
+  }
+  if (SDL_MUSTLOCK(src)) SDL_UnlockSurface(src);
+}
+
+} // namespace engine::sdl

@@ -1,0 +1,213 @@
+#include "engine/sdl/TextureCache.h"
+
+#include "engine/Log.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace engine::sdl {
+
+namespace {
+SDL_Surface* ToArgb(SDL_Surface* s) {
+  if (!s) return nullptr;
+  if (s->format->format == SDL_PIXELFORMAT_ARGB8888) return s;
+  SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(s);
+  return c;
+}
+} // namespace
+
+void MakeGrey(SDL_Surface* s) {
+  for (int y = 0; y < s->h; ++y) {
+    auto* p = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
+    for (int x = 0; x < s->w; ++x) {
+      uint32_t v = p[x];
+      uint32_t r = (v >> 16) & 0xFF, g = (v >> 8) & 0xFF, b = v & 0xFF;
+      uint32_t l = (r * 77 + g * 150 + b * 29 + 128) >> 8;
+      p[x] = (v & 0xFF000000u) | (l << 16) | (l << 8) | l;
+    }
+  }
+}
+
+TextureCache::TextureCache(SDL_Renderer* r) : r_(r) {}
+TextureCache::~TextureCache() { Clear(); }
+
+void TextureCache::Clear() {
+  for (auto& [k, e] : entries_)
+    if (e.t.tex) SDL_DestroyTexture(e.t.tex);
+  entries_.clear();
+  for (auto& [k, raw] : raws_)
+    if (raw.t.tex) SDL_DestroyTexture(raw.t.tex);
+  raws_.clear();
+  bytes_ = 0;
+}
+
+const CachedTexture* TextureCache::Find(const std::string& key) {
+  auto it = entries_.find(key);
+  if (it == entries_.end()) return nullptr;
+  it->second.lastFrame = frame_;
+  return &it->second.t;
+}
+
+const CachedTexture* TextureCache::Store(const std::string& key, SDL_Surface* s, bool linear) {
+  ++rasters_;
+  Entry e;
+  e.lastFrame = frame_;
+  if (s) {
+    e.t.tex = SDL_CreateTextureFromSurface(r_, s);
+    if (e.t.tex) {
+      e.t.w = s->w;
+      e.t.h = s->h;
+      e.bytes = static_cast<size_t>(s->w) * s->h * 4;
+      SDL_SetTextureBlendMode(e.t.tex, SDL_BLENDMODE_BLEND);
+      SDL_SetTextureScaleMode(e.t.tex, linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    } else {
+      Debug::LogError("texture of {}x{} cannot be made: {}", s->w, s->h, SDL_GetError());
+    }
+    SDL_FreeSurface(s);
+  }
+  bytes_ += e.bytes;
+  auto [it, ok] = entries_.insert_or_assign(key, e);
+  return &it->second.t;
+}
+
+const std::string* TextureCache::FileBytes(const std::string& file) {
+  if (auto it = files_.find(file); it != files_.end()) return &it->second;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return nullptr;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return &files_.emplace(file, ss.str()).first->second;
+}
+
+const CachedTexture* TextureCache::SpriteTexture(const Sprite& sp, int w, int h, bool grey) {
+  w = std::clamp(w, 1, 8192);
+  h = std::clamp(h, 1, 8192);
+  std::string key = sp.svg ? fmt::format("S|{}|{}|{}|{}", sp.file, w, h, grey) : fmt::format("P|{}|{}", sp.file, grey);
+  if (auto* t = Find(key)) return t->tex ? t : nullptr;
+  SDL_Surface* s = nullptr;
+  if (sp.svg) {
+    if (const std::string* bytes = FileBytes(sp.file)) {
+      SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
+      s = IMG_LoadSizedSVG_RW(rw, w, h);
+      SDL_RWclose(rw);
+    }
+  } else {
+    s = IMG_Load(sp.file.c_str());
+  }
+  s = ToArgb(s);
+  if (!s) {
+    // One line per file: the failure is cached under the key, and other sizes of a broken file stay quiet.
+    std::string failKey = "F|" + sp.file;
+    if (!entries_.count(failKey)) {
+      Debug::LogError("sprite {} ({}) does not decode: {}", sp.name, sp.file, IMG_GetError());
+      entries_[failKey] = Entry{};
+    }
+    Store(key, nullptr, true);
+    return nullptr;
+  }
+  if (grey) MakeGrey(s);
+  const CachedTexture* t = Store(key, s, true);
+  return t->tex ? t : nullptr;
+}
+
+const CachedTexture* TextureCache::TextTexture(const TextStyle& st) {
+  std::string key = "T|" + st.Key();
+  if (auto* t = Find(key)) return t->tex ? t : nullptr;
+  const CachedTexture* t = Store(key, Fonts::Get().Render(st), true);
+  return t->tex ? t : nullptr;
+}
+
+const CachedTexture* TextureCache::RoundedRect(int w, int h, int radius) {
+  w = std::clamp(w, 1, 8192);
+  h = std::clamp(h, 1, 8192);
+  radius = std::clamp(radius, 0, std::min(w, h) / 2);
+  std::string key = fmt::format("R|{}|{}|{}", w, h, radius);
+  if (auto* t = Find(key)) return t->tex ? t : nullptr;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (s) {
+    float r = static_cast<float>(radius);
+    for (int y = 0; y < h; ++y) {
+      auto* p = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
+      for (int x = 0; x < w; ++x) {
+        // Signed distance from the pixel centre to the rounded outline; one pixel of antialiasing.
+        float px = x + 0.5f, py = y + 0.5f;
+        float qx = std::max(std::max(r - px, px - (w - r)), 0.0f);
+        float qy = std::max(std::max(r - py, py - (h - r)), 0.0f);
+        float d = (qx > 0 && qy > 0) ? std::sqrt(qx * qx + qy * qy) - r : std::max(qx, qy) - r;
+        if (r == 0) d = -1;
+        float a = std::clamp(0.5f - d, 0.0f, 1.0f);
+        p[x] = (static_cast<uint32_t>(std::lround(a * 255)) << 24) | 0xFFFFFFu;
+      }
+    }
+  }
+  const CachedTexture* t = Store(key, s, true);
+  return t->tex ? t : nullptr;
+}
+
+const CachedTexture* TextureCache::White() {
+  if (auto* t = Find("W")) return t;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (s) SDL_FillRect(s, nullptr, 0xFFFFFFFFu);
+  return Store("W", s, false);
+}
+
+const CachedTexture* TextureCache::RawTexture(const std::shared_ptr<Texture>& src) {
+  if (!src || src->width <= 0 || src->height <= 0 ||
+      src->rgba.size() < static_cast<size_t>(src->width) * src->height * 4)
+    return nullptr;
+  Raw& raw = raws_[src.get()];
+  if (raw.source.lock() != src) { // a new picture, possibly at the address of a dead one
+    if (raw.t.tex) SDL_DestroyTexture(raw.t.tex);
+    raw = Raw{src, src->version - 1, {}};
+  }
+  if (!raw.t.tex || raw.t.w != src->width || raw.t.h != src->height) {
+    if (raw.t.tex) SDL_DestroyTexture(raw.t.tex);
+    raw.t.tex = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, src->width, src->height);
+    if (!raw.t.tex) return nullptr;
+    SDL_SetTextureBlendMode(raw.t.tex, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(raw.t.tex, SDL_ScaleModeLinear);
+    raw.t.w = src->width;
+    raw.t.h = src->height;
+    raw.version = src->version - 1;
+  }
+  if (raw.version != src->version) {
+    SDL_UpdateTexture(raw.t.tex, nullptr, src->rgba.data(), src->width * 4);
+    raw.version = src->version;
+    ++rasters_;
+  }
+  return &raw.t;
+}
+
+void TextureCache::EndFrame() {
+  ++frame_;
+  for (auto it = raws_.begin(); it != raws_.end();) {
+    if (it->second.source.expired()) {
+      if (it->second.t.tex) SDL_DestroyTexture(it->second.t.tex);
+      it = raws_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (bytes_ <= budget_) return;
+  std::vector<std::pair<uint64_t, std::string>> old;
+  for (auto& [k, e] : entries_)
+    if (e.t.tex && e.lastFrame + 1 < frame_) old.emplace_back(e.lastFrame, k);
+  std::sort(old.begin(), old.end());
+  for (auto& [f, k] : old) {
+    if (bytes_ <= budget_ * 3 / 4) break;
+    auto it = entries_.find(k);
+    bytes_ -= it->second.bytes;
+    SDL_DestroyTexture(it->second.t.tex);
+    entries_.erase(it);
+  }
+}
+
+} // namespace engine::sdl

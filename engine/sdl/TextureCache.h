@@ -1,0 +1,73 @@
+#pragma once
+// Textures rasterised once and kept while they are used: sprites at a size, texts, rounded rectangles,
+// run-time pictures. The least recently used go when the cache outgrows its budget.
+#include "engine/Resources.h"
+#include "engine/Widgets.h"
+#include "engine/sdl/Fonts.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Surface;
+
+namespace engine::sdl {
+
+struct CachedTexture {
+  SDL_Texture* tex = nullptr;
+  int w = 0, h = 0;
+};
+
+class TextureCache {
+public:
+  explicit TextureCache(SDL_Renderer* r);
+  ~TextureCache();
+  TextureCache(const TextureCache&) = delete;
+  TextureCache& operator=(const TextureCache&) = delete;
+
+  // An SVG rasterised at w x h pixels, a PNG at its own size; none when the file does not decode (one error
+  // line naming it, and no second try).
+  const CachedTexture* SpriteTexture(const Sprite& s, int w, int h, bool grey);
+  const CachedTexture* TextTexture(const TextStyle& st);
+  const CachedTexture* RoundedRect(int w, int h, int radius);
+  const CachedTexture* White();
+  const CachedTexture* RawTexture(const std::shared_ptr<Texture>& t);
+
+  // Call once per drawn frame: ages the entries and keeps the cache within its budget.
+  void EndFrame();
+  void Clear();
+  size_t bytes() const { return bytes_; }
+  int rasterCount() const { return rasters_; } // rasterisations so far
+  void SetBudget(size_t bytes) { budget_ = bytes; }
+
+private:
+  struct Entry {
+    CachedTexture t;
+    uint64_t lastFrame = 0;
+    size_t bytes = 0;
+  };
+  const CachedTexture* Find(const std::string& key);
+  const CachedTexture* Store(const std::string& key, SDL_Surface* s, bool linear); // takes the surface
+  const std::string* FileBytes(const std::string& file);
+
+  SDL_Renderer* r_;
+  std::unordered_map<std::string, Entry> entries_;
+  std::map<std::string, std::string> files_; // SVG sources read once
+  struct Raw {
+    std::weak_ptr<Texture> source;
+    uint64_t version = 0;
+    CachedTexture t;
+  };
+  std::map<const Texture*, Raw> raws_;
+  uint64_t frame_ = 1;
+  size_t bytes_ = 0, budget_ = 192u << 20;
+  int rasters_ = 0;
+};
+
+// Shades of grey with the same alpha (the grey material), in place; the surface is ARGB8888.
+void MakeGrey(SDL_Surface* s);
+
+} // namespace engine::sdl
