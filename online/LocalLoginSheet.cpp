@@ -1,0 +1,101 @@
+// The login sheet of the local login service: the game's name, the account on offer and two buttons.
+#include "online/LocalLoginService.h"
+
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/Resources.h"
+#include "engine/Widgets.h"
+
+namespace online {
+
+namespace {
+
+using engine::Color;
+using engine::GameObject;
+using engine::Vector2;
+
+constexpr Color kInk{0.13f, 0.13f, 0.15f, 1};
+constexpr Color kGrey{0.55f, 0.55f, 0.58f, 1};
+constexpr Color kTeal{0.0f, 0.72f, 0.66f, 1};
+constexpr Color kRed{0.78f, 0.06f, 0.18f, 1};
+
+GameObject* Node(const char* name, GameObject* parent, Vector2 pos, Vector2 size) {
+  auto* o = GameObject::Create(name, parent);
+  o->rect.SetAnchoredPosition(pos);
+  o->rect.SetSizeDelta(size);
+  return o;
+}
+
+engine::Image* Box(const char* name, GameObject* parent, Vector2 pos, Vector2 size, Color c, float radius) {
+  auto* img = Node(name, parent, pos, size)->AddComponent<engine::Image>();
+  img->SetColor(c);
+  img->SetCornerRadius(radius);
+  img->SetRaycastTarget(false);
+  return img;
+}
+
+engine::Text* Label(const char* name, GameObject* parent, Vector2 pos, Vector2 size, std::string text, int fontSize,
+                    Color c, bool bold = false) {
+  auto* t = Node(name, parent, pos, size)->AddComponent<engine::Text>();
+  t->SetText(std::move(text));
+  t->SetFontSize(fontSize);
+  t->SetColor(c);
+  t->SetBold(bold);
+  return t;
+}
+
+engine::Button* MakeButton(const char* name, GameObject* parent, Vector2 pos, Vector2 size, std::string text,
+                           Color fill, Color ink) {
+  auto* img = Box(name, parent, pos, size, fill, size.y / 2);
+  img->SetRaycastTarget(true);
+  Label("Text", img->gameObject(), {0, 0}, size, std::move(text), 44, ink, true)->gameObject()->rect.Fill();
+  return img->gameObject()->AddComponent<engine::Button>();
+}
+
+// Tells the service when the sheet leaves the scene (answered, or the end of the run).
+class LoginSheet final : public engine::Component {
+public:
+  std::weak_ptr<LocalLoginService> service;
+  void OnDestroy() override {
+    if (auto s = service.lock()) s->SheetGone(gameObject());
+  }
+};
+
+} // namespace
+
+GameObject* OpenLoginSheet(LocalLoginService& service, const TapPlayer& offered) {
+  auto* root = GameObject::Create(std::string(kLoginSheetName));
+  root->AddComponent<engine::Canvas>()->SetSortingOrder(9000);
+  root->AddComponent<engine::CanvasGroup>();
+  root->AddComponent<LoginSheet>()->service = service.weak_from_this();
+
+  auto* backdrop = Box("Backdrop", root, {0, 0}, {0, 0}, {0, 0, 0, 0.6f}, 0);
+  backdrop->gameObject()->rect.Fill();
+  backdrop->SetRaycastTarget(true);
+
+  auto* card = Box("Card", root, {0, 60}, {880, 1080}, Color::white(), 48)->gameObject();
+  Label("Service", card, {0, -460}, {800, 60}, "TapTap 账号登录", 40, kGrey);
+  Label("GameName", card, {0, -370}, {800, 100}, "福猫祈福", 76, kRed, true);
+
+  auto* ring = Box("AvatarRing", card, {0, -140}, {280, 280}, kTeal, 140)->gameObject();
+  auto* avatar = Box("Avatar", ring, {0, 0}, {256, 256}, {1.0f, 0.95f, 0.86f, 1}, 128);
+  avatar->SetSprite(engine::Resources::LoadSprite("UI/Login/Avatar"));
+  avatar->SetPreserveAspect(true);
+
+  Label("Nickname", card, {0, 60}, {800, 70}, offered.Get("nickname"), 48, kInk, true);
+  Label("Notice", card, {0, 150}, {760, 110}, "登录后将获取你的昵称和头像, 用于游戏内展示", 34, kGrey);
+
+  auto self = service.weak_from_this();
+  MakeButton("Confirm", card, {0, 320}, {640, 110}, "确认登录", kTeal, Color::white())
+      ->onClick.AddListener([self] {
+        if (auto s = self.lock()) s->AnswerLogin(true);
+      });
+  MakeButton("Cancel", card, {0, 450}, {640, 100}, "取消", {0.93f, 0.93f, 0.94f, 1}, kGrey)
+      ->onClick.AddListener([self] {
+        if (auto s = self.lock()) s->AnswerLogin(false);
+      });
+  engine::Engine::MarkDirty();
+  return root;
+}
+
+} // namespace online

@@ -1,0 +1,25 @@
+#pragma once
+// The player's login and the anti-addiction check of the phone-app flavour. A pass lets the game show the
+// main game; any other answer ends the application. The id of the last player to log in is kept on the
+// device ("playerId"), so a later start needs no login.
+#include <memory>
+#include <string>
+
+class TapTapLogin {
+public:
+  static TapTapLogin* Instance();
+
+  // Configures and starts the service, then preventAddiction.
+  void loadSdk();
+  // Starts the check for the stored player, or logs in first.
+  void preventAddiction();
+  // Logs in; the answer arrives later and starts the check for the new player.
+  void TapLogin();
+
+  static constexpr const char* kPlayerIdKey = "playerId";
+  static void ResetForNewRun();
+
+private:
+  void OnAntiAddiction(int code, const std::string& message);
+  static std::unique_ptr<TapTapLogin> m_instance;
+};
