@@ -5,6 +5,7 @@
 #include "config/Util.h"
 #include "engine/Application.h"
 #include "engine/Audio.h"
+#include "engine/Feedback.h"
 #include "engine/Log.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Prefab.h"
@@ -27,6 +28,7 @@ void GameManager::ClearHooks() {
 void GameManager::Bind(engine::Binder& b) {
   b.Field("gameData", gameDataPath_);
   b.Field("soundManager", soundManager);
+  b.Field("soundFeedbacks", soundFeedbacks);
   b.Field("bgmAudio", bgmAudio);
   b.Field("bgms", bgms);
 }
@@ -190,7 +192,14 @@ void GameManager::UpdateBGM(bool bgmOpen) {
 }
 
 void GameManager::PlaySound(const std::shared_ptr<engine::AudioClip>& clip) {
-  engine::SoundManager::PlaySound(clip);
+  auto* first = soundFeedbacks ? soundFeedbacks->GetFeedback<engine::SoundFeedback>(0) : nullptr;
+  if (!first) {
+    // No feedback player in the scene (tests, tools): the sound manager plays it at the same volume.
+    engine::SoundManager::PlaySound(clip);
+    return;
+  }
+  first->clip = clip;
+  soundFeedbacks->PlayFeedbacks();
 }
 
 void GameManager::ChangeBgm(const std::shared_ptr<engine::AudioClip>& clip) {

@@ -2,6 +2,7 @@
 
 #include "engine/Application.h"
 #include "engine/Audio.h"
+#include "engine/Feedback.h"
 
 using namespace coretest;
 using engine::LogCapture;
@@ -238,6 +239,27 @@ TEST_F(Progression, SoundSwitches) {
   EXPECT_TRUE(music->isPlaying());
   ASSERT_FALSE(engine::AudioDevice::Recorded().empty());
   EXPECT_EQ(engine::AudioDevice::Recorded().back().clip, "Audio/rain");
+}
+
+TEST_F(Progression, PlaySoundReplacesTheClipOfTheFirstFeedback) {
+  auto* go = engine::GameObject::Create("Sounds");
+  auto* sounds = go->AddComponent<engine::SoundManager>();
+  auto* player = go->AddComponent<engine::FeedbackPlayer>();
+  auto* first = player->AddFeedback<engine::SoundFeedback>();
+  GameManager* gm = Make();
+  gm->soundManager = sounds;
+  gm->soundFeedbacks = player;
+  sounds->sfxVolume = 0.5f;
+  auto pop = std::make_shared<engine::AudioClip>();
+  pop->name = "Audio/pop";
+  pop->length = 1;
+  engine::AudioDevice::ClearRecorded();
+  gm->PlaySound(pop);
+  for (int i = 0; i < 3; ++i) engine::Engine::Get().Frame(1.0f / 60);
+  EXPECT_EQ(first->clip, pop);
+  ASSERT_EQ(engine::AudioDevice::Recorded().size(), 1u);
+  EXPECT_EQ(engine::AudioDevice::Recorded()[0].clip, "Audio/pop");
+  EXPECT_FLOAT_EQ(engine::AudioDevice::Recorded()[0].volume, 0.5f);
 }
 
 } // namespace

@@ -1,0 +1,154 @@
+// Core timings: the store side of one pray tap (AddBlessingCnt with its writes) against one plain prepared
+// SQLite upsert on a second file with the same pragmas, interleaved in the same run; and one red bag's title
+// award (GetTitle) with the panel push left out. Prints median, p99 and max in microseconds.
+#include "config/ConfigLoader.h"
+#include "core/GameManager.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/PlayerPrefs.h"
+#include "engine/Random.h"
+#include "engine/Resources.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kTaps = 20000;
+constexpr int kTitles = 5000;
+
+struct Stats {
+  double median, p99, max;
+};
+
+Stats Summarise(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return {v[v.size() / 2], v[static_cast<size_t>(v.size() * 0.99)], v.back()};
+}
+
+double Micros(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::micro>(b - a).count(); }
+
+void Check(int rc, sqlite3* db, const char* what) {
+  if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) return;
+  std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
+  std::exit(1);
+}
+
+struct Raw {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* upsert = nullptr;
+  explicit Raw(const std::string& file) {
+    Check(sqlite3_open(file.c_str(), &db), db, "open");
+    Check(sqlite3_exec(db,
+                       "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; "
+                       "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, int_value INTEGER, text_value TEXT) WITHOUT ROWID",
+                       nullptr, nullptr, nullptr),
+          db, "setup");
+    Check(sqlite3_prepare_v2(db,
+                             "INSERT INTO prefs(key, int_value, text_value) VALUES(?1, ?2, NULL) "
+                             "ON CONFLICT(key) DO UPDATE SET int_value=excluded.int_value, text_value=NULL",
+                             -1, &upsert, nullptr),
+          db, "prepare");
+  }
+  void Set(const char* key, int v) {
+    sqlite3_bind_text(upsert, 1, key, -1, SQLITE_STATIC);
+    sqlite3_bind_int(upsert, 2, v);
+    Check(sqlite3_step(upsert), db, "upsert");
+    sqlite3_reset(upsert);
+  }
+  ~Raw() {
+    sqlite3_finalize(upsert);
+    sqlite3_close(db);
+  }
+};
+
+void Print(const char* name, const Stats& s) {
+  std::printf("%-40s median %8.2f us   p99 %8.2f us   max %9.2f us\n", name, s.median, s.p99, s.max);
+}
+
+} // namespace
+
+int main() {
+  namespace fs = std::filesystem;
+  char tmpl[] = "/tmp/bench-core-XXXXXX";
+  if (!mkdtemp(tmpl)) return 1;
+  const std::string dir = tmpl;
+  // The designer data names art that may be missing here; only the timings matter.
+  engine::Debug::SetLevel(engine::LogLevel::Off);
+  engine::Resources::SetRoot(BLESSING_ASSETS_DIR);
+  std::string error;
+  if (!engine::PlayerPrefs::Open(dir + "/store", &error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  fs::create_directories(dir + "/raw");
+  Raw raw(dir + "/raw/raw.sqlite");
+  engine::Random::Seed(7);
+  GameManager::pushPanel = [](UIPanelType) -> BasePanel* { return nullptr; };
+
+  auto* gm = engine::GameObject::Create("GameManager")->AddComponent<GameManager>();
+  if (!GameManager::startError.empty()) {
+    std::fprintf(stderr, "the tables were refused:\n%s\n", GameManager::startError.c_str());
+    return 1;
+  }
+
+  for (int i = 0; i < 500; ++i) {
+    gm->AddBlessingCnt(1);
+    raw.Set("BlessingCnt", i);
+  }
+
+  // An ordinary tap stores one key; a tap that gains a level stores three in one transaction.
+  std::vector<double> tap, levelUp, rawSet;
+  tap.reserve(kTaps);
+  rawSet.reserve(kTaps);
+  for (int i = 0; i < kTaps; ++i) {
+    const bool gainsLevel = i % 10 == 9;
+    const int add = gainsLevel ? gm->CurNeedExp - gm->CurClickCnt : 0;
+    auto t0 = Clock::now();
+    raw.Set("BlessingCnt", i);
+    auto t1 = Clock::now();
+    gm->AddBlessingCnt(add);
+    auto t2 = Clock::now();
+    rawSet.push_back(Micros(t0, t1));
+    (gainsLevel ? levelUp : tap).push_back(Micros(t1, t2));
+    if (i % 600 == 599) engine::PlayerPrefs::Idle(); // the frame loop's quiet moments
+  }
+
+  std::vector<double> title;
+  title.reserve(kTitles);
+  for (int i = 0; i < kTitles; ++i) {
+    if (i % 4 == 0) gm->SetRandomTitle();
+    auto t0 = Clock::now();
+    gm->GetTitle();
+    auto t1 = Clock::now();
+    title.push_back(Micros(t0, t1));
+    if (i % 600 == 599) engine::PlayerPrefs::Idle();
+  }
+
+  const Stats rs = Summarise(rawSet), ts = Summarise(tap), ls = Summarise(levelUp), gs = Summarise(title);
+  std::printf("%d taps (every tenth gains a level), %d red bags\n", kTaps, kTitles);
+  Print("raw SQLite upsert", rs);
+  Print("AddBlessingCnt, ordinary tap", ts);
+  Print("AddBlessingCnt, tap gaining a level", ls);
+  Print("GetTitle (no panel)", gs);
+  std::printf("ratio tap/raw         median %.2fx   p99 %.2fx\n", ts.median / rs.median, ts.p99 / rs.p99);
+  std::printf("ratio level-up/raw    median %.2fx   p99 %.2fx\n", ls.median / rs.median, ls.p99 / rs.p99);
+  const bool ok = ts.median <= 2 * rs.median && ts.p99 <= 2 * rs.p99 && ls.median <= 2 * rs.median && gs.median < 20;
+  std::printf("targets (tap median and p99 <= 2x raw, GetTitle median < 20 us): %s\n", ok ? "met" : "MISSED");
+
+  engine::Engine::Reset();
+  engine::PlayerPrefs::Close();
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  return 0;
+}
