@@ -1,0 +1,128 @@
+#include "engine/sdl/MixerAudio.h"
+
+#include "engine/Log.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <vector>
+
+namespace engine::sdl {
+
+namespace {
+
+constexpr int kChannels = 32;
+
+class MixerAudio final : public AudioDevice {
+public:
+  MixerAudio() : voiceOf_(kChannels, 0) { Mix_AllocateChannels(kChannels); }
+  ~MixerAudio() override {
+    Mix_HaltChannel(-1);
+    for (auto& [f, c] : chunks_)
+      if (c) Mix_FreeChunk(c);
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+
+  Voice Play(const AudioClip& clip, float volume, bool loop, bool) override {
+    Mix_Chunk* chunk = Chunk(clip);
+    if (!chunk) return 0;
+    int ch = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+    if (ch < 0 || ch >= kChannels) return 0; // every channel busy: the sound is dropped
+    Voice v = ++next_;
+    voiceOf_[ch] = v;
+    Mix_Volume(ch, Level(volume));
+    if (AudioDevice::allPaused()) Mix_Pause(ch);
+    return v;
+  }
+  void Stop(Voice v) override {
+    if (int ch = Channel(v); ch >= 0) {
+      Mix_HaltChannel(ch);
+      voiceOf_[ch] = 0;
+    }
+    paused_.erase(v);
+  }
+  void Pause(Voice v) override {
+    if (int ch = Channel(v); ch >= 0) {
+      Mix_Pause(ch);
+      paused_.insert(v);
+    }
+  }
+  void Resume(Voice v) override {
+    paused_.erase(v);
+    if (int ch = Channel(v); ch >= 0 && !AudioDevice::allPaused()) Mix_Resume(ch);
+  }
+  void SetVolume(Voice v, float volume) override {
+    if (int ch = Channel(v); ch >= 0) Mix_Volume(ch, Level(volume));
+  }
+  bool IsPlaying(Voice v) const override {
+    int ch = Channel(v);
+    return ch >= 0 && (Mix_Playing(ch) || Mix_Paused(ch));
+  }
+  void PauseAllVoices() override { Mix_Pause(-1); }
+  void ResumeAllVoices() override {
+    for (int ch = 0; ch < kChannels; ++ch)
+      if (voiceOf_[ch] && !paused_.count(voiceOf_[ch])) Mix_Resume(ch);
+  }
+
+private:
+  static int Level(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
+  int Channel(Voice v) const {
+    if (v == 0) return -1;
+    for (int ch = 0; ch < kChannels; ++ch)
+      if (voiceOf_[ch] == v) return ch;
+    return -1;
+  }
+  Mix_Chunk* Chunk(const AudioClip& clip) {
+    if (auto it = chunks_.find(clip.file); it != chunks_.end()) return it->second;
+    Mix_Chunk* c = Mix_LoadWAV(clip.file.c_str());
+    if (!c) Debug::LogError("sound {} ({}) does not decode: {}", clip.name, clip.file, Mix_GetError());
+    chunks_[clip.file] = c;
+    return c;
+  }
+  std::map<std::string, Mix_Chunk*> chunks_;
+  std::vector<Voice> voiceOf_;
+  std::set<Voice> paused_;
+  Voice next_ = 0;
+};
+
+// Without a sound card and a sound server SDL ends up asking ALSA, which prints a page of errors before it
+// fails; such a machine is recognised first and stays quiet.
+bool NoSoundOutput() {
+  if (std::getenv("SDL_AUDIODRIVER")) return false;
+  std::error_code ec;
+  if (std::filesystem::exists("/dev/snd", ec)) return false;
+  const char* run = std::getenv("XDG_RUNTIME_DIR");
+  if (run && (std::filesystem::exists(std::string(run) + "/pulse/native", ec) ||
+              std::filesystem::exists(std::string(run) + "/pipewire-0", ec)))
+    return false;
+  return !std::getenv("PULSE_SERVER");
+}
+
+} // namespace
+
+std::unique_ptr<AudioDevice> OpenMixerAudio() {
+  if (NoSoundOutput()) {
+    Debug::Log("no sound device: the game runs silently");
+    return nullptr;
+  }
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    Debug::Log("no sound device ({}): the game runs silently", SDL_GetError());
+    return nullptr;
+  }
+  Mix_Init(MIX_INIT_OGG);
+  if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    Debug::Log("no sound device ({}): the game runs silently", Mix_GetError());
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return nullptr;
+  }
+  return std::make_unique<MixerAudio>();
+}
+
+} // namespace engine::sdl

@@ -1,0 +1,192 @@
+#include "engine/sdl/WindowFront.h"
+
+#include "engine/Application.h"
+#include "engine/Audio.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/Input.h"
+#include "engine/Log.h"
+#include "engine/Widgets.h"
+#include "engine/sdl/MixerAudio.h"
+#include "engine/sdl/Renderer.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace engine::sdl {
+
+namespace {
+constexpr double kFrameSeconds = 1.0 / 60.0;
+std::vector<SDL_Event> g_pending; // events of this frame, delivered in the frame's input phase
+} // namespace
+
+WindowFront::WindowFront() = default;
+
+WindowFront::~WindowFront() {
+  AudioDevice::Install(nullptr);
+  renderer_.reset();
+  if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  if (window_) SDL_Quit();
+}
+
+bool WindowFront::Init(const std::string& title, int width, int height) {
+  SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    Debug::LogError("no display can be opened ({}); run with --headless to play without a window", SDL_GetError());
+    return false;
+  }
+  window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!window_) {
+    Debug::LogError("no window can be opened ({}); run with --headless to play without a window", SDL_GetError());
+    SDL_Quit();
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window_, 180, 320);
+  sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+  if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!sdlRenderer_) {
+    Debug::LogError("no renderer for the window ({}); run with --headless to play without a window", SDL_GetError());
+    return false;
+  }
+  IMG_Init(IMG_INIT_PNG);
+  if (!TTF_WasInit()) TTF_Init();
+  renderer_ = std::make_unique<Renderer>(sdlRenderer_);
+  SDL_StopTextInput(); // only while an input field has the keyboard
+  Application::SetScreenSize(renderer_->outputSize());
+  if (auto audio = OpenMixerAudio()) AudioDevice::Install(std::move(audio));
+  Engine::MarkDirty();
+  return true;
+}
+
+Vector2 WindowFront::ToCanvas(int x, int y) const {
+  // Events come in window points; the canvas is laid out in pixels (HiDPI screens have more of them).
+  int ww = 1, wh = 1;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  Vector2 px = renderer_->outputSize();
+  Vector2 p{x * px.x / std::max(1, ww), y * px.y / std::max(1, wh)};
+  return renderer_->letterbox().ToCanvas(p);
+}
+
+void WindowFront::HandleEvent(const SDL_Event& e) {
+  UIInput& in = UIInput::Get();
+  switch (e.type) {
+  case SDL_MOUSEBUTTONDOWN:
+    if (e.button.button == SDL_BUTTON_LEFT) {
+      mouseDown_ = true;
+      in.PointerDown(ToCanvas(e.button.x, e.button.y));
+    }
+    break;
+  case SDL_MOUSEBUTTONUP:
+    if (e.button.button == SDL_BUTTON_LEFT && mouseDown_) {
+      mouseDown_ = false;
+      in.PointerUp(ToCanvas(e.button.x, e.button.y));
+    }
+    break;
+  case SDL_MOUSEMOTION:
+    if (mouseDown_) in.PointerMove(ToCanvas(e.motion.x, e.motion.y));
+    break;
+  case SDL_TEXTINPUT:
+    in.TextInput(e.text.text);
+    break;
+  case SDL_TEXTEDITING:
+    in.Composition(e.edit.text);
+    break;
+  case SDL_KEYDOWN:
+    if (!in.focused()) break;
+    if (e.key.keysym.sym == SDLK_BACKSPACE) in.Backspace();
+    else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) in.Enter();
+    break;
+  case SDL_WINDOWEVENT:
+    switch (e.window.event) {
+    case SDL_WINDOWEVENT_FOCUS_GAINED: Engine::Get().ApplicationFocus(true); break;
+    case SDL_WINDOWEVENT_FOCUS_LOST: Engine::Get().ApplicationFocus(false); break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_EXPOSED:
+      Application::SetScreenSize(renderer_->outputSize());
+      Engine::MarkDirty();
+      break;
+    default: break;
+    }
+    break;
+  case SDL_QUIT:
+    if (!Engine::Get().quitRequested()) Engine::Get().ApplicationQuit();
+    quit_ = true;
+    break;
+  default: break;
+  }
+}
+
+void WindowFront::SyncTextInput() {
+  InputField* field = InputField::focused();
+  if (field && !textInput_) {
+    // The IME's candidate window goes under the field.
+    Rect r = field->gameObject()->WorldRect();
+    Letterbox lb = renderer_->letterbox();
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    float k = static_cast<float>(ww) / std::max(1.0f, renderer_->outputSize().x);
+    Vector2 a = lb.ToTarget({r.x, r.y}) * k, b = lb.ToTarget({r.x + r.w, r.y + r.h}) * k;
+    SDL_Rect rect{static_cast<int>(a.x), static_cast<int>(a.y), static_cast<int>(b.x - a.x), static_cast<int>(b.y - a.y)};
+    SDL_SetTextInputRect(&rect);
+    SDL_StartTextInput();
+    textInput_ = true;
+  } else if (!field && textInput_) {
+    SDL_StopTextInput();
+    textInput_ = false;
+  }
+}
+
+int WindowFront::Run() {
+  if (!renderer_) return 2;
+  Engine& engine = Engine::Get();
+  Uint64 freq = SDL_GetPerformanceFrequency();
+  Uint64 last = SDL_GetPerformanceCounter();
+  double slept = 0;
+  FrameHooks hooks;
+  hooks.input = [this] {
+    auto events = std::move(g_pending);
+    g_pending.clear();
+    for (auto& e : events) HandleEvent(e);
+  };
+  hooks.render = [this] {
+    if (renderer_->RenderIfDirty()) SDL_RenderPresent(sdlRenderer_);
+  };
+  while (!quit_ && !engine.quitRequested()) {
+    double wait = engine.NextWakeDelay();
+    SDL_Event e;
+    if (wait > 0 && g_pending.empty()) {
+      // Nothing moves: sleep until input or until the next timer or task is due.
+      int ms = std::isinf(wait) ? -1 : static_cast<int>(std::ceil(wait * 1000));
+      Uint64 before = SDL_GetPerformanceCounter();
+      if (ms < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, ms)) g_pending.push_back(e);
+      slept = static_cast<double>(SDL_GetPerformanceCounter() - before) / freq;
+    }
+    while (SDL_PollEvent(&e)) g_pending.push_back(e);
+    for (auto& ev : g_pending)
+      if (ev.type == SDL_QUIT) quit_ = true;
+    Uint64 now = SDL_GetPerformanceCounter();
+    double dt = static_cast<double>(now - last) / freq;
+    last = now;
+    // A long sleep was waiting for a timer: game time catches up with it. A stall while running is capped.
+    dt = std::min(dt, std::max(0.25, slept + kFrameSeconds));
+    slept = 0;
+    engine.Frame(static_cast<float>(dt), hooks);
+    SyncTextInput();
+    if (quit_) break;
+    double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / freq;
+    if (engine.NextWakeDelay() == 0 && spent < kFrameSeconds)
+      SDL_Delay(static_cast<Uint32>((kFrameSeconds - spent) * 1000));
+  }
+  if (!engine.quitRequested()) engine.ApplicationQuit();
+  return 0;
+}
+
+} // namespace engine::sdl
