@@ -3,6 +3,7 @@
 // titles, the chosen cat, the wish button with its badge and the buttons that open every other screen.
 // It keeps no progression state of its own: everything it shows is read from GameManager. Created once by
 // the game's start-up and never exited; other screens refresh it through UIManager::GetPanel.
+#include "engine/Math.h"
 #include "ui/BasePanel.h"
 
 #include <memory>
@@ -101,6 +102,31 @@ private:
 
   bool allLitWishPaid_ = false;
   bool fittingTitles_ = false;
+};
+
+// Designer helpers of the main screen's template: events bound in the template show or hide an object
+// (the automatic blessing's indicator hides when its countdown ends).
+class ObjectSwitch : public engine::Component {
+public:
+  const char* TypeName() const override { return "ObjectSwitch"; }
+  void Show();
+  void Hide();
+};
+
+// Brings its object's scale back to rest with a short spring whenever something sets it elsewhere (the red
+// bag pops at 0.7 on every level gained).
+class ScaleSpring : public engine::Component {
+public:
+  const char* TypeName() const override { return "ScaleSpring"; }
+  engine::Vector2 restScale{1, 1};
+  float duration = 0.35f;
+  void Bind(engine::Binder& b) override;
+  void Update() override;
+
+private:
+  engine::Vector2 from_{1, 1}, last_{1, 1};
+  float elapsed_ = 0;
+  bool animating_ = false;
 };
 
 // Registers the main screen and its designer-bindable methods with the prefab loader.

@@ -1,0 +1,477 @@
+#include "panels/GamePanel.h"
+
+#include "config/ConfigLoader.h"
+#include "core/GameManager.h"
+#include "engine/Countdown.h"
+#include "engine/Engine.h"
+#include "engine/Feedback.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/Prefab.h"
+#include "engine/Time.h"
+#include "engine/Widgets.h"
+#include "fx/RoleSpineMgr.h"
+#include "ui/UIComponents.h"
+#include "ui/UIManager.h"
+
+#if __has_include("ads/AdEffect.h")
+#include "ads/AdEffect.h"
+#define BLESSING_HAS_AD_EFFECT 1
+#endif
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+using engine::Debug;
+using engine::GameObject;
+
+namespace {
+
+constexpr int kAutoClickSeconds = 1; // ConstConfig: how long the automatic blessing runs
+constexpr int kAutoClickRate = 4;    // ConstConfig: automatic taps per second
+constexpr int kFloatFontSize = 72;
+constexpr int kFloatFontSizeBoosted = 120;
+
+int ConstValue(int id) {
+  auto row = ConfigLoader::GetConfig<ConstConfig>(id);
+  return row ? static_cast<int>(row->value) : 0;
+}
+
+void SetShown(GameObject* o, bool shown) {
+  if (o) o->SetActive(shown);
+}
+
+template <class C>
+void SetShown(C* c, bool shown) {
+  if (c) c->gameObject()->SetActive(shown);
+}
+
+GameObject* Child(GameObject* parent, const char* name) {
+  if (!parent) return nullptr;
+  GameObject* child = parent->Find(name);
+  if (!child) Debug::LogError("主界面 {0} 缺少子物体 {1}", parent->Path(), name);
+  return child;
+}
+
+// The last segment of a resource path: the name a template's instance is given.
+std::string TemplateName(const engine::Prefab& prefab) {
+  const auto slash = prefab.name.find_last_of('/');
+  return slash == std::string::npos ? prefab.name : prefab.name.substr(slash + 1);
+}
+
+} // namespace
+
+// The ad offer scheduler, reached through GameManager::adEffect. Without one (a build or a test without the
+// ad layer) taps are plain: multiplier 1 and no offers.
+namespace panel_ads {
+#ifdef BLESSING_HAS_AD_EFFECT
+template <class A>
+int RatioOf(A& ads) {
+  if constexpr (requires { ads.blessAdRatio(); }) return static_cast<int>(ads.blessAdRatio());
+  else return static_cast<int>(ads.blessAdRatio);
+}
+int BlessAdRatio(GameManager* m) { return m && m->adEffect ? RatioOf(*m->adEffect) : 1; }
+void OnClickBless(GameManager* m) {
+  if (m && m->adEffect) m->adEffect->OnClickBless();
+}
+void OnClickCat(GameManager* m) {
+  if (m && m->adEffect) m->adEffect->OnClickCat();
+}
+void OnClickRedBag(GameManager* m) {
+  if (m && m->adEffect) m->adEffect->OnClickRedBag();
+}
+void Init(GameManager* m, engine::Countdown* bless, engine::Countdown* redBag, engine::Countdown* blessCancel,
+          engine::Countdown* catCancel, engine::Countdown* redBagCancel, GameObject* catEffect) {
+  if (m && m->adEffect) m->adEffect->Init(bless, redBag, blessCancel, catCancel, redBagCancel, catEffect);
+}
+#else
+int BlessAdRatio(GameManager*) { return 1; }
+void OnClickBless(GameManager*) {}
+void OnClickCat(GameManager*) {}
+void OnClickRedBag(GameManager*) {}
+void Init(GameManager*, engine::Countdown*, engine::Countdown*, engine::Countdown*, engine::Countdown*,
+          engine::Countdown*, GameObject*) {}
+#endif
+} // namespace panel_ads
+
+void GamePanel::Bind(engine::Binder& b) {
+  b.Field("LvCnt", LvCnt);
+  b.Field("LvFill", LvFill);
+  b.Field("blessingCnt", blessingCnt);
+  b.Field("countDown", countDown);
+  b.Field("blessAdCountDown", blessAdCountDown);
+  b.Field("redBagAdCountDown", redBagAdCountDown);
+  b.Field("blessCancelCountdown", blessCancelCountdown);
+  b.Field("catCancelCountdown", catCancelCountdown);
+  b.Field("redbagCancelCountdown", redbagCancelCountdown);
+  b.Field("addParent", addParent);
+  b.Field("goBtn", goBtn);
+  b.Field("wishBtn", wishBtn);
+  b.Field("wishTwin", wishTwin);
+  b.Field("wishTwinBlock", wishTwinBlock);
+  b.Field("wishListBtn", wishListBtn);
+  b.Field("blessingBtn", blessingBtn);
+  b.Field("blessingBagBtn", blessingBagBtn);
+  b.Field("rankBtn", rankBtn);
+  b.Field("friendsRankBtn", friendsRankBtn);
+  b.Field("copyJoyBtn", copyJoyBtn);
+  b.Field("trusureBagBtn", trusureBagBtn);
+  b.Field("resetBtn", resetBtn);
+  b.Field("settingBtn", settingBtn);
+  b.Field("infoBtn", infoBtn);
+  b.Field("hotPotBtn", hotPotBtn);
+  b.Field("titles", titles);
+  b.Field("spineMgr", spineMgr);
+  b.Field("cat", cat);
+  b.Field("leftCouplet", leftCouplet);
+  b.Field("rightCouplet", rightCouplet);
+  b.Field("titleImg", titleImg);
+  b.Field("bg", bg);
+  b.Field("finishTitleAudio", finishTitleAudio);
+  b.Field("getRedBagAudio", getRedBagAudio);
+  b.Field("allTitleGotAudio", allTitleGotAudio);
+  b.Field("redBag", redBag);
+  b.Field("catEffect", catEffect);
+  b.Field("isRandomTitleHide", isRandomTitleHide);
+}
+
+void GamePanel::Awake() {
+  BasePanel::Awake();
+  gameMgr = GameManager::instance();
+  // The manager reaches this screen through its hooks: the core knows nothing of the screens.
+  GameManager::refreshWishBadge = [this] { UpdateWishRed(); };
+  GameManager::randomTitlesDrawn = [this] { OnRandomTitlesDrawn(); };
+}
+
+void GamePanel::OnDestroy() {
+  GameManager::refreshWishBadge = nullptr;
+  GameManager::randomTitlesDrawn = nullptr;
+  if (gameMgr && gameMgr->wishCallback) gameMgr->wishCallback = nullptr;
+  BasePanel::OnDestroy();
+}
+
+void GamePanel::OnEnter() { BasePanel::OnEnter(); }
+
+void GamePanel::Start() {
+  SetShown(hotPotBtn, false);
+  UpdateRedBag();
+  PlayTween();
+  WireButtons();
+  if (addParent)
+    for (int i = 0; i < addParent->childCount(); ++i) addParent->GetChild(i)->SetActive(false);
+  UpdateExp();
+  UpdateBlessingTxt();
+  UpdateRandomTitle();
+  ShowRandomTitles();
+  UpdateCat(gameMgr ? gameMgr->GetUsingCatId() : 1);
+  panel_ads::Init(gameMgr, blessAdCountDown, redBagAdCountDown, blessCancelCountdown, catCancelCountdown,
+                  redbagCancelCountdown, catEffect);
+  if (cat) {
+    if (auto* button = cat->GetComponent<engine::Button>()) {
+      engine::ListenerKey key{this, "OnClickCat"};
+      button->onClick.RemoveListener(key);
+      button->onClick.AddListener(key, [this] { panel_ads::OnClickCat(gameMgr); });
+    } else {
+      Debug::LogError("主界面的猫咪 {0} 没有按钮", cat->Path());
+    }
+  }
+  if (BasePanel* ready = UIManager::Instance()->PushPanel(UIPanelType::ReadyPanel))
+    ready->closeCallback = [this] { ShowRandomTitles(); };
+  UpdateWishRed();
+  SetShown(catEffect, false);
+}
+
+void GamePanel::WireButtons() {
+  auto wire = [this](engine::Button* button, const char* name, std::function<void()> action) {
+    if (!button) {
+      Debug::LogError("主界面缺少按钮 {0}", name);
+      return;
+    }
+    engine::ListenerKey key{this, name};
+    button->onClick.RemoveListener(key);
+    button->onClick.AddListener(key, std::move(action));
+  };
+  auto push = [](UIPanelType type) {
+    return [type] { UIManager::Instance()->PushPanel(type); };
+  };
+  wire(goBtn, "goBtn", [this] { OnClickGo(); });
+  wire(redBag ? redBag->GetComponent<engine::Button>() : nullptr, "redBag", [this] { OnClickRedBag(); });
+  wire(wishBtn, "wishBtn", push(UIPanelType::WishPanel));
+  wire(wishTwin, "wishTwin", push(UIPanelType::WishPanel));
+  wire(rankBtn, "rankBtn", push(UIPanelType::RankPanel));
+  wire(friendsRankBtn, "friendsRankBtn", push(UIPanelType::FriendsRankPanel));
+  wire(wishListBtn, "wishListBtn", push(UIPanelType::WishListPanel));
+  wire(copyJoyBtn, "copyJoyBtn", push(UIPanelType::CopyJoyPanel));
+  wire(blessingBtn, "blessingBtn", push(UIPanelType::BlessingPanel));
+  wire(trusureBagBtn, "trusureBagBtn", push(UIPanelType::TreasureBagPanel));
+  wire(resetBtn, "resetBtn", push(UIPanelType::ResetPanel));
+  wire(blessingBagBtn, "blessingBagBtn", push(UIPanelType::BlessingBagPanel));
+  wire(infoBtn, "infoBtn", push(UIPanelType::InfoPanel));
+  wire(settingBtn, "settingBtn", push(UIPanelType::SettingPanel));
+}
+
+void GamePanel::OnClickGo() {
+  if (!gameMgr) return;
+  const int ratio = panel_ads::BlessAdRatio(gameMgr);
+  const int points = ratio * gameMgr->CurClickReward;
+  const bool gained = gameMgr->AddBlessingCnt(points);
+  UpdateBlessingTxt();
+  UpdateExp();
+  ShowFloatingText(points, ratio);
+  if (isRandomTitleHide) {
+    ShowRandomTitles();
+    gameMgr->PlaySound(finishTitleAudio);
+    isRandomTitleHide = false;
+  }
+  UpdateRedBag();
+  if (gained) {
+    PlayRedBagTween();
+    gameMgr->PlaySound(getRedBagAudio);
+  }
+  panel_ads::OnClickBless(gameMgr);
+}
+
+void GamePanel::ShowFloatingText(int points, int ratio) {
+  if (!addParent) return;
+  for (int i = 0; i < addParent->childCount(); ++i) {
+    GameObject* item = addParent->GetChild(i);
+    if (item->activeSelf()) continue;
+    if (auto* text = item->GetComponentInChildren<engine::Text>(true)) {
+      text->SetText(addStr + std::to_string(points));
+      text->SetFontSize(ratio >= 2 ? kFloatFontSizeBoosted : kFloatFontSize);
+    }
+    item->SetActive(true);
+    if (auto* player = item->GetComponent<engine::FeedbackPlayer>()) {
+      player->Initialization();
+      player->SetEnabled(true);
+      player->PlayFeedbacks();
+    }
+    return;
+  }
+  // Every text of the pool is still floating: the tap counts without one.
+}
+
+void GamePanel::OnClickRedBag() {
+  if (!gameMgr) return;
+  gameMgr->GetTitle();
+  if (BasePanel* award = UIManager::Instance()->GetPanel(UIPanelType::GetBlessNamePanel))
+    award->closeCallback = [this] { panel_ads::OnClickRedBag(gameMgr); };
+  GameManager::SaveIntData(gameMgr->keyRedBag, GameManager::GetIntData(gameMgr->keyRedBag, 0) - 1);
+  gameMgr->CurRedBagCnt -= 1;
+  UpdateRedBag();
+}
+
+void GamePanel::UpdateRedBag() {
+  if (!redBag || !gameMgr) return;
+  redBag->SetActive(gameMgr->CurRedBagCnt > 0);
+  if (auto* count = Child(redBag, "Text"))
+    if (auto* text = count->GetComponent<engine::Text>()) text->SetText("x" + std::to_string(gameMgr->CurRedBagCnt));
+}
+
+void GamePanel::PlayTween() {
+  if (gameMgr && gameMgr->CurRedBagCnt > 0) PlayRedBagTween();
+}
+
+void GamePanel::PlayRedBagTween() {
+  if (redBag) redBag->rect.SetLocalScale({0.7f, 0.7f});
+}
+
+void GamePanel::UpdateExp() {
+  if (!gameMgr) return;
+  if (LvFill)
+    LvFill->SetFillAmount(gameMgr->CurNeedExp == 0
+                              ? 1.0f
+                              : static_cast<float>(gameMgr->CurClickCnt) / static_cast<float>(gameMgr->CurNeedExp));
+  if (LvCnt) LvCnt->SetText(std::to_string(gameMgr->CurLevel));
+}
+
+void GamePanel::UpdateBlessingTxt() {
+  if (!gameMgr || !blessingCnt) return;
+  blessingCnt->SetText(std::to_string(gameMgr->CurClickCnt) + "/" + std::to_string(gameMgr->CurNeedExp));
+}
+
+void GamePanel::UpdateUI() {
+  UpdateRandomTitle();
+  if (isRandomTitleHide) ShowRandomTitles();
+  UpdateExp();
+  UpdateBlessingTxt();
+  UpdateRedBag();
+}
+
+void GamePanel::OnRandomTitlesDrawn() {
+  // A fresh row: its wish is still to be earned.
+  allLitWishPaid_ = false;
+  isRandomTitleHide = true;
+  UpdateUI();
+}
+
+void GamePanel::UpdateRandomTitle() {
+  if (!gameMgr) return;
+  if (gameMgr->randomTitles.size() > titles.size() && !fittingTitles_) {
+    // A stored row longer than the slots (a broken cloud copy): the manager logs it and draws a fresh one,
+    // which redraws this screen through randomTitlesDrawn.
+    fittingTitles_ = true;
+    const bool kept = gameMgr->FitRandomTitles(titles.size());
+    fittingTitles_ = false;
+    if (!kept) return;
+  }
+  bool allLit = !gameMgr->randomTitles.empty();
+  std::size_t i = 0;
+  for (const auto& [name, value] : gameMgr->randomTitles) {
+    // Only when the designer's drop itself gives more titles than the template has slots.
+    if (i >= titles.size()) break;
+    GameObject* slot = titles[i++];
+    if (!slot) continue;
+    if (auto* nameObj = Child(slot, "Name"))
+      if (auto* text = nameObj->GetComponent<engine::Text>()) text->SetText(name);
+    SetShown(Child(slot, "Light"), true);
+    const bool lit = value == "1";
+    SetShown(Child(slot, "tx_YXYY"), lit);
+    slot->SetActive(true);
+    allLit = allLit && lit;
+  }
+  if (!allLit) {
+    allLitWishPaid_ = false;
+    return;
+  }
+  if (goBtn) goBtn->SetEnabled(false);
+  SetShown(wishTwin, true);
+  SetShown(wishTwinBlock, true);
+  // A lit row pays one wish; later redraws only keep the all-lit state.
+  if (!allLitWishPaid_) {
+    allLitWishPaid_ = true;
+    gameMgr->ChangeRedBagWish(1);
+    gameMgr->PlaySound(allTitleGotAudio);
+  }
+  gameMgr->wishCallback = [this] { AllLitAction(); };
+}
+
+void GamePanel::AllLitAction() {
+  SetShown(wishTwin, false);
+  SetShown(wishTwinBlock, false);
+  if (goBtn) goBtn->SetEnabled(true);
+  if (!gameMgr) return;
+  gameMgr->wishCallback = nullptr;
+  gameMgr->OnReset();
+}
+
+void GamePanel::ShowRandomTitles() {
+  for (GameObject* slot : titles) SetShown(slot, true);
+}
+
+void GamePanel::AfterGetTitle() {
+  if (!gameMgr) return;
+  auto title = ConfigLoader::GetConfig<TitleConfig>(gameMgr->getTitleId);
+  if (title) {
+    for (GameObject* slot : titles) {
+      if (!slot) continue;
+      GameObject* nameObj = slot->Find("Name");
+      auto* text = nameObj ? nameObj->GetComponent<engine::Text>() : nullptr;
+      if (!text || text->text() != title->Name) continue;
+      SetShown(Child(slot, "Light"), true);
+      SetShown(Child(slot, "tx_YXYY"), true);
+      break;
+    }
+  } else {
+    Debug::LogError("红包给出的祝福语 id {0} 不在 TitleConfig 中", gameMgr->getTitleId);
+  }
+  UpdateRandomTitle();
+}
+
+void GamePanel::UpdateCat(int catId) {
+  if (!gameMgr || !gameMgr->gameData) {
+    Debug::LogError("主界面没有猫咪数据，无法显示猫咪 {0}", catId);
+    return;
+  }
+  const CatInfo info = gameMgr->gameData->GetCatInfo(gameMgr->ValidCatId(catId));
+  if (info.id == 0) {
+    Debug::LogError("猫咪数据中没有猫咪 {0}", catId);
+    return;
+  }
+  if (titleImg) titleImg->SetSprite(info.title);
+  if (leftCouplet) leftCouplet->SetSprite(info.left);
+  if (rightCouplet) rightCouplet->SetSprite(info.right);
+  if (bg) bg->SetSprite(info.bg);
+  if (!cat || !info.character) return;
+  const std::string name = TemplateName(*info.character);
+  GameObject* current = nullptr;
+  for (int i = 0; i < cat->childCount() && !current; ++i)
+    if (!cat->GetChild(i)->destroyed()) current = cat->GetChild(i);
+  if (current && current->name == name) return;
+  if (current) GameObject::Destroy(current);
+  GameObject* character = engine::Instantiate(*info.character, cat);
+  if (!character) return;
+  character->name = name;
+  // The old character goes at the end of the frame; the new one is the holder's first child from now on.
+  character->SetAsFirstSibling();
+  if (spineMgr) spineMgr->StartSpine();
+}
+
+void GamePanel::UpdateWishRed() {
+  if (!wishBtn) return;
+  SetShown(Child(wishBtn->gameObject(), "New"), GameManager::GetIntData(gameMgr ? gameMgr->keyRedBagWishNew : "WishNew", 0) > 0);
+}
+
+void GamePanel::AutoClick() {
+  if (!countDown) {
+    Debug::LogError("主界面没有自动祈福的倒计时");
+    return;
+  }
+  const int seconds = ConstValue(kAutoClickSeconds);
+  const int rate = ConstValue(kAutoClickRate);
+  countDown->CountdownFrom = static_cast<float>(seconds);
+  // A rate of 0 in the table would divide by zero: the floor then never fires.
+  countDown->GetFloor(0).interval = rate > 0 ? 1.0f / static_cast<float>(rate) : 0.0f;
+  SetShown(hotPotBtn, true);
+  countDown->Restart();
+}
+
+void RegisterGamePanel() {
+  using engine::ComponentRegistry;
+  RegisterPanelType<GamePanel>("GamePanel");
+  ComponentRegistry::RegisterMethod<GamePanel>("GamePanel.OnClickGo", &GamePanel::OnClickGo);
+  ComponentRegistry::RegisterMethod<GamePanel>("GamePanel.OnClickRedBag", &GamePanel::OnClickRedBag);
+  ComponentRegistry::RegisterMethod<GamePanel>("GamePanel.UpdateUI", &GamePanel::UpdateUI);
+  ComponentRegistry::RegisterMethod<GamePanel>("GamePanel.ShowRandomTitles", &GamePanel::ShowRandomTitles);
+  ComponentRegistry::RegisterMethod<GamePanel>("GamePanel.AfterGetTitle", &GamePanel::AfterGetTitle);
+  ComponentRegistry::RegisterMethod<GamePanel>("GamePanel.PlayTween", &GamePanel::PlayTween);
+  ComponentRegistry::RegisterMethod<GamePanel>("GamePanel.AutoClick", &GamePanel::AutoClick);
+  ComponentRegistry::Register<ObjectSwitch>("ObjectSwitch");
+  ComponentRegistry::RegisterMethod<ObjectSwitch>("ObjectSwitch.Show", &ObjectSwitch::Show);
+  ComponentRegistry::RegisterMethod<ObjectSwitch>("ObjectSwitch.Hide", &ObjectSwitch::Hide);
+  ComponentRegistry::Register<ScaleSpring>("ScaleSpring");
+}
+
+// ---- designer helpers of the main screen's template ----
+
+void ObjectSwitch::Show() { gameObject()->SetActive(true); }
+void ObjectSwitch::Hide() { gameObject()->SetActive(false); }
+
+void ScaleSpring::Bind(engine::Binder& b) {
+  b.Field("restScale", restScale);
+  b.Field("duration", duration);
+}
+
+void ScaleSpring::Update() {
+  auto near = [](engine::Vector2 a, engine::Vector2 b) { return std::abs(a.x - b.x) < 1e-4f && std::abs(a.y - b.y) < 1e-4f; };
+  const engine::Vector2 s = rect().localScale();
+  if (!animating_ || !near(s, last_)) {
+    // Someone moved the scale away from rest (the red bag's pop): spring back from there.
+    if (near(s, restScale)) {
+      animating_ = false;
+      return;
+    }
+    from_ = s;
+    elapsed_ = 0;
+    animating_ = true;
+  }
+  elapsed_ += engine::Time::deltaTime;
+  const float t = duration > 0 ? std::min(1.0f, elapsed_ / duration) : 1.0f;
+  const float e = engine::EvaluateEase(engine::TweenEase::OutBack, t);
+  last_ = t >= 1 ? restScale
+                 : engine::Vector2{from_.x + (restScale.x - from_.x) * e, from_.y + (restScale.y - from_.y) * e};
+  rect().SetLocalScale(last_);
+  if (t >= 1) animating_ = false;
+  else engine::Engine::RequestFrame();
+}
