@@ -194,3 +194,12 @@ void UIManager::ForgetPanel(BasePanel* panel) {
 void UIManager::ForgetCanvas(GameObject* canvas) {
   if (_instance && _instance->canvasTransform == canvas) _instance->canvasTransform = nullptr;
 }
+
+bool UIManager::LookupPanel(std::string_view name, GameObject*& object, bool& shown) {
+  auto type = ParseUIPanelType(name);
+  if (!type) return false;
+  BasePanel* panel = _instance ? _instance->FindPanel(*type) : nullptr;
+  object = panel ? panel->gameObject() : nullptr;
+  shown = panel && panel->entered() && panel->visible();
+  return true;
+}

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -43,6 +44,10 @@ public:
   BasePanel* FindPanel(UIPanelType panelType) const; // none when not created
   std::vector<BasePanel*> StackContents() const;      // bottom first
   std::optional<std::string> PathOf(UIPanelType panelType) const;
+
+  // For tools that name panels by type (the headless driver): false when `name` is no panel type; else
+  // `object` is the panel's object (none when not created) and `shown` whether it is entered and visible.
+  static bool LookupPanel(std::string_view name, engine::GameObject*& object, bool& shown);
 
   // A panel's object is going away.
   static void ForgetPanel(BasePanel* panel);

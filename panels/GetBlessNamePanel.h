@@ -1,0 +1,42 @@
+#pragma once
+// The title award: the title a red bag gave, on the festive background and with the fanfare when the title
+// belongs to the current row of random titles, on the plain one otherwise.
+//
+// The game manager pushes the panel and calls Init before it lights the title in the row, so a title of the
+// row counts as "in the row" whether it was lit before or not.
+#include "ui/BasePanel.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+class Button;
+class FeedbackPlayer;
+class GameObject;
+class Text;
+struct AudioClip;
+} // namespace engine
+
+class GetBlessNamePanel : public BasePanel {
+public:
+  engine::Button* closeBtn = nullptr;
+  engine::Text* nameTxt = nullptr;
+  engine::GameObject* normalBg = nullptr;
+  engine::GameObject* lightBg = nullptr;
+  // 0: an ordinary title; 1: a title of the row of random titles.
+  std::vector<std::shared_ptr<engine::AudioClip>> audioes;
+  // The player on the panel's own object; its first feedback plays the sound.
+  engine::FeedbackPlayer* feedbacks = nullptr;
+
+  const char* TypeName() const override { return "GetBlessNamePanel"; }
+  void Bind(engine::Binder& b) override;
+  void Awake() override;
+  void OnExit() override;
+
+  void Init(const std::string& titelName);
+
+  // Hands Init to the game manager, which pushes the panel when a red bag is opened. Run at registration
+  // and again whenever the panel is created, so a run whose hooks were cleared still shows its titles.
+  static void InstallAwardHook();
+};
