@@ -80,7 +80,7 @@ void Image::SetNativeSize() {
 void Image::Bind(Binder& b) {
   Graphic::Bind(b);
   b.Field("sprite", sprite_);
-  b.Field("type", type_);
+  b.Field("imageType", type_); // "type" names the component in a prefab entry
   b.Field("fillMethod", fillMethod_);
   b.Field("fillOrigin", fillOrigin_);
   b.Field("fillAmount", fillAmount_);
