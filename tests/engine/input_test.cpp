@@ -59,29 +59,36 @@ TEST_F(InputTest, TopmostOfOverlappingTargetsTakesTheClick) {
 }
 
 TEST_F(InputTest, WhatLetsThePointerThrough) {
+  // A panel over a button, with a button of its own in its corner. One tap on the panel's bare middle (does
+  // it reach the button below?), one on the panel's button (is it clicked?).
   struct Case {
     const char* name;
-    std::function<void(GameObject* over)> change;
-    bool reachesUnder;
+    std::function<void(GameObject* panel)> change;
+    bool reachesUnder, overClicked;
   };
   std::vector<Case> cases = {
-      {"nothing", [](GameObject*) {}, false},
-      {"inactive object", [](GameObject* o) { o->SetActive(false); }, true},
-      {"disabled image", [](GameObject* o) { o->GetComponent<Image>()->SetEnabled(false); }, true},
-      {"no raycast target", [](GameObject* o) { o->GetComponent<Image>()->SetRaycastTarget(false); }, true},
-      {"group not blocking", [](GameObject* o) { o->AddComponent<CanvasGroup>()->SetBlocksRaycasts(false); }, true},
-      {"group not interactable", [](GameObject* o) { o->AddComponent<CanvasGroup>()->SetInteractable(false); }, false},
+      {"nothing", [](GameObject*) {}, false, true},
+      {"inactive panel", [](GameObject* o) { o->SetActive(false); }, true, false},
+      {"disabled image", [](GameObject* o) { o->GetComponent<Image>()->SetEnabled(false); }, true, true},
+      {"no raycast target", [](GameObject* o) { o->GetComponent<Image>()->SetRaycastTarget(false); }, true, true},
+      {"group not blocking", [](GameObject* o) { o->AddComponent<CanvasGroup>()->SetBlocksRaycasts(false); }, true, false},
+      {"group not interactable", [](GameObject* o) { o->AddComponent<CanvasGroup>()->SetInteractable(false); }, false, false},
+      {"inactive button", [](GameObject* o) { o->Find("Over")->SetActive(false); }, false, false},
+      {"button not interactable", [](GameObject* o) { o->Find("Over")->GetComponent<Button>()->SetInteractable(false); }, false, false},
   };
   for (auto& c : cases) {
     SetUp();
     int under = 0, over = 0;
     ButtonAt("Under", {500, 500}, {300, 300}, &under);
-    GameObject* top = Box("Panel", {500, 500}, {400, 400});
-    ButtonAt("Over", {0, 0}, {200, 200}, &over, top);
-    c.change(top);
+    GameObject* panel = Box("Panel", {500, 500}, {400, 400});
+    ButtonAt("Over", {130, 130}, {100, 100}, &over, panel); // canvas 580..680 each way
+    c.change(panel);
     Tap({500, 500});
     EXPECT_EQ(under, c.reachesUnder ? 1 : 0) << c.name;
-    EXPECT_EQ(over, 0) << c.name; // blocked, passed through or not interactable: never clicked
+    EXPECT_EQ(over, 0) << c.name;
+    under = 0;
+    Tap({630, 630});
+    EXPECT_EQ(over, c.overClicked ? 1 : 0) << c.name;
     TearDown();
   }
 }
