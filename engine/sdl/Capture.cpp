@@ -12,23 +12,26 @@
 namespace engine::sdl {
 
 namespace {
-// An SDL stream that appends what is written to a byte vector.
-Sint64 VecSize(SDL_RWops* rw) { return static_cast<Sint64>(static_cast<std::vector<uint8_t>*>(rw->hidden.unknown.data1)->size()); }
+// An SDL stream that appends what is written to a byte vector; data1 points at the sink.
+struct Sink {
+  std::vector<uint8_t>* bytes;
+  Sint64 pos = 0;
+};
+Sink& SinkOf(SDL_RWops* rw) { return *static_cast<Sink*>(rw->hidden.unknown.data1); }
+Sint64 VecSize(SDL_RWops* rw) { return static_cast<Sint64>(SinkOf(rw).bytes->size()); }
 Sint64 VecSeek(SDL_RWops* rw, Sint64 offset, int whence) {
-  auto* v = static_cast<std::vector<uint8_t>*>(rw->hidden.unknown.data1);
-  auto& pos = reinterpret_cast<Sint64&>(rw->hidden.unknown.data2);
-  Sint64 base = whence == RW_SEEK_SET ? 0 : whence == RW_SEEK_CUR ? pos : static_cast<Sint64>(v->size());
-  pos = std::max<Sint64>(0, base + offset);
-  return pos;
+  Sink& k = SinkOf(rw);
+  Sint64 base = whence == RW_SEEK_SET ? 0 : whence == RW_SEEK_CUR ? k.pos : static_cast<Sint64>(k.bytes->size());
+  k.pos = std::max<Sint64>(0, base + offset);
+  return k.pos;
 }
 size_t VecRead(SDL_RWops*, void*, size_t, size_t) { return 0; }
 size_t VecWrite(SDL_RWops* rw, const void* p, size_t size, size_t num) {
-  auto* v = static_cast<std::vector<uint8_t>*>(rw->hidden.unknown.data1);
-  auto& pos = reinterpret_cast<Sint64&>(rw->hidden.unknown.data2);
-  size_t n = size * num;
-  if (static_cast<size_t>(pos) + n > v->size()) v->resize(static_cast<size_t>(pos) + n);
-  std::memcpy(v->data() + pos, p, n);
-  pos += static_cast<Sint64>(n);
+  Sink& k = SinkOf(rw);
+  size_t n = size * num, at = static_cast<size_t>(k.pos);
+  if (at + n > k.bytes->size()) k.bytes->resize(at + n);
+  std::memcpy(k.bytes->data() + at, p, n);
+  k.pos += static_cast<Sint64>(n);
   return num;
 }
 int VecClose(SDL_RWops* rw) {
@@ -65,8 +68,8 @@ std::vector<uint8_t> EncodePNG(const Texture& t) {
   rw->write = VecWrite;
   rw->close = VecClose;
   rw->type = SDL_RWOPS_UNKNOWN;
-  rw->hidden.unknown.data1 = &out;
-  rw->hidden.unknown.data2 = nullptr;
+  Sink sink{&out};
+  rw->hidden.unknown.data1 = &sink;
   if (IMG_SavePNG_RW(s, rw, 1) != 0) {
     Debug::LogError("PNG encoding failed: {}", IMG_GetError());
     out.clear();

@@ -1,0 +1,169 @@
+// Render timings, headless (software renderer, 1080x1920 canvas drawn to a 540x960 frame):
+//  - a full redraw of a busy screen (40 pictures, 25 texts with Chinese, rounded buttons), median ms;
+//  - in the same run, the same frame replayed as plain SDL_RenderCopy calls of the already rasterised textures
+//    (the floor any renderer of this scene pays), and the ratio of the two;
+//  - a frame in which nothing changed (the whole engine frame, which must draw nothing).
+// Frames alternate between our redraw and the raw replay so that both see the same machine state.
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/Resources.h"
+#include "engine/Widgets.h"
+#include "engine/headless/HeadlessFront.h"
+#include "engine/sdl/Renderer.h"
+#include "engine/sdl/TextureCache.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace engine;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+double P90(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[static_cast<size_t>(v.size() * 0.9)];
+}
+
+GameObject* Place(GameObject* parent, const std::string& name, Vector2 center, Vector2 size) {
+  GameObject* o = GameObject::Create(name, parent);
+  o->rect.SetAnchors({0, 0}, {0, 0});
+  o->rect.SetSizeDelta(size);
+  o->rect.SetAnchoredPosition(center);
+  return o;
+}
+
+// A screen as busy as the game's fullest: a background, a grid of icons, cards, rounded buttons with
+// labels, a level bar and lines of Chinese text.
+void BuildBusyScreen() {
+  GameObject* canvas = GameObject::Create("Canvas");
+  canvas->AddComponent<Canvas>();
+  const char* sprites[] = {"Sprites/UI/icon_wish",    "Sprites/UI/icon_rank",    "Sprites/UI/icon_cat",
+                           "Sprites/UI/icon_treasure", "Sprites/UI/icon_settings", "Sprites/UI/lantern",
+                           "Sprites/UI/coin",          "Sprites/UI/medal_1",      "Sprites/UI/plum_flower",
+                           "Sprites/UI/cloud"};
+  int images = 0;
+  auto bg = Place(canvas, "Bg", {540, 960}, {1080, 1920})->AddComponent<Image>();
+  bg->SetSprite(Resources::LoadSprite("Sprites/UI/panel_dialog"));
+  ++images;
+  for (int i = 0; images < 30; ++i, ++images) {
+    auto* img = Place(canvas, "Icon" + std::to_string(i), {120.0f + (i % 6) * 168, 260.0f + (i / 6) * 200}, {140, 140})
+                    ->AddComponent<Image>();
+    img->SetSprite(Resources::LoadSprite(sprites[i % 10]));
+    img->SetGrey(i % 7 == 3);
+  }
+  // Rounded buttons: a colour fill with corners, a label on each.
+  const char* labels[] = {"祈福", "许愿", "排行榜", "宝袋", "设置", "分享", "领取", "关闭", "确定", "返回"};
+  for (int i = 0; i < 10; ++i, ++images) {
+    GameObject* b = Place(canvas, "Btn" + std::to_string(i), {290.0f + (i % 2) * 500, 1320.0f + (i / 2) * 110}, {440, 96});
+    auto* img = b->AddComponent<Image>();
+    img->SetColor(i % 2 ? Color{0.85f, 0.12f, 0.12f, 1} : Color{1, 0.78f, 0.25f, 1});
+    img->SetCornerRadius(48);
+    b->AddComponent<Button>();
+    GameObject* l = GameObject::Create("Text", b);
+    l->rect.Fill();
+    auto* t = l->AddComponent<Text>();
+    t->SetText(labels[i]);
+    t->SetFontSize(44);
+    t->SetBold(true);
+    t->SetColor({0.5f, 0.04f, 0.06f, 1});
+  }
+  // Fifteen more texts: a title with an outline and lines of blessings.
+  const char* lines[] = {"新年快乐，万事如意", "福气满满 Lv.12", "今日祈福 1234 次", "愿你心想事成，岁岁平安",
+                         "红包 x3"};
+  for (int i = 0; i < 15; ++i) {
+    auto* t = Place(canvas, "Line" + std::to_string(i), {540, 80.0f + i * 72}, {1000, 70})->AddComponent<Text>();
+    t->SetText(lines[i % 5] + std::string(i >= 5 ? " " + std::to_string(i) : ""));
+    t->SetFontSize(i == 0 ? 60 : 40);
+    t->SetColor({1, 0.9f, 0.55f, 1});
+    if (i % 4 == 0) t->SetOutline({0.35f, 0.02f, 0.02f, 1}, 3);
+  }
+  std::printf("busy screen: %d images (%d rounded buttons), 25 texts\n", images, 10);
+}
+
+} // namespace
+
+int main() {
+  Debug::SetLevel(LogLevel::Warning);
+  Resources::SetRoot(BLESSING_ASSETS_DIR);
+  Engine::Reset();
+  HeadlessFront front;
+  if (!front.Init(540, 960)) return 1;
+  BuildBusyScreen();
+  sdl::Renderer& r = *front.renderer();
+  SDL_Renderer* sr = front.sdlRenderer();
+
+  // Warm: the first frame rasterises every picture and text into the cache.
+  auto w0 = Clock::now();
+  r.Draw();
+  auto w1 = Clock::now();
+  int rasters = r.cache().rasterCount();
+  std::printf("first frame (rasterising %d pictures and texts): %.2f ms\n", rasters, Ms(w0, w1));
+  r.SetRecording(true);
+  r.Draw();
+  auto copies = r.recorded();
+  r.SetRecording(false);
+
+  constexpr int kRounds = 300;
+  std::vector<double> ours, raw;
+  for (int i = 0; i < kRounds; ++i) {
+    auto a = Clock::now();
+    r.Draw();
+    SDL_RenderFlush(sr);
+    auto b = Clock::now();
+    // The same frame as plain copies of the textures the redraw used.
+    SDL_SetRenderDrawBlendMode(sr, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(sr, 59, 8, 10, 255);
+    SDL_RenderClear(sr);
+    SDL_SetRenderDrawBlendMode(sr, SDL_BLENDMODE_BLEND);
+    for (auto& c : copies) {
+      SDL_Rect dst{c.dx, c.dy, c.dw, c.dh};
+      if (!c.texture) {
+        SDL_SetRenderDrawColor(sr, static_cast<Uint8>(c.sx), static_cast<Uint8>(c.sy), static_cast<Uint8>(c.sw),
+                               static_cast<Uint8>(c.sh));
+        SDL_RenderFillRect(sr, &dst);
+        continue;
+      }
+      SDL_Rect src{c.sx, c.sy, c.sw, c.sh};
+      SDL_RenderCopy(sr, c.texture, &src, &dst);
+    }
+    SDL_RenderFlush(sr);
+    auto d = Clock::now();
+    ours.push_back(Ms(a, b));
+    raw.push_back(Ms(b, d));
+  }
+  int rastersAfter = r.cache().rasterCount();
+  double mo = Median(ours), mr = Median(raw);
+  std::printf("full redraw, ours: median %.3f ms (p90 %.3f), %zu copies a frame\n", mo, P90(ours), copies.size());
+  std::printf("full redraw, raw SDL_RenderCopy of the same textures: median %.3f ms (p90 %.3f)\n", mr, P90(raw));
+  std::printf("ratio ours / raw: %.2f (target <= 1.5)\n", mo / mr);
+  std::printf("rasterisations during the %d redraws: %d (target 0)\n", kRounds, rastersAfter - rasters);
+
+  // Nothing changed: whole engine frames through the front, which must not draw.
+  front.RunFrames(2);
+  int framesBefore = r.frameCount();
+  std::vector<double> idle;
+  for (int i = 0; i < 2000; ++i) {
+    auto a = Clock::now();
+    front.RunFrames(1);
+    idle.push_back(Ms(a, Clock::now()));
+  }
+  std::printf("frame with nothing changed: median %.4f ms (p90 %.4f), frames drawn: %d (target < 0.1 ms, 0 drawn)\n",
+              Median(idle), P90(idle), r.frameCount() - framesBefore);
+  Engine::Reset();
+  front.Shutdown();
+  return 0;
+}
