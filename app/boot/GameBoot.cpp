@@ -1,0 +1,260 @@
+#include "app/boot/GameBoot.h"
+
+#include "ads/AdServices.h"
+#include "config/ConfigLoader.h"
+#include "core/CoreComponents.h"
+#include "core/GameManager.h"
+#include "engine/Application.h"
+#include "engine/Engine.h"
+#include "engine/Feedback.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/PlayerPrefs.h"
+#include "engine/Prefab.h"
+#include "engine/Random.h"
+#include "engine/Resources.h"
+#include "engine/Settings.h"
+#include "engine/Time.h"
+#include "engine/Widgets.h"
+#include "engine/headless/ScriptDriver.h"
+#include "fx/FxComponents.h"
+#include "online/OnlineServices.h"
+#include "panels/BlessingPanels.h"
+#include "panels/PanelsComponents.h"
+#include "save/SaveComponents.h"
+#include "ui/UIComponents.h"
+#include "ui/UIManager.h"
+
+#include <fmt/format.h>
+
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <system_error>
+
+namespace boot {
+
+namespace fs = std::filesystem;
+using engine::Debug;
+using engine::PlayerPrefs;
+
+namespace {
+
+HeadlessGame* g_current = nullptr; // the headless game whose script is running (restart, echo)
+std::ostream* g_scriptOut = nullptr;
+
+// Housekeeping of the player store for the whole run: deferred checkpoints when the game is quiet, durable
+// writes when the player leaves (focus loss) or quits.
+class StoreKeeper final : public engine::Component {
+public:
+  void Update() override {
+    sinceIdle_ += engine::Time::deltaTime;
+    if (sinceIdle_ >= 1.0) {
+      sinceIdle_ = 0;
+      PlayerPrefs::Idle(); // hands the checkpoint to the background connection; never blocks
+    }
+  }
+  void OnApplicationFocus(bool hasFocus) override {
+    if (!hasFocus) PlayerPrefs::Flush();
+  }
+  void OnApplicationQuit() override { PlayerPrefs::Flush(); }
+
+private:
+  double sinceIdle_ = 0;
+};
+
+void RegisterDriverHooks() {
+  // Panels by their type name: shown, hidden, or none while not created.
+  engine::ScriptDriver::AddRootResolver([](std::string_view name, engine::WidgetRoot& out) {
+    engine::GameObject* object = nullptr;
+    bool shown = false;
+    if (!UIManager::LookupPanel(name, object, shown)) return false;
+    out.object = object;
+    out.isPanel = true;
+    out.state = !object ? engine::PanelState::None : shown ? engine::PanelState::Shown : engine::PanelState::Hidden;
+    return true;
+  });
+  engine::ScriptDriver::SetRestartHook([]() -> std::string {
+    if (!g_current) return "no game is running";
+    return g_current->Restart();
+  });
+  // "echo TEXT": a line of its own in the output, so that a long script tells what it is doing.
+  engine::ScriptDriver::RegisterCommand("echo", [](const std::vector<std::string>& words) -> std::string {
+    if (!g_scriptOut) return {};
+    std::string line;
+    for (const auto& w : words) line += (line.empty() ? "" : " ") + w;
+    *g_scriptOut << line << std::endl;
+    return {};
+  });
+}
+
+} // namespace
+
+void RegisterAll() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  engine::RegisterEngineComponents();
+  engine::RegisterWidgetComponents();
+  engine::RegisterFeedbackComponents();
+  RegisterUIComponents();
+  RegisterCoreComponents();
+  RegisterSaveComponents();
+  RegisterFxComponents();
+  RegisterPanelComponents();
+  RegisterBlessingPanels();
+  RegisterAdServices();
+  RegisterOnlineServices();
+  RegisterDriverHooks();
+}
+
+std::string AssetsDirFor(const Options& options) {
+  if (!options.assetsDir.empty()) return options.assetsDir;
+  std::error_code ec;
+  std::string found = engine::Resources::DefaultRoot(nullptr);
+  if (fs::is_directory(found, ec) && fs::path(found).is_absolute()) return found;
+#ifdef BLESSING_SOURCE_ASSETS_DIR
+  if (fs::is_directory(BLESSING_SOURCE_ASSETS_DIR, ec)) return BLESSING_SOURCE_ASSETS_DIR;
+#endif
+  return found;
+}
+
+std::string PrepareRun(const Options& options) {
+  RegisterAll();
+  if (options.platform != "device" && options.platform != "host")
+    return fmt::format("unknown platform \"{}\": use device or host", options.platform);
+  engine::LogLevel level = engine::LogLevel::Info;
+  if (!options.logLevel.empty()) {
+    level = Debug::ParseLevel(options.logLevel, engine::LogLevel::Off);
+    if (level == engine::LogLevel::Off && options.logLevel != "off")
+      return fmt::format("unknown log level \"{}\": use debug, info, warning, error or off", options.logLevel);
+  }
+  engine::Application::SetPlatform(options.platform);
+
+  std::error_code ec;
+  const std::string assets = AssetsDirFor(options);
+  if (!fs::is_regular_file(fs::path(assets) / "Scenes" / "Main.json", ec))
+    return fmt::format("no game assets in {} (Scenes/Main.json is missing); give the assets folder with --assets DIR",
+                       fs::absolute(assets, ec).string());
+  engine::Resources::SetRoot(assets);
+  engine::Resources::ClearCache();
+  ConfigLoader::Clear();
+
+  const std::string data = options.dataDir.empty() ? engine::Application::DefaultDataPath() : options.dataDir;
+  fs::create_directories(data, ec);
+  if (ec || !fs::is_directory(data))
+    return fmt::format("cannot create the data directory {}: {}", data, ec ? ec.message() : "not a directory");
+  engine::Application::SetPersistentDataPath(data);
+  Debug::Init(data, level);
+  engine::Settings::Load(); // the assets folder and the data directory both hold a settings file
+
+  if (options.seed) engine::Random::Seed(*options.seed);
+  else engine::Random::SeedFromClock();
+
+  if (PlayerPrefs::isOpen()) PlayerPrefs::Close();
+  std::string error;
+  if (!PlayerPrefs::Open(data, &error))
+    return error.empty() ? fmt::format("cannot open the player store in {}", data) : error;
+  GameManager::startError.clear();
+  return {};
+}
+
+std::string LoadGame() {
+  engine::Engine::Reset();
+  if (!engine::LoadScene("Scenes/Main")) return "the main scene Scenes/Main cannot be loaded (the log says why)";
+  if (!engine::Engine::Get().FindObjectOfType<GameManager>()) {
+    // Every run needs its game manager; a scene without one still starts the game.
+    Debug::LogWarning("Scenes/Main has no GameManager; one is made for the run");
+    GameManager::instance();
+  }
+  auto* keeper = engine::GameObject::Create("(run)");
+  keeper->AddComponent<StoreKeeper>();
+  engine::Engine::MarkDirty();
+  return {};
+}
+
+void EndRun() {
+  engine::Engine& e = engine::Engine::Get();
+  if (!e.quitRequested()) e.ApplicationQuit();
+  PlayerPrefs::Flush();
+  engine::Engine::Reset(); // OnDestroy runs while the store is still open
+  PlayerPrefs::Close();
+}
+
+// ---- HeadlessGame ----
+
+HeadlessGame::HeadlessGame(Options options) : options_(std::move(options)) {}
+
+HeadlessGame::~HeadlessGame() { Stop(); }
+
+bool HeadlessGame::Start() {
+  Stop();
+  error_ = PrepareRun(options_);
+  if (error_.empty() && !front_.Init(options_.width, options_.height))
+    error_ = "the headless front cannot start (the log says why)";
+  if (error_.empty()) error_ = LoadGame();
+  if (!error_.empty()) {
+    if (PlayerPrefs::isOpen()) EndRun();
+    front_.Shutdown();
+    return false;
+  }
+  running_ = true;
+  g_current = this;
+  return true;
+}
+
+int HeadlessGame::RunScript(std::string_view text, std::ostream& out, std::ostream& err, std::string screenshotDir,
+                            const std::string& name) {
+  if (!running_) {
+    err << name << ": the game is not running" << std::endl;
+    return engine::ScriptDriver::kScriptError;
+  }
+  engine::ScriptDriver driver(front_, out, err, screenshotDir.empty() ? std::string(".") : std::move(screenshotDir));
+  HeadlessGame* previous = g_current;
+  std::ostream* previousOut = g_scriptOut;
+  g_current = this;
+  g_scriptOut = &out;
+  int status = driver.RunText(text, name);
+  g_current = previous ? previous : this;
+  g_scriptOut = previousOut;
+  return status;
+}
+
+int HeadlessGame::RunScriptFile(const fs::path& file, std::ostream& out, std::ostream& err, std::string screenshotDir) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    err << "cannot read the script " << file.string() << std::endl;
+    return engine::ScriptDriver::kScriptError;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  return RunScript(text.str(), out, err, std::move(screenshotDir), file.string());
+}
+
+void HeadlessGame::RunFrames(int n) {
+  if (running_) front_.RunFrames(n);
+}
+
+std::string HeadlessGame::Restart() {
+  if (!running_) return "the game is not running";
+  EndRun();
+  running_ = false;
+  std::string e = PrepareRun(options_);
+  if (e.empty()) e = LoadGame();
+  if (!e.empty()) {
+    error_ = e;
+    if (PlayerPrefs::isOpen()) EndRun();
+    return e;
+  }
+  running_ = true;
+  return {};
+}
+
+void HeadlessGame::Stop() {
+  if (running_) EndRun();
+  running_ = false;
+  front_.Shutdown();
+  if (g_current == this) g_current = nullptr;
+}
+
+} // namespace boot

@@ -1,0 +1,131 @@
+// The blessing program: the game in a window, or headless with a script, a number of frames or the demo.
+#include "app/boot/GameBoot.h"
+#include "core/GameManager.h"
+#include "engine/Application.h"
+#include "engine/Component.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/Resources.h"
+#include "engine/sdl/WindowFront.h"
+
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+namespace {
+
+constexpr int kOk = 0, kFailed = 1, kBadUse = 2;
+
+struct Flags {
+  boot::Options options;
+  bool headless = false;
+  std::string script;
+  std::string screenshotDir = "screenshots";
+  int frames = -1; // -1: until the game ends (window) or the script ends (headless)
+};
+
+// Ends the window run after a number of frames (smoke runs under a virtual display).
+class FrameLimit final : public engine::Component {
+public:
+  int left = 0;
+  void Update() override {
+    engine::Engine::RequestFrame(); // the window sleeps when nothing moves; these frames must still come
+    if (--left <= 0) engine::Application::Quit();
+  }
+};
+
+void Fail(const std::string& message) { fmt::print(stderr, "blessing: {}\n", message); }
+
+// A start that the designer's tables refused (the report is in the log).
+int StartStatus() {
+  if (GameManager::startError.empty()) return kOk;
+  Fail("the game cannot start: its tables break the game's rules (see the log)");
+  return kFailed;
+}
+
+int RunHeadless(const Flags& f) {
+  boot::HeadlessGame game(f.options);
+  if (!game.Start()) {
+    Fail(game.error());
+    return kBadUse;
+  }
+  if (int s = StartStatus(); s != kOk) return s;
+  int status = kOk;
+  if (!f.script.empty()) status = game.RunScriptFile(f.script, std::cout, std::cerr, f.screenshotDir);
+  if (status == kOk && f.frames >= 0) game.RunFrames(f.frames);
+  if (f.script.empty() && f.frames < 0) {
+    std::string demo = engine::Resources::Locate("Demo/FirstSession", {".txt"});
+    if (demo.empty()) {
+      Fail("the demo script Demo/FirstSession.txt is missing from the assets; give --script FILE or --frames N");
+      return kBadUse;
+    }
+    status = game.RunScriptFile(demo, std::cout, std::cerr, f.screenshotDir);
+    if (status == kOk) std::cout << "demo finished; screenshots are in " << f.screenshotDir << std::endl;
+  }
+  if (status == kOk) status = StartStatus();
+  game.Stop();
+  return status;
+}
+
+int RunWindow(const Flags& f) {
+  engine::sdl::WindowFront window;
+  if (!window.Init("福猫祈福", 540, 960)) return kBadUse; // its one line names --headless
+  if (std::string e = boot::PrepareRun(f.options); !e.empty()) {
+    Fail(e);
+    return kBadUse;
+  }
+  if (std::string e = boot::LoadGame(); !e.empty()) {
+    Fail(e);
+    boot::EndRun();
+    return kBadUse;
+  }
+  if (f.frames >= 0) engine::GameObject::Create("(frame limit)")->AddComponent<FrameLimit>()->left = f.frames;
+  int status = StartStatus();
+  if (status == kOk) status = window.Run();
+  if (status == kOk) status = StartStatus();
+  boot::EndRun();
+  return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  Flags f;
+  CLI::App app{"福猫祈福 — a blessing tap game. Opens a portrait window; --headless plays without one.", "blessing"};
+  app.set_version_flag("--version", std::string("blessing ") + BLESSING_VERSION);
+  app.add_flag("--headless", f.headless,
+               "run without a window: software renderer, scripted input, PNG screenshots; "
+               "without --script or --frames it plays the bundled demo");
+  app.add_option("--data-dir", f.options.dataDir, "the player's data directory (default: the XDG data directory)");
+  app.add_option("--assets", f.options.assetsDir, "the game's assets folder (default: next to the program)")
+      ->check(CLI::ExistingDirectory);
+  uint64_t seed = 0;
+  auto* seedOption = app.add_option("--seed", seed, "seed of the random source, for repeatable runs");
+  app.add_option("--log-level", f.options.logLevel, "debug, info, warning, error or off (default: info)")
+      ->check(CLI::IsMember({"debug", "info", "warning", "error", "off"}));
+  app.add_option("--platform", f.options.platform, "the flavour: device (default) or host")
+      ->check(CLI::IsMember({"device", "host"}));
+  app.add_option("--script", f.script, "headless: run this driver script (implies --headless)")
+      ->check(CLI::ExistingFile);
+  app.add_option("--screenshot-dir", f.screenshotDir, "headless: where screenshots go (default: ./screenshots)");
+  app.add_option("--frames", f.frames, "run this many frames (after the script, if any), then end")
+      ->check(CLI::NonNegativeNumber);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    app.exit(e);
+    return kBadUse;
+  }
+  if (seedOption->count() > 0) f.options.seed = seed;
+  if (!f.script.empty()) f.headless = true;
+  return f.headless ? RunHeadless(f) : RunWindow(f);
+}
