@@ -101,6 +101,21 @@ Fonts& Fonts::Get() {
   return f;
 }
 
+bool Fonts::UseSystemFaces() {
+  fromSetting_ = false;
+  if (FindSystemFace(false, regular_)) {
+    if (!FindSystemFace(true, bold_)) bold_ = {regular_.file, regular_.index, true};
+    return true;
+  }
+  if (Match("sans-serif", false, regular_, false)) {
+    Debug::LogError("no Chinese font found (install fonts-noto-cjk or fonts-wqy-microhei); using {}", regular_.file);
+    bold_ = {regular_.file, regular_.index, true};
+    return true;
+  }
+  Debug::LogError("no font found: texts are not drawn");
+  return false;
+}
+
 bool Fonts::Ready() {
   if (searched_) return ok_;
   searched_ = true;
@@ -114,21 +129,12 @@ bool Fonts::Ready() {
     if (std::filesystem::is_regular_file(*file, ec)) {
       regular_ = {*file, Settings::GetInt("fontIndex", 0), false};
       bold_ = {*file, regular_.index, true};
-      ok_ = true;
-    } else {
-      Debug::LogError("font file {} not found; using the system font", *file);
+      fromSetting_ = ok_ = true;
+      return ok_;
     }
+    Debug::LogError("font file {} not found; using the system font", *file);
   }
-  if (!ok_) {
-    ok_ = FindSystemFace(false, regular_);
-    if (ok_ && !FindSystemFace(true, bold_)) bold_ = {regular_.file, regular_.index, true};
-  }
-  if (!ok_ && Match("sans-serif", false, regular_, false)) {
-    Debug::LogError("no Chinese font found (install fonts-noto-cjk or fonts-wqy-microhei); using {}", regular_.file);
-    bold_ = {regular_.file, regular_.index, true};
-    ok_ = true;
-  }
-  if (!ok_) Debug::LogError("no font found: texts are not drawn");
+  ok_ = UseSystemFaces();
   return ok_;
 }
 
@@ -140,6 +146,14 @@ TTF_Font* Fonts::Open(bool bold, int px) {
   const FontFace& face = bold ? bold_ : regular_;
   TTF_Font* f = TTF_OpenFontIndex(face.file.c_str(), px, face.index);
   if (!f && bold) return open_[key] = Open(false, px);
+  if (!f && fromSetting_) {
+    // The configured file is there but is no font: say so once and draw with the system font.
+    Debug::LogError("font file {} (face {}) cannot be opened: {}; using the system font", face.file, face.index,
+                    TTF_GetError());
+    Close();
+    ok_ = UseSystemFaces();
+    return ok_ ? Open(bold, px) : nullptr;
+  }
   if (!f) {
     Debug::LogError("font {} (face {}) cannot be opened: {}", face.file, face.index, TTF_GetError());
     ok_ = false;
@@ -259,6 +273,12 @@ void Fonts::Close() {
     if (f && std::find(unique.begin(), unique.end(), f) == unique.end()) unique.push_back(f);
   for (TTF_Font* f : unique) TTF_CloseFont(f);
   open_.clear();
+}
+
+void Fonts::Reset() {
+  Close();
+  searched_ = ok_ = fromSetting_ = false;
+  regular_ = bold_ = {};
 }
 
 void BlendOver(SDL_Surface* src, SDL_Surface* dst, int x0, int y0) {

@@ -46,9 +46,12 @@ public:
   // Whether the regular face has a glyph for a code point.
   bool HasGlyph(uint32_t codepoint);
   void Close();
+  // Closes the fonts and forgets the faces found: the next text searches again (a changed "font" setting).
+  void Reset();
 
 private:
-  bool searched_ = false, ok_ = false;
+  bool UseSystemFaces();
+  bool searched_ = false, ok_ = false, fromSetting_ = false;
   FontFace regular_, bold_;
   std::map<std::pair<bool, int>, TTF_Font*> open_;
 };

@@ -98,7 +98,9 @@ TEST_F(SceneTest, SceneMatchesReferencePicture) {
   auto frame = front.Pixels();
   ASSERT_TRUE(frame);
   std::string ref = std::string(BLESSING_SOURCE_DIR) + "/tests/sdl/reference/scene.png";
-  if (std::getenv("BLESSING_UPDATE_REFERENCE")) ASSERT_TRUE(front.Screenshot(ref));
+  if (std::getenv("BLESSING_UPDATE_REFERENCE")) {
+    ASSERT_TRUE(front.Screenshot(ref));
+  }
   auto want = LoadPng(ref);
   ASSERT_TRUE(want) << "missing reference " << ref << " (BLESSING_UPDATE_REFERENCE=1 writes it)";
   double diff = MeanDifference(*frame, *want);
