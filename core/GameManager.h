@@ -16,6 +16,8 @@
 #include "engine/Singleton.h"
 #include "ui/UIPanelType.h"
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -165,6 +167,34 @@ public:
   // The row must fit the main screen's title slots: a longer row is replaced by a fresh one (one error line
   // with the stored text). Answers whether the row was kept.
   bool FitRandomTitles(std::size_t slots);
+
+  // ---- host integration: clock, time conversions, picture capture and album (GameManagerHost.cpp) ----
+  using TimePoint = std::chrono::system_clock::time_point;
+  // The wall clock of the wish screens (first-wish day, shared-joy wait); tests set their own. Unset: the
+  // system clock.
+  static inline std::function<TimePoint()> clockNow;
+  static TimePoint Now();
+  // Whole seconds since 1970-01-01 00:00 UTC, the fraction cut off (towards zero).
+  static int64_t ConvertToUnixOfTime(TimePoint date);
+  // The moment that many decimal seconds after 1970-01-01 00:00 UTC; a text that is no decimal 64-bit
+  // integer answers the epoch with one error line.
+  static TimePoint StampToDateTime(std::string_view timeStamp);
+  enum class TextureFormat { RGBA32, RGB24 };
+  static const char* TextureFormatName(TextureFormat format);
+  // Captures a rectangle of the last frame (screen pixels, origin top left, size truncated to whole pixels)
+  // as a PNG file at mFileName once the frame is drawn, then calls callback with the file's path. A capture
+  // or write that fails is logged and the callback does not run. Run it with StartCoroutine.
+  engine::Task CaptureByUI(engine::Rect UIRect, std::string mFileName, std::function<void(const std::string&)> callback,
+                           TextureFormat format = TextureFormat::RGBA32);
+  engine::Task CaptureByUITest(engine::Rect UIRect, std::string mFileName,
+                               std::function<void(const std::string&)> callback);
+  // Device flavour: copies the picture into the user's pictures folder under a new name, logs where it went
+  // and tells the player in a tip.
+  void SaveImgToAlbum(const std::string& filePath);
+  // The device flavour's album: the XDG pictures directory, else the home folder.
+  static std::string PicturesDirectory();
+  // The screen-pixel rectangle (origin top left) of an object's rectangle as drawn now.
+  static engine::Rect ScreenRectOf(const engine::GameObject* object);
 
 private:
   // Refuses the start when the designer's tables break the game's rules.

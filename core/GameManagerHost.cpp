@@ -1,0 +1,227 @@
+// The game manager's host operations used by the wish screens: the wall clock and its two conversions,
+// the capture of a screen area into a PNG file and the album save of the device flavour.
+#include "core/GameManager.h"
+
+#include "engine/Application.h"
+#include "engine/GameObject.h"
+#include "engine/Input.h"
+#include "engine/Log.h"
+#include "engine/Widgets.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+using engine::Debug;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The epoch of Unix time. Both conversions count from it, so a stamp written by one reads back with the
+// other whatever the local time zone was at either moment.
+constexpr GameManager::TimePoint kEpoch{};
+
+// The captured pixels as a texture of exactly the asked size: the renderer rounds the rectangle's corners
+// to whole pixels, which can give one pixel more than the truncated size.
+std::shared_ptr<engine::Texture> CaptureRect(engine::Rect screenRect, int width, int height) {
+  if (width <= 0 || height <= 0) {
+    Debug::LogError("CaptureByUI: 截图区域为空 {0}x{1}", screenRect.w, screenRect.h);
+    return nullptr;
+  }
+  const engine::Letterbox lb = engine::ComputeLetterbox(engine::Application::screenSize());
+  const engine::Vector2 topLeft = lb.ToCanvas({screenRect.x, screenRect.y});
+  const engine::Rect canvasRect{topLeft.x, topLeft.y, static_cast<float>(width) / lb.scale,
+                                static_cast<float>(height) / lb.scale};
+  auto shot = engine::ScreenCapture::Capture(canvasRect);
+  if (!shot) return nullptr;
+  if (shot->width == width && shot->height == height) return shot;
+  const int w = std::min(width, shot->width), h = std::min(height, shot->height);
+  auto out = std::make_shared<engine::Texture>();
+  out->width = w;
+  out->height = h;
+  out->rgba.resize(static_cast<size_t>(w) * h * 4);
+  for (int y = 0; y < h; ++y)
+    std::memcpy(out->rgba.data() + static_cast<size_t>(y) * w * 4, shot->rgba.data() + static_cast<size_t>(y) * shot->width * 4,
+                static_cast<size_t>(w) * 4);
+  out->version = 1;
+  return out;
+}
+
+std::vector<uint8_t> CapturePNG(engine::Rect rect, GameManager::TextureFormat format) {
+  // Whole pixels, the fraction cut off: a 300.7 x 200.2 area gives a 300 x 200 picture.
+  const int width = static_cast<int>(rect.w), height = static_cast<int>(rect.h);
+  auto pixels = CaptureRect(rect, width, height);
+  if (!pixels) return {};
+  if (format == GameManager::TextureFormat::RGB24)
+    for (size_t i = 3; i < pixels->rgba.size(); i += 4) pixels->rgba[i] = 255;
+  auto png = engine::ScreenCapture::EncodePNG(*pixels);
+  if (png.empty()) Debug::LogError("CaptureByUI: PNG 编码失败");
+  return png;
+}
+
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::error_code ec;
+  const fs::path file(path);
+  if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) {
+    Debug::LogError("CaptureByUI: 无法写入 {0}", path);
+    return false;
+  }
+  return true;
+}
+
+std::string EnvText(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+// XDG_PICTURES_DIR from user-dirs.dirs: a quoted value, either an absolute path or one that starts with
+// "$HOME/". Anything else is ignored, as xdg-user-dirs does.
+std::string UserDirsPictures(const std::string& home) {
+  std::string config = EnvText("XDG_CONFIG_HOME");
+  if (config.empty() || config[0] != '/') {
+    if (home.empty()) return {};
+    config = home + "/.config";
+  }
+  std::ifstream in(config + "/user-dirs.dirs");
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::string key = "XDG_PICTURES_DIR=";
+    size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line.compare(start, key.size(), key) != 0) continue;
+    std::string value = line.substr(start + key.size());
+    if (value.size() < 2 || value.front() != '"') continue;
+    size_t end = value.find('"', 1);
+    if (end == std::string::npos) continue;
+    value = value.substr(1, end - 1);
+    if (value.rfind("$HOME", 0) == 0) {
+      if (home.empty()) continue;
+      value = home + value.substr(5);
+    }
+    if (value.empty() || value[0] != '/') continue;
+    // "$HOME/" alone means the directory is switched off: the caller falls back to the home folder.
+    if (fs::path(value).lexically_normal() == fs::path(home + "/").lexically_normal()) return {};
+    return value;
+  }
+  return {};
+}
+
+// "wish-card-20261222-204512.png", then "-2", "-3", ... while a file of that name exists.
+std::string LocalStamp(GameManager::TimePoint t) {
+  std::time_t tt = std::chrono::system_clock::to_time_t(t);
+  std::tm local{};
+  localtime_r(&tt, &local);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &local);
+  return buf;
+}
+
+} // namespace
+
+GameManager::TimePoint GameManager::Now() { return clockNow ? clockNow() : std::chrono::system_clock::now(); }
+
+int64_t GameManager::ConvertToUnixOfTime(TimePoint date) {
+  return std::chrono::duration_cast<std::chrono::seconds>(date - kEpoch).count();
+}
+
+GameManager::TimePoint GameManager::StampToDateTime(std::string_view timeStamp) {
+  int64_t seconds = 0;
+  const char* first = timeStamp.data();
+  const char* last = first + timeStamp.size();
+  if (first != last && *first == '+') ++first;
+  auto [ptr, ec] = std::from_chars(first, last, seconds);
+  if (ec != std::errc() || ptr != last || first == last) {
+    Debug::LogError("StampToDateTime: \"{0}\" 不是秒数", timeStamp);
+    return kEpoch;
+  }
+  return kEpoch + std::chrono::seconds(seconds);
+}
+
+const char* GameManager::TextureFormatName(TextureFormat format) {
+  switch (format) {
+  case TextureFormat::RGBA32: return "RGBA32";
+  case TextureFormat::RGB24: return "RGB24";
+  }
+  return "RGBA32";
+}
+
+engine::Rect GameManager::ScreenRectOf(const engine::GameObject* object) {
+  if (!object) return {};
+  const engine::Rect world = object->WorldRect();
+  const engine::Letterbox lb = engine::ComputeLetterbox(engine::Application::screenSize());
+  const engine::Vector2 topLeft = lb.ToTarget({world.x, world.y});
+  return {topLeft.x, topLeft.y, world.w * lb.scale, world.h * lb.scale};
+}
+
+engine::Task GameManager::CaptureByUI(engine::Rect UIRect, std::string mFileName,
+                                      std::function<void(const std::string&)> callback, TextureFormat format) {
+  co_await engine::WaitForEndOfFrame{};
+  Debug::Log(std::string("CaptureByUI TextureFormat") + TextureFormatName(format));
+  const std::vector<uint8_t> png = CapturePNG(UIRect, format);
+  if (png.empty() || !WriteFile(mFileName, png)) co_return;
+  Debug::Log("CaptureByUI path：" + mFileName);
+  // The picture is written: the caller shows what it hid for the picture and saves it to the album.
+  if (callback) callback(mFileName);
+}
+
+engine::Task GameManager::CaptureByUITest(engine::Rect UIRect, std::string mFileName,
+                                          std::function<void(const std::string&)> callback) {
+  co_await engine::WaitForEndOfFrame{};
+  const std::vector<uint8_t> png = CapturePNG(UIRect, TextureFormat::RGBA32);
+  if (png.empty() || !WriteFile(mFileName, png)) co_return;
+  if (callback) callback(mFileName);
+}
+
+std::string GameManager::PicturesDirectory() {
+  const std::string home = EnvText("HOME");
+  std::string dir = EnvText("XDG_PICTURES_DIR");
+  if (dir.empty() || dir[0] != '/') dir = UserDirsPictures(home);
+  if (dir.empty()) dir = home;
+  if (dir.empty()) dir = engine::Application::persistentDataPath();
+  return dir;
+}
+
+void GameManager::SaveImgToAlbum(const std::string& filePath) {
+  Debug::Log("保存到相册：" + filePath);
+  std::error_code ec;
+  fs::path dir = PicturesDirectory();
+  fs::create_directories(dir, ec);
+  if (!fs::is_directory(dir, ec)) {
+    Debug::LogWarning("相册目录 {0} 不可用，改存到主目录", dir.string());
+    dir = EnvText("HOME").empty() ? fs::path(engine::Application::persistentDataPath()) : fs::path(EnvText("HOME"));
+  }
+  const std::string base = "wish-card-" + LocalStamp(Now());
+  std::string saved, error;
+  for (int n = 1; n <= 1000 && saved.empty(); ++n) {
+    const fs::path target = dir / (n == 1 ? base + ".png" : fmt::format("{0}-{1}.png", base, n));
+    // Without overwrite the copy refuses an existing file, so an earlier picture is never replaced.
+    ec.clear();
+    if (fs::copy_file(filePath, target, fs::copy_options::none, ec)) {
+      saved = target.string();
+    } else if (ec != std::errc::file_exists) {
+      error = ec.message();
+      break;
+    } else {
+      error = ec.message();
+    }
+  }
+  if (!saved.empty()) {
+    Debug::Log("保存到相册成功 " + saved);
+    ShowTips("愿望卡已保存到：" + saved);
+  } else {
+    Debug::LogError("保存到相册成失败 " + error);
+    ShowTips("愿望卡保存失败");
+  }
+  Debug::Log("保存到相册完毕 " + (saved.empty() ? error : saved));
+}

@@ -1,0 +1,116 @@
+#include "panels/CopyJoyPanel.h"
+
+#include "config/ConfigLoader.h"
+#include "core/GameManager.h"
+#include "engine/Countdown.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/Prefab.h"
+#include "engine/Widgets.h"
+#include "panels/GamePanel.h"
+#include "ui/Extensions.h"
+#include "ui/UIManager.h"
+
+#include <string>
+
+using engine::Debug;
+
+namespace {
+
+void Wire(engine::Button* button, const CopyJoyPanel* owner, const char* field, std::function<void()> fn) {
+  if (!button) {
+    Debug::LogError("CopyJoyPanel: 按钮 {0} 未设置", field);
+    return;
+  }
+  engine::ListenerKey key{owner, field};
+  button->onClick.RemoveListener(key);
+  button->onClick.AddListener(std::move(key), std::move(fn));
+}
+
+constexpr int kShareConst = 5; // the constant with the gift's points and the screen's text
+
+} // namespace
+
+void CopyJoyPanel::Bind(engine::Binder& b) {
+  b.Field("closeBtn", closeBtn);
+  b.Field("shareBtn", shareBtn);
+  b.Field("content", content);
+  b.Field("redBagCnt", redBagCnt);
+  b.Field("countdown", countdown);
+  b.Field("shareTxt", shareTxt);
+}
+
+void CopyJoyPanel::Awake() {
+  BasePanel::Awake();
+  gameMgr = GameManager::instance();
+}
+
+void CopyJoyPanel::Start() {
+  Wire(closeBtn, this, "closeBtn", [this] { OnExit(); });
+  Wire(shareBtn, this, "shareBtn", [this] { OnShare(); });
+  if (auto cfg = ConfigLoader::GetConfig<ConstConfig>(kShareConst)) {
+    point = static_cast<int>(cfg->value);
+    std::string text = cfg->stringVal;
+    if (size_t at = text.find("{0}"); at != std::string::npos) text.replace(at, 3, std::to_string(point));
+    if (content) content->SetText(text);
+  }
+  UpdateWishCnt();
+  if (shareTxt) shareTxt->SetText(leftTime > 0 ? "1/1" : "0/1");
+}
+
+void CopyJoyPanel::OnEnter() {
+  BasePanel::OnEnter();
+  Countdown();
+}
+
+void CopyJoyPanel::OnExit() { BasePanel::OnExit(); }
+
+void CopyJoyPanel::UpdateWishCnt() {
+  if (redBagCnt)
+    redBagCnt->SetText(std::to_string(GameManager::GetIntData(gameMgr ? gameMgr->keyRedBagWish : "Wish", 0)));
+}
+
+void CopyJoyPanel::Countdown() {
+  const int start = GameManager::GetIntData(gameMgr ? gameMgr->keyShareCDStartTime : "ShareCDStartTime", 0);
+  if (start == 0) {
+    if (countdown) countdown->StopCountdown();
+    return;
+  }
+  const auto elapsed = GameManager::Now() - GameManager::StampToDateTime(std::to_string(start));
+  leftTime = kWaitSeconds - static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count());
+  if (!countdown) {
+    Debug::LogError("CopyJoyPanel: countdown 未设置");
+    return;
+  }
+  countdown->CountdownFrom = static_cast<float>(leftTime);
+  engine::ListenerKey key{this, "OnCountdownComplete"};
+  countdown->onComplete.RemoveListener(key);
+  countdown->onComplete.AddListener(std::move(key), [this] { OnCountdownComplete(); });
+  Extensions::SetActive(countdown->gameObject(), true);
+  countdown->Restart();
+  countdown->StartCountdown();
+}
+
+void CopyJoyPanel::OnCountdownComplete() {
+  if (shareTxt) shareTxt->SetText("0/1");
+  if (countdown) {
+    countdown->StopCountdown();
+    Extensions::SetActive(countdown->gameObject(), false);
+  }
+  leftTime = 0;
+}
+
+void CopyJoyPanel::OnShare() {
+  if (leftTime > 0) return;
+  if (!gameMgr) {
+    Debug::LogError("CopyJoyPanel: 没有 GameManager");
+    return;
+  }
+  gameMgr->AddBlessingCnt(point);
+  if (auto* main = dynamic_cast<GamePanel*>(UIManager::Instance()->FindPanel(UIPanelType::GamePanel))) main->UpdateUI();
+  OnExit();
+  GameManager::SaveIntData(gameMgr->keyShareCDStartTime,
+                           static_cast<int>(GameManager::ConvertToUnixOfTime(GameManager::Now())));
+  if (shareTxt) shareTxt->SetText("1/1");
+  Countdown();
+}

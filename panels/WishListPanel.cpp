@@ -1,0 +1,172 @@
+#include "panels/WishListPanel.h"
+
+#include "config/Util.h"
+#include "core/GameManager.h"
+#include "engine/Application.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/Prefab.h"
+#include "engine/Time.h"
+#include "engine/Widgets.h"
+#include "ui/Extensions.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+using engine::Debug;
+
+namespace {
+
+void Wire(engine::Button* button, const WishListPanel* owner, const char* field, std::function<void()> fn) {
+  if (!button) {
+    Debug::LogError("WishListPanel: 按钮 {0} 未设置", field);
+    return;
+  }
+  engine::ListenerKey key{owner, field};
+  button->onClick.RemoveListener(key);
+  button->onClick.AddListener(std::move(key), std::move(fn));
+}
+
+void Show(engine::Button* button, bool shown) {
+  if (button) Extensions::SetActive(button->gameObject(), shown);
+}
+
+} // namespace
+
+void WishListPanel::Bind(engine::Binder& b) {
+  b.Field("PageTxt", PageTxt);
+  b.Field("leftPageBtn", leftPageBtn);
+  b.Field("rightPageBtn", rightPageBtn);
+  b.Field("wishContent", wishContent);
+  b.Field("closeBtn", closeBtn);
+  b.Field("userIcon", userIcon);
+  b.Field("userName", userName);
+  b.Field("refreshBtn", refreshBtn);
+  b.Field("shareBtn", shareBtn);
+  b.Field("wishDayTxt", wishDayTxt);
+  b.Field("icons", icons);
+  b.Field("selectBgs", selectBgs);
+}
+
+void WishListPanel::Awake() {
+  BasePanel::Awake();
+  gameMgr = GameManager::instance();
+  ShowBackground();
+}
+
+void WishListPanel::Start() {
+  Wire(closeBtn, this, "closeBtn", [this] { OnExit(); });
+  Wire(leftPageBtn, this, "leftPageBtn", [this] { OnLeftPage(); });
+  Wire(rightPageBtn, this, "rightPageBtn", [this] { OnRightPage(); });
+  Wire(refreshBtn, this, "refreshBtn", [this] { OnRefresh(); });
+  Wire(shareBtn, this, "shareBtn", [this] { OnShare(); });
+}
+
+void WishListPanel::Update() {
+  // The capture finishes at the end of the frame it started in; still waiting a frame later means it
+  // failed (already logged): give the player the background button back.
+  if (capturing_ && engine::Time::frameCount >= captureFrame_ + 2) {
+    capturing_ = false;
+    Show(refreshBtn, true);
+  }
+}
+
+int WishListPanel::WishDays(int firstWishDay) {
+  if (firstWishDay < 1) return 0;
+  const auto elapsed = GameManager::Now() - GameManager::StampToDateTime(std::to_string(firstWishDay));
+  const int64_t days = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count() / 86400;
+  // A clock set back before the first wish still shows the first day, not a day 0 or below.
+  return static_cast<int>(std::max<int64_t>(days + 1, 1));
+}
+
+std::string WishListPanel::WishDayText(int days) { return fmt::format("祈福第{0:03}天", days); }
+
+void WishListPanel::OnEnter() {
+  BasePanel::OnEnter();
+  if (gameMgr) {
+    if (gameMgr->headSprite && userIcon) userIcon->SetSprite(gameMgr->headSprite);
+    // The device flavour has no host nickname: the card keeps the template's greeting.
+    if (userName && !gameMgr->userName.empty()) userName->SetText(gameMgr->userName);
+  }
+  wishes = GameManager::GetStringListData(gameMgr ? gameMgr->keyBlessingContents : "BlessingContents")
+               .value_or(std::vector<std::string>{});
+  firstContent = nullptr;
+  if (engine::GameObject* text = wishContent ? wishContent->Find("0/WishContent") : nullptr)
+    firstContent = text->GetComponent<engine::Text>();
+  if (!firstContent) Debug::LogError("WishListPanel: wishContent 下没有 0/WishContent");
+  if (!wishes.empty()) {
+    totalPageCnt = static_cast<int>(wishes.size());
+    curInd = 0;
+    UpdatePageTxt();
+    ShowWish();
+  } else {
+    totalPageCnt = 0;
+    curInd = 0;
+    if (PageTxt) PageTxt->SetText("0/0");
+    if (firstContent) firstContent->SetText("");
+  }
+  const int days = WishDays(GameManager::GetIntData(gameMgr ? gameMgr->keyFirstWishDay : "FirstWishDay", 0));
+  if (wishDayTxt) wishDayTxt->SetText(WishDayText(days));
+  // A picture that failed in an earlier visit must not leave the background button hidden.
+  if (!capturing_) Show(refreshBtn, true);
+}
+
+void WishListPanel::UpdatePageTxt() {
+  if (PageTxt) PageTxt->SetText(Util::StringBuilder(curInd + 1, "/", totalPageCnt));
+}
+
+void WishListPanel::ShowWish() {
+  if (firstContent && curInd >= 0 && curInd < static_cast<int>(wishes.size()))
+    firstContent->SetText(wishes[static_cast<size_t>(curInd)]);
+}
+
+void WishListPanel::OnLeftPage() {
+  if (totalPageCnt <= 0) return;
+  curInd = std::max(0, curInd - 1);
+  UpdatePageTxt();
+  ShowWish();
+}
+
+void WishListPanel::OnRightPage() {
+  if (totalPageCnt <= 0) return;
+  curInd = std::min(curInd + 1, totalPageCnt - 1);
+  UpdatePageTxt();
+  ShowWish();
+}
+
+void WishListPanel::ShowBackground() {
+  if (selectBgs.empty()) return;
+  if (curBgInd < 0 || curBgInd >= static_cast<int>(selectBgs.size())) curBgInd = 0;
+  for (size_t i = 0; i < selectBgs.size(); ++i)
+    if (selectBgs[i]) Extensions::SetActive(selectBgs[i], static_cast<int>(i) == curBgInd);
+}
+
+void WishListPanel::OnRefresh() {
+  if (selectBgs.empty()) return;
+  Extensions::SetActive(selectBgs[static_cast<size_t>(curBgInd)], false);
+  ++curBgInd;
+  if (curBgInd > static_cast<int>(selectBgs.size()) - 1) curBgInd = 0;
+  Extensions::SetActive(selectBgs[static_cast<size_t>(curBgInd)], true);
+}
+
+void WishListPanel::OnShare() {
+  if (capturing_) return; // one picture at a time
+  if (!gameMgr || selectBgs.empty() || !selectBgs[static_cast<size_t>(curBgInd)]) {
+    Debug::LogError("WishListPanel: 没有可截图的背景");
+    return;
+  }
+  const std::string file = engine::Application::persistentDataPath() + "/wish.png";
+  Show(refreshBtn, false); // not in the picture
+  capturing_ = true;
+  captureFrame_ = engine::Time::frameCount;
+  const engine::Rect area = GameManager::ScreenRectOf(selectBgs[static_cast<size_t>(curBgInd)]);
+  StartCoroutine(gameMgr->CaptureByUI(
+      area, file,
+      [this](const std::string& path) {
+        capturing_ = false;
+        Show(refreshBtn, true);
+        gameMgr->SaveImgToAlbum(path);
+      },
+      GameManager::TextureFormat::RGBA32));
+}

@@ -1,0 +1,205 @@
+#include "panels/WishPanel.h"
+
+#include "config/ConfigLoader.h"
+#include "config/Util.h"
+#include "core/GameManager.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/PlayerPrefs.h"
+#include "engine/Prefab.h"
+#include "engine/Widgets.h"
+
+using engine::Debug;
+
+namespace {
+
+// The code point of the UTF-8 sequence at text[i] and its length; an invalid byte reads as itself, one long.
+char32_t Decode(std::string_view text, size_t i, size_t& len) {
+  const auto b = static_cast<unsigned char>(text[i]);
+  auto cont = [&](size_t k) { return i + k < text.size() && (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80; };
+  if (b >= 0xE0 && b <= 0xEF && cont(1) && cont(2)) {
+    len = 3;
+    return (char32_t(b & 0x0F) << 12) | (char32_t(text[i + 1] & 0x3F) << 6) | char32_t(text[i + 2] & 0x3F);
+  }
+  if (b >= 0xC2 && b <= 0xDF && cont(1)) {
+    len = 2;
+    return (char32_t(b & 0x1F) << 6) | char32_t(text[i + 1] & 0x3F);
+  }
+  if (b >= 0xF0 && b <= 0xF4 && cont(1) && cont(2) && cont(3)) {
+    len = 4;
+    return (char32_t(b & 0x07) << 18) | (char32_t(text[i + 1] & 0x3F) << 12) | (char32_t(text[i + 2] & 0x3F) << 6) |
+           char32_t(text[i + 3] & 0x3F);
+  }
+  len = 1;
+  return b;
+}
+
+// The characters of a text, each as its own UTF-8 piece.
+std::vector<std::string_view> Characters(std::string_view text) {
+  std::vector<std::string_view> out;
+  for (size_t i = 0, len = 1; i < text.size(); i += len) {
+    Decode(text, i, len);
+    out.push_back(text.substr(i, len));
+  }
+  return out;
+}
+
+void Wire(engine::Button* button, const WishPanel* owner, const char* field, std::function<void()> fn) {
+  if (!button) {
+    Debug::LogError("WishPanel: 按钮 {0} 未设置", field);
+    return;
+  }
+  engine::ListenerKey key{owner, field};
+  button->onClick.RemoveListener(key);
+  button->onClick.AddListener(std::move(key), std::move(fn));
+}
+
+} // namespace
+
+void WishPanel::Bind(engine::Binder& b) {
+  b.Field("icon", icon);
+  b.Field("refreshBtn", refreshBtn);
+  b.Field("wishContent", wishContent);
+  b.Field("inputField", inputField);
+  b.Field("costBtn", costBtn);
+  b.Field("closeBtn", closeBtn);
+  b.Field("redBagCnt", redBagCnt);
+  b.Field("icons", icons);
+  b.Field("wishMadeAudio", wishMadeAudio);
+}
+
+void WishPanel::Awake() {
+  BasePanel::Awake();
+  gameMgr = GameManager::instance();
+}
+
+void WishPanel::Start() {
+  shielding = ConfigLoader::GetConfigs<ShieldingConfig>().value_or({});
+  Wire(refreshBtn, this, "refreshBtn", [this] { OnRefresh(); });
+  Wire(closeBtn, this, "closeBtn", [this] { OnExit(); });
+  Wire(costBtn, this, "costBtn", [this] { OnCost(); });
+  if (inputField) {
+    engine::ListenerKey key{this, "inputField"};
+    inputField->onValueChanged.RemoveListener(key);
+    inputField->onValueChanged.AddListener(std::move(key), [this](const std::string& t) { OnInputChanged(t); });
+  } else {
+    Debug::LogError("WishPanel: inputField 未设置");
+  }
+  test = false;
+}
+
+void WishPanel::OnEnter() {
+  BasePanel::OnEnter();
+  Debug::Log("打开许愿页面");
+  GameManager::SaveIntData(gameMgr ? gameMgr->keyRedBagWishNew : "WishNew", 0);
+  iconInd = GameManager::GetIntData(gameMgr ? gameMgr->keyWishIconInd : "WishIconInd", 0);
+  ShowIcon();
+  UpdateWishCnt();
+  if (gameMgr && gameMgr->wishCallback) {
+    // A copy: the action clears the manager's slot while it runs.
+    auto action = gameMgr->wishCallback;
+    action();
+  }
+  if (GameManager::refreshWishBadge) GameManager::refreshWishBadge();
+  Debug::Log(std::string("wishCallback：") + (gameMgr && gameMgr->wishCallback ? "已设置" : "null"));
+  Debug::Log("OnEnter 函数执行结束");
+}
+
+void WishPanel::ShowIcon() {
+  if (!icon) return;
+  if (iconInd >= 0 && iconInd < static_cast<int>(icons.size())) {
+    icon->SetSprite(icons[static_cast<size_t>(iconInd)]);
+  } else {
+    // A stored index that no icon has (the list changed, or an outside writer broke the value).
+    Debug::LogError("WishPanel: 图标序号 {0} 超出范围（共 {1} 个）", iconInd, icons.size());
+    if (!icons.empty()) icon->SetSprite(icons.front());
+  }
+}
+
+void WishPanel::UpdateWishCnt() {
+  if (!redBagCnt) return;
+  redBagCnt->SetText("x" + std::to_string(GameManager::GetIntData(gameMgr ? gameMgr->keyRedBagWish : "Wish", 0)));
+}
+
+void WishPanel::OnRefresh() {
+  ++iconInd;
+  // The button cycles through all icons but the last one.
+  if (iconInd >= static_cast<int>(icons.size()) - 1) iconInd = 0;
+  ShowIcon();
+  GameManager::SaveIntData(gameMgr ? gameMgr->keyWishIconInd : "WishIconInd", iconInd);
+}
+
+std::string WishPanel::Probe(std::string_view text) {
+  std::string probe;
+  probe.reserve(text.size());
+  for (size_t i = 0, len = 1; i < text.size(); i += len) {
+    const char32_t c = Decode(text, i, len);
+    if (c >= 0x4E00 && c <= 0x9FA5) probe.append(text.substr(i, len));
+  }
+  return probe;
+}
+
+std::string WishPanel::RemoveCharsOf(std::string_view text, std::string_view word) {
+  const std::vector<std::string_view> remove = Characters(word);
+  std::string out;
+  out.reserve(text.size());
+  for (std::string_view ch : Characters(text))
+    if (std::find(remove.begin(), remove.end(), ch) == remove.end()) out.append(ch);
+  return out;
+}
+
+std::string WishPanel::StoredWishText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '|') out.append("｜");
+    else out.push_back(c);
+  }
+  return out;
+}
+
+void WishPanel::OnInputChanged(const std::string& t) {
+  if (shielding.empty() || !inputField) return;
+  // Blanks, letters, digits and punctuation between Chinese characters do not hide a word.
+  const std::string probe = Probe(t);
+  if (probe.empty()) return;
+  for (const auto& [id, row] : shielding) {
+    if (!row || row->name.empty() || probe.find(row->name) == std::string::npos) continue;
+    // Setting the text raises a change of its own, which filters the shorter text again before this loop
+    // goes on; it ends because every round removes characters.
+    inputField->SetText(RemoveCharsOf(inputField->text(), row->name));
+  }
+}
+
+std::string WishPanel::CurrentWish() const {
+  if (inputField) return inputField->text();
+  return wishContent ? wishContent->text() : std::string();
+}
+
+void WishPanel::OnCost() {
+  const std::string wish = CurrentWish();
+  if (Util::IsBlank(wish) || wish == defaultStr) {
+    engine::DebugManager::Log("愿望内容为空，不进行许愿");
+    return;
+  }
+  if (!gameMgr) {
+    Debug::LogError("WishPanel: 没有 GameManager");
+    return;
+  }
+  if (GameManager::GetIntData(gameMgr->keyRedBagWish, 0) <= 0 && !test) {
+    gameMgr->ShowTips("许愿次数不足");
+    return;
+  }
+  {
+    // The wish, the count and the first-wish time land together or not at all.
+    engine::PlayerPrefsScope scope;
+    GameManager::AddStringListData(gameMgr->keyBlessingContents, StoredWishText(wish));
+    gameMgr->ChangeRedBagWish(-1);
+    if (GameManager::GetIntData(gameMgr->keyFirstWishDay, 0) == 0)
+      GameManager::SaveIntData(gameMgr->keyFirstWishDay,
+                               static_cast<int>(GameManager::ConvertToUnixOfTime(GameManager::Now())));
+  }
+  if (wishMadeAudio) gameMgr->PlaySound(wishMadeAudio);
+  UpdateWishCnt();
+  if (inputField) inputField->SetText(defaultStr);
+}
