@@ -3,7 +3,25 @@
 #include "ads/LocalAdNetwork.h"
 #include "ads/RewardAds.h"
 #include "core/GameManager.h"
+#include "ads/UnionAds.h"
+#include "engine/Log.h"
 #include "engine/headless/ScriptDriver.h"
+
+namespace {
+
+// "ad nofill" speaks of the next video the player asks for. The provider keeps one video loaded ahead, so
+// that video expires here (as loaded videos do on a real network) and the provider loads again, meeting the
+// steered answer; otherwise a script would have to guess which load its mode lands on.
+void ExpireLoadedVideo() {
+  auto* local = ads::CurrentLocalAdNetwork();
+  UnionAds* provider = UnionAds::Instance();
+  if (!local || local->showing() || !provider->RewardAd) return;
+  engine::Debug::Log("本地广告网络: 已加载的视频过期");
+  provider->DisposeAds();
+  provider->LoadRewardAd();
+}
+
+} // namespace
 
 void RegisterAdServices() {
   GameManager::initAdProviders = [] { RewardAds::Instance()->InitAds(); };
@@ -15,6 +33,7 @@ void RegisterAdServices() {
     if (!mode) return "ad: unknown mode '" + args[0] + "' (complete, skip, error, nofill, loaderror)";
     if (!ads::CurrentLocalAdNetwork()) return "ad: the installed ad network cannot be steered";
     ads::SetNextAdMode(*mode);
+    if (*mode == ads::AdMode::NoFill || *mode == ads::AdMode::LoadError) ExpireLoadedVideo();
     return {};
   });
 }

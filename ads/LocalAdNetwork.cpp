@@ -23,10 +23,12 @@ public:
     auto network = network_.lock();
     if (!network) return;
     if (slot.codeId.empty()) engine::Debug::LogWarning("本地广告网络: 广告位未配置");
-    AdMode mode = network->TakeLoadMode();
     std::weak_ptr<LocalAdNetwork> weak = network_;
-    engine::Timers::Add(LocalAdNetwork::kLoadSeconds, [weak, listener, mode] {
-      if (weak.expired()) return;
+    engine::Timers::Add(LocalAdNetwork::kLoadSeconds, [weak, listener] {
+      auto network = weak.lock();
+      if (!network) return;
+      // Decided when the answer comes, so that steering given while the load is under way still reaches it.
+      AdMode mode = network->TakeLoadMode();
       if (mode == AdMode::NoFill) {
         listener->OnError(kAdNoFillCode, "no fill");
         return;

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,8 @@ protected:
     GameManager::ClearHooks();
     engine::Resources::SetRoot(BLESSING_ASSETS_DIR);
     dir_ = std::filesystem::temp_directory_path() /
-           ("blessing-ads-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("blessing-ads-" + std::to_string(::getpid()) + "-" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     ASSERT_TRUE(engine::PlayerPrefs::Open(dir_.string()));

@@ -3,7 +3,9 @@
 #include "engine/headless/HeadlessFront.h"
 #include "engine/headless/ScriptDriver.h"
 
+#include <cstdlib>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -14,6 +16,13 @@ struct Pixel {
 Pixel Under(const engine::Texture& t, float x, float y) {
   const uint8_t* p = t.rgba.data() + (static_cast<size_t>(y / 2) * t.width + static_cast<size_t>(x / 2)) * 4;
   return {p[0], p[1], p[2]};
+}
+
+// Screenshots go to BLESSING_SCREENSHOT_DIR when it is set (to look at them), else to a private temp file.
+std::string ShotFile(const std::string& name) {
+  const char* dir = std::getenv("BLESSING_SCREENSHOT_DIR");
+  if (dir && *dir) return std::string(dir) + "/" + name;
+  return ::testing::TempDir() + std::to_string(::getpid()) + "-" + name;
 }
 
 class OverlayLook : public AdsFixture {
@@ -34,8 +43,7 @@ TEST_F(OverlayLook, VideoCoversTheScreenAndItsBarFills) {
   RewardAds::Instance()->ShowNextRewardAds();
   gm->csjCallback = [] {};
   front.RunSeconds(2.5);
-  std::string file = ::testing::TempDir() + "ad_overlay.png";
-  ASSERT_TRUE(front.Screenshot(file));
+  ASSERT_TRUE(front.Screenshot(ShotFile("ad_overlay.png")));
   auto frame = front.Pixels();
   ASSERT_TRUE(frame);
 
@@ -49,6 +57,23 @@ TEST_F(OverlayLook, VideoCoversTheScreenAndItsBarFills) {
   Pixel empty = Under(*frame, 880, 1380);
   EXPECT_GT(filled.g, 150) << "gold part";
   EXPECT_LT(empty.g, 60) << "track part";
+}
+
+TEST_F(OverlayLook, EndCardOffersTheCloseButton) {
+  GameManager* gm = StartGame();
+  RewardAds::Instance()->ShowNextRewardAds();
+  gm->csjCallback = [] {};
+  front.RunSeconds(5.5);
+  ASSERT_NE(Overlay(), nullptr);
+  ASSERT_TRUE(front.Screenshot(ShotFile("ad_endcard.png")));
+  auto frame = front.Pixels();
+  ASSERT_TRUE(frame);
+  Pixel close = Under(*frame, 970, 80); // the gold close button where the skip button was
+  EXPECT_GT(close.r, 200);
+  EXPECT_GT(close.g, 150);
+  Pixel full = Under(*frame, 880, 1380);
+  EXPECT_GT(full.g, 150) << "the bar is full";
+  EXPECT_EQ(Overlay()->Find("Card/Face/Hint")->GetComponent<engine::Text>()->text().rfind("奖励已到账", 0), 0u);
 }
 
 } // namespace
@@ -66,8 +91,11 @@ TEST_F(AdDriver, AdCommandSteersTheNextVideo) {
   int rewards = 0;
   RewardAds::Instance()->ShowNextRewardAds();
   gm->csjCallback = [&] { ++rewards; };
-  ASSERT_EQ(driver.RunText("wait 2\nexpect RewardVideo inactive\n"), engine::ScriptDriver::kExpectFailed)
-      << "the overlay is gone, so the widget is unknown";
+  ASSERT_EQ(driver.RunText("wait 2\n"), engine::ScriptDriver::kOk) << err.str();
+  EXPECT_EQ(Overlay(), nullptr);
+  // Gone from the scene, the overlay is an unknown widget to the driver, which stops the script.
+  EXPECT_EQ(driver.RunText("expect RewardVideo inactive\n"), engine::ScriptDriver::kScriptError);
+  EXPECT_NE(err.str().find("no panel or scene object is named"), std::string::npos) << err.str();
   EXPECT_TRUE(log.Contains("用户跳过广告"));
   EXPECT_EQ(rewards, 1);
 
@@ -87,5 +115,35 @@ TEST_F(AdDriver, OverlayButtonsAreReachableByName) {
   EXPECT_EQ(rewards, 1);
   EXPECT_EQ(Overlay(), nullptr);
 }
+
+// "ad nofill" refuses the next video the player asks for, whether the provider holds a loaded video when the
+// command comes or is still loading the one after a finished video.
+class AdDriverNoFill : public OverlayLook, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AdDriverNoFill, RefusesTheNextVideo) {
+  const bool whileLoading = GetParam();
+  GameManager* gm = StartGame();
+  std::ostringstream out, err;
+  engine::ScriptDriver driver(front, out, err, ::testing::TempDir());
+  int rewards = 0;
+  if (whileLoading) {
+    RewardAds::Instance()->ShowNextRewardAds();
+    gm->csjCallback = [&] { ++rewards; };
+    Run(5.1f); // watched to its end: the provider is loading the next video
+    ASSERT_EQ(rewards, 1);
+    ASSERT_TRUE(UnionAds::Instance()->IsRewardLoading);
+  }
+  ASSERT_EQ(driver.RunText("ad nofill\nwait 1\n"), engine::ScriptDriver::kOk) << err.str();
+  tips.clear();
+  RewardAds::Instance()->ShowNextRewardAds();
+  gm->csjCallback = [&] { rewards += 10; };
+  Run(6.0f);
+  EXPECT_EQ(tips, std::vector<std::string>{"广告还没准备好"});
+  EXPECT_EQ(rewards, whileLoading ? 1 : 0);
+  EXPECT_FALSE(UnionAds::Instance()->RewardAd);
+}
+
+INSTANTIATE_TEST_SUITE_P(When, AdDriverNoFill, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "WhileLoading" : "WithAVideoLoaded"; });
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
 
 namespace {
 
@@ -27,7 +28,8 @@ protected:
     engine::Resources::SetRoot(BLESSING_ASSETS_DIR);
     engine::Settings::Load();
     dir_ = std::filesystem::temp_directory_path() /
-           ("blessing-login-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("blessing-login-" + std::to_string(::getpid()) + "-" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     ASSERT_TRUE(engine::PlayerPrefs::Open(dir_.string()));
