@@ -2,8 +2,11 @@
 //  - a full redraw of a busy screen (40 pictures, 25 texts with Chinese, rounded buttons), median ms;
 //  - in the same run, the same frame replayed as plain SDL_RenderCopy calls of the already rasterised textures
 //    (the floor any renderer of this scene pays), and the ratio of the two;
-//  - a frame in which nothing changed (the whole engine frame, which must draw nothing).
+//  - a frame in which nothing changed (the whole engine frame, which must draw nothing);
+//  - with a display (run under xvfb-run): the CPU that the window front spends on the same screen while
+//    nothing changes for 10 s, measured on a child process.
 // Frames alternate between our redraw and the raw replay so that both see the same machine state.
+#include "engine/Application.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
@@ -12,13 +15,20 @@
 #include "engine/headless/HeadlessFront.h"
 #include "engine/sdl/Renderer.h"
 #include "engine/sdl/TextureCache.h"
+#include "engine/sdl/WindowFront.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <signal.h>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace engine;
@@ -91,7 +101,101 @@ void BuildBusyScreen() {
     t->SetColor({1, 0.9f, 0.55f, 1});
     if (i % 4 == 0) t->SetOutline({0.35f, 0.02f, 0.02f, 1}, 3);
   }
-  std::printf("busy screen: %d images (%d rounded buttons), 25 texts\n", images, 10);
+  (void)images; // 40: the background, 29 icons, 10 rounded buttons
+}
+
+// Turns the first icon for a few seconds of real time, then ends the run and prints the frame rate drawn.
+class Spinner final : public Component {
+public:
+  sdl::WindowFront* window = nullptr;
+  Clock::time_point begin = Clock::now();
+  int drawnAtBegin = -1;
+  void Update() override {
+    Engine::RequestFrame();
+    if (GameObject* icon = Engine::Get().FindRoot("Canvas")->Find("Icon0"))
+      icon->rect.SetLocalRotation(icon->rect.localRotation() + 3);
+    if (drawnAtBegin < 0) {
+      drawnAtBegin = window->renderer()->frameCount();
+      begin = Clock::now();
+    }
+    double s = Ms(begin, Clock::now()) / 1000;
+    if (s >= 3) {
+      std::printf("window front while something moves: %.1f frames drawn a second (target 60)\n",
+                  (window->renderer()->frameCount() - drawnAtBegin) / s);
+      Application::Quit();
+    }
+  }
+};
+
+// User and system CPU seconds of a process so far.
+double CpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(in, line);
+  auto close = line.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::vector<std::string> fields;
+  std::string f;
+  for (size_t i = close + 2; i <= line.size(); ++i) {
+    if (i == line.size() || line[i] == ' ') {
+      fields.push_back(f);
+      f.clear();
+    } else {
+      f += line[i];
+    }
+  }
+  // Fields after the name start at the state (field 3): utime is field 14, stime 15.
+  if (fields.size() < 13) return -1;
+  return (std::stod(fields[11]) + std::stod(fields[12])) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The window front on the busy screen, idle: a child process, so that its CPU is its own.
+void MeasureIdleWindow() {
+  if (!std::getenv("DISPLAY")) {
+    std::printf("window front idle CPU: skipped (no display; run under xvfb-run)\n");
+    return;
+  }
+  std::fflush(stdout);
+  pid_t child = fork();
+  if (child == 0) {
+    Engine::Reset();
+    sdl::WindowFront window;
+    if (!window.Init("render bench", 540, 960)) _exit(3);
+    BuildBusyScreen();
+    int rc = window.Run();
+    std::fflush(stdout);
+    _exit(rc);
+  }
+  constexpr int kSettle = 3, kMeasure = 10;
+  std::this_thread::sleep_for(std::chrono::seconds(kSettle));
+  int status = 0;
+  if (waitpid(child, &status, WNOHANG) == child) {
+    std::printf("window front idle CPU: the window did not open (status %d)\n", WEXITSTATUS(status));
+    return;
+  }
+  double c0 = CpuSeconds(child);
+  auto t0 = Clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(kMeasure));
+  double c1 = CpuSeconds(child);
+  double wall = Ms(t0, Clock::now()) / 1000;
+  kill(child, SIGTERM);
+  waitpid(child, &status, 0);
+  std::printf("window front idle CPU over %.1f s: %.3f s = %.2f %% of one core (target < 1 %%)\n", wall, c1 - c0,
+              100 * (c1 - c0) / wall);
+  // The same screen with one picture turning: the front draws every frame.
+  std::fflush(stdout);
+  pid_t spin = fork();
+  if (spin == 0) {
+    Engine::Reset();
+    sdl::WindowFront window;
+    if (!window.Init("render bench", 540, 960)) _exit(3);
+    BuildBusyScreen();
+    GameObject::Create("Spinner")->AddComponent<Spinner>()->window = &window;
+    int rc = window.Run();
+    std::fflush(stdout);
+    _exit(rc);
+  }
+  waitpid(spin, &status, 0);
 }
 
 } // namespace
@@ -99,6 +203,8 @@ void BuildBusyScreen() {
 int main() {
   Debug::SetLevel(LogLevel::Warning);
   Resources::SetRoot(BLESSING_ASSETS_DIR);
+  std::printf("busy screen: 40 images (10 of them rounded buttons), 25 texts with Chinese, 1080x1920 drawn to 540x960\n");
+  MeasureIdleWindow(); // first: the children are forked before this process starts SDL
   Engine::Reset();
   HeadlessFront front;
   if (!front.Init(540, 960)) return 1;
