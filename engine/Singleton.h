@@ -18,7 +18,7 @@ class Singleton : public Component {
 public:
   static T* instance() {
     if (applicationIsQuitting) return nullptr;
-    std::lock_guard<std::mutex> lock(_lock);
+    std::lock_guard<std::recursive_mutex> lock(_lock);
     if (!_instance) {
       _instance = Engine::Get().FindObjectOfType<T>();
       if (!_instance) {
@@ -46,7 +46,8 @@ public:
 
 private:
   static inline T* _instance = nullptr;
-  static inline std::mutex _lock;
+  // Recursive: a singleton's Awake may build objects whose own Awake asks for it; they find it in the scene.
+  static inline std::recursive_mutex _lock;
 };
 
 } // namespace engine
