@@ -71,6 +71,7 @@ public:
   GameObject* skipButton = nullptr;
   GameObject* closeButton = nullptr;
   GameObject* picture = nullptr;
+  GameObject* rays = nullptr;
   std::vector<GameObject*> sparkles;
   bool pausedAudio = false;
 
@@ -136,6 +137,7 @@ private:
     if (video) video->OverlayGone();
   }
   void Animate() {
+    rays->rect.SetLocalRotation(elapsed_ * 12);
     float bob = std::sin(elapsed_ * 3.0f);
     picture->rect.SetAnchoredPosition({0, -40 + bob * 24});
     picture->rect.SetLocalRotation(bob * 5);
@@ -166,6 +168,9 @@ void OpenAdOverlay(std::shared_ptr<LocalRewardVideoAd> video, AdMode mode) {
   backdrop->gameObject()->rect.Fill();
   backdrop->SetRaycastTarget(true); // the game underneath takes no touches while the video plays
 
+  auto* clouds = Box("Clouds", root, {0, 840}, {1080, 240}, {kGold.r, kGold.g, kGold.b, 0.28f}, 0);
+  clouds->SetSprite(engine::Resources::LoadSprite("UI/Ads/Clouds"));
+
   auto* tag = Box("Tag", root, {-420, -880}, {130, 56}, {1, 1, 1, 0.18f}, 28);
   Label("Text", tag->gameObject(), {0, 0}, {130, 56}, "广告", 30, kCream);
 
@@ -179,6 +184,9 @@ void OpenAdOverlay(std::shared_ptr<LocalRewardVideoAd> video, AdMode mode) {
   player->mode = mode;
 
   auto* stage = Node("Stage", face, {0, 0}, {872, 760});
+  auto* rays = Box("Rays", stage, {0, -40}, {780, 780}, {1.0f, 0.85f, 0.45f, 0.35f}, 0);
+  rays->SetSprite(engine::Resources::LoadSprite("UI/Ads/Rays"));
+  player->rays = rays->gameObject();
   for (int i = 0; i < 6; ++i) {
     auto* s = Node("Sparkle", stage, {0, 0}, {64, 64});
     auto* img = s->AddComponent<engine::Image>();

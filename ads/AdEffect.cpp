@@ -1,0 +1,342 @@
+#include "ads/AdEffect.h"
+
+#include "config/ConfigLoader.h"
+#include "config/Util.h"
+#include "core/GameManager.h"
+#include "engine/Countdown.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/Random.h"
+#include "engine/Timers.h"
+#include "engine/Widgets.h"
+
+#include <fmt/format.h>
+
+using engine::Countdown;
+using engine::Debug;
+using engine::DebugManager;
+using engine::GameObject;
+
+namespace {
+
+AdEffect::Row FirstOfType(int type) {
+  for (const auto& row : ConfigLoader::GetConfigsList<AdConfig>())
+    if (row && row->Type == type) return row;
+  Debug::LogError("AdConfig 中没有 Type 为 {0} 的行，这个广告奖励不会出现", type);
+  return nullptr;
+}
+
+float RatioOf(const AdEffect::Row& row) { return row ? row->Ratio : 0; }
+
+void SetShown(GameObject* o, bool shown) {
+  if (o) o->SetActive(shown);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- lifecycle
+
+void AdEffect::Awake() {
+  clickBlessCfg = FirstOfType(1);
+  clickBlessRatio = RatioOf(clickBlessCfg);
+  StartBlessAdCD2();
+  clickCatCfg = FirstOfType(3);
+  clickCatRatio = RatioOf(clickCatCfg);
+  StartCatAdCD2();
+  clickRedBagCfg = FirstOfType(2);
+  clickRedBagRatio = RatioOf(clickRedBagCfg);
+  StartRedBagAdCD2();
+  // The scene places the manager before this component; the main screen asks for us on its first frame.
+  if (auto* gm = engine::Engine::Get().FindObjectOfType<GameManager>()) gm->adEffect = this;
+}
+
+void AdEffect::Start() {
+  if (auto* gm = engine::Engine::Get().FindObjectOfType<GameManager>()) {
+    if (!gm->adEffect) gm->adEffect = this;
+  } else {
+    Debug::LogError("场景中没有 GameManager，广告奖励无法接入");
+  }
+}
+
+void AdEffect::OnDestroy() {
+  // Timers and a reward still pending at a new run of the engine find us gone.
+  alive_.reset();
+  if (auto* gm = engine::Engine::Get().FindObjectOfType<GameManager>())
+    if (gm->adEffect == this) gm->adEffect = nullptr;
+}
+
+// ---------------------------------------------------------------- the main screen's widgets
+
+GameObject* AdEffect::Holder(const Countdown* countdown) {
+  if (!countdown || !countdown->gameObject()) return nullptr;
+  GameObject* self = countdown->gameObject();
+  return self->parent() ? self->parent() : self;
+}
+
+bool AdEffect::IsShown(const Countdown* countdown) {
+  GameObject* holder = Holder(countdown);
+  return holder && holder->activeSelf();
+}
+
+void AdEffect::Init(Countdown* bless, Countdown* redBag, Countdown* blessCancel, Countdown* catCancel,
+                    Countdown* redBagCancel, GameObject* effect) {
+  activeAdCnt = 0;
+  InitBlessAdEffect(bless);
+  InitRedBagAdEffect(redBag);
+  InitBlessCancelCountDown(blessCancel);
+  InitCatCancelCountDown(catCancel);
+  InitRedBagCancelCountDown(redBagCancel);
+  catEffect = effect;
+  if (!catEffect) Debug::LogError("主界面没有给出猫咪特效，广告倒计时时猫咪不会发光");
+}
+
+void AdEffect::InitBlessAdEffect(Countdown* countdown) {
+  blessCountdown = countdown;
+  if (!countdown) return Debug::LogError("主界面没有给出祈福加成倒计时");
+  if (clickBlessCfg) countdown->CountdownFrom = static_cast<float>(clickBlessCfg->EffectTime);
+  engine::ListenerKey key{this, "BlessEffectEnd"};
+  countdown->onComplete.RemoveListener(key);
+  countdown->onComplete.AddListener(key, [this] {
+    clickBlessRatio = RatioOf(clickBlessCfg);
+    StartBlessAdCD2();
+    blessAdRatio = 1;
+    HideCountdown(blessCountdown);
+  });
+  SetShown(Holder(countdown), false);
+}
+
+void AdEffect::InitRedBagAdEffect(Countdown* countdown) {
+  redBagCountdown = countdown;
+  if (!countdown) return Debug::LogError("主界面没有给出红包雨倒计时");
+  if (clickRedBagCfg) countdown->CountdownFrom = static_cast<float>(clickRedBagCfg->EffectTime);
+  engine::ListenerKey key{this, "RedBagEffectEnd"};
+  countdown->onComplete.RemoveListener(key);
+  countdown->onComplete.AddListener(key, [this] {
+    clickRedBagRatio = RatioOf(clickRedBagCfg);
+    StartRedBagAdCD2();
+    HideCountdown(redBagCountdown);
+  });
+  SetShown(Holder(countdown), false);
+}
+
+void AdEffect::WireCancel(Countdown* countdown, const Row& row, void (AdEffect::*open)(), bool AdEffect::*exist,
+                          const char* name) {
+  if (!countdown) return Debug::LogError("主界面没有给出 {0}", name);
+  if (row) countdown->CountdownFrom = static_cast<float>(row->AdExistTime);
+  GameObject* holder = Holder(countdown);
+  auto* button = holder ? holder->GetComponent<engine::Button>() : nullptr;
+  if (!button) button = countdown->gameObject()->GetComponentInParent<engine::Button>();
+  if (button) {
+    engine::ListenerKey key{this, name};
+    button->onClick.RemoveListener(key);
+    button->onClick.AddListener(key, [this, open] { (this->*open)(); });
+  } else {
+    Debug::LogError("{0} 不在按钮上，点击无法重新打开奖励", name);
+  }
+  engine::ListenerKey key{this, std::string(name) + ".end"};
+  countdown->onComplete.RemoveListener(key);
+  countdown->onComplete.AddListener(key, [this, countdown, exist] {
+    this->*exist = false;
+    HideCountdown(countdown);
+  });
+  SetShown(holder, false);
+}
+
+void AdEffect::InitBlessCancelCountDown(Countdown* countdown) {
+  blessCancelCountdown = countdown;
+  WireCancel(countdown, clickBlessCfg, &AdEffect::OpenBlessAd, &AdEffect::isBlessExist, "blessCancelCountdown");
+}
+
+void AdEffect::InitCatCancelCountDown(Countdown* countdown) {
+  catCancelCountdown = countdown;
+  WireCancel(countdown, clickCatCfg, &AdEffect::OpenCatAd, &AdEffect::isCatAdExist, "catCancelCountdown");
+}
+
+void AdEffect::InitRedBagCancelCountDown(Countdown* countdown) {
+  redbagCancelCountdown = countdown;
+  WireCancel(countdown, clickRedBagCfg, &AdEffect::OpenRedBagAd, &AdEffect::isRedBagExist, "redbagCancelCountdown");
+}
+
+void AdEffect::StartCountdown(Countdown* countdown) {
+  if (!countdown) return;
+  if (!IsShown(countdown)) ++activeAdCnt;
+  SetShown(Holder(countdown), true);
+  countdown->Restart();
+  SetShown(catEffect, true);
+}
+
+void AdEffect::StopCountdown(Countdown* countdown) {
+  if (!countdown) return;
+  countdown->StopCountdown();
+  HideCountdown(countdown);
+}
+
+void AdEffect::HideCountdown(Countdown* countdown) {
+  // Only a shown countdown counts off: stopping one that is already hidden (the cancel countdown of an
+  // offer taken at once) must not hide the cat effect while another countdown still runs.
+  if (!IsShown(countdown)) return;
+  SetShown(Holder(countdown), false);
+  HideCatEffect();
+}
+
+void AdEffect::HideCatEffect() {
+  --activeAdCnt;
+  if (activeAdCnt <= 0) {
+    activeAdCnt = 0;
+    SetShown(catEffect, false);
+  }
+}
+
+// ---------------------------------------------------------------- quiet periods
+
+void AdEffect::StartQuiet(const Row& row, bool AdEffect::*flag) {
+  if (!row) return;
+  const auto range = Util::ParseStringToIntList(row->AdCD2);
+  if (range.size() < 2) {
+    DebugManager::Log("请检查 AdConfig 的 AdCD2 字段配置，无法根据 , 分割出两个随机值");
+    return;
+  }
+  const int seconds = engine::Random::Range(range[0], range[1]);
+  this->*flag = true;
+  engine::Timers::Add(static_cast<float>(seconds), Guard([this, flag] { this->*flag = false; }));
+}
+
+void AdEffect::StartBlessAdCD2() { StartQuiet(clickBlessCfg, &AdEffect::isBlessAdCD2); }
+void AdEffect::StartCatAdCD2() { StartQuiet(clickCatCfg, &AdEffect::isCatAdCD2); }
+void AdEffect::StartRedBagAdCD2() { StartQuiet(clickRedBagCfg, &AdEffect::isRedBagAdCD2); }
+
+// ---------------------------------------------------------------- rolls
+
+void AdEffect::OnClickBless() {
+  if (!clickBlessCfg) return;
+  if (isBlessAdCD || isBlessExist || isBlessAdCD2) {
+    // Tapping on through a cool-down (or past a declined offer) builds the chance up; a quiet period and a
+    // video being watched do not.
+    if (!isBlessAdPlaying && !isBlessAdCD2) clickBlessRatio += clickBlessCfg->Ratio;
+    return;
+  }
+  const float r = engine::Random::Percent();
+  if (r < clickBlessRatio) OpenBlessAd();
+  else clickBlessRatio += clickBlessCfg->Ratio;
+  DebugManager::Log(fmt::format("点击祝福 random:{0}  概率：{1}", r, clickBlessRatio));
+}
+
+void AdEffect::OnClickCat() {
+  if (!clickCatCfg) return;
+  if (isCatAdCD || isCatAdExist || isCatAdCD2) {
+    if (!isCatAdPlaying && !isCatAdCD2) clickCatRatio += clickCatCfg->Ratio;
+    return;
+  }
+  const float r = engine::Random::Percent();
+  if (r < clickCatRatio) {
+    OpenCatAd();
+    clickCatRatio = clickCatCfg->Ratio;
+    StartCatAdCD2();
+  } else {
+    clickCatRatio += clickCatCfg->Ratio;
+  }
+  DebugManager::Log(fmt::format("点击猫身  random:{0}   概率：{1}", r, clickCatRatio));
+}
+
+void AdEffect::OnClickRedBag() {
+  if (!clickRedBagCfg) return;
+  if (isRedBagAdCD || isRedBagExist || isRedBagAdCD2) return;
+  const float r = engine::Random::Percent();
+  if (r < clickRedBagRatio) {
+    OpenRedBagAd();
+    clickRedBagRatio = clickRedBagCfg->Ratio;
+    StartRedBagAdCD2();
+  }
+  DebugManager::Log(fmt::format("点击红包概率 random:{0}   ：{1}", r, clickRedBagRatio));
+}
+
+// ---------------------------------------------------------------- offers
+
+void AdEffect::OpenBlessAd() {
+  isBlessExist = false;
+  if (!clickBlessCfg) return;
+  int multiplier = 1;
+  if (!Util::TryParseInt(clickBlessCfg->Value, multiplier) || multiplier < 1) {
+    Debug::LogError("AdConfig id {0} 的 Value \"{1}\" 不是祈福倍数", clickBlessCfg->id, clickBlessCfg->Value);
+    multiplier = 1;
+  }
+  OfferActions actions;
+  actions.click = Guard([this] {
+    isBlessAdPlaying = true;
+    clickBlessRatio = 0;
+  });
+  actions.reward = Guard([this, multiplier] {
+    isBlessAdPlaying = false;
+    clickBlessRatio = clickBlessCfg->Ratio;
+    StartBlessAdCD2();
+    blessAdRatio = multiplier;
+    StartCountdown(blessCountdown);
+    StopCountdown(blessCancelCountdown);
+    isBlessAdCD = true;
+    engine::Timers::Add(static_cast<float>(clickBlessCfg->AdCD), Guard([this] { isBlessAdCD = false; }));
+  });
+  actions.cancel = Guard([this] {
+    StartCountdown(blessCancelCountdown);
+    isBlessExist = true;
+  });
+  if (!openBlessAd) return Debug::LogError("祈福加成界面未接入，奖励无法显示");
+  openBlessAd(clickBlessCfg->Value, std::to_string(clickBlessCfg->EffectTime), std::move(actions));
+}
+
+void AdEffect::OpenCatAd() {
+  isCatAdExist = false;
+  if (!clickCatCfg) return;
+  const auto range = Util::ParseStringToIntList(clickCatCfg->Value);
+  if (range.empty()) {
+    Debug::LogError("AdConfig id {0} 的 Value \"{1}\" 不是 最小,最大 祈福值", clickCatCfg->id, clickCatCfg->Value);
+    return;
+  }
+  // Both bounds included; drawn anew on every opening, from the cancel countdown as well.
+  const int points = range.size() >= 2 ? engine::Random::Range(range[0], range[1] + 1) : range[0];
+  OfferActions actions;
+  actions.click = Guard([this] {
+    isCatAdPlaying = true;
+    clickCatRatio = 0;
+  });
+  actions.reward = Guard([this, points] {
+    isCatAdPlaying = false;
+    clickCatRatio = clickCatCfg->Ratio;
+    StartCatAdCD2();
+    StopCountdown(catCancelCountdown);
+    if (auto* gm = GameManager::instance()) gm->AddBlessingCnt(points);
+    if (refreshMainScreen) refreshMainScreen();
+    isCatAdCD = true;
+    engine::Timers::Add(static_cast<float>(clickCatCfg->AdCD), Guard([this] { isCatAdCD = false; }));
+  });
+  actions.cancel = Guard([this] {
+    StartCountdown(catCancelCountdown);
+    isCatAdExist = true;
+  });
+  if (!openCatAd) return Debug::LogError("招财猫界面未接入，奖励无法显示");
+  openCatAd(std::to_string(points), std::move(actions));
+}
+
+void AdEffect::OpenRedBagAd() {
+  isRedBagExist = false;
+  if (!clickRedBagCfg) return;
+  StartCountdown(redBagCountdown);
+  StopCountdown(redbagCancelCountdown);
+  isRedBagAdCD = true;
+  // The cool-down counts from the start of the rain.
+  engine::Timers::Add(static_cast<float>(clickRedBagCfg->AdCD), Guard([this] { isRedBagAdCD = false; }));
+  if (!openRedBagRain) return Debug::LogError("红包雨界面未接入");
+  openRedBagRain();
+}
+
+void AdEffect::Reset() {
+  clickBlessRatio = RatioOf(clickBlessCfg);
+  StartBlessAdCD2();
+  clickCatRatio = RatioOf(clickCatCfg);
+  StartCatAdCD2();
+  clickRedBagRatio = RatioOf(clickRedBagCfg);
+  StartRedBagAdCD2();
+  isBlessAdCD = false;
+  isCatAdCD = false;
+  isRedBagAdCD = false;
+}

@@ -1,0 +1,142 @@
+#pragma once
+// The scheduler of the main screen's three offers: the blessing multiplier and the cat's gift of points,
+// both paid for with a rewarded video, and the red-bag rain. Taps of the pray button, taps on the cat and
+// closed award panels roll the offers; their chances grow as the player keeps tapping and are blocked by
+// cool-downs and random quiet periods. A declined offer stays available for a while as a countdown button
+// on the main screen. Nothing here is stored: every run starts afresh.
+//
+// A scene component; it hands itself to GameManager::adEffect when it is created. The main screen gives it
+// five countdown displays (each a child of a holder object that is shown and hidden with it; the holders
+// of the three cancel countdowns are buttons) and its cat effect, which is shown exactly while at least
+// one of the five countdowns is.
+//
+// The offer screens live above this layer: their library fills in the open hooks below.
+#include "config/Config.h"
+#include "engine/Component.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace engine {
+class Countdown;
+class GameObject;
+} // namespace engine
+
+class AdEffect : public engine::Component {
+public:
+  using Action = std::function<void()>;
+  using Row = std::shared_ptr<const AdConfig>;
+
+  // What an offer screen is given: run when the player chooses to watch (before the video is asked for),
+  // the reward handed to the video as its pending reward, and run after the player declined.
+  struct OfferActions {
+    Action click;
+    Action reward;
+    Action cancel;
+  };
+
+  // ---- the screens (set by the screens' library; unset, an offer is logged and not shown) ----
+  // Pushes the blessing offer with the multiplier and the seconds it lasts.
+  static inline std::function<void(const std::string& txt, const std::string& count, OfferActions)> openBlessAd;
+  // Pushes the cat offer with the points.
+  static inline std::function<void(const std::string& txt, OfferActions)> openCatAd;
+  // Pushes the red-bag rain.
+  static inline std::function<void()> openRedBagRain;
+  // Redraws the main screen (points, level, red bags) after the cat's gift.
+  static inline Action refreshMainScreen;
+
+  // ---- the blessing offer ----
+  Row clickBlessCfg;
+  float clickBlessRatio = 0;
+  int blessAdRatio = 1; // multiplier of every pray tap: 1, or the row's Value while the effect runs
+  bool isBlessAdCD = false;
+  bool isBlessAdCD2 = false;
+  bool isBlessExist = false;
+  bool isBlessAdPlaying = false;
+  engine::Countdown* blessCountdown = nullptr;
+  // ---- the cat offer ----
+  Row clickCatCfg;
+  float clickCatRatio = 0;
+  bool isCatAdCD = false;
+  bool isCatAdCD2 = false;
+  bool isCatAdExist = false;
+  bool isCatAdPlaying = false;
+  // ---- the red-bag offer ----
+  Row clickRedBagCfg; // the rain reads its EffectTime and Value
+  float clickRedBagRatio = 0;
+  bool isRedBagAdCD = false;
+  bool isRedBagAdCD2 = false;
+  bool isRedBagExist = false;
+  engine::Countdown* redBagCountdown = nullptr;
+  // ---- the main screen's widgets ----
+  engine::Countdown* blessCancelCountdown = nullptr;
+  engine::Countdown* catCancelCountdown = nullptr;
+  engine::Countdown* redbagCancelCountdown = nullptr;
+  engine::GameObject* catEffect = nullptr;
+  int activeAdCnt = 0; // how many of the five countdowns are shown
+
+  const char* TypeName() const override { return "AdEffect"; }
+  void Awake() override;
+  void Start() override;
+  void OnDestroy() override;
+
+  void Init(engine::Countdown* blessCountdown, engine::Countdown* redBagCountdown,
+            engine::Countdown* blessCancelCountdown, engine::Countdown* catCancelCountdown,
+            engine::Countdown* redbagCancelCountdown, engine::GameObject* catEffect);
+
+  // The three triggers.
+  void OnClickBless();
+  void OnClickCat();
+  void OnClickRedBag();
+
+  void OpenBlessAd();
+  void OpenCatAd();
+  void OpenRedBagAd();
+
+  void StartBlessAdCD2();
+  void StartCatAdCD2();
+  void StartRedBagAdCD2();
+
+  void InitBlessAdEffect(engine::Countdown* countdown);
+  void InitRedBagAdEffect(engine::Countdown* countdown);
+  void InitBlessCancelCountDown(engine::Countdown* countdown);
+  void InitCatCancelCountDown(engine::Countdown* countdown);
+  void InitRedBagCancelCountDown(engine::Countdown* countdown);
+
+  // Shows the countdown's holder, restarts it and shows the cat effect.
+  void StartCountdown(engine::Countdown* countdown);
+  // Stops the countdown and hides its holder.
+  void StopCountdown(engine::Countdown* countdown);
+  // One countdown fewer on screen; the cat effect goes when none is left.
+  void HideCatEffect();
+
+  // The three chances back at their Ratio, three new quiet periods, no cool-downs.
+  void Reset();
+
+  // Whether the countdown's holder is shown.
+  static bool IsShown(const engine::Countdown* countdown);
+  // The object shown and hidden with a countdown: its parent (the countdown itself when it has none).
+  static engine::GameObject* Holder(const engine::Countdown* countdown);
+
+private:
+  void StartQuiet(const Row& row, bool AdEffect::*flag);
+  // Hides a shown countdown's holder and counts it off (HideCatEffect); a hidden one stays as it is.
+  void HideCountdown(engine::Countdown* countdown);
+  void WireCancel(engine::Countdown* countdown, const Row& row, void (AdEffect::*open)(), bool AdEffect::*exist,
+                  const char* name);
+  // Runs fn later only while this component lives (timers and rewards outlive nothing, but a new run of
+  // the engine drops the scene while a video may still pay out).
+  template <class F>
+  Action Guard(F fn) {
+    return [alive = std::weak_ptr<bool>(alive_), fn = std::move(fn)] {
+      if (!alive.expired()) fn();
+    };
+  }
+
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// Registers the AdEffect component and the table checks of the ad offers' rows (call once before the
+// scene loads, so that the start-up's table check includes them).
+void RegisterAdEffect();

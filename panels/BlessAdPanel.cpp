@@ -1,0 +1,42 @@
+#include "panels/BlessAdPanel.h"
+
+#include "ads/RewardAds.h"
+#include "core/GameManager.h"
+#include "engine/Feedback.h"
+#include "engine/Log.h"
+#include "engine/Prefab.h"
+#include "engine/Widgets.h"
+#include "panels/OfferPanels.h"
+
+void BlessAdPanel::Bind(engine::Binder& b) {
+  b.Field("adBtn", adBtn);
+  b.Field("cancelBtn", cancelBtn);
+  b.Field("content", content);
+  b.Field("timeTxt", timeTxt);
+}
+
+void BlessAdPanel::Awake() {
+  BasePanel::Awake();
+  feedbacks = GetComponent<engine::FeedbackPlayer>();
+  if (feedbacks) feedbacks->Initialization();
+  else engine::Debug::LogError("BlessAdPanel: 面板上没有 FeedbackPlayer，打开时没有动画");
+}
+
+void BlessAdPanel::Init(const std::string& txt, const std::string& count, Action clickCall, Action adCall,
+                        Action cancelCall) {
+  if (feedbacks) feedbacks->PlayFeedbacks();
+  if (content) content->SetText(txt);
+  if (timeTxt) timeTxt->SetText(count);
+  // The click action runs before the video is asked for; the reward is handed over after the request and
+  // runs when the video pays out. The screen closes whether or not a video could be shown.
+  offer_detail::Rewire(adBtn, this, "BlessAdPanel", "adBtn", [this, clickCall, adCall] {
+    if (clickCall) clickCall();
+    RewardAds::Instance()->ShowNextRewardAds();
+    if (auto* gm = GameManager::instance()) gm->csjCallback = adCall;
+    OnExit();
+  });
+  offer_detail::Rewire(cancelBtn, this, "BlessAdPanel", "cancelBtn", [this, cancelCall] {
+    OnExit();
+    if (cancelCall) cancelCall();
+  });
+}

@@ -1,0 +1,37 @@
+#include "panels/CatAdPanel.h"
+
+#include "ads/RewardAds.h"
+#include "core/GameManager.h"
+#include "engine/Feedback.h"
+#include "engine/Log.h"
+#include "engine/Prefab.h"
+#include "engine/Widgets.h"
+#include "panels/OfferPanels.h"
+
+void CatAdPanel::Bind(engine::Binder& b) {
+  b.Field("adBtn", adBtn);
+  b.Field("cancelBtn", cancelBtn);
+  b.Field("content", content);
+}
+
+void CatAdPanel::Awake() {
+  BasePanel::Awake();
+  feedbacks = GetComponent<engine::FeedbackPlayer>();
+  if (feedbacks) feedbacks->Initialization();
+  else engine::Debug::LogError("CatAdPanel: 面板上没有 FeedbackPlayer，打开时没有动画");
+}
+
+void CatAdPanel::Init(const std::string& txt, Action clickCall, Action adCall, Action cancelCall) {
+  if (feedbacks) feedbacks->PlayFeedbacks();
+  if (content) content->SetText(txt);
+  offer_detail::Rewire(adBtn, this, "CatAdPanel", "adBtn", [this, clickCall, adCall] {
+    if (clickCall) clickCall();
+    RewardAds::Instance()->ShowNextRewardAds();
+    if (auto* gm = GameManager::instance()) gm->csjCallback = adCall;
+    OnExit();
+  });
+  offer_detail::Rewire(cancelBtn, this, "CatAdPanel", "cancelBtn", [this, cancelCall] {
+    OnExit();
+    if (cancelCall) cancelCall();
+  });
+}

@@ -1,0 +1,70 @@
+#include "panels/OfferPanels.h"
+
+#include "ads/AdEffect.h"
+#include "engine/Log.h"
+#include "engine/Prefab.h"
+#include "engine/Widgets.h"
+#include "panels/BlessAdPanel.h"
+#include "panels/CatAdPanel.h"
+#include "panels/GamePanel.h"
+#include "panels/RedBagAdPanel.h"
+#include "panels/RedBagRainPanel.h"
+#include "ui/UIComponents.h"
+#include "ui/UIManager.h"
+
+using engine::ComponentRegistry;
+
+namespace offer_detail {
+
+void Rewire(engine::Button* button, const void* owner, std::string_view panel, std::string_view field,
+            std::function<void()> fn) {
+  if (!button) {
+    engine::Debug::LogError("{0}: 按钮 {1} 未设置", panel, field);
+    return;
+  }
+  engine::ListenerKey key{owner, std::string(field)};
+  button->onClick.RemoveListener(key);
+  button->onClick.AddListener(std::move(key), std::move(fn));
+}
+
+} // namespace offer_detail
+
+namespace {
+
+template <class P>
+P* Push(UIPanelType type) {
+  auto* panel = dynamic_cast<P*>(UIManager::Instance()->PushPanel(type));
+  if (!panel) engine::Debug::LogError("无法打开 {0}", UIPanelTypeName(type));
+  return panel;
+}
+
+} // namespace
+
+// The scheduler sits below the screens; it reaches them through these.
+void ConnectAdScheduler() {
+  AdEffect::openBlessAd = [](const std::string& txt, const std::string& count, AdEffect::OfferActions a) {
+    if (auto* panel = Push<BlessAdPanel>(UIPanelType::BlessAdPanel))
+      panel->Init(txt, count, std::move(a.click), std::move(a.reward), std::move(a.cancel));
+  };
+  AdEffect::openCatAd = [](const std::string& txt, AdEffect::OfferActions a) {
+    if (auto* panel = Push<CatAdPanel>(UIPanelType::CatAdPanel))
+      panel->Init(txt, std::move(a.click), std::move(a.reward), std::move(a.cancel));
+  };
+  AdEffect::openRedBagRain = [] { Push<RedBagRainPanel>(UIPanelType::RedBagRainPanel); };
+  AdEffect::refreshMainScreen = [] {
+    if (auto* main = dynamic_cast<GamePanel*>(UIManager::Instance()->GetPanel(UIPanelType::GamePanel))) main->UpdateUI();
+  };
+}
+
+void RegisterOfferPanels() {
+  RegisterAdEffect();
+  RegisterPanelType<BlessAdPanel>("BlessAdPanel");
+  RegisterPanelType<CatAdPanel>("CatAdPanel");
+  RegisterPanelType<RedBagAdPanel>("RedBagAdPanel");
+  RegisterPanelType<RedBagRainPanel>("RedBagRainPanel");
+  ComponentRegistry::RegisterMethod<RedBagRainPanel>("RedBagRainPanel.OnStart", &RedBagRainPanel::OnStart);
+  ComponentRegistry::RegisterMethod<RedBagRainPanel>("RedBagRainPanel.OnGet", &RedBagRainPanel::OnGet);
+  ComponentRegistry::RegisterMethod<RedBagRainPanel>("RedBagRainPanel.AfterRain", &RedBagRainPanel::AfterRain);
+  ComponentRegistry::Register<RainFall>("RainFall");
+  ConnectAdScheduler();
+}

@@ -1,0 +1,27 @@
+#include "panels/RedBagAdPanel.h"
+
+#include "engine/Feedback.h"
+#include "engine/Prefab.h"
+#include "engine/Widgets.h"
+#include "panels/OfferPanels.h"
+
+void RedBagAdPanel::Bind(engine::Binder& b) {
+  b.Field("adBtn", adBtn);
+  b.Field("cancelBtn", cancelBtn);
+}
+
+void RedBagAdPanel::Init(Action adCall, Action cancelCall) {
+  if (auto* player = GetComponent<engine::FeedbackPlayer>()) {
+    player->Initialization();
+    player->PlayFeedbacks();
+  }
+  // No video here: taking the offer runs the reward at once.
+  offer_detail::Rewire(adBtn, this, "RedBagAdPanel", "adBtn", [this, adCall] {
+    if (adCall) adCall();
+    OnExit();
+  });
+  offer_detail::Rewire(cancelBtn, this, "RedBagAdPanel", "cancelBtn", [this, cancelCall] {
+    OnExit();
+    if (cancelCall) cancelCall();
+  });
+}

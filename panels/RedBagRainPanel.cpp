@@ -1,0 +1,323 @@
+#include "panels/RedBagRainPanel.h"
+
+#include "ads/AdEffect.h"
+#include "config/ConfigLoader.h"
+#include "config/Drop.h"
+#include "config/Util.h"
+#include "core/GameManager.h"
+#include "engine/Countdown.h"
+#include "engine/Engine.h"
+#include "engine/Feedback.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/PlayerPrefs.h"
+#include "engine/Prefab.h"
+#include "engine/Random.h"
+#include "engine/Time.h"
+#include "engine/Widgets.h"
+#include "panels/GamePanel.h"
+#include "panels/OfferPanels.h"
+#include "ui/UIManager.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+using engine::Debug;
+using engine::GameObject;
+
+namespace {
+
+void SetShown(GameObject* o, bool shown) {
+  if (o) o->SetActive(shown);
+}
+
+engine::Text* ChildText(GameObject* parent, const char* child) {
+  GameObject* o = parent ? parent->Find(child) : nullptr;
+  auto* text = o ? o->GetComponent<engine::Text>() : nullptr;
+  if (!text) Debug::LogError("RedBagRainPanel: {0} 下没有文字 {1}", parent ? parent->Path() : "(none)", child);
+  return text;
+}
+
+std::shared_ptr<const AdConfig> RedBagRow() {
+  auto* gm = GameManager::instance();
+  if (gm && gm->adEffect && gm->adEffect->clickRedBagCfg) return gm->adEffect->clickRedBagCfg;
+  // Without the scheduler (a test of the screen alone) the first red-bag row serves.
+  for (const auto& row : ConfigLoader::GetConfigsList<AdConfig>())
+    if (row && row->Type == 2) return row;
+  return nullptr;
+}
+
+GamePanel* MainScreen() { return dynamic_cast<GamePanel*>(UIManager::Instance()->GetPanel(UIPanelType::GamePanel)); }
+
+void FillDrops(GameObject* layer, std::vector<GameObject*>& objects, std::vector<engine::Vector2>* positions) {
+  objects.clear();
+  if (positions) positions->clear();
+  if (!layer) return;
+  for (int i = 0; i < layer->childCount(); ++i) {
+    objects.push_back(layer->GetChild(i));
+    if (positions) positions->push_back(layer->GetChild(i)->rect.anchoredPosition());
+  }
+}
+
+} // namespace
+
+void RedBagRainPanel::Bind(engine::Binder& b) {
+  b.Field("rainTran", rainTran);
+  b.Field("resultTran", resultTran);
+  b.Field("startBtn", startBtn);
+  b.Field("getBtn", getBtn);
+  b.Field("okBtn", okBtn);
+  b.Field("redBag", redBag);
+  b.Field("countdown", countdown);
+  b.Field("content", content);
+  b.Field("resultCnt", resultCnt);
+  b.Field("resultFeedback", resultFeedback);
+  b.Field("dropParent", dropParent);
+  b.Field("dropParent2", dropParent2);
+  b.Field("dropParent3", dropParent3);
+  b.Field("dropDestinationParent", dropDestinationParent);
+  b.Field("rowTemplate", rowTemplate);
+}
+
+void RedBagRainPanel::Awake() {
+  BasePanel::Awake();
+  gameMgr = GameManager::instance();
+}
+
+void RedBagRainPanel::Start() {
+  offer_detail::Rewire(startBtn, this, "RedBagRainPanel", "startBtn", [this] { OnStart(); });
+  offer_detail::Rewire(getBtn, this, "RedBagRainPanel", "getBtn", [this] { OnGet(); });
+  offer_detail::Rewire(okBtn, this, "RedBagRainPanel", "okBtn", [this] { OnExit(); });
+  auto chance = ConfigLoader::GetConfig<ConstConfig>(6);
+  ratio = chance ? static_cast<int>(chance->value) : 0;
+  FillDrops(dropParent, drops, &dropsPos);
+  FillDrops(dropParent2, drops2, &drops2Pos);
+  FillDrops(dropParent3, drops3, &drops3Pos);
+  FillDrops(dropDestinationParent, dropDestinations, nullptr);
+}
+
+void RedBagRainPanel::ShowDrops(bool shown) {
+  SetShown(dropParent, shown);
+  SetShown(dropParent2, shown);
+  SetShown(dropParent3, shown);
+}
+
+void RedBagRainPanel::OnEnter() {
+  BasePanel::OnEnter();
+  getCnts = 0;
+  ShowDrops(false);
+  auto row = RedBagRow();
+  const int seconds = row ? row->EffectTime : 0;
+  if (countdown) {
+    countdown->CountdownFrom = static_cast<float>(seconds);
+    if (countdown->textDisplay) countdown->textDisplay->SetText(std::to_string(seconds));
+    engine::ListenerKey key{this, "AfterRain"};
+    countdown->onComplete.RemoveListener(key);
+    countdown->onComplete.AddListener(key, [this] { AfterRain(); });
+    // Back at the start value, waiting for the start button.
+    countdown->Restart();
+    countdown->StopCountdown();
+  } else {
+    Debug::LogError("RedBagRainPanel: countdown 未设置，红包雨不会结束");
+  }
+  if (gameMgr && gameMgr->bgms.size() > 1) gameMgr->ChangeBgm(gameMgr->bgms[1]);
+  SetShown(rainTran, true);
+  if (startBtn) SetShown(startBtn->gameObject(), true);
+  SetShown(resultTran, false);
+  UpdateRedBagCnt();
+  if (getBtn) SetShown(getBtn->gameObject(), false);
+}
+
+void RedBagRainPanel::OnStart() {
+  if (startBtn) SetShown(startBtn->gameObject(), false);
+  if (getBtn) SetShown(getBtn->gameObject(), true);
+  if (countdown) {
+    countdown->Restart();
+    countdown->StartCountdown();
+  }
+  ShowDrops(true);
+}
+
+void RedBagRainPanel::OnGet() {
+  const float r = engine::Random::Percent();
+  if (r < static_cast<float>(ratio)) {
+    ++getCnts;
+    SetShown(redBag, true);
+    UpdateRedBagCnt();
+    if (auto* player = redBag ? redBag->GetComponent<engine::FeedbackPlayer>() : nullptr) {
+      player->Initialization();
+      player->PlayFeedbacks();
+    }
+  }
+  engine::DebugManager::Log(fmt::format("红包雨获得红包  random:{0}   概率：{1}", r, ratio));
+}
+
+void RedBagRainPanel::UpdateRedBagCnt() {
+  if (auto* text = ChildText(redBag, "Text")) text->SetText("+" + std::to_string(getCnts));
+}
+
+int RedBagRainPanel::FixedDrop() {
+  if (!gameMgr || gameMgr->randomTitles.empty()) {
+    Debug::LogError("红包雨固定掉落时没有随机祝福语，改为随机掉落");
+    return 0;
+  }
+  const int k = engine::Random::Range(0, static_cast<int>(gameMgr->randomTitles.size()));
+  const std::string& name = gameMgr->randomTitles.At(static_cast<std::size_t>(k)).first;
+  int id = 0;
+  for (const auto& title : ConfigLoader::GetConfigsList<TitleConfig>())
+    if (title && title->Name == name) {
+      id = title->id;
+      break;
+    }
+  Debug::Log("红包雨固定掉落：" + name);
+  if (id == 0) Debug::LogError("随机祝福语 \"{0}\" 不在 TitleConfig 中，改为随机掉落", name);
+  return id;
+}
+
+int RedBagRainPanel::RandomDrop(int dropId) {
+  auto rows = Drop::RandomDropGroup(dropId);
+  const int id = rows && !rows->empty() && rows->front() ? rows->front()->propID : 0;
+  Debug::Log("红包雨随机掉落：" + std::to_string(id));
+  if (id == 0) Debug::LogError("红包雨的掉落 {0} 没有给出祝福语，这个红包作废", dropId);
+  return id;
+}
+
+void RedBagRainPanel::AfterRain() {
+  SetShown(rainTran, false);
+  SetShown(resultTran, true);
+  if (resultFeedback) {
+    resultFeedback->Initialization();
+    resultFeedback->PlayFeedbacks();
+  }
+  if (resultCnt) resultCnt->SetText(fmt::format("本轮抢到{0}个红包", getCnts));
+
+  result_.clear();
+  auto row = RedBagRow();
+  int dropId = 0;
+  if (!row || !Util::TryParseInt(row->Value, dropId))
+    Debug::LogError("红包雨的 AdConfig Value \"{0}\" 不是掉落 id", row ? row->Value : std::string());
+  const int needFix = gameMgr ? gameMgr->GetNeedFixCnt(8) : 0;
+  Debug::Log("红包雨固定掉落数：" + std::to_string(needFix));
+  int fixedGiven = 0;
+  for (int i = 0; i < getCnts; ++i) {
+    int id = 0;
+    // Only when more red bags were caught than fixed ones are owed: then the first needFix are fixed.
+    if (needFix < getCnts && fixedGiven < needFix) {
+      id = FixedDrop();
+      ++fixedGiven;
+    }
+    // A fixed drop that found no title falls back to the drop rather than awarding nothing.
+    if (id == 0) id = RandomDrop(dropId);
+    if (id != 0) result_[id] += 1;
+  }
+  ShowResultRows();
+  if (GamePanel* main = MainScreen()) main->UpdateRandomTitle();
+}
+
+void RedBagRainPanel::ShowResultRows() {
+  if (!content) {
+    Debug::LogError("RedBagRainPanel: content 未设置，结果无法显示");
+  } else {
+    for (int i = 0; i < content->childCount(); ++i) content->GetChild(i)->SetActive(false);
+  }
+  auto first = ConfigLoader::GetConfig<TitleConfig>(1);
+  const int limit = first ? first->Limit : INT_MAX;
+  GameObject* templ = content ? content->Find("0") : nullptr;
+  int shown = 0;
+  bool titlesChanged = false;
+  engine::PlayerPrefsScope scope; // the whole result is one store operation
+  for (const auto& [id, won] : result_) {
+    if (gameMgr) {
+      auto owned = GameManager::GetDicIntData(gameMgr->keyHadTitle);
+      const int had = owned.Find(id) ? *owned.Find(id) : 0;
+      GameManager::AddStringDicData(gameMgr->keyHadTitle, id, static_cast<int>(std::min<long long>(limit, 1LL * had + won)));
+    }
+    auto title = ConfigLoader::GetConfig<TitleConfig>(id);
+    if (!title) {
+      Debug::LogError("红包获得数据错误");
+      continue;
+    }
+    if (gameMgr) {
+      if (std::string* lit = gameMgr->randomTitles.Find(title->Name)) {
+        *lit = "1";
+        titlesChanged = true;
+      }
+    }
+    if (GameObject* item = RowAt(shown, templ)) {
+      if (auto* name = ChildText(item, "Name")) name->SetText(title->Name);
+      if (auto* count = ChildText(item, "Count")) count->SetText("x" + std::to_string(won));
+      item->SetActive(true);
+    }
+    ++shown;
+  }
+  if (titlesChanged) GameManager::SaveAllStringDicData(gameMgr->keyRandomTitles, gameMgr->randomTitles);
+}
+
+GameObject* RedBagRainPanel::RowAt(int index, GameObject* templ) {
+  if (!content) return nullptr;
+  const std::string name = std::to_string(index);
+  if (GameObject* existing = content->Find(name)) return existing;
+  if (!rowTemplate) {
+    Debug::LogError("RedBagRainPanel: 没有行模板，第 {0} 行无法显示", index);
+    return nullptr;
+  }
+  GameObject* made = engine::Instantiate(*rowTemplate, content);
+  if (!made) return nullptr;
+  made->name = name;
+  // Laid out like the template row when the content has no layout group of its own.
+  if (templ) {
+    made->rect = templ->rect;
+    made->rect.SetAnchoredPosition(templ->rect.anchoredPosition() +
+                                   engine::Vector2{0, templ->rect.sizeDelta().y * static_cast<float>(index)});
+  }
+  return made;
+}
+
+void RedBagRainPanel::OnExit() {
+  BasePanel::OnExit();
+  if (gameMgr && !gameMgr->bgms.empty()) gameMgr->ChangeBgm(gameMgr->bgms[0]);
+  if (GamePanel* main = MainScreen()) main->PlayTween();
+}
+
+// ---------------------------------------------------------------- the falling layers
+
+void RainFall::Bind(engine::Binder& b) {
+  b.Field("speed", speed);
+  b.Field("sway", sway);
+  b.Field("spin", spin);
+  b.Field("margin", margin);
+}
+
+void RainFall::Collect() {
+  drops_.clear();
+  for (int i = 0; i < gameObject()->childCount(); ++i) {
+    GameObject* child = gameObject()->GetChild(i);
+    // Fixed, uneven phases and paces so the bags do not move in step.
+    const float phase = std::fmod(static_cast<float>(i) * 2.399963f, 6.2831853f);
+    const float pace = 0.8f + 0.4f * std::fmod(static_cast<float>(i) * 0.618034f, 1.0f);
+    drops_.push_back({child, child->rect.anchoredPosition(), phase, pace});
+  }
+}
+
+void RainFall::Start() { Collect(); }
+
+void RainFall::Update() {
+  if (drops_.size() != static_cast<std::size_t>(gameObject()->childCount())) Collect();
+  t_ += engine::Time::deltaTime;
+  const float height = gameObject()->Size().y;
+  const float span = height + 2 * margin;
+  if (span <= 0) return;
+  for (const Drop& d : drops_) {
+    // The top of the layer in the child's anchored coordinates.
+    const float top = -d.object->rect.anchorMin().y * height - margin;
+    const float fallen = static_cast<float>(t_) * speed * d.pace;
+    const float y = top + std::fmod(d.home.y - top + fallen, span);
+    const float x = d.home.x + sway * std::sin(d.phase + static_cast<float>(t_) * 1.7f);
+    d.object->rect.SetAnchoredPosition({x, y});
+    d.object->rect.SetLocalRotation(spin * std::sin(d.phase * 2 + static_cast<float>(t_) * 2.3f));
+  }
+  engine::Engine::RequestFrame();
+}

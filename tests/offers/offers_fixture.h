@@ -1,0 +1,215 @@
+#pragma once
+// The ad offers on a headless front: the game's own assets with some tables replaced, a fresh player store,
+// the local ad network, a game manager without a main screen, and the scheduler with five countdown
+// holders and a cat effect of the test's own.
+#include "ads/AdEffect.h"
+#include "ads/AdServices.h"
+#include "ads/LocalAdNetwork.h"
+#include "config/ConfigLoader.h"
+#include "core/GameManager.h"
+#include "engine/Audio.h"
+#include "engine/Countdown.h"
+#include "engine/Engine.h"
+#include "engine/Feedback.h"
+#include "engine/GameObject.h"
+#include "engine/Input.h"
+#include "engine/Log.h"
+#include "engine/PlayerPrefs.h"
+#include "engine/Prefab.h"
+#include "engine/Random.h"
+#include "engine/Resources.h"
+#include "engine/Time.h"
+#include "engine/Widgets.h"
+#include "engine/headless/HeadlessFront.h"
+#include "panels/OfferPanels.h"
+#include "panels/PanelsComponents.h"
+#include "ui/UIComponents.h"
+#include "ui/UIManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace offerstest {
+
+namespace fs = std::filesystem;
+
+inline std::string MakeTempDir(const char* what) {
+  std::string tmpl = std::string("/tmp/offers-") + what + "-XXXXXX";
+  if (!mkdtemp(tmpl.data())) return {};
+  return tmpl;
+}
+
+// dst mirrors src by links, except the files named in replaced (paths relative to the top), which hold the
+// given texts. Only folders on the way to a replaced file are made for real.
+inline void Mirror(const fs::path& src, const fs::path& dst, const std::map<std::string, std::string>& replaced,
+                   const fs::path& rel = {}) {
+  fs::create_directories(dst);
+  for (const auto& e : fs::directory_iterator(src)) {
+    const fs::path r = rel / e.path().filename();
+    const std::string key = r.generic_string();
+    if (replaced.count(key)) continue;
+    bool onTheWay = false;
+    for (const auto& [path, text] : replaced)
+      if (path.rfind(key + "/", 0) == 0) onTheWay = true;
+    if (onTheWay) Mirror(e.path(), dst / e.path().filename(), replaced, r);
+    else if (e.is_directory()) fs::create_directory_symlink(e.path(), dst / e.path().filename());
+    else fs::create_symlink(e.path(), dst / e.path().filename());
+  }
+  for (const auto& [path, text] : replaced) {
+    const fs::path p = fs::path(path);
+    if (p.parent_path() == rel) {
+      std::ofstream(dst / p.filename()) << text;
+    }
+  }
+}
+
+inline std::string AssetsWith(const std::map<std::string, std::string>& replaced) {
+  const std::string dir = MakeTempDir("assets");
+  Mirror(BLESSING_ASSETS_DIR, dir, replaced);
+  return dir;
+}
+
+// One AdConfig row as JSON.
+inline std::string AdRow(int id, int type, float ratio, int cd, const std::string& value, int effect, int exist,
+                         const std::string& cd2) {
+  return "{\"id\": " + std::to_string(id) + ", \"Type\": " + std::to_string(type) + ", \"Ratio\": " +
+         std::to_string(ratio) + ", \"AdCD\": " + std::to_string(cd) + ", \"Value\": \"" + value +
+         "\", \"EffectTime\": " + std::to_string(effect) + ", \"AdExistTime\": " + std::to_string(exist) +
+         ", \"AdCD2\": \"" + cd2 + "\"}";
+}
+inline std::string Table(const std::vector<std::string>& rows) {
+  std::string out = "{\"info\": [";
+  for (std::size_t i = 0; i < rows.size(); ++i) out += (i ? ", " : "") + rows[i];
+  return out + "]}";
+}
+
+inline void RegisterOnce() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  engine::RegisterEngineComponents();
+  engine::RegisterWidgetComponents();
+  engine::RegisterFeedbackComponents();
+  RegisterUIComponents();
+  RegisterPanelComponents();
+  RegisterAdServices();
+}
+
+class OffersTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    RegisterOnce();
+    engine::Engine::Reset();
+    UIManager::ResetInstance();
+    GameManager::ClearHooks();
+    GameManager::startError.clear();
+    engine::PlayerPrefs::Close();
+    dataDir_ = MakeTempDir("data");
+    ASSERT_FALSE(dataDir_.empty());
+    ASSERT_TRUE(engine::PlayerPrefs::Open(dataDir_));
+    engine::AudioDevice::Install(engine::MakeNullAudioDevice());
+    ads::InstallAdNetwork(nullptr);
+    ASSERT_TRUE(front.Init(540, 960));
+  }
+
+  void TearDown() override {
+    ConnectAdScheduler(); // a test may have caught the screens
+    engine::Engine::Reset();
+    UIManager::ResetInstance();
+    GameManager::ClearHooks();
+    engine::PlayerPrefs::Close();
+    front.Shutdown();
+    std::error_code ec;
+    fs::remove_all(dataDir_, ec);
+    if (!assetsDir_.empty()) fs::remove_all(assetsDir_, ec);
+    engine::Resources::SetRoot(BLESSING_ASSETS_DIR);
+    engine::Resources::ClearCache();
+    ConfigLoader::Clear();
+  }
+
+  // The tables (paths under the assets folder) the test replaces; then the canvas and the game manager,
+  // whose start-up pushes no main screen here.
+  void UseAssets(const std::map<std::string, std::string>& replaced, uint64_t seed = 7) {
+    assetsDir_ = AssetsWith(replaced);
+    engine::Resources::SetRoot(assetsDir_);
+    engine::Resources::ClearCache();
+    ConfigLoader::Clear();
+    engine::Random::Seed(seed);
+    canvas = engine::GameObject::Create("Canvas");
+    canvas->AddComponent<engine::Canvas>();
+    GameManager::pushPanel = [](UIPanelType type) -> BasePanel* {
+      if (type == UIPanelType::GamePanel || type == UIPanelType::ReadyPanel) return nullptr;
+      return UIManager::Instance()->PushPanel(type);
+    };
+    GameManager::showTipsText = [this](BasePanel*, const std::string& s) { tips.push_back(s); };
+    gm = GameManager::instance();
+    ASSERT_TRUE(GameManager::startError.empty()) << GameManager::startError;
+  }
+
+  // The scheduler with holders of its own: each countdown is the child "Time" of a holder; the holders of
+  // the cancel countdowns are buttons.
+  AdEffect* MakeScheduler() {
+    auto* object = engine::GameObject::Create("AdEffect");
+    ads = object->AddComponent<AdEffect>();
+    auto* main = engine::GameObject::Create("Main", canvas);
+    main->rect.Fill();
+    auto holder = [&](const char* name, bool button, float y) {
+      auto* h = engine::GameObject::Create(name, main);
+      h->rect.SetAnchoredPosition({0, y});
+      h->rect.SetSizeDelta({200, 100});
+      h->AddComponent<engine::Image>();
+      if (button) h->AddComponent<engine::Button>();
+      auto* t = engine::GameObject::Create("Time", h);
+      t->AddComponent<engine::Text>();
+      return t->AddComponent<engine::Countdown>();
+    };
+    bless = holder("BlessEffect", false, -600);
+    redBag = holder("RedBagEffect", false, -450);
+    blessCancel = holder("BlessCancel", true, -300);
+    catCancel = holder("CatCancel", true, -150);
+    redBagCancel = holder("RedBagCancel", true, 0);
+    catEffect = engine::GameObject::Create("CatEffect", main);
+    ads->Init(bless, redBag, blessCancel, catCancel, redBagCancel, catEffect);
+    return ads;
+  }
+
+  // Catches what the scheduler opens instead of showing screens.
+  void CatchOffers() {
+    AdEffect::openBlessAd = [this](const std::string& txt, const std::string& count, AdEffect::OfferActions a) {
+      blessOpened.push_back(txt + "/" + count);
+      last = std::move(a);
+    };
+    AdEffect::openCatAd = [this](const std::string& txt, AdEffect::OfferActions a) {
+      catOpened.push_back(std::stoi(txt));
+      last = std::move(a);
+    };
+    AdEffect::openRedBagRain = [this] { ++rainsOpened; };
+  }
+
+  void Run(double seconds) { front.RunSeconds(seconds); }
+  static void Press(engine::Countdown* held) {
+    AdEffect::Holder(held)->GetComponent<engine::Button>()->onClick.Invoke();
+  }
+
+  engine::HeadlessFront front;
+  engine::GameObject* canvas = nullptr;
+  GameManager* gm = nullptr;
+  AdEffect* ads = nullptr;
+  engine::Countdown *bless = nullptr, *redBag = nullptr, *blessCancel = nullptr, *catCancel = nullptr,
+                    *redBagCancel = nullptr;
+  engine::GameObject* catEffect = nullptr;
+  std::vector<std::string> blessOpened;
+  std::vector<int> catOpened;
+  int rainsOpened = 0;
+  AdEffect::OfferActions last;
+  std::vector<std::string> tips;
+  std::string dataDir_, assetsDir_;
+};
+
+} // namespace offerstest
