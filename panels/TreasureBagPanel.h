@@ -37,6 +37,7 @@ public:
   engine::FeedbackPlayer* soundFeedbacks = nullptr;
   engine::Button* leftPageBtn = nullptr;
   engine::Button* rightPageBtn = nullptr;
+  engine::Text* pageTxt = nullptr; // optional: "page/pages" beside the page buttons
   // Built from this when the table has more titles than content has slots.
   std::shared_ptr<engine::Prefab> slotPrefab;
 
@@ -68,4 +69,5 @@ public:
 
 private:
   engine::GameObject* SlotAt(int index);
+  void UpdatePageTxt();
 };

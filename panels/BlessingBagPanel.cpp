@@ -1,0 +1,47 @@
+#include "panels/BlessingBagPanel.h"
+
+#include "ads/RewardAds.h"
+#include "config/ConfigLoader.h"
+#include "core/GameManager.h"
+#include "engine/Log.h"
+#include "engine/Widgets.h"
+#include "panels/BlessingPanelsDetail.h"
+#include "panels/GamePanel.h"
+
+#include <string>
+
+namespace {
+constexpr const char* kPanel = "BlessingBagPanel";
+constexpr int kAutoBlessSeconds = 1; // ConstConfig row: how long the automatic blessing runs
+} // namespace
+
+void BlessingBagPanel::Bind(engine::Binder& b) {
+  b.Field("tipTxt", tipTxt);
+  b.Field("adBtn", adBtn);
+  b.Field("closeBtn", closeBtn);
+  b.Field("cancelBtn", cancelBtn);
+}
+
+void BlessingBagPanel::Start() {
+  using blessing_detail::Wire;
+  Wire(adBtn, this, kPanel, "adBtn", [this] { OnClickAd(); });
+  Wire(closeBtn, this, kPanel, "closeBtn", [this] { OnExit(); });
+  Wire(cancelBtn, this, kPanel, "cancelBtn", [this] { OnExit(); });
+}
+
+void BlessingBagPanel::OnEnter() {
+  BasePanel::OnEnter();
+  auto row = ConfigLoader::GetConfig<ConstConfig>(kAutoBlessSeconds);
+  if (!row) engine::Debug::LogError("{0}: ConstConfig 缺少第 {1} 行（自动祈福秒数）", kPanel, kAutoBlessSeconds);
+  if (tipTxt) tipTxt->SetText(std::to_string(row ? static_cast<int>(row->value) : 0));
+}
+
+void BlessingBagPanel::OnClickAd() {
+  GameManager* gm = GameManager::instance();
+  if (!gm) return;
+  RewardAds::Instance()->ShowNextRewardAds();
+  gm->csjCallback = [this] {
+    if (GamePanel* main = blessing_detail::MainScreen(kPanel)) main->AutoClick();
+    OnExit();
+  };
+}

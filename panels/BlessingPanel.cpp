@@ -1,0 +1,161 @@
+#include "panels/BlessingPanel.h"
+
+#include "ads/RewardAds.h"
+#include "core/GameManager.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/Prefab.h"
+#include "engine/Widgets.h"
+#include "panels/BlessingPanelsDetail.h"
+#include "panels/GamePanel.h"
+
+#include <algorithm>
+#include <string>
+
+using engine::Debug;
+using engine::GameObject;
+using blessing_detail::SetChildActive;
+
+namespace {
+constexpr const char* kPanel = "BlessingPanel";
+
+engine::Button* ButtonAt(GameObject* slot, const char* child) {
+  GameObject* o = slot ? slot->Find(child) : nullptr;
+  auto* button = o ? o->GetComponent<engine::Button>() : nullptr;
+  if (!button && slot) Debug::LogError("{0}/{1} 没有按钮", slot->Path(), child);
+  return button;
+}
+} // namespace
+
+void BlessingCatSlot::OnSelect() const {
+  if (!owner) return;
+  owner->selectCatId = info.id;
+  if (owner->content)
+    for (const auto& child : owner->content->children()) SetChildActive(child.get(), "Select", false);
+  SetChildActive(slot, "Select", true);
+}
+
+void BlessingCatSlot::OnUnlockRequest() const {
+  if (!owner || !owner->gameMgr) return;
+  RewardAds::Instance()->ShowNextRewardAds();
+  // A copy: the slot records are made afresh on every refresh, the reward may run after several.
+  owner->gameMgr->csjCallback = [record = *this] { record.OnUnlocked(); };
+}
+
+void BlessingCatSlot::OnUnlocked() const {
+  if (!owner || !owner->gameMgr) return;
+  GameManager::AddStringListData(owner->gameMgr->keyUnlcokCats, std::to_string(info.id));
+  owner->InitUI();
+  // The fresh-unlock mark stays until the next refresh.
+  SetChildActive(slot, "tx_qf", true);
+}
+
+void BlessingPanel::Bind(engine::Binder& b) {
+  b.Field("pageTxt", pageTxt);
+  b.Field("leftPageBtn", leftPageBtn);
+  b.Field("rightPageBtn", rightPageBtn);
+  b.Field("okBtn", okBtn);
+  b.Field("content", content);
+  b.Field("closeBtn", closeBtn);
+  b.Field("slotPrefab", slotPrefab);
+}
+
+void BlessingPanel::Awake() {
+  BasePanel::Awake();
+  gameMgr = GameManager::instance();
+}
+
+void BlessingPanel::Start() {
+  using blessing_detail::Wire;
+  Wire(closeBtn, this, kPanel, "closeBtn", [this] { OnExit(); });
+  Wire(okBtn, this, kPanel, "okBtn", [this] { OnClickOk(); });
+  Wire(leftPageBtn, this, kPanel, "leftPageBtn", [this] { OnLeftPage(); });
+  Wire(rightPageBtn, this, kPanel, "rightPageBtn", [this] { OnRightPage(); });
+}
+
+void BlessingPanel::OnEnter() {
+  BasePanel::OnEnter();
+  InitUI();
+}
+
+GameObject* BlessingPanel::SlotAt(int index) { return blessing_detail::SlotAt(content, index, slotPrefab, kPanel); }
+
+void BlessingPanel::InitUI() {
+  if (!gameMgr) return;
+  // Checked reads: a store restored from elsewhere may name cats that do not exist.
+  const int usingId = gameMgr->GetUsingCatId();
+  selectCatId = usingId;
+  const std::optional<std::vector<int>> unlocked = gameMgr->GetUnlockedCats();
+  targets.clear();
+  if (!gameMgr->gameData) {
+    Debug::LogError("{0}: 没有猫咪数据", kPanel);
+    totalPageCnt = 0;
+    UpdatePageTxt();
+    return;
+  }
+  const std::vector<CatInfo>& cats = gameMgr->gameData->CatInfoes();
+  totalPageCnt = blessing_detail::PageCount(static_cast<int>(cats.size()), kCatsPerPage);
+
+  for (int k = 0; k < static_cast<int>(cats.size()); ++k) {
+    const CatInfo& cat = cats[static_cast<std::size_t>(k)];
+    GameObject* slot = SlotAt(k);
+    if (!slot) continue;
+    SetChildActive(slot, "Select", false);
+    SetChildActive(slot, "tx_qf", false);
+    if (GameObject* icon = slot->Find("Icon")) {
+      if (auto* image = icon->GetComponent<engine::Image>()) image->SetSprite(cat.sketch);
+    } else {
+      Debug::LogError("{0} 下没有 Icon", slot->Path());
+    }
+    const bool isUnlocked =
+        k == 0 || (unlocked && std::find(unlocked->begin(), unlocked->end(), cat.id) != unlocked->end());
+    SetChildActive(slot, "Lock", !isUnlocked);
+    SetChildActive(slot, "Lock/Button", !isUnlocked);
+    SetChildActive(slot, "Using", cat.id == usingId || (!unlocked && k == 0));
+
+    const BlessingCatSlot record{cat, slot, this};
+    if (engine::Button* lock = ButtonAt(slot, "Lock/Button")) {
+      lock->onClick.RemoveAllListeners();
+      lock->onClick.AddListener([record] { record.OnUnlockRequest(); });
+    }
+    if (engine::Button* pick = ButtonAt(slot, "Icon")) {
+      pick->onClick.RemoveAllListeners();
+      pick->onClick.AddListener([record] { record.OnSelect(); });
+    }
+    targets.push_back(slot);
+  }
+  UpdatePageTxt();
+}
+
+void BlessingPanel::OnClickOk() {
+  if (!gameMgr) return;
+  GameManager::SaveIntData(gameMgr->keyUsingCatId, selectCatId);
+  if (GamePanel* main = blessing_detail::MainScreen(kPanel)) main->UpdateCat(selectCatId);
+  InitUI();
+  OnExit();
+}
+
+void BlessingPanel::UpdatePageTxt() {
+  if (pageTxt) pageTxt->SetText(std::to_string(curInd + 1) + "/" + std::to_string(totalPageCnt));
+}
+
+void BlessingPanel::SetTargetActive(int index, bool active) {
+  if (index < 0 || index >= static_cast<int>(targets.size())) return;
+  if (GameObject* slot = targets[static_cast<std::size_t>(index)]) slot->SetActive(active);
+}
+
+void BlessingPanel::OnRightPage() {
+  if (totalPageCnt == 0) return;
+  curInd = std::min(curInd + 1, totalPageCnt - 1);
+  UpdatePageTxt();
+  // The layout skips hidden slots, so hiding the page before this one brings this one into view.
+  if (curInd > 0)
+    for (int i = kCatsPerPage * (curInd - 1); i < kCatsPerPage * curInd; ++i) SetTargetActive(i, false);
+}
+
+void BlessingPanel::OnLeftPage() {
+  if (totalPageCnt == 0) return;
+  curInd = std::max(curInd - 1, 0);
+  UpdatePageTxt();
+  for (int i = kCatsPerPage * curInd; i < kCatsPerPage * (curInd + 1); ++i) SetTargetActive(i, true);
+}

@@ -1,0 +1,64 @@
+#include "panels/GetBlessNamePanel.h"
+
+#include "core/GameManager.h"
+#include "engine/Feedback.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/Widgets.h"
+#include "panels/BlessingPanelsDetail.h"
+#include "panels/GamePanel.h"
+
+using engine::Debug;
+
+namespace {
+constexpr const char* kPanel = "GetBlessNamePanel";
+} // namespace
+
+void GetBlessNamePanel::Bind(engine::Binder& b) {
+  b.Field("closeBtn", closeBtn);
+  b.Field("nameTxt", nameTxt);
+  b.Field("normalBg", normalBg);
+  b.Field("lightBg", lightBg);
+  b.Field("audioes", audioes);
+}
+
+void GetBlessNamePanel::Awake() {
+  BasePanel::Awake();
+  InstallAwardHook();
+  feedbacks = GetComponent<engine::FeedbackPlayer>();
+  if (feedbacks) feedbacks->Initialization();
+  else Debug::LogError("{0}: 面板上没有反馈播放器", kPanel);
+  blessing_detail::Wire(closeBtn, this, kPanel, "closeBtn", [this] { OnExit(); });
+}
+
+void GetBlessNamePanel::Init(const std::string& titelName) {
+  if (nameTxt) nameTxt->SetText(titelName);
+  GameManager* gm = GameManager::instance();
+  // Asked before the title is lit, so a title of the row counts whether it was lit already or not.
+  const bool inSet = gm && gm->randomTitles.Find(titelName) != nullptr;
+  const std::size_t clip = inSet ? 1 : 0;
+  auto* sound = feedbacks ? feedbacks->GetFeedback<engine::SoundFeedback>(0) : nullptr;
+  if (!sound) Debug::LogError("{0}: 第一个反馈不是声音", kPanel);
+  else if (clip >= audioes.size()) Debug::LogError("{0}: audioes 缺少第 {1} 个声音", kPanel, clip);
+  else sound->clip = audioes[clip];
+  if (normalBg) normalBg->SetActive(!inSet);
+  if (lightBg) lightBg->SetActive(inSet);
+  if (feedbacks) feedbacks->PlayFeedbacks();
+}
+
+void GetBlessNamePanel::OnExit() {
+  // The base exit runs the opener's close action (the red-bag offer roll) before the title is lit.
+  BasePanel::OnExit();
+  if (GamePanel* main = blessing_detail::MainScreen(kPanel)) main->AfterGetTitle();
+}
+
+void GetBlessNamePanel::InstallAwardHook() {
+  GameManager::initAwardPanel = [](BasePanel* panel, const std::string& title) {
+    auto* award = dynamic_cast<GetBlessNamePanel*>(panel);
+    if (!award) {
+      Debug::LogError("{0}: 无法显示红包给出的祝福语 {1}", kPanel, title);
+      return;
+    }
+    award->Init(title);
+  };
+}

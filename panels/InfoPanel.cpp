@@ -1,0 +1,44 @@
+#include "panels/InfoPanel.h"
+
+#include "engine/GameObject.h"
+#include "engine/Prefab.h"
+#include "engine/Widgets.h"
+#include "panels/BlessingPanelsDetail.h"
+
+namespace {
+constexpr const char* kPanel = "InfoPanel";
+
+void Show(engine::GameObject* o, bool shown) {
+  if (o) o->SetActive(shown);
+}
+} // namespace
+
+void InfoPanel::Bind(engine::Binder& b) {
+  b.Field("closeBtn", closeBtn);
+  b.Field("content1", content1);
+  b.Field("content2", content2);
+  b.Field("pageTxt", pageTxt);
+  b.Field("leftPageBtn", leftPageBtn);
+  b.Field("rightPageBtn", rightPageBtn);
+}
+
+void InfoPanel::Start() {
+  Show(content1, true);
+  Show(content2, false);
+  using blessing_detail::Wire;
+  Wire(closeBtn, this, kPanel, "closeBtn", [this] { OnExit(); });
+  Wire(leftPageBtn, this, kPanel, "leftPageBtn", [this] { OnClickLeftPage(); });
+  Wire(rightPageBtn, this, kPanel, "rightPageBtn", [this] { OnClickRightPage(); });
+}
+
+void InfoPanel::OnClickLeftPage() {
+  Show(content1, true);
+  Show(content2, false);
+  if (pageTxt) pageTxt->SetText("1/2");
+}
+
+void InfoPanel::OnClickRightPage() {
+  Show(content1, false);
+  Show(content2, true);
+  if (pageTxt) pageTxt->SetText("2/2");
+}

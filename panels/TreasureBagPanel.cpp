@@ -1,0 +1,167 @@
+#include "panels/TreasureBagPanel.h"
+
+#include "config/ConfigLoader.h"
+#include "core/GameManager.h"
+#include "engine/Feedback.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/PlayerPrefs.h"
+#include "engine/Widgets.h"
+#include "panels/BlessingPanelsDetail.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+using engine::Debug;
+using engine::GameObject;
+
+namespace {
+constexpr const char* kPanel = "TreasureBagPanel";
+
+void SetSlotText(GameObject* slot, const char* child, const std::string& text) {
+  GameObject* o = slot->Find(child);
+  auto* t = o ? o->GetComponent<engine::Text>() : nullptr;
+  if (!t) {
+    Debug::LogError("{0} 下没有文字 {1}", slot->Path(), child);
+    return;
+  }
+  t->SetText(text);
+}
+} // namespace
+
+std::string TreasureBagPanel::FormatOwned(int owned) { return fmt::format("{:03d}/1", owned); }
+
+void TreasureBagPanel::Bind(engine::Binder& b) {
+  b.Field("closeBtn", closeBtn);
+  b.Field("oneKeyBtn", oneKeyBtn);
+  b.Field("content", content);
+  b.Field("LvTitle", LvTitle);
+  b.Field("LvCnt", LvCnt);
+  b.Field("LvFill", LvFill);
+  b.Field("redBagCnt", redBagCnt);
+  b.Field("soundFeedbacks", soundFeedbacks);
+  b.Field("leftPageBtn", leftPageBtn);
+  b.Field("rightPageBtn", rightPageBtn);
+  b.Field("pageTxt", pageTxt);
+  b.Field("slotPrefab", slotPrefab);
+}
+
+void TreasureBagPanel::Awake() {
+  BasePanel::Awake();
+  gameMgr = GameManager::instance();
+  treasureBagConfigs = ConfigLoader::GetConfigsList<TreasureBagConfig>();
+  allTitleConfigs = ConfigLoader::GetConfigsList<TitleConfig>();
+  using blessing_detail::Wire;
+  Wire(closeBtn, this, kPanel, "closeBtn", [this] { OnExit(); });
+  Wire(oneKeyBtn, this, kPanel, "oneKeyBtn", [this] { OnOneKey(); });
+  Wire(leftPageBtn, this, kPanel, "leftPageBtn", [this] { OnLeftPage(); });
+  Wire(rightPageBtn, this, kPanel, "rightPageBtn", [this] { OnRightPage(); });
+}
+
+void TreasureBagPanel::OnEnter() {
+  BasePanel::OnEnter();
+  InitUI();
+}
+
+GameObject* TreasureBagPanel::SlotAt(int index) { return blessing_detail::SlotAt(content, index, slotPrefab, kPanel); }
+
+void TreasureBagPanel::InitUI() {
+  curLevel = GameManager::GetIntData(gameMgr ? gameMgr->keyTrusureBagLevel : "TrusureBagLevel ", 0);
+  if (curLevel == 0) curLevel = 1;
+  curConfig = nullptr;
+  for (const auto& row : treasureBagConfigs)
+    if (row && row->Level == curLevel) {
+      curConfig = row;
+      break;
+    }
+  if (!curConfig) Debug::LogError("{0}: TreasureBagConfig 没有等级 {1}", kPanel, curLevel);
+
+  if (LvCnt) LvCnt->SetText(std::to_string(curLevel));
+  if (LvTitle) LvTitle->SetText(lvTitleStr + (curConfig ? std::to_string(curConfig->ClickCnt) : std::string()));
+  curExp = GameManager::GetIntData(gameMgr ? gameMgr->keyTrusureBagExp : "TrusureBagExp", 0);
+  if (LvFill && curConfig)
+    LvFill->SetFillAmount(curConfig->Exp == 0 ? 1.0f : static_cast<float>(curExp) / static_cast<float>(curConfig->Exp));
+
+  if (content)
+    for (const auto& child : content->children()) child->SetActive(false);
+  titleDic = GameManager::GetDicIntData(gameMgr ? gameMgr->keyHadTitle : "HadTitle");
+  targets.clear();
+
+  for (int k = 0; k < static_cast<int>(allTitleConfigs.size()); ++k) {
+    const auto& title = allTitleConfigs[static_cast<std::size_t>(k)];
+    GameObject* slot = SlotAt(k);
+    if (!slot || !title) continue;
+    const int* had = titleDic.Find(title->id);
+    SetSlotText(slot, "Button/Text", title->Name);
+    SetSlotText(slot, "Button/Count", FormatOwned(had ? *had : 0));
+    targets.push_back(slot);
+    slot->SetActive(true);
+  }
+  totalPageCnt = blessing_detail::PageCount(static_cast<int>(targets.size()), kSlotsPerPage);
+  curInd = 0;
+  UpdatePageTxt();
+  if (redBagCnt)
+    redBagCnt->SetText(std::to_string(GameManager::GetIntData(gameMgr ? gameMgr->keyRedBagWish : "Wish", 0)));
+}
+
+bool TreasureBagPanel::HadAllKindTitles() const {
+  return std::all_of(allTitleConfigs.begin(), allTitleConfigs.end(),
+                     [this](const auto& title) { return !title || titleDic.ContainsKey(title->id); });
+}
+
+void TreasureBagPanel::OnOneKey() {
+  if (!gameMgr) return;
+  if (!HadAllKindTitles()) {
+    gameMgr->ShowTips("祝福语数量不足，无法兑换");
+    return;
+  }
+  if (soundFeedbacks) soundFeedbacks->PlayFeedbacks();
+  {
+    // One exchange is one store operation: the titles, the wish and the tap reward commit together.
+    engine::PlayerPrefsScope scope;
+    // One of each title of the table, whatever its id.
+    std::vector<int> usedUp;
+    for (const auto& title : allTitleConfigs) {
+      if (!title) continue;
+      int& count = titleDic[title->id];
+      count -= 1;
+      if (count <= 0) usedUp.push_back(title->id);
+    }
+    for (int id : usedUp) titleDic.Remove(id);
+    GameManager::StringDic stored;
+    for (const auto& [id, count] : titleDic) stored.Set(std::to_string(id), std::to_string(count));
+    GameManager::SaveAllStringDicData(gameMgr->keyHadTitle, stored);
+    gameMgr->ChangeRedBagWish(1);
+    InitUI();
+    if (curConfig) {
+      gameMgr->CurClickReward = curConfig->ClickCnt;
+      GameManager::SaveIntData(gameMgr->keyClickReward, curConfig->ClickCnt);
+    } else {
+      Debug::LogError("{0}: 等级 {1} 没有配置，祈福值不变", kPanel, curLevel);
+    }
+  }
+  gameMgr->ShowTips("兑换成功：兑换成功1个愿望");
+}
+
+void TreasureBagPanel::OnRightPage() {
+  if (totalPageCnt == 0) return;
+  curInd = std::min(curInd + 1, totalPageCnt - 1);
+  UpdatePageTxt();
+  // Hiding the page before this one lets the layout pull this page up into view.
+  if (curInd > 0)
+    for (int i = kSlotsPerPage * (curInd - 1); i < kSlotsPerPage * curInd; ++i)
+      if (i < static_cast<int>(targets.size())) targets[static_cast<std::size_t>(i)]->SetActive(false);
+}
+
+void TreasureBagPanel::OnLeftPage() {
+  if (totalPageCnt == 0) return;
+  curInd = std::max(curInd - 1, 0);
+  UpdatePageTxt();
+  for (int i = kSlotsPerPage * curInd; i < kSlotsPerPage * (curInd + 1); ++i)
+    if (i < static_cast<int>(targets.size())) targets[static_cast<std::size_t>(i)]->SetActive(true);
+}
+
+void TreasureBagPanel::UpdatePageTxt() {
+  if (pageTxt) pageTxt->SetText(std::to_string(totalPageCnt == 0 ? 0 : curInd + 1) + "/" + std::to_string(totalPageCnt));
+}
