@@ -1,0 +1,55 @@
+#include "panels/ResetPanel.h"
+
+#include "ads/RewardAds.h"
+#include "config/ConfigLoader.h"
+#include "core/GameManager.h"
+#include "engine/Log.h"
+#include "engine/Prefab.h"
+#include "engine/Widgets.h"
+#include "panels/GamePanel.h"
+#include "panels/NoticePanelsDetail.h"
+#include "ui/UIManager.h"
+
+namespace {
+constexpr const char* kPanel = "ResetPanel";
+constexpr int kResetBonusConst = 7; // constants table: the bonus points of a paid reset
+} // namespace
+
+void ResetPanel::Bind(engine::Binder& b) {
+  b.Field("closeBtn", closeBtn);
+  b.Field("cancleBtn", cancleBtn);
+  b.Field("adBtn", adBtn);
+  b.Field("text", text);
+}
+
+void ResetPanel::Awake() {
+  BasePanel::Awake();
+  gameMgr = GameManager::instance();
+}
+
+void ResetPanel::Start() {
+  using notice_detail::Wire;
+  Wire(closeBtn, this, kPanel, "closeBtn", [this] { OnExit(); });
+  Wire(cancleBtn, this, kPanel, "cancleBtn", [this] { OnExit(); });
+  Wire(adBtn, this, kPanel, "adBtn", [this] { OnAd(); });
+  // A missing row is logged by the loader; the reset then gives no bonus.
+  auto row = ConfigLoader::GetConfig<ConstConfig>(kResetBonusConst);
+  point = row ? static_cast<int>(row->value) : 0;
+}
+
+void ResetPanel::OnAd() {
+  RewardAds::Instance()->ShowNextRewardAds();
+  if (gameMgr) gameMgr->csjCallback = [this] { ResetReward(); };
+}
+
+void ResetPanel::ResetReward() {
+  if (!gameMgr) return;
+  gameMgr->OnReset();
+  gameMgr->AddBlessingCnt(point);
+  if (auto* main = dynamic_cast<GamePanel*>(UIManager::Instance()->GetPanel(UIPanelType::GamePanel)))
+    main->UpdateUI();
+  else
+    engine::Debug::LogError("{0}: 主界面不存在，重置后无法刷新", kPanel);
+  UIManager::Instance()->PushPanel(UIPanelType::ReadyPanel);
+  OnExit();
+}

@@ -1,0 +1,33 @@
+#pragma once
+// Two switches, sound effects and music; each shows one of its two buttons. The stored values are the truth:
+// the screen reads them on every entry, stores every change and applies it through the game manager at once.
+#include "ui/BasePanel.h"
+
+namespace engine {
+class Button;
+}
+class GameManager;
+
+class SettingPanel : public BasePanel {
+public:
+  engine::Button* close = nullptr;
+  engine::Button* audioOpen = nullptr;  // shown while sound effects are on; turns them off
+  engine::Button* audioClose = nullptr; // shown while sound effects are off; turns them on
+  engine::Button* BGMOpen = nullptr;    // shown while music is on; turns it off
+  engine::Button* BGMClose = nullptr;   // shown while music is off; turns it on
+  bool isAudioOpen = true;
+  bool isBGMOpen = true;
+  GameManager* gameMgr = nullptr;
+
+  const char* TypeName() const override { return "SettingPanel"; }
+  void Bind(engine::Binder& b) override;
+  void Awake() override;
+  void OnEnter() override;
+
+  void UpdateAudio();
+  void UpdateBGM();
+  void OnClickAudioOpen();
+  void OnClickAudioClose();
+  void OnClickBGMOpen();
+  void OnClickBGMClose();
+};
