@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -70,7 +71,19 @@ int RunHeadless(const Flags& f) {
   return status;
 }
 
+// SDL falls back to its invisible "offscreen" driver when no display answers; the game would then run with
+// nobody to see it. Unless the user chose a driver, only real displays are tried.
+void PreferRealDisplays() {
+  if (std::getenv("SDL_VIDEODRIVER")) return;
+  std::string drivers;
+  if (const char* w = std::getenv("WAYLAND_DISPLAY"); w && *w) drivers += "wayland,";
+  if (const char* x = std::getenv("DISPLAY"); x && *x) drivers += "x11,";
+  drivers += "kmsdrm";
+  setenv("SDL_VIDEODRIVER", drivers.c_str(), 1);
+}
+
 int RunWindow(const Flags& f) {
+  PreferRealDisplays();
   engine::sdl::WindowFront window;
   if (!window.Init("福猫祈福", 540, 960)) return kBadUse; // its one line names --headless
   if (std::string e = boot::PrepareRun(f.options); !e.empty()) {
@@ -112,7 +125,7 @@ int main(int argc, char** argv) {
       ->check(CLI::ExistingFile);
   app.add_option("--screenshot-dir", f.screenshotDir, "headless: where screenshots go (default: ./screenshots)");
   app.add_option("--frames", f.frames, "run this many frames (after the script, if any), then end")
-      ->check(CLI::NonNegativeNumber);
+      ->check(CLI::Range(0, 100000000));
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

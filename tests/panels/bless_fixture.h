@@ -1,0 +1,194 @@
+#pragma once
+// The blessing screens and the treasure bag on a headless front: the game's own templates and art, a fresh
+// player store, the local ad network, tips caught instead of shown. The main screen is a small stand-in with
+// just what these screens touch (the cat pictures, the automatic blessing, the title row), so that the tests
+// follow these screens and not the main screen's own template.
+#include "ads/AdServices.h"
+#include "ads/LocalAdNetwork.h"
+#include "ads/RewardAds.h"
+#include "ads/UnionAdsService.h"
+#include "config/ConfigLoader.h"
+#include "core/GameManager.h"
+#include "engine/Audio.h"
+#include "engine/Engine.h"
+#include "engine/Feedback.h"
+#include "engine/GameObject.h"
+#include "engine/Input.h"
+#include "engine/Log.h"
+#include "engine/PlayerPrefs.h"
+#include "engine/Prefab.h"
+#include "engine/Random.h"
+#include "engine/Resources.h"
+#include "engine/Widgets.h"
+#include "engine/headless/HeadlessFront.h"
+#include "panels/BlessingPanels.h"
+#include "panels/GamePanel.h"
+#include "panels/PanelsComponents.h"
+#include "ui/BasePanel.h"
+#include "ui/UIComponents.h"
+#include "ui/UIManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace blesstest {
+
+namespace fs = std::filesystem;
+
+// The main screen's stand-in: the cat pictures, the automatic blessing's countdown and indicator, and a row
+// of four title slots.
+inline const char* kMainStandIn = R"({
+ "name": "GamePanel", "rect": {"fill": true},
+ "components": [{"type": "GamePanel", "bg": "bg", "titleImg": "titleImg", "countDown": "countDown",
+                 "hotPotBtn": "hotPot", "titles": ["Titles/0", "Titles/1", "Titles/2", "Titles/3"]},
+                {"type": "CanvasGroup", "alpha": 0, "blocksRaycasts": false}],
+ "children": [
+  {"name": "bg", "rect": {"fill": true}, "components": [{"type": "Image", "color": "#7a1010ff"}]},
+  {"name": "titleImg", "components": [{"type": "Image"}]},
+  {"name": "countDown", "components": [{"type": "Countdown", "CountdownFrom": 1,
+     "floors": [{"interval": 0.2, "onFloor": [{"target": "..", "method": "GamePanel.OnClickGo"}]}],
+     "onComplete": [{"target": "../hotPot", "method": "ObjectSwitch.Hide"}]}]},
+  {"name": "hotPot", "active": false, "components": [{"type": "ObjectSwitch"}]},
+  {"name": "Titles", "children": [
+   {"name": "0", "children": [{"name": "Name", "components": [{"type": "Text"}]}, {"name": "Light"}, {"name": "tx_YXYY"}]},
+   {"name": "1", "children": [{"name": "Name", "components": [{"type": "Text"}]}, {"name": "Light"}, {"name": "tx_YXYY"}]},
+   {"name": "2", "children": [{"name": "Name", "components": [{"type": "Text"}]}, {"name": "Light"}, {"name": "tx_YXYY"}]},
+   {"name": "3", "children": [{"name": "Name", "components": [{"type": "Text"}]}, {"name": "Light"}, {"name": "tx_YXYY"}]}
+  ]}
+ ]})";
+
+inline std::string MakeTempDir(const char* what) {
+  std::string tmpl = std::string("/tmp/bless-") + what + "-XXXXXX";
+  if (!mkdtemp(tmpl.data())) return {};
+  return tmpl;
+}
+
+// The game's assets, linked entry by entry, with the main screen's template replaced by the stand-in.
+inline std::string MakeAssets() {
+  const fs::path real = BLESSING_ASSETS_DIR;
+  const fs::path dir = MakeTempDir("assets");
+  for (const auto& e : fs::directory_iterator(real))
+    if (e.path().filename() != "UI") fs::create_directory_symlink(e.path(), dir / e.path().filename());
+  fs::create_directories(dir / "UI");
+  for (const auto& e : fs::directory_iterator(real / "UI"))
+    if (e.path().filename() != "Panels") fs::create_symlink(e.path(), dir / "UI" / e.path().filename());
+  fs::create_directories(dir / "UI" / "Panels");
+  for (const auto& e : fs::directory_iterator(real / "UI" / "Panels"))
+    if (e.path().filename() != "GamePanel.json") fs::create_symlink(e.path(), dir / "UI" / "Panels" / e.path().filename());
+  std::ofstream(dir / "UI" / "Panels" / "GamePanel.json") << kMainStandIn;
+  return dir.string();
+}
+
+class PanelsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    static bool registered = false;
+    if (!registered) {
+      registered = true;
+      engine::RegisterEngineComponents();
+      engine::RegisterWidgetComponents();
+      engine::RegisterFeedbackComponents();
+      RegisterUIComponents();
+      RegisterPanelComponents();
+      RegisterAdServices();
+    }
+    engine::Engine::Reset();
+    UIManager::ResetInstance();
+    GameManager::ClearHooks();
+    GameManager::startError.clear();
+    engine::PlayerPrefs::Close();
+    dataDir_ = MakeTempDir("data");
+    assetsDir_ = MakeAssets();
+    ASSERT_FALSE(dataDir_.empty());
+    ASSERT_TRUE(engine::PlayerPrefs::Open(dataDir_));
+    engine::Resources::SetRoot(assetsDir_);
+    engine::Resources::ClearCache();
+    ConfigLoader::Clear();
+    engine::AudioDevice::Install(engine::MakeNullAudioDevice());
+    ads::InstallAdNetwork(nullptr);
+    engine::Random::Seed(20261222);
+    ASSERT_TRUE(front.Init(540, 960));
+    canvas = engine::GameObject::Create("Canvas");
+    canvas->AddComponent<engine::Canvas>();
+    GameManager::showTipsText = [this](BasePanel*, const std::string& s) { tips.push_back(s); };
+  }
+
+  void TearDown() override {
+    engine::Engine::Reset();
+    UIManager::ResetInstance();
+    GameManager::ClearHooks();
+    engine::PlayerPrefs::Close();
+    front.Shutdown();
+    std::error_code ec;
+    fs::remove_all(dataDir_, ec);
+    fs::remove_all(assetsDir_, ec);
+    engine::Resources::SetRoot(BLESSING_ASSETS_DIR);
+    engine::Resources::ClearCache();
+    ConfigLoader::Clear();
+  }
+
+  // The game starts: the manager reads the store and pushes the main screen; the first video loads.
+  GameManager* Boot() {
+    gm = GameManager::instance();
+    front.RunSeconds(1.0);
+    return gm;
+  }
+
+  template <class T>
+  T* Push(UIPanelType type) {
+    auto* panel = dynamic_cast<T*>(UIManager::Instance()->PushPanel(type));
+    front.RunFrames(2);
+    return panel;
+  }
+
+  template <class T>
+  static T* Main() {
+    return dynamic_cast<T*>(UIManager::Instance()->FindPanel(UIPanelType::GamePanel));
+  }
+
+  // A finger on the widget's centre: whatever is topmost there takes it.
+  void Tap(engine::GameObject* widget) {
+    ASSERT_NE(widget, nullptr);
+    ASSERT_TRUE(widget->activeInHierarchy()) << widget->Path();
+    front.PointerTap(engine::WidgetCenter(widget));
+  }
+  void Tap(engine::Component* c) {
+    ASSERT_NE(c, nullptr);
+    Tap(c->gameObject());
+  }
+
+  static bool Shown(engine::GameObject* root, const char* path) {
+    engine::GameObject* o = root ? root->Find(path) : nullptr;
+    return o && o->activeInHierarchy();
+  }
+  static std::string TextOf(engine::GameObject* root, const char* path) {
+    engine::GameObject* o = root ? root->Find(path) : nullptr;
+    auto* t = o ? o->GetComponent<engine::Text>() : nullptr;
+    return t ? t->text() : "<no text at " + std::string(path) + ">";
+  }
+
+  // Writes a look at the screen for a person to check (not compared with anything).
+  void Shot(const std::string& name) {
+    const fs::path dir = fs::path(BLESSING_SOURCE_DIR) / "screenshots" / "bless";
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    front.Screenshot((dir / (name + ".png")).string());
+  }
+
+  static void WatchVideoToTheEnd(engine::HeadlessFront& f) { f.RunSeconds(ads::LocalAdNetwork::kVideoSeconds + 0.5); }
+  // The end card closes itself; the next video loads.
+  static void CloseEndCard(engine::HeadlessFront& f) { f.RunSeconds(ads::LocalAdNetwork::kEndCardSeconds + 1.0); }
+
+  engine::HeadlessFront front;
+  engine::GameObject* canvas = nullptr;
+  GameManager* gm = nullptr;
+  std::vector<std::string> tips;
+  std::string dataDir_, assetsDir_;
+};
+
+} // namespace blesstest

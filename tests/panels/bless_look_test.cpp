@@ -1,0 +1,68 @@
+// Every blessing screen and the treasure bag in its main states, drawn headless and written under
+// screenshots/bless for a person to look at.
+#include "bless_fixture.h"
+
+#include "panels/BlessingBagPanel.h"
+#include "panels/BlessingPanel.h"
+#include "panels/GetBlessNamePanel.h"
+#include "panels/InfoPanel.h"
+#include "panels/TreasureBagPanel.h"
+
+namespace blesstest {
+
+TEST_F(PanelsTest, LookOfTheCatChoice) {
+  GameManager::SaveStringData("UnlcokCats", "3");
+  Boot();
+  auto* p = Push<BlessingPanel>(UIPanelType::BlessingPanel);
+  ASSERT_NE(p, nullptr);
+  Shot("cats_first_page");
+  Tap(p->content->Find("0/Icon"));
+  Shot("cats_selected");
+  Tap(p->rightPageBtn);
+  front.RunFrames(2);
+  Shot("cats_second_page");
+}
+
+TEST_F(PanelsTest, LookOfTheBlessingBag) {
+  Boot();
+  ASSERT_NE(Push<BlessingBagPanel>(UIPanelType::BlessingBagPanel), nullptr);
+  Shot("bag");
+}
+
+TEST_F(PanelsTest, LookOfTheAward) {
+  Boot();
+  ASSERT_FALSE(gm->randomTitles.empty());
+  const std::string inRow = gm->randomTitles.At(0).first;
+  auto* p = Push<GetBlessNamePanel>(UIPanelType::GetBlessNamePanel);
+  ASSERT_NE(p, nullptr);
+  p->Init(inRow);
+  front.RunSeconds(1.0);
+  Shot("award_in_row");
+  p->Init("百年好合");
+  front.RunSeconds(1.0);
+  Shot("award_plain");
+}
+
+TEST_F(PanelsTest, LookOfTheInformation) {
+  Boot();
+  auto* p = Push<InfoPanel>(UIPanelType::InfoPanel);
+  ASSERT_NE(p, nullptr);
+  Shot("info_page1");
+  Tap(p->rightPageBtn);
+  Shot("info_page2");
+}
+
+TEST_F(PanelsTest, LookOfTheTreasureBag) {
+  GameManager::SaveStringData("HadTitle", "1,2|2,1|3,5|7,12|30,1234");
+  GameManager::SaveIntData("Wish", 3);
+  GameManager::SaveIntData("TrusureBagExp", 4);
+  Boot();
+  auto* p = Push<TreasureBagPanel>(UIPanelType::TreasureBagPanel);
+  ASSERT_NE(p, nullptr);
+  Shot("treasure_first_page");
+  for (int i = 0; i < 4; ++i) Tap(p->rightPageBtn);
+  front.RunFrames(2);
+  Shot("treasure_last_page");
+}
+
+} // namespace blesstest

@@ -1,0 +1,198 @@
+#pragma once
+// The wish screens on a headless front: the game's own templates and art, a fresh player store, a clock of
+// the test's own, tips caught instead of shown, the pictures folder in a temp directory. The main screen is a
+// bare stand-in, so that the tests follow these screens and not the main screen's template. The blocked-word
+// table is replaced by a small one of the test's own.
+#include "config/ConfigLoader.h"
+#include "core/GameManager.h"
+#include "engine/Application.h"
+#include "engine/Audio.h"
+#include "engine/Engine.h"
+#include "engine/Feedback.h"
+#include "engine/GameObject.h"
+#include "engine/Input.h"
+#include "engine/Log.h"
+#include "engine/PlayerPrefs.h"
+#include "engine/Prefab.h"
+#include "engine/Random.h"
+#include "engine/Resources.h"
+#include "engine/Widgets.h"
+#include "engine/headless/HeadlessFront.h"
+#include "panels/CopyJoyPanel.h"
+#include "panels/PanelsComponents.h"
+#include "panels/WishListPanel.h"
+#include "panels/WishPanel.h"
+#include "ui/UIComponents.h"
+#include "ui/UIManager.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace wishtest {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+inline const char* kMainStandIn = R"({
+ "name": "GamePanel", "rect": {"fill": true},
+ "components": [{"type": "GamePanel"}, {"type": "CanvasGroup", "alpha": 0, "blocksRaycasts": false}],
+ "children": [{"name": "bg", "rect": {"fill": true}, "components": [{"type": "Image", "color": "#7a1010ff"}]}]})";
+
+// Table order matters: a word found in the first pass is taken out before the later words are looked at.
+inline const char* kBlockedWords = R"({"info": [
+ {"id": 1, "name": "坏人"}, {"id": 2, "name": "傻B"}, {"id": 3, "name": "笨蛋"}, {"id": 4, "name": "讨厌"},
+ {"id": 5, "name": "大笨"}]})";
+
+inline std::string MakeTempDir(const char* what) {
+  std::string tmpl = std::string("/tmp/wish-") + what + "-XXXXXX";
+  if (!mkdtemp(tmpl.data())) return {};
+  return tmpl;
+}
+
+// Links every entry of `from` into `to` but the names given.
+inline void LinkAllBut(const fs::path& from, const fs::path& to, std::initializer_list<const char*> except) {
+  fs::create_directories(to);
+  for (const auto& e : fs::directory_iterator(from)) {
+    bool skip = false;
+    for (const char* name : except) skip = skip || e.path().filename() == name;
+    if (!skip) fs::create_symlink(e.path(), to / e.path().filename());
+  }
+}
+
+// The game's assets with the main screen's template and the blocked-word table replaced.
+inline std::string MakeAssets() {
+  const fs::path real = BLESSING_ASSETS_DIR;
+  const fs::path dir = MakeTempDir("assets");
+  LinkAllBut(real, dir, {"UI", "Configs"});
+  LinkAllBut(real / "UI", dir / "UI", {"Panels"});
+  LinkAllBut(real / "UI" / "Panels", dir / "UI" / "Panels", {"GamePanel.json"});
+  std::ofstream(dir / "UI" / "Panels" / "GamePanel.json") << kMainStandIn;
+  LinkAllBut(real / "Configs", dir / "Configs", {"Json"});
+  LinkAllBut(real / "Configs" / "Json", dir / "Configs" / "Json", {"ShieldingConfig.json"});
+  std::ofstream(dir / "Configs" / "Json" / "ShieldingConfig.json") << kBlockedWords;
+  return dir.string();
+}
+
+// 2026-12-22 12:00:00 UTC.
+inline const GameManager::TimePoint kStart{std::chrono::seconds(1797940800)};
+
+class WishTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    static bool registered = false;
+    if (!registered) {
+      registered = true;
+      engine::RegisterEngineComponents();
+      engine::RegisterWidgetComponents();
+      engine::RegisterFeedbackComponents();
+      RegisterUIComponents();
+      RegisterPanelComponents();
+    }
+    engine::Engine::Reset();
+    UIManager::ResetInstance();
+    GameManager::ClearHooks();
+    GameManager::startError.clear();
+    engine::PlayerPrefs::Close();
+    dataDir_ = MakeTempDir("data");
+    assetsDir_ = MakeAssets();
+    homeDir_ = MakeTempDir("home");
+    ASSERT_FALSE(dataDir_.empty());
+    ASSERT_TRUE(engine::PlayerPrefs::Open(dataDir_));
+    engine::Application::SetPersistentDataPath(dataDir_);
+    engine::Resources::SetRoot(assetsDir_);
+    engine::Resources::ClearCache();
+    ConfigLoader::Clear();
+    engine::AudioDevice::Install(engine::MakeNullAudioDevice());
+    engine::Random::Seed(20261222);
+    SaveEnv("HOME", homeDir_);
+    SaveEnv("XDG_PICTURES_DIR", homeDir_ + "/Pictures");
+    SaveEnv("XDG_CONFIG_HOME", homeDir_ + "/.config");
+    now = kStart;
+    GameManager::clockNow = [this] { return now; };
+    ASSERT_TRUE(front.Init(540, 960));
+    canvas = engine::GameObject::Create("Canvas");
+    canvas->AddComponent<engine::Canvas>();
+    GameManager::showTipsText = [this](BasePanel*, const std::string& s) { tips.push_back(s); };
+    gm = GameManager::instance();
+    front.RunFrames(2);
+  }
+
+  void TearDown() override {
+    engine::Engine::Reset();
+    UIManager::ResetInstance();
+    GameManager::ClearHooks();
+    GameManager::clockNow = nullptr;
+    engine::PlayerPrefs::Close();
+    front.Shutdown();
+    for (auto& [name, value] : savedEnv_) {
+      if (value) setenv(name.c_str(), value->c_str(), 1);
+      else unsetenv(name.c_str());
+    }
+    std::error_code ec;
+    fs::remove_all(dataDir_, ec);
+    fs::remove_all(assetsDir_, ec);
+    fs::remove_all(homeDir_, ec);
+    engine::Resources::SetRoot(BLESSING_ASSETS_DIR);
+    engine::Resources::ClearCache();
+    ConfigLoader::Clear();
+  }
+
+  void SaveEnv(const std::string& name, const std::string& value) {
+    const char* old = std::getenv(name.c_str());
+    savedEnv_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    setenv(name.c_str(), value.c_str(), 1);
+  }
+
+  template <class T>
+  T* Push(UIPanelType type) {
+    auto* panel = dynamic_cast<T*>(UIManager::Instance()->PushPanel(type));
+    front.RunFrames(2);
+    return panel;
+  }
+
+  // A finger on the widget's centre: whatever is topmost there takes it.
+  void Tap(engine::GameObject* widget) {
+    ASSERT_NE(widget, nullptr);
+    ASSERT_TRUE(widget->activeInHierarchy()) << widget->Path();
+    front.PointerTap(engine::WidgetCenter(widget));
+  }
+  void Tap(engine::Component* c) {
+    ASSERT_NE(c, nullptr);
+    Tap(c->gameObject());
+  }
+
+  // Keyboard text into the field, as the player types it.
+  void Type(engine::InputField* field, const std::string& text) {
+    ASSERT_NE(field, nullptr);
+    field->ActivateInputField();
+    front.TypeText(text);
+  }
+
+  // Writes a look at the screen for a person to check (not compared with anything).
+  void Shot(const std::string& name) {
+    const fs::path dir = fs::path(BLESSING_SOURCE_DIR) / "screenshots" / "wishes";
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    front.Screenshot((dir / (name + ".png")).string());
+  }
+
+  static int Stored(const std::string& key) { return GameManager::GetIntData(key, 0); }
+  static std::string StoredText(const std::string& key) { return GameManager::GetStringData(key, "(none)"); }
+  static int64_t Unix(GameManager::TimePoint t) { return GameManager::ConvertToUnixOfTime(t); }
+
+  engine::HeadlessFront front;
+  engine::GameObject* canvas = nullptr;
+  GameManager* gm = nullptr;
+  GameManager::TimePoint now;
+  std::vector<std::string> tips;
+  std::string dataDir_, assetsDir_, homeDir_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> savedEnv_;
+};
+
+} // namespace wishtest

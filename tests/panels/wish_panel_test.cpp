@@ -1,0 +1,174 @@
+// The wish screen: the blocked-word filter, making a wish, the first-wish time, the icon cycle, entering.
+#include "wish_fixture.h"
+
+#include "config/Util.h"
+
+namespace wishtest {
+namespace {
+
+class WishPanelTest : public WishTest {
+protected:
+  WishPanel* Open() {
+    auto* p = Push<WishPanel>(UIPanelType::WishPanel);
+    EXPECT_NE(p, nullptr);
+    return p;
+  }
+};
+
+struct FilterCase {
+  const char* name;
+  const char* typed;
+  const char* left;
+};
+
+TEST_F(WishPanelTest, BlockedWordsAreTakenOutWhileTyping) {
+  const FilterCase cases[] = {
+      // Every 坏 and every 人 goes, also the 人 of 好人 outside the word.
+      {"word and its characters", "愿望：好人坏人", "愿望：好"},
+      // The probe keeps only Chinese characters, so a blank and a letter do not hide the word.
+      {"split by a blank and a letter", "坏 a 人", " a "},
+      // 傻B: the probe never holds a Latin letter, so the word never matches.
+      {"Latin letter never matches", "你傻B", "你傻B"},
+      {"several words", "你是笨蛋，讨厌", "你是，"},
+      // Taking out 坏人 leaves 大笨, a word the first probe did not hold: the change filters again.
+      {"re-run until clean", "大坏人笨", ""},
+      {"nothing blocked", "愿望：身体健康", "愿望：身体健康"},
+  };
+  WishPanel* p = Open();
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(p->shielding.size(), 5u);
+  for (const auto& c : cases) {
+    p->inputField->SetText(c.typed);
+    EXPECT_EQ(p->inputField->text(), c.left) << c.name;
+  }
+  // Typed on the keyboard, character by character as the IME commits them.
+  p->inputField->SetText("愿望：");
+  Type(p->inputField, "坏");
+  EXPECT_EQ(p->inputField->text(), "愿望：坏") << "a single character is no word";
+  Type(p->inputField, "人");
+  EXPECT_EQ(p->inputField->text(), "愿望：");
+}
+
+TEST_F(WishPanelTest, ProbeKeepsOnlyCommonIdeographs) {
+  EXPECT_EQ(WishPanel::Probe("愿望：好 a1人！"), "愿望好人");
+  EXPECT_EQ(WishPanel::Probe("𠀀龥一"), "龥一") << "U+20000 lies outside, U+9FA5 and U+4E00 inside";
+  EXPECT_EQ(WishPanel::RemoveCharsOf("坏人好人", "坏人"), "好");
+}
+
+TEST_F(WishPanelTest, MakingAWishSpendsOneAndStoresTheText) {
+  GameManager::SaveIntData("Wish", 1);
+  WishPanel* p = Open();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->redBagCnt->text(), "x1");
+  EXPECT_EQ(p->inputField->text(), "愿望：");
+  Type(p->inputField, "家人平安");
+  Shot("wish_typed");
+  Tap(p->costBtn);
+
+  EXPECT_EQ(StoredText("BlessingContents"), "愿望：家人平安");
+  EXPECT_EQ(Stored("Wish"), 0);
+  EXPECT_EQ(p->redBagCnt->text(), "x0");
+  EXPECT_EQ(p->inputField->text(), "愿望：") << "the input starts again from the default text";
+  EXPECT_TRUE(tips.empty());
+  EXPECT_TRUE(p->entered()) << "the screen stays open after a wish";
+  Shot("wish_made");
+
+  // None left: a tip, nothing spent or stored.
+  Type(p->inputField, "万事如意");
+  Tap(p->costBtn);
+  ASSERT_EQ(tips.size(), 1u);
+  EXPECT_EQ(tips[0], "许愿次数不足");
+  EXPECT_EQ(StoredText("BlessingContents"), "愿望：家人平安");
+  EXPECT_EQ(Stored("Wish"), 0);
+}
+
+TEST_F(WishPanelTest, EmptyOrDefaultWishSpendsNothing) {
+  GameManager::SaveIntData("Wish", 2);
+  WishPanel* p = Open();
+  ASSERT_NE(p, nullptr);
+  for (const char* text : {"愿望：", "", "   "}) {
+    p->inputField->SetText(text);
+    p->OnCost();
+    EXPECT_EQ(Stored("Wish"), 2) << '"' << text << '"';
+  }
+  EXPECT_EQ(StoredText("BlessingContents"), "(none)");
+  EXPECT_EQ(Stored("FirstWishDay"), 0);
+  EXPECT_TRUE(tips.empty());
+}
+
+TEST_F(WishPanelTest, BarInAWishIsStoredFullWidthSoEveryWishComesBackWhole) {
+  GameManager::SaveIntData("Wish", 2);
+  WishPanel* p = Open();
+  ASSERT_NE(p, nullptr);
+  p->inputField->SetText("平安|喜乐");
+  p->OnCost();
+  p->inputField->SetText("愿望：团圆");
+  p->OnCost();
+  auto wishes = GameManager::GetStringListData("BlessingContents");
+  ASSERT_TRUE(wishes.has_value());
+  EXPECT_EQ(*wishes, (std::vector<std::string>{"平安｜喜乐", "愿望：团圆"}));
+}
+
+TEST_F(WishPanelTest, FirstWishTimeIsWrittenOnce) {
+  GameManager::SaveIntData("Wish", 2);
+  WishPanel* p = Open();
+  ASSERT_NE(p, nullptr);
+  p->inputField->SetText("愿望：一");
+  p->OnCost();
+  EXPECT_EQ(Stored("FirstWishDay"), Unix(kStart));
+  now = kStart + 26h;
+  p->inputField->SetText("愿望：二");
+  p->OnCost();
+  EXPECT_EQ(Stored("FirstWishDay"), Unix(kStart));
+  EXPECT_EQ(Stored("Wish"), 0);
+}
+
+TEST_F(WishPanelTest, IconButtonCyclesAllButTheLastIcon) {
+  WishPanel* p = Open();
+  ASSERT_NE(p, nullptr);
+  const int n = static_cast<int>(p->icons.size());
+  ASSERT_GE(n, 3);
+  std::vector<int> seen;
+  for (int i = 0; i < n + 1; ++i) {
+    Tap(p->refreshBtn);
+    seen.push_back(p->iconInd);
+    EXPECT_EQ(p->icon->sprite(), p->icons[static_cast<size_t>(p->iconInd)]);
+  }
+  std::vector<int> expected;
+  for (int i = 0; i < n + 1; ++i) expected.push_back((i + 1) % (n - 1));
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(Stored("WishIconInd"), seen.back());
+
+  // A stored index at the last icon shows it until the button is pressed.
+  p->OnExit();
+  GameManager::SaveIntData("WishIconInd", n - 1);
+  p = Open();
+  EXPECT_EQ(p->icon->sprite(), p->icons.back());
+  Shot("wish_last_icon");
+  Tap(p->refreshBtn);
+  EXPECT_EQ(p->iconInd, 0);
+}
+
+TEST_F(WishPanelTest, EnteringClearsTheBadgeAndRunsThePendingAllLitActionOnce) {
+  GameManager::SaveIntData("Wish", 1);
+  GameManager::SaveIntData("WishNew", 1);
+  int runs = 0, badge = 0;
+  gm->wishCallback = [this, &runs] {
+    ++runs;
+    gm->wishCallback = nullptr;
+  };
+  GameManager::refreshWishBadge = [&badge] { ++badge; };
+  WishPanel* p = Open();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(Stored("WishNew"), 0);
+  EXPECT_EQ(runs, 1);
+  EXPECT_FALSE(gm->wishCallback);
+  EXPECT_GE(badge, 1);
+  Shot("wish_open");
+  p->OnExit();
+  Push<WishPanel>(UIPanelType::WishPanel);
+  EXPECT_EQ(runs, 1);
+}
+
+} // namespace
+} // namespace wishtest
