@@ -176,6 +176,7 @@ protected:
     redBagCancel = holder("RedBagCancel", true, 0);
     catEffect = engine::GameObject::Create("CatEffect", main);
     ads->Init(bless, redBag, blessCancel, catCancel, redBagCancel, catEffect);
+    catEffect->SetActive(false); // as the main screen does right after
     return ads;
   }
 
