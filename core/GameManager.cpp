@@ -29,6 +29,7 @@ void GameManager::Bind(engine::Binder& b) {
   b.Field("gameData", gameDataPath_);
   b.Field("soundManager", soundManager);
   b.Field("soundFeedbacks", soundFeedbacks);
+  b.Field("adEffect", adEffectRef_);
   b.Field("bgmAudio", bgmAudio);
   b.Field("bgms", bgms);
 }
@@ -36,6 +37,10 @@ void GameManager::Bind(engine::Binder& b) {
 void GameManager::Awake() {
   Debug::Log("开始游戏");
   if (!gameData && !gameDataPath_.empty()) gameData = GameData::Load(gameDataPath_);
+  if (adEffectRef_ && !adEffect) {
+    adEffect = adEffectOf ? adEffectOf(adEffectRef_) : nullptr;
+    if (!adEffect) Debug::LogError("GameManager: adEffect 指向的不是广告效果组件");
+  }
   if (initAdProviders) initAdProviders();
   if (bgmAudio) bgmAudio->Play();
   GameInit();

@@ -50,7 +50,7 @@ public:
   // The reward of the rewarded video about to be shown; the ad provider runs it once and clears it.
   std::function<void()> csjCallback;
   engine::FeedbackPlayer* soundFeedbacks = nullptr;
-  AdEffect* adEffect = nullptr; // set by the ad layer
+  AdEffect* adEffect = nullptr; // the scene's ad offer scheduler (designer-set, or it announces itself)
   engine::AudioSource* bgmAudio = nullptr;
   std::vector<std::shared_ptr<engine::AudioClip>> bgms; // 0 main theme, 1 red-bag rain
   // Run by the wish screen when it opens; armed by the main screen when every random title is lit.
@@ -102,6 +102,8 @@ public:
   // Pushes a panel; unset, the panel manager does it.
   static inline std::function<BasePanel*(UIPanelType)> pushPanel;
   static void ClearHooks();
+  // The ad layer's cast of a bound component to its scheduler; kept across ClearHooks (it is no behaviour).
+  static inline std::function<AdEffect*(engine::Component*)> adEffectOf;
 
   // Why the last start was refused (the designer's tables break the game's rules); empty after a good start.
   // The program ends with a failure status when it is set.
@@ -206,5 +208,6 @@ private:
   engine::SoundManager* Sounds() const;
 
   std::string gameDataPath_{GameData::DefaultPath};
+  engine::Component* adEffectRef_ = nullptr; // the designer's "adEffect", resolved at creation
   std::optional<bool> tablesGood_;
 };

@@ -235,16 +235,26 @@ void Engine::RunDestroys() {
   std::vector<GameObject*> tops;
   for (GameObject* o : queue)
     if (!o->parent_ || !o->parent_->destroyed()) tops.push_back(o);
-  std::sort(tops.begin(), tops.end());
-  tops.erase(std::unique(tops.begin(), tops.end()), tops.end());
+  // In the order they were destroyed, each once.
+  std::vector<GameObject*> seen;
+  std::erase_if(tops, [&seen](GameObject* o) {
+    if (std::find(seen.begin(), seen.end(), o) != seen.end()) return true;
+    seen.push_back(o);
+    return false;
+  });
+  // Every OnDestroy runs before any object goes away: a component may still speak to another tree that
+  // goes in the same frame (a screen to the scene's manager at the end of a run).
+  std::vector<std::vector<Component*>> all;
   for (GameObject* o : tops) {
-    std::vector<Component*> all = o->GetComponentsInChildren<Component>(true);
-    for (Component* c : all) {
+    all.push_back(o->GetComponentsInChildren<Component>(true));
+    for (Component* c : all.back()) {
       StopTasksOf(c);
       if (c->awoken_) c->OnDestroy();
     }
-    for (Component* c : all) UnregisterComponent(c);
-    o->Detach(); // the answered owner goes out of scope here and deletes the subtree
+  }
+  for (size_t i = 0; i < tops.size(); ++i) {
+    for (Component* c : all[i]) UnregisterComponent(c);
+    tops[i]->Detach(); // the answered owner goes out of scope here and deletes the subtree
   }
   if (!tops.empty()) MarkDirty();
 }

@@ -5,6 +5,27 @@
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/PlayerPrefs.h"
+#include "engine/Prefab.h"
+#include "engine/Widgets.h"
+#include "panels/NoticePanelsDetail.h"
+
+#include <algorithm>
+#include <string>
+
+void Privacy::Bind(engine::Binder& b) {
+  b.Field("content", content);
+  b.Field("pageTxt", pageTxt);
+  b.Field("prevBtn", prevBtn);
+  b.Field("nextBtn", nextBtn);
+  b.Field("pages", pages);
+}
+
+void Privacy::Awake() {
+  if (pages.empty()) return; // one page in the template: nothing to turn
+  notice_detail::Wire(prevBtn, this, "Privacy", "prevBtn", [this] { PrevPage(); });
+  notice_detail::Wire(nextBtn, this, "Privacy", "nextBtn", [this] { NextPage(); });
+  ShowPage(0);
+}
 
 void Privacy::Start() {
   if (engine::PlayerPrefs::GetString(kStoreKey, "") == kAccepted) {
@@ -24,6 +45,19 @@ void Privacy::Agreement() {
 void Privacy::Refuse() {
   engine::Debug::Log("拒绝协议，退出游戏");
   engine::Application::Quit();
+}
+
+void Privacy::NextPage() { ShowPage(page_ + 1); }
+void Privacy::PrevPage() { ShowPage(page_ - 1); }
+
+void Privacy::ShowPage(int index) {
+  if (pages.empty()) return;
+  const int last = static_cast<int>(pages.size()) - 1;
+  page_ = std::clamp(index, 0, last);
+  if (content) content->SetText(pages[static_cast<size_t>(page_)]);
+  if (pageTxt) pageTxt->SetText(std::to_string(page_ + 1) + "/" + std::to_string(last + 1));
+  notice_detail::Show(prevBtn, page_ > 0);
+  notice_detail::Show(nextBtn, page_ < last);
 }
 
 void Privacy::StartGame() {
