@@ -132,10 +132,13 @@ protected:
     ConfigLoader::Clear();
   }
 
-  // The game starts: the manager reads the store and pushes the main screen; the first video loads.
+  // The game starts: the manager reads the store and pushes the main screen; the first video loads. The
+  // ready notice that the main screen opens is closed, as the player does first.
   GameManager* Boot() {
     gm = GameManager::instance();
     front.RunSeconds(1.0);
+    if (BasePanel* ready = UIManager::Instance()->FindPanel(UIPanelType::ReadyPanel)) ready->OnExit();
+    front.RunFrames(1);
     return gm;
   }
 
@@ -170,14 +173,6 @@ protected:
     engine::GameObject* o = root ? root->Find(path) : nullptr;
     auto* t = o ? o->GetComponent<engine::Text>() : nullptr;
     return t ? t->text() : "<no text at " + std::string(path) + ">";
-  }
-
-  // Writes a look at the screen for a person to check (not compared with anything).
-  void Shot(const std::string& name) {
-    const fs::path dir = fs::path(BLESSING_SOURCE_DIR) / "screenshots" / "bless";
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    front.Screenshot((dir / (name + ".png")).string());
   }
 
   static void WatchVideoToTheEnd(engine::HeadlessFront& f) { f.RunSeconds(ads::LocalAdNetwork::kVideoSeconds + 0.5); }

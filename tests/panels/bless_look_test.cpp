@@ -1,6 +1,7 @@
-// Every blessing screen and the treasure bag in its main states, drawn headless and written under
-// screenshots/bless for a person to look at.
+// Every blessing screen and the treasure bag in its main states, drawn headless and compared with the
+// committed reference pictures under tests/panels/reference.
 #include "bless_fixture.h"
+#include "bless_reference.h"
 
 #include "panels/BlessingBagPanel.h"
 #include "panels/BlessingPanel.h"
@@ -15,18 +16,18 @@ TEST_F(PanelsTest, LookOfTheCatChoice) {
   Boot();
   auto* p = Push<BlessingPanel>(UIPanelType::BlessingPanel);
   ASSERT_NE(p, nullptr);
-  Shot("cats_first_page");
+  EXPECT_TRUE(MatchesReference(front, "cats_first_page"));
   Tap(p->content->Find("0/Icon"));
-  Shot("cats_selected");
+  EXPECT_TRUE(MatchesReference(front, "cats_selected"));
   Tap(p->rightPageBtn);
   front.RunFrames(2);
-  Shot("cats_second_page");
+  EXPECT_TRUE(MatchesReference(front, "cats_second_page"));
 }
 
 TEST_F(PanelsTest, LookOfTheBlessingBag) {
   Boot();
   ASSERT_NE(Push<BlessingBagPanel>(UIPanelType::BlessingBagPanel), nullptr);
-  Shot("bag");
+  EXPECT_TRUE(MatchesReference(front, "bag"));
 }
 
 TEST_F(PanelsTest, LookOfTheAward) {
@@ -37,19 +38,19 @@ TEST_F(PanelsTest, LookOfTheAward) {
   ASSERT_NE(p, nullptr);
   p->Init(inRow);
   front.RunSeconds(1.0);
-  Shot("award_in_row");
+  EXPECT_TRUE(MatchesReference(front, "award_in_row"));
   p->Init("百年好合");
   front.RunSeconds(1.0);
-  Shot("award_plain");
+  EXPECT_TRUE(MatchesReference(front, "award_plain"));
 }
 
 TEST_F(PanelsTest, LookOfTheInformation) {
   Boot();
   auto* p = Push<InfoPanel>(UIPanelType::InfoPanel);
   ASSERT_NE(p, nullptr);
-  Shot("info_page1");
+  EXPECT_TRUE(MatchesReference(front, "info_page1"));
   Tap(p->rightPageBtn);
-  Shot("info_page2");
+  EXPECT_TRUE(MatchesReference(front, "info_page2"));
 }
 
 TEST_F(PanelsTest, LookOfTheTreasureBag) {
@@ -59,10 +60,10 @@ TEST_F(PanelsTest, LookOfTheTreasureBag) {
   Boot();
   auto* p = Push<TreasureBagPanel>(UIPanelType::TreasureBagPanel);
   ASSERT_NE(p, nullptr);
-  Shot("treasure_first_page");
+  EXPECT_TRUE(MatchesReference(front, "treasure_first_page"));
   for (int i = 0; i < 4; ++i) Tap(p->rightPageBtn);
   front.RunFrames(2);
-  Shot("treasure_last_page");
+  EXPECT_TRUE(MatchesReference(front, "treasure_last_page"));
 }
 
 } // namespace blesstest
