@@ -35,6 +35,7 @@ struct TextStyle {
 class Fonts {
 public:
   static Fonts& Get();
+  ~Fonts() { Close(); }
   // Finds the faces (once); answers false, with one error line, when there is no usable font at all.
   bool Ready();
   const FontFace& regular() const { return regular_; }
