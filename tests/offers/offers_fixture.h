@@ -114,7 +114,8 @@ protected:
     ASSERT_FALSE(dataDir_.empty());
     ASSERT_TRUE(engine::PlayerPrefs::Open(dataDir_));
     engine::AudioDevice::Install(engine::MakeNullAudioDevice());
-    ads::InstallAdNetwork(nullptr);
+    ads::InstallAdNetwork(nullptr); // a fresh local network
+    RegisterAdServices();          // the manager's creation starts the providers
     ASSERT_TRUE(front.Init(540, 960));
   }
 
@@ -193,7 +194,11 @@ protected:
     AdEffect::openRedBagRain = [this] { ++rainsOpened; };
   }
 
-  void Run(double seconds) { front.RunSeconds(seconds); }
+  // Game time without drawing (a video's overlay would be redrawn every frame); a screenshot draws.
+  static void Run(double seconds) {
+    const int frames = static_cast<int>(seconds * 60 + 0.5);
+    for (int i = 0; i < frames; ++i) engine::Engine::Get().Frame(1.0f / 60);
+  }
   static void Press(engine::Countdown* held) {
     AdEffect::Holder(held)->GetComponent<engine::Button>()->onClick.Invoke();
   }
