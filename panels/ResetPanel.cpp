@@ -10,6 +10,8 @@
 #include "panels/NoticePanelsDetail.h"
 #include "ui/UIManager.h"
 
+#include <fmt/format.h>
+
 namespace {
 constexpr const char* kPanel = "ResetPanel";
 constexpr int kResetBonusConst = 7; // constants table: the bonus points of a paid reset
@@ -20,6 +22,7 @@ void ResetPanel::Bind(engine::Binder& b) {
   b.Field("cancleBtn", cancleBtn);
   b.Field("adBtn", adBtn);
   b.Field("text", text);
+  b.Field("pointTxt", pointTxt);
 }
 
 void ResetPanel::Awake() {
@@ -35,6 +38,7 @@ void ResetPanel::Start() {
   // A missing row is logged by the loader; the reset then gives no bonus.
   auto row = ConfigLoader::GetConfig<ConstConfig>(kResetBonusConst);
   point = row ? static_cast<int>(row->value) : 0;
+  if (pointTxt) pointTxt->SetText(fmt::format("+{0} 祈福值", point));
 }
 
 void ResetPanel::OnAd() {

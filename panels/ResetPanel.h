@@ -14,7 +14,8 @@ public:
   engine::Button* closeBtn = nullptr;
   engine::Button* cancleBtn = nullptr;
   engine::Button* adBtn = nullptr;
-  engine::Text* text = nullptr; // the explanation, set in the template
+  engine::Text* text = nullptr;     // the explanation, set in the template
+  engine::Text* pointTxt = nullptr; // optional: the bonus, "+100 祈福值"
   int point = 0;                // the bonus points, read from the constants table on the first frame
   GameManager* gameMgr = nullptr;
 
