@@ -108,6 +108,9 @@ int RunWindow(const Flags& f) {
 int main(int argc, char** argv) {
   Flags f;
   CLI::App app{"福猫祈福 — a blessing tap game. Opens a portrait window; --headless plays without one.", "blessing"};
+  // A flag given twice takes its last value, as a wrapper script that sets a default and a user who overrides
+  // it would expect.
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   app.set_version_flag("--version", std::string("blessing ") + BLESSING_VERSION);
   app.add_flag("--headless", f.headless,
                "run without a window: software renderer, scripted input, PNG screenshots; "
