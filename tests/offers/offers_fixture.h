@@ -21,6 +21,7 @@
 #include "engine/Time.h"
 #include "engine/Widgets.h"
 #include "engine/headless/HeadlessFront.h"
+#include "fx/FxComponents.h"
 #include "panels/OfferPanels.h"
 #include "panels/PanelsComponents.h"
 #include "ui/UIComponents.h"
@@ -97,6 +98,7 @@ inline void RegisterOnce() {
   engine::RegisterWidgetComponents();
   engine::RegisterFeedbackComponents();
   RegisterUIComponents();
+  RegisterFxComponents();
   RegisterPanelComponents();
   RegisterAdServices();
 }

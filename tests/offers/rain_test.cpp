@@ -1,0 +1,210 @@
+// The red-bag rain: catching, fixed and random titles, the owned counts and lit titles stored before the
+// result is closed, result rows reused by name, and a second rain starting afresh.
+#include "offers_fixture.h"
+
+#include "config/Util.h"
+#include "panels/RedBagRainPanel.h"
+
+#include <sstream>
+
+namespace offerstest {
+namespace {
+
+// The row of random titles the player holds: the first four titles.
+constexpr const char* kRow = "福星高照,0|吉祥如意,0|万事如意,0|心想事成,0";
+constexpr int kFromTheDrop = 30; // the only title of the rain's drop here; not in the row
+
+std::string ReadAsset(const std::string& rel) {
+  std::ifstream in(std::string(BLESSING_ASSETS_DIR) + "/" + rel);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  const auto at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << "the shipped table changed: " << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+class RainTest : public OffersTest {
+protected:
+  // The tables: the chance of a catch, the number of fixed titles owed, and a drop that gives one title.
+  void Start(int ratio, int needFix, int firstLimit = 999) {
+    GameManager::SaveStringData("RandomTitles", kRow);
+    std::string consts = ReadAsset("Configs/Json/ConstConfig.json");
+    consts = Replace(consts, "{\"id\": 6, \"value\": 35,", "{\"id\": 6, \"value\": " + std::to_string(ratio) + ",");
+    consts = Replace(consts, "\"1,30|2,40|3,20|4,10\"", "\"" + std::to_string(needFix) + ",100\"");
+    std::string drops = Replace(ReadAsset("Configs/Json/DropConfig.json"), "\"1,5,100\"", "\"1,99,100\"");
+    std::string groups = Replace(ReadAsset("Configs/Json/DropGroupConfig.json"), "\"info\": [",
+                                 "\"info\": [{\"id\": 9999, \"groupId\": 99, \"propID\": 30, \"configType\": 1, "
+                                 "\"propCount\": 1, \"dropWeight\": 1, \"isFixed\": false, \"isBack\": true},");
+    std::string titles = Replace(ReadAsset("Configs/Json/TitleConfig.json"), "\"Limit\": 999}",
+                                 "\"Limit\": " + std::to_string(firstLimit) + "}");
+    UseAssets({{"Configs/Json/ConstConfig.json", consts},
+               {"Configs/Json/DropConfig.json", drops},
+               {"Configs/Json/DropGroupConfig.json", groups},
+               {"Configs/Json/TitleConfig.json", titles}});
+    ASSERT_EQ(gm->randomTitles.size(), 4u);
+    // The main screen exists below the rain (the rain redraws its titles), as in the game.
+    ASSERT_NE(UIManager::Instance()->GetPanel(UIPanelType::GamePanel), nullptr);
+    front.RunFrames(2); // its first frame pushes the ready notice, which the player closes
+    if (BasePanel* ready = UIManager::Instance()->FindPanel(UIPanelType::ReadyPanel)) ready->OnExit();
+  }
+  RedBagRainPanel* Enter() {
+    auto* p = dynamic_cast<RedBagRainPanel*>(UIManager::Instance()->PushPanel(UIPanelType::RedBagRainPanel));
+    front.RunFrames(2);
+    return p;
+  }
+  void Tap(engine::Component* c) {
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(c->gameObject()->activeInHierarchy()) << c->gameObject()->Path();
+    front.PointerTap(engine::WidgetCenter(c->gameObject()));
+  }
+  // Starts the rain, taps the catch button, and lets the time run out.
+  void Rain(RedBagRainPanel* p, int taps) {
+    Tap(p->startBtn);
+    for (int i = 0; i < taps; ++i) Tap(p->getBtn);
+    Run(10.2);
+  }
+  static int InRow(const RedBagRainPanel* p) {
+    int n = 0;
+    for (const auto& [id, won] : p->lastResult())
+      if (id >= 1 && id <= 4) n += won;
+    return n;
+  }
+  static int FromDrop(const RedBagRainPanel* p) {
+    const int* won = p->lastResult().Find(kFromTheDrop);
+    return won ? *won : 0;
+  }
+  static std::string RowText(RedBagRainPanel* p, int row, const char* child) {
+    engine::GameObject* o = p->content->Find(std::to_string(row) + "/" + child);
+    auto* t = o ? o->GetComponent<engine::Text>() : nullptr;
+    return t ? t->text() : "<none>";
+  }
+  static bool RowShown(RedBagRainPanel* p, int row) {
+    engine::GameObject* o = p->content->Find(std::to_string(row));
+    return o && o->activeSelf();
+  }
+};
+
+struct RainCase {
+  const char* what;
+  int ratio, needFix, taps;
+  int caught, fixed;
+};
+
+TEST_F(RainTest, CaughtRedBagsBecomeFixedTitlesOfTheRowOnlyWhenMoreWereCaughtThanOwed) {
+  const RainCase cases[] = {
+      {"two fixed of five", 100, 2, 5, 5, 2},
+      {"as many as owed: all from the drop", 100, 3, 3, 3, 0},
+      {"none owed", 100, 0, 4, 4, 0},
+      {"a chance of 0 never catches", 0, 2, 20, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    Start(c.ratio, c.needFix);
+    RedBagRainPanel* p = Enter();
+    ASSERT_NE(p, nullptr);
+    Rain(p, c.taps);
+    EXPECT_EQ(p->getCnts, c.caught);
+    EXPECT_EQ(InRow(p), c.fixed);
+    EXPECT_EQ(FromDrop(p), c.caught - c.fixed);
+    EXPECT_EQ(p->resultCnt->text(), "本轮抢到" + std::to_string(c.caught) + "个红包");
+    EXPECT_FALSE(p->rainTran->activeSelf());
+    EXPECT_TRUE(p->resultTran->activeSelf());
+    // Stored before the result is closed: the owned counts and the titles of the row that were won, lit.
+    auto owned = GameManager::GetDicIntData("HadTitle");
+    int litInStore = 0;
+    for (const auto& [name, lit] : GameManager::GetDicStringData("RandomTitles")) litInStore += lit == "1";
+    int lit = 0, ownedInRow = 0;
+    for (int id = 1; id <= 4; ++id) {
+      const int* n = owned.Find(id);
+      ownedInRow += n ? *n : 0;
+      lit += n ? 1 : 0;
+    }
+    EXPECT_EQ(ownedInRow, c.fixed);
+    EXPECT_EQ(litInStore, lit);
+    const int* fromDrop = owned.Find(kFromTheDrop);
+    EXPECT_EQ(fromDrop ? *fromDrop : 0, c.caught - c.fixed);
+    // One row per title won, "x" and how many.
+    int rows = 0;
+    for (const auto& [id, won] : p->lastResult()) {
+      EXPECT_TRUE(RowShown(p, rows));
+      EXPECT_EQ(RowText(p, rows, "Count"), "x" + std::to_string(won));
+      ++rows;
+    }
+    EXPECT_FALSE(RowShown(p, rows));
+    if (c.caught == 0) {
+      EXPECT_FALSE(engine::PlayerPrefs::HasKey("HadTitle")) << "nothing won, nothing stored";
+    }
+  }
+}
+
+TEST_F(RainTest, TheOwnedCountStopsAtTheLimit) {
+  for (int limit : {999, 6}) {
+    SCOPED_TRACE(limit);
+    TearDown();
+    SetUp();
+    GameManager::SaveStringData("HadTitle", "30,5");
+    Start(100, 0, limit);
+    RedBagRainPanel* p = Enter();
+    Rain(p, 3);
+    EXPECT_EQ(RowText(p, 0, "Name"), "万象更新");
+    EXPECT_EQ(RowText(p, 0, "Count"), "x3");
+    EXPECT_EQ(*GameManager::GetDicIntData("HadTitle").Find(kFromTheDrop), std::min(limit, 8));
+  }
+}
+
+TEST_F(RainTest, ASecondRainStartsAfreshAndReusesTheRowsByName) {
+  Start(100, 4);
+  gm->bgms = {std::make_shared<engine::AudioClip>(), std::make_shared<engine::AudioClip>()};
+  auto* music = engine::GameObject::Create("Music")->AddComponent<engine::AudioSource>();
+  gm->bgmAudio = music;
+  RedBagRainPanel* p = Enter();
+  EXPECT_EQ(music->clip, gm->bgms[1]) << "the rain's own music while it is open";
+  EXPECT_TRUE(p->startBtn->gameObject()->activeSelf());
+  EXPECT_FALSE(p->getBtn->gameObject()->activeSelf());
+  EXPECT_FALSE(p->dropParent->activeSelf()) << "no red bags fall before the start";
+  EXPECT_EQ(p->countdown->textDisplay->text(), "10");
+  Tap(p->startBtn);
+  EXPECT_TRUE(p->dropParent->activeSelf());
+  EXPECT_TRUE(p->dropParent2->activeSelf());
+  EXPECT_TRUE(p->dropParent3->activeSelf());
+  for (int i = 0; i < 6; ++i) Tap(p->getBtn); // 6 > 4 owed: 4 fixed of the row, 2 from the drop
+  EXPECT_EQ(p->redBag->Find("Text")->GetComponent<engine::Text>()->text(), "+6");
+  Run(10.2);
+  const int rowsFirst = static_cast<int>(p->lastResult().size());
+  ASSERT_GE(rowsFirst, 2);
+  engine::GameObject* firstRow = p->content->Find("0");
+  Tap(p->okBtn);
+  EXPECT_FALSE(p->visible());
+  EXPECT_EQ(music->clip, gm->bgms[0]);
+
+  const std::string hadBefore = GameManager::GetStringData("HadTitle", "");
+  p = Enter();
+  EXPECT_EQ(p->redBag->Find("Text")->GetComponent<engine::Text>()->text(), "+0");
+  EXPECT_TRUE(p->startBtn->gameObject()->activeSelf());
+  EXPECT_TRUE(p->rainTran->activeSelf());
+  EXPECT_FALSE(p->resultTran->activeSelf());
+  EXPECT_EQ(p->countdown->textDisplay->text(), "10");
+  Rain(p, 1);
+  EXPECT_EQ(p->getCnts, 1);
+  ASSERT_EQ(p->lastResult().size(), 1u);
+  EXPECT_EQ(FromDrop(p), 1) << "one caught, owed more: from the drop";
+  EXPECT_EQ(p->content->Find("0"), firstRow) << "the row of the first result is reused";
+  EXPECT_TRUE(RowShown(p, 0));
+  for (int r = 1; r < rowsFirst; ++r) EXPECT_FALSE(RowShown(p, r)) << "row " << r << " of the earlier result";
+  // The rain ended once: the title from the drop was added once.
+  const int hadNow = *GameManager::GetDicIntData("HadTitle").Find(kFromTheDrop);
+  int hadThen = 0;
+  for (const auto& piece : Util::Split(hadBefore, '|'))
+    if (piece.rfind("30,", 0) == 0) hadThen = std::stoi(std::string(piece.substr(3)));
+  EXPECT_EQ(hadNow, hadThen + 1);
+}
+
+} // namespace
+} // namespace offerstest
