@@ -78,19 +78,21 @@ void GameManager::GameInit() {
   levelConfigs = ConfigLoader::GetConfigsList<LevelConfig>(); // none: no rows
   {
     PlayerPrefsScope scope;
-    CurClickCnt = GetIntData(keyBlessingCnt, 0);
+    CurClickCnt = CheckedCounter(keyBlessingCnt, GetIntData(keyBlessingCnt, 0), 0);
     CurLevel = GetIntData(keyLevel, 0);
     if (CurLevel == 0) {
       CurLevel = 1;
       SaveIntData(keyLevel, 1);
     }
+    CurLevel = CheckedCounter(keyLevel, CurLevel, 1);
     if (GetIntData(keyUsingCatId, 0) == 0) SaveIntData(keyUsingCatId, 1);
     CurClickReward = GetIntData(keyClickReward, 0);
     if (CurClickReward == 0) {
       CurClickReward = 1;
       SaveIntData(keyClickReward, 1);
     }
-    CurRedBagCnt = GetIntData(keyRedBag, 0);
+    CurClickReward = CheckedCounter(keyClickReward, CurClickReward, 1);
+    CurRedBagCnt = CheckedCounter(keyRedBag, GetIntData(keyRedBag, 0), 0);
     InitData();
   }
   Push(UIPanelType::GamePanel);

@@ -169,6 +169,8 @@ public:
   // The row must fit the main screen's title slots: a longer row is replaced by a fresh one (one error line
   // with the stored text). Answers whether the row was kept.
   bool FitRandomTitles(std::size_t slots);
+  // A stored counter read at start: below its floor it is reported, and the floor is stored and answered.
+  static int CheckedCounter(std::string_view key, int value, int floor);
 
   // ---- host integration: clock, time conversions, picture capture and album (GameManagerHost.cpp) ----
   using TimePoint = std::chrono::system_clock::time_point;

@@ -1,5 +1,5 @@
-// Checked reads of stored values that name designer data. The game itself only stores ids it took from the
-// designer data, but a cloud restore copies whatever the cloud holds.
+// Checked reads of stored values that outside writers may have broken. The game itself only stores ids it
+// took from the designer data and counters it counted, but a cloud restore copies whatever the cloud holds.
 #include "core/GameManager.h"
 
 #include "config/Util.h"
@@ -42,4 +42,13 @@ std::optional<std::vector<int>> GameManager::GetUnlockedCats() const {
   if (known.size() != ids->size())
     Debug::LogError("存储的 \"{0}\" 含有不存在的猫咪 id，已忽略：{1}", keyUnlcokCats, GetStringData(keyUnlcokCats, ""));
   return known;
+}
+
+int GameManager::CheckedCounter(std::string_view key, int value, int floor) {
+  if (value >= floor) return value;
+  // Below the floor a counter breaks the game (a tap that takes points away, a level with no row): the
+  // value is reported, and the floor is read and stored in its place.
+  Debug::LogError("存储的 \"{0}\" = {1} 无效，改为 {2}", key, value, floor);
+  SaveIntData(key, floor);
+  return floor;
 }

@@ -51,6 +51,35 @@ TEST_F(Progression, StartReadsTheStoredState) {
   EXPECT_EQ(gm->GetRandomTitleLighted(), 1);
 }
 
+// Counters that only an outside writer can break are repaired at start, one error line each; a text stored
+// under an integer key reads as absent, so it starts as on a first run.
+TEST_F(Progression, BrokenStoredCountersAreRepairedAtStart) {
+  struct Case {
+    const char* key;
+    int stored, read;
+  } cases[] = {{"BlessingCnt", -40, 0}, {"Level", -3, 1}, {"ClickReward", -5, 1}, {"RedBag", -2, 0}};
+  for (const auto& c : cases) PlayerPrefs::SetInt(c.key, c.stored);
+  LogCapture log;
+  GameManager* gm = Make();
+  for (const auto& c : cases) {
+    EXPECT_EQ(StoredInt(c.key), c.read) << c.key;
+    EXPECT_TRUE(log.Contains(std::string("\"") + c.key + "\" = " + std::to_string(c.stored))) << c.key;
+  }
+  EXPECT_EQ(log.Errors().size(), std::size(cases));
+  EXPECT_EQ(gm->CurClickCnt, 0);
+  EXPECT_EQ(gm->CurLevel, 1);
+  EXPECT_EQ(gm->CurClickReward, 1);
+  EXPECT_EQ(gm->CurRedBagCnt, 0);
+  EXPECT_EQ(gm->CurNeedExp, 10);
+  EXPECT_FALSE(gm->AddBlessingCnt(gm->CurClickReward)) << "a tap adds, never takes";
+  EXPECT_EQ(StoredInt("BlessingCnt"), 1);
+
+  PlayerPrefs::SetString("Level", "七");
+  gm->GameInit();
+  EXPECT_EQ(gm->CurLevel, 1);
+  EXPECT_EQ(StoredInt("Level"), 1);
+}
+
 struct LevelUpCase {
   const char* name;
   int clickCnt, redBags, addVal;
