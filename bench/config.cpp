@@ -39,7 +39,12 @@ BENCHMARK(RedBagDraw)->Arg(1)->Arg(4);
 
 void DecodeStoredTitles(benchmark::State& state) {
   std::string text;
-  for (int id = 1; id <= 30; ++id) text += (id > 1 ? "|" : "") + std::to_string(id) + "," + std::to_string(id * 7);
+  for (int id = 1; id <= 30; ++id) {
+    if (id > 1) text += '|';
+    text += std::to_string(id);
+    text += ',';
+    text += std::to_string(id * 7);
+  }
   for (auto _ : state) benchmark::DoNotOptimize(Util::ParseStringToIntIntDictionary(text));
 }
 BENCHMARK(DecodeStoredTitles);

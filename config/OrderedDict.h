@@ -39,8 +39,7 @@ public:
 
   // Adds a new entry last; answers false and changes nothing when the key is already present.
   bool Add(const K& key, V value) {
-    if (ContainsKey(key)) return false;
-    index_.emplace(key, entries_.size());
+    if (!index_.try_emplace(key, entries_.size()).second) return false;
     entries_.emplace_back(key, std::move(value));
     return true;
   }

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -77,11 +78,20 @@ Decoded<OrderedDict<Key, Val>> DecodePairs(std::optional<std::string_view> text,
     return out;
   };
   if (Util::IsBlank(*text)) return fail("只有空白");
-  for (std::string_view entry : Util::Split(*text, Util::splitStrs[1])) {
-    auto pieces = Util::Split(entry, Util::splitStrs[0]);
-    if (pieces.size() < 2) return fail(fmt::format("条目\"{0}\"缺少','", entry));
-    Key key = parseKey(pieces[0]);
-    if (!out.value.Add(key, parseVal(pieces[1]))) return fail(fmt::format("键\"{0}\"重复", pieces[0]));
+  // Walks the text in place: the stored title counts are decoded on every red bag.
+  constexpr char bar = Util::splitStrs[1], comma = Util::splitStrs[0];
+  std::string_view rest = *text;
+  out.value.reserve(static_cast<std::size_t>(std::count(rest.begin(), rest.end(), bar)) + 1);
+  for (;;) {
+    const std::size_t end = rest.find(bar);
+    const std::string_view entry = rest.substr(0, end);
+    const std::size_t at = entry.find(comma);
+    if (at == std::string_view::npos) return fail(fmt::format("条目\"{0}\"缺少','", entry));
+    const std::string_view keyText = entry.substr(0, at), after = entry.substr(at + 1);
+    if (!out.value.Add(parseKey(keyText), parseVal(after.substr(0, after.find(comma)))))
+      return fail(fmt::format("键\"{0}\"重复", keyText));
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
   }
   return out;
 }

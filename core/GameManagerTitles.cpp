@@ -24,6 +24,33 @@ std::shared_ptr<const TitleConfig> TitleByName(std::string_view name) {
   return nullptr;
 }
 
+// One more of a title in the stored counts (at most kMaxOwned), decoding the stored text once: a changed
+// count is rewritten in place, a new title goes last, and a text that does not decode is left as it is.
+void CountOwnedTitle(std::string_view key, int id) {
+  auto stored = GameManager::GetStringData(key);
+  const std::string first = Util::StringBuilder(id, Util::splitStrs[0], 1);
+  if (!stored || stored->empty()) {
+    GameManager::SaveStringData(key, first);
+    return;
+  }
+  auto decoded = Util::TryParseIntIntDictionary(std::string_view(*stored));
+  if (decoded.Malformed()) {
+    Debug::LogError("存储的 \"{0}\" 格式错误（{1}），按无值处理：{2}", key, decoded.error, *stored);
+    // Only white space holds nothing to keep; rewriting anything else would drop every other entry of the
+    // stored text, so it is left for the player's next restore.
+    if (Util::IsBlank(*stored)) GameManager::SaveStringData(key, first);
+    return;
+  }
+  if (int* had = decoded.value.Find(id)) {
+    *had = *had >= kMaxOwned ? kMaxOwned : *had + 1;
+    GameManager::SaveStringData(key, Util::DicToText(decoded.value));
+  } else {
+    stored->push_back(Util::splitStrs[1]);
+    stored->append(first);
+    GameManager::SaveStringData(key, *stored);
+  }
+}
+
 } // namespace
 
 int GameManager::GetNeedFixCnt(int id) const {
@@ -80,10 +107,7 @@ void GameManager::GetTitle() {
     *value = "1";
     SaveAllStringDicData(keyRandomTitles, randomTitles);
   }
-  IntDic owned = GetDicIntData(keyHadTitle);
-  const int* had = owned.Find(getTitleId);
-  const int count = !had ? 1 : *had >= kMaxOwned ? kMaxOwned : *had + 1;
-  AddStringDicData(keyHadTitle, getTitleId, count);
+  CountOwnedTitle(keyHadTitle, getTitleId);
 }
 
 void GameManager::DrawRandomTitles() {

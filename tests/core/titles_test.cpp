@@ -130,6 +130,22 @@ TEST_F(Titles, OwnedCountsStopAt999) {
   EXPECT_EQ(total, 2);
 }
 
+// A stored count text that does not decode is reported once and kept (rewriting it would drop its other
+// entries); one that is only white space holds nothing and starts over.
+TEST_F(Titles, BrokenOwnedCountsAreKeptWithOneError) {
+  GameManager* gm = Make();
+  for (const char* broken : {"1,2|3", "1,2|1,3"}) {
+    PlayerPrefs::SetString("HadTitle", broken);
+    LogCapture log;
+    gm->GetTitle();
+    EXPECT_EQ(log.Errors().size(), 1u) << broken;
+    EXPECT_EQ(StoredText("HadTitle"), std::optional<std::string>(broken));
+  }
+  PlayerPrefs::SetString("HadTitle", "  ");
+  gm->GetTitle();
+  EXPECT_EQ(StoredText("HadTitle"), Util::StringBuilder(gm->getTitleId, ",1"));
+}
+
 TEST_F(Titles, SetRandomTitleReplacesTheRow) {
   GameManager* gm = Make();
   int drawn = 0;
