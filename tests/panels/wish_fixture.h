@@ -39,10 +39,19 @@ namespace wishtest {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-inline const char* kMainStandIn = R"({
+// The stand-in keeps the real screen's four title slots: the row's state (and the wish a lit row pays) is
+// the main screen's, and a row with nowhere to show it must not count as lit.
+#define WISHTEST_SLOT(n) \
+  "{\"name\": \"Slot" #n "\", \"children\": [{\"name\": \"Name\", \"components\": [{\"type\": \"Text\"}]}," \
+  " {\"name\": \"Light\"}, {\"name\": \"tx_YXYY\", \"active\": false}]}"
+inline const std::string kMainStandIn = std::string(R"({
  "name": "GamePanel", "rect": {"fill": true},
- "components": [{"type": "GamePanel"}, {"type": "CanvasGroup", "alpha": 0, "blocksRaycasts": false}],
- "children": [{"name": "bg", "rect": {"fill": true}, "components": [{"type": "Image", "color": "#7a1010ff"}]}]})";
+ "components": [{"type": "GamePanel", "titles": ["Titles/Slot0", "Titles/Slot1", "Titles/Slot2", "Titles/Slot3"]},
+                {"type": "CanvasGroup", "alpha": 0, "blocksRaycasts": false}],
+ "children": [{"name": "bg", "rect": {"fill": true}, "components": [{"type": "Image", "color": "#7a1010ff"}]},
+              {"name": "Titles", "children": [)") +
+    WISHTEST_SLOT(0) "," WISHTEST_SLOT(1) "," WISHTEST_SLOT(2) "," WISHTEST_SLOT(3) "]}]}";
+#undef WISHTEST_SLOT
 
 // Table order matters: a word found in the first pass is taken out before the later words are looked at.
 inline const char* kBlockedWords = R"({"info": [
