@@ -133,8 +133,10 @@ TEST_F(EngineTest, LifecycleOrder) {
   Engine::Get().ApplicationQuit();
   GameObject::Destroy(o);
   EXPECT_EQ(log.back(), "a.Quit");
+  EXPECT_TRUE(o->destroyed());
+  EXPECT_EQ(Engine::Get().sceneRoot()->childCount(), 1); // still in the tree until the frame ends
   log.clear();
-  Frame(); // Update runs on the frame of a destroy? No: the object is marked at once.
+  Frame(); // marked at once, so no Update in its last frame; removed at the frame's end
   EXPECT_EQ(log, (std::vector<std::string>{"a.OnDestroy"}));
   EXPECT_EQ(Engine::Get().sceneRoot()->childCount(), 0);
 }
