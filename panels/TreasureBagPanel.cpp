@@ -106,8 +106,13 @@ void TreasureBagPanel::InitUI() {
 }
 
 bool TreasureBagPanel::HadAllKindTitles() const {
-  return std::all_of(allTitleConfigs.begin(), allTitleConfigs.end(),
-                     [this](const auto& title) { return !title || titleDic.ContainsKey(title->id); });
+  // The exchange removes used-up entries, so an entry normally means one owned; a restored store may still
+  // hold a count of 0 or less, which owns nothing and must not buy a wish.
+  return std::all_of(allTitleConfigs.begin(), allTitleConfigs.end(), [this](const auto& title) {
+    if (!title) return true;
+    const int* had = titleDic.Find(title->id);
+    return had && *had > 0;
+  });
 }
 
 void TreasureBagPanel::OnOneKey() {

@@ -95,11 +95,11 @@ protected:
       engine::RegisterFeedbackComponents();
       RegisterUIComponents();
       RegisterPanelComponents();
-      RegisterAdServices();
     }
     engine::Engine::Reset();
     UIManager::ResetInstance();
     GameManager::ClearHooks();
+    RegisterAdServices(); // the game manager's creation starts the video providers
     GameManager::startError.clear();
     engine::PlayerPrefs::Close();
     dataDir_ = MakeTempDir("data");
@@ -115,7 +115,11 @@ protected:
     ASSERT_TRUE(front.Init(540, 960));
     canvas = engine::GameObject::Create("Canvas");
     canvas->AddComponent<engine::Canvas>();
-    GameManager::showTipsText = [this](BasePanel*, const std::string& s) { tips.push_back(s); };
+    // Caught, and the tip panel closed at once, as a tip the player has read.
+    GameManager::showTipsText = [this](BasePanel* tip, const std::string& s) {
+      tips.push_back(s);
+      if (tip) tip->OnExit();
+    };
   }
 
   void TearDown() override {
@@ -165,6 +169,12 @@ protected:
     Tap(c->gameObject());
   }
 
+  // Entered and not exited since: drawn and taking touches.
+  static bool IsOpen(const BasePanel* panel) {
+    const engine::CanvasGroup* g = panel ? panel->GetCanvasGroup() : nullptr;
+    return g && g->alpha() > 0.99f && g->blocksRaycasts();
+  }
+
   static bool Shown(engine::GameObject* root, const char* path) {
     engine::GameObject* o = root ? root->Find(path) : nullptr;
     return o && o->activeInHierarchy();
@@ -175,9 +185,17 @@ protected:
     return t ? t->text() : "<no text at " + std::string(path) + ">";
   }
 
-  static void WatchVideoToTheEnd(engine::HeadlessFront& f) { f.RunSeconds(ads::LocalAdNetwork::kVideoSeconds + 0.5); }
+  // Game time without drawing each frame: a playing video redraws every frame, and nothing here looks at it.
+  static void RunUndrawn(double seconds) {
+    const int frames = static_cast<int>(seconds / engine::HeadlessFront::kFrameTime + 0.5);
+    for (int i = 0; i < frames; ++i) engine::Engine::Get().Frame(engine::HeadlessFront::kFrameTime);
+  }
+  static void WatchVideoToTheEnd(engine::HeadlessFront&) { RunUndrawn(ads::LocalAdNetwork::kVideoSeconds + 0.5); }
   // The end card closes itself; the next video loads.
-  static void CloseEndCard(engine::HeadlessFront& f) { f.RunSeconds(ads::LocalAdNetwork::kEndCardSeconds + 1.0); }
+  static void CloseEndCard(engine::HeadlessFront& f) {
+    RunUndrawn(ads::LocalAdNetwork::kEndCardSeconds + 1.0);
+    f.RunFrames(1);
+  }
 
   engine::HeadlessFront front;
   engine::GameObject* canvas = nullptr;
