@@ -1,0 +1,187 @@
+#pragma once
+// The main screen on a headless front with the game's own template, tables, cats and art, a fresh player
+// store and the recording sound device. The game manager is the plain one (no scene): no ad scheduler unless
+// a test gives it one, sounds through the sound manager.
+#include "ads/AdEffect.h"
+#include "ads/AdServices.h"
+#include "ads/LocalAdNetwork.h"
+#include "config/ConfigLoader.h"
+#include "core/GameManager.h"
+#include "engine/Audio.h"
+#include "engine/Countdown.h"
+#include "engine/Engine.h"
+#include "engine/Feedback.h"
+#include "engine/GameObject.h"
+#include "engine/Input.h"
+#include "engine/Log.h"
+#include "engine/PlayerPrefs.h"
+#include "engine/Prefab.h"
+#include "engine/Random.h"
+#include "engine/Resources.h"
+#include "engine/SkeletonAnimation.h"
+#include "engine/Time.h"
+#include "engine/Widgets.h"
+#include "engine/headless/HeadlessFront.h"
+#include "fx/FxComponents.h"
+#include "fx/RoleSpineMgr.h"
+#include "panels/GamePanel.h"
+#include "panels/PanelsComponents.h"
+#include "ui/BasePanel.h"
+#include "ui/UIComponents.h"
+#include "ui/UIManager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace maintest {
+
+namespace fs = std::filesystem;
+
+class MainScreenTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    static bool registered = false;
+    if (!registered) {
+      registered = true;
+      engine::RegisterEngineComponents();
+      engine::RegisterWidgetComponents();
+      engine::RegisterFeedbackComponents();
+      RegisterUIComponents();
+      RegisterFxComponents();
+      RegisterPanelComponents();
+      RegisterAdServices();
+    }
+    engine::Engine::Reset();
+    UIManager::ResetInstance();
+    GameManager::ClearHooks();
+    GameManager::startError.clear();
+    engine::PlayerPrefs::Close();
+    std::string tmpl = "/tmp/main-data-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dataDir_ = tmpl;
+    ASSERT_TRUE(engine::PlayerPrefs::Open(dataDir_));
+    engine::Resources::SetRoot(BLESSING_ASSETS_DIR);
+    engine::Resources::ClearCache();
+    ConfigLoader::Clear();
+    engine::AudioDevice::Install(engine::MakeNullAudioDevice());
+    engine::AudioDevice::ClearRecorded();
+    ads::InstallAdNetwork(nullptr);
+    engine::Random::Seed(20261222);
+    ASSERT_TRUE(front.Init(540, 960));
+    canvas = engine::GameObject::Create("Canvas");
+    canvas->AddComponent<engine::Canvas>();
+    GameManager::showTipsText = [this](BasePanel*, const std::string& s) { tips.push_back(s); };
+  }
+
+  void TearDown() override {
+    engine::Engine::Reset();
+    UIManager::ResetInstance();
+    GameManager::ClearHooks();
+    engine::PlayerPrefs::Close();
+    front.Shutdown();
+    std::error_code ec;
+    fs::remove_all(dataDir_, ec);
+    ConfigLoader::Clear();
+  }
+
+  // The game starts on the store as seeded: the manager pushes the main screen, whose first frame opens the
+  // ready notice; the player closes it.
+  GamePanel* Boot() {
+    gm = GameManager::instance();
+    front.RunFrames(2);
+    if (BasePanel* ready = UIManager::Instance()->FindPanel(UIPanelType::ReadyPanel)) ready->OnExit();
+    front.RunFrames(1);
+    main = dynamic_cast<GamePanel*>(UIManager::Instance()->FindPanel(UIPanelType::GamePanel));
+    engine::AudioDevice::ClearRecorded();
+    return main;
+  }
+
+  // A scheduler whose multiplier the test sets; it rolls no offers while its countdowns are not handed over.
+  AdEffect* GiveAdEffect(int ratio) {
+    auto* fx = engine::GameObject::Create("AdEffect")->AddComponent<AdEffect>();
+    fx->blessAdRatio = ratio;
+    gm->adEffect = fx;
+    return fx;
+  }
+
+  void Tap(engine::Component* c) {
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(c->gameObject()->activeInHierarchy()) << c->gameObject()->Path();
+    front.PointerTap(engine::WidgetCenter(c->gameObject()));
+  }
+  void Tap(engine::GameObject* o) {
+    ASSERT_NE(o, nullptr);
+    ASSERT_TRUE(o->activeInHierarchy()) << o->Path();
+    front.PointerTap(engine::WidgetCenter(o));
+  }
+
+  // Game time without drawing: for long stretches where only the logic matters.
+  static void Simulate(double seconds) {
+    const double end = engine::Time::time + seconds;
+    while (engine::Time::time < end - 1e-9) engine::Engine::Get().Frame(1.0f / 60);
+  }
+
+  // How often the recording device was asked to play the clip since the last clear.
+  static int Played(const std::shared_ptr<engine::AudioClip>& clip) {
+    if (!clip) return -1;
+    const auto& all = engine::AudioDevice::Recorded();
+    return static_cast<int>(std::count_if(all.begin(), all.end(), [&](auto& s) { return s.clip == clip->name; }));
+  }
+  static bool Shown(engine::GameObject* o) { return o && o->activeInHierarchy(); }
+  static bool Shown(engine::Component* c) { return c && c->gameObject()->activeInHierarchy(); }
+  static std::string TextOf(engine::GameObject* root, const char* path) {
+    engine::GameObject* o = root ? root->Find(path) : nullptr;
+    auto* t = o ? o->GetComponent<engine::Text>() : nullptr;
+    return t ? t->text() : "<no text at " + std::string(path) + ">";
+  }
+  // The floating point texts now on screen.
+  std::vector<engine::Text*> Floating() const {
+    std::vector<engine::Text*> out;
+    for (int i = 0; i < main->addParent->childCount(); ++i)
+      if (engine::GameObject* c = main->addParent->GetChild(i); c->activeSelf())
+        out.push_back(c->GetComponent<engine::Text>());
+    return out;
+  }
+  // The row as the slots show it: name and lit mark of every shown slot.
+  std::string ShownRow() const {
+    std::string row;
+    for (engine::GameObject* slot : main->titles) {
+      if (!slot->activeInHierarchy()) continue;
+      if (!row.empty()) row += '|';
+      row += TextOf(slot, "Name") + (Shown(slot->Find("tx_YXYY")) ? ",1" : ",0");
+    }
+    return row;
+  }
+  // The character shown in the cat holder (the holder's first child that is not on its way out).
+  engine::GameObject* Character() const {
+    for (int i = 0; i < main->cat->childCount(); ++i)
+      if (engine::GameObject* c = main->cat->GetChild(i); !c->destroyed()) return c;
+    return nullptr;
+  }
+  // The name of the title table's row at this index.
+  static std::string TitleName(std::size_t index) {
+    auto rows = ConfigLoader::GetConfigsList<TitleConfig>();
+    return rows && index < rows->size() ? (*rows)[index]->Name : std::string("<no title row>");
+  }
+  // A stored row of the table's first titles, lit as given ("1" or "0" each, in order).
+  static void StoreRow(const std::vector<const char*>& lit) {
+    std::string row;
+    for (std::size_t i = 0; i < lit.size(); ++i)
+      row += (i ? "|" : "") + TitleName(i) + "," + lit[i];
+    engine::PlayerPrefs::SetString("RandomTitles", row);
+  }
+
+  engine::HeadlessFront front;
+  engine::GameObject* canvas = nullptr;
+  GameManager* gm = nullptr;
+  GamePanel* main = nullptr;
+  std::vector<std::string> tips;
+  std::string dataDir_;
+};
+
+} // namespace maintest
