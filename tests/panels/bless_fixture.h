@@ -149,6 +149,7 @@ protected:
   template <class T>
   T* Push(UIPanelType type) {
     auto* panel = dynamic_cast<T*>(UIManager::Instance()->PushPanel(type));
+    EXPECT_NE(panel, nullptr) << "panel " << static_cast<int>(type) << " was not opened";
     front.RunFrames(2);
     return panel;
   }

@@ -16,11 +16,7 @@ using engine::GameObject;
 
 class CatChoiceTest : public PanelsTest {
 protected:
-  BlessingPanel* Open() {
-    auto* p = Push<BlessingPanel>(UIPanelType::BlessingPanel);
-    EXPECT_NE(p, nullptr);
-    return p;
-  }
+  BlessingPanel* Open() { return Push<BlessingPanel>(UIPanelType::BlessingPanel); }
   GameObject* Slot(BlessingPanel* p, int k) { return p->content->Find(std::to_string(k)); }
   // "L" locked with its button, "U" in use, "-" neither, per slot.
   std::string Marks(BlessingPanel* p) {
@@ -69,31 +65,32 @@ TEST_F(CatChoiceTest, LocksAndTheCatInUseFollowTheStore) {
 }
 
 TEST_F(CatChoiceTest, AWatchedVideoUnlocksTheCatAndMarksItNew) {
-  GameManager::SaveStringData("UnlcokCats", "3");
-  Boot();
-  BlessingPanel* p = Open();
-  Tap(Slot(p, 1)->Find("Lock/Button"));
-  WatchVideoToTheEnd(front);
-  CloseEndCard(front);
-  EXPECT_EQ(GameManager::GetStringData("UnlcokCats", ""), "3|2");
-  EXPECT_EQ(Marks(p), "U--L");
-  EXPECT_TRUE(Slot(p, 1)->Find("tx_qf")->activeSelf());
-  EXPECT_TRUE(IsOpen(p)) << "unlocking keeps the screen open";
+  struct Case {
+    const char* before; // stored "UnlcokCats", none when null
+    const char* after;
+    const char* marks;
+  };
+  const Case cases[] = {{"3", "3|2", "U--L"}, {nullptr, "2", "U-LL"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.after);
+    TearDown();
+    SetUp();
+    if (c.before) GameManager::SaveStringData("UnlcokCats", c.before);
+    Boot();
+    BlessingPanel* p = Open();
+    Tap(Slot(p, 1)->Find("Lock/Button"));
+    WatchVideoToTheEnd(front);
+    CloseEndCard(front);
+    EXPECT_EQ(GameManager::GetStringData("UnlcokCats", ""), c.after);
+    EXPECT_EQ(Marks(p), c.marks);
+    EXPECT_TRUE(Slot(p, 1)->Find("tx_qf")->activeSelf());
+    EXPECT_TRUE(IsOpen(p)) << "unlocking keeps the screen open";
 
-  // The fresh mark goes with the next refresh.
-  p->OnExit();
-  Open();
-  EXPECT_FALSE(Slot(p, 1)->Find("tx_qf")->activeSelf());
-}
-
-TEST_F(CatChoiceTest, TheFirstUnlockStoresTheIdAlone) {
-  Boot();
-  BlessingPanel* p = Open();
-  Tap(Slot(p, 1)->Find("Lock/Button"));
-  WatchVideoToTheEnd(front);
-  CloseEndCard(front);
-  EXPECT_EQ(GameManager::GetStringData("UnlcokCats", ""), "2");
-  EXPECT_EQ(Marks(p), "U-LL");
+    // The fresh mark goes with the next refresh.
+    p->OnExit();
+    Open();
+    EXPECT_FALSE(Slot(p, 1)->Find("tx_qf")->activeSelf());
+  }
 }
 
 TEST_F(CatChoiceTest, NoVideoUnlocksNothing) {

@@ -12,11 +12,7 @@ using engine::GameObject;
 
 class TreasureBagTest : public PanelsTest {
 protected:
-  TreasureBagPanel* Open() {
-    auto* p = Push<TreasureBagPanel>(UIPanelType::TreasureBagPanel);
-    EXPECT_NE(p, nullptr);
-    return p;
-  }
+  TreasureBagPanel* Open() { return Push<TreasureBagPanel>(UIPanelType::TreasureBagPanel); }
   static int TitleCount() { return static_cast<int>(ConfigLoader::GetConfigsList<TitleConfig>().size()); }
   // Every title of the table owned `others` times, apart from the counts given.
   static std::string OwnedText(const std::map<int, int>& counts, int others = 1) {
