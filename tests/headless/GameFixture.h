@@ -26,6 +26,7 @@ protected:
     o.assetsDir = BLESSING_ASSETS_DIR;
     o.seed = 7;
     o.logLevel = "warning";
+    Configure(o);
     game = std::make_unique<boot::HeadlessGame>(o);
     ASSERT_TRUE(game->Start()) << game->error();
   }
@@ -34,6 +35,8 @@ protected:
     std::error_code ec;
     std::filesystem::remove_all(dataDir, ec);
   }
+  // A fixture's own options before the game starts (a smaller frame for long runs without screenshots).
+  virtual void Configure(boot::Options&) {}
   // Runs a script with fresh output and error streams.
   int Run(const std::string& text) {
     out.str({});

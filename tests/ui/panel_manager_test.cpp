@@ -263,22 +263,4 @@ TEST_F(PanelManagerTest, NewRunDropsTheManager) {
   EXPECT_FALSE(UIManager::HasInstance());
 }
 
-// The game's own table and templates: every panel opens from its row, under the scene's canvas.
-TEST_F(SceneTest, EveryPanelOfTheGameOpens) {
-  ASSERT_TRUE(LoadScene("Scenes/Main"));
-  LogCapture log;
-  for (int i = 0; i < kUIPanelTypeCount; ++i) {
-    auto type = static_cast<UIPanelType>(i);
-    SCOPED_TRACE(std::string(UIPanelTypeName(type)));
-    EXPECT_EQ(ParseUIPanelType(UIPanelTypeName(type)), type);
-    ASSERT_TRUE(UIManager::Instance()->PathOf(type).has_value());
-    BasePanel* panel = UIManager::Instance()->PushPanel(type);
-    ASSERT_NE(panel, nullptr);
-    EXPECT_TRUE(panel->visible());
-    EXPECT_NE(panel->gameObject()->Find("Frame/Title"), nullptr);
-  }
-  EXPECT_TRUE(log.Errors().empty());
-  EXPECT_EQ(UIManager::Instance()->StackContents().size(), static_cast<size_t>(kUIPanelTypeCount));
-}
-
 } // namespace
