@@ -158,6 +158,13 @@ void AdEffect::InitRedBagCancelCountDown(Countdown* countdown) {
   WireCancel(countdown, clickRedBagCfg, &AdEffect::OpenRedBagAd, &AdEffect::isRedBagExist, "redbagCancelCountdown");
 }
 
+void AdEffect::ShowMultiplier(int multiplier) {
+  GameObject* holder = Holder(blessCountdown);
+  GameObject* title = holder ? holder->Find("Title") : nullptr;
+  if (auto* text = title ? title->GetComponent<engine::Text>() : nullptr)
+    text->SetText(fmt::format("祈福×{0}中", multiplier));
+}
+
 void AdEffect::StartCountdown(Countdown* countdown) {
   if (!countdown) return;
   if (!IsShown(countdown)) ++activeAdCnt;
@@ -271,6 +278,7 @@ void AdEffect::OpenBlessAd() {
     clickBlessRatio = clickBlessCfg->Ratio;
     StartBlessAdCD2();
     blessAdRatio = multiplier;
+    ShowMultiplier(multiplier);
     StartCountdown(blessCountdown);
     StopCountdown(blessCancelCountdown);
     isBlessAdCD = true;

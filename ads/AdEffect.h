@@ -110,6 +110,8 @@ public:
   void StopCountdown(engine::Countdown* countdown);
   // One countdown fewer on screen; the cat effect goes when none is left.
   void HideCatEffect();
+  // The running multiplier on the blessing countdown's holder (its text "Title", when it has one).
+  void ShowMultiplier(int multiplier);
 
   // The three chances back at their Ratio, three new quiet periods, no cool-downs.
   void Reset();

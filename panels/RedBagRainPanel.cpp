@@ -79,6 +79,7 @@ void RedBagRainPanel::Bind(engine::Binder& b) {
   b.Field("dropParent2", dropParent2);
   b.Field("dropParent3", dropParent3);
   b.Field("dropDestinationParent", dropDestinationParent);
+  b.Field("emptyTip", emptyTip);
   b.Field("rowTemplate", rowTemplate);
 }
 
@@ -254,6 +255,7 @@ void RedBagRainPanel::ShowResultRows() {
     ++shown;
   }
   if (titlesChanged) GameManager::SaveAllStringDicData(gameMgr->keyRandomTitles, gameMgr->randomTitles);
+  SetShown(emptyTip, shown == 0);
 }
 
 GameObject* RedBagRainPanel::RowAt(int index, GameObject* templ) {

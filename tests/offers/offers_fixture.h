@@ -137,8 +137,8 @@ protected:
   }
 
   // The tables (paths under the assets folder) the test replaces; then the canvas and the game manager,
-  // whose start-up pushes no main screen here.
-  void UseAssets(const std::map<std::string, std::string>& replaced, uint64_t seed = 7) {
+  // whose start-up pushes no main screen here (unless mainScreen is set).
+  void UseAssets(const std::map<std::string, std::string>& replaced, uint64_t seed = 7, bool mainScreen = false) {
     assetsDir_ = AssetsWith(replaced);
     engine::Resources::SetRoot(assetsDir_);
     engine::Resources::ClearCache();
@@ -146,8 +146,8 @@ protected:
     engine::Random::Seed(seed);
     canvas = engine::GameObject::Create("Canvas");
     canvas->AddComponent<engine::Canvas>();
-    GameManager::pushPanel = [](UIPanelType type) -> BasePanel* {
-      if (type == UIPanelType::GamePanel || type == UIPanelType::ReadyPanel) return nullptr;
+    GameManager::pushPanel = [mainScreen](UIPanelType type) -> BasePanel* {
+      if (!mainScreen && (type == UIPanelType::GamePanel || type == UIPanelType::ReadyPanel)) return nullptr;
       return UIManager::Instance()->PushPanel(type);
     };
     GameManager::showTipsText = [this](BasePanel*, const std::string& s) { tips.push_back(s); };

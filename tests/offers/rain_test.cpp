@@ -138,6 +138,7 @@ TEST_F(RainTest, CaughtRedBagsBecomeFixedTitlesOfTheRowOnlyWhenMoreWereCaughtTha
       ++rows;
     }
     EXPECT_FALSE(RowShown(p, rows));
+    EXPECT_EQ(p->emptyTip->activeSelf(), rows == 0) << "a word of comfort when nothing was won";
     if (c.caught == 0) {
       EXPECT_FALSE(engine::PlayerPrefs::HasKey("HadTitle")) << "nothing won, nothing stored";
     }

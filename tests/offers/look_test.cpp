@@ -1,0 +1,160 @@
+// The offer screens, the rain in its three states and the main screen's offer countdowns, drawn headless over
+// the real main screen and compared with committed reference pictures (BLESSING_UPDATE_REFERENCE=1 rewrites
+// them). Every frame is also written under screenshots/offers for a person to look at.
+#include "offers_fixture.h"
+
+#include "engine/sdl/Renderer.h"
+#include "panels/BlessAdPanel.h"
+#include "panels/CatAdPanel.h"
+#include "panels/GamePanel.h"
+#include "panels/RedBagAdPanel.h"
+#include "panels/RedBagRainPanel.h"
+
+#include <SDL_image.h>
+
+namespace offerstest {
+namespace {
+
+// Anti-aliasing may differ a little between machines; a moved widget or a changed text is far above this.
+constexpr double kLimit = 1.0;
+
+// A rectangle of the frame, in pixels.
+struct Area {
+  int x = 0, y = 0, w = 0, h = 0; // w 0: the whole frame
+};
+
+double MeanDifferenceToPng(const engine::Texture& frame, const std::string& png, Area area) {
+  SDL_Surface* s = IMG_Load(png.c_str());
+  if (!s) return -1;
+  auto want = engine::sdl::SurfaceToTexture(s);
+  SDL_FreeSurface(s);
+  if (!want || want->width != frame.width || want->height != frame.height) return 1e9;
+  if (area.w == 0) area = {0, 0, frame.width, frame.height};
+  double sum = 0;
+  for (int y = area.y; y < area.y + area.h; ++y)
+    for (int x = area.x * 4; x < (area.x + area.w) * 4; ++x) {
+      const std::size_t i = static_cast<std::size_t>(y) * frame.width * 4 + x;
+      sum += std::abs(int(frame.rgba[i]) - int(want->rgba[i]));
+    }
+  return sum / (4.0 * area.w * area.h);
+}
+
+class LookTest : public OffersTest {
+protected:
+  // The offer screens over a plain backdrop, so that their pictures follow only their own templates.
+  void BootPlain() {
+    UseAssets({}, 20261222);
+    auto* backdrop = engine::GameObject::Create("Backdrop", canvas);
+    backdrop->rect.Fill();
+    backdrop->AddComponent<engine::Image>()->SetColor({0.48f, 0.06f, 0.06f, 1});
+    MakeScheduler();
+    Run(1.0);
+  }
+  // The game as it starts, the ready notice closed, the scheduler on the main screen's widgets.
+  void Boot() {
+    UseAssets({}, 20261222, /*mainScreen=*/true);
+    engine::GameObject::Create("AdEffect")->AddComponent<AdEffect>();
+    front.RunFrames(2);
+    if (BasePanel* ready = UIManager::Instance()->FindPanel(UIPanelType::ReadyPanel)) ready->OnExit();
+    main = dynamic_cast<GamePanel*>(UIManager::Instance()->FindPanel(UIPanelType::GamePanel));
+    ASSERT_NE(main, nullptr);
+    ads = gm->adEffect;
+    ASSERT_NE(ads, nullptr);
+    Run(1.0);
+  }
+  void Tap(engine::Component* c) {
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(c->gameObject()->activeInHierarchy()) << c->gameObject()->Path();
+    front.PointerTap(engine::WidgetCenter(c->gameObject()));
+  }
+
+  // Compares the frame (or an area of it) with the reference picture of that name.
+  ::testing::AssertionResult Matches(const std::string& name, Area area = {}) {
+    namespace fs = std::filesystem;
+    front.RunFrames(1);
+    const fs::path source = BLESSING_SOURCE_DIR;
+    std::error_code ec;
+    fs::create_directories(source / "screenshots" / "offers", ec);
+    front.Screenshot((source / "screenshots" / "offers" / (name + ".png")).string());
+    const fs::path ref = source / "tests" / "offers" / "reference" / (name + ".png");
+    if (std::getenv("BLESSING_UPDATE_REFERENCE") && !front.Screenshot(ref.string()))
+      return ::testing::AssertionFailure() << "cannot write " << ref;
+    auto frame = front.Pixels();
+    if (!frame) return ::testing::AssertionFailure() << "no frame drawn";
+    const double diff = MeanDifferenceToPng(*frame, ref.string(), area);
+    if (diff < 0) return ::testing::AssertionFailure() << "no reference " << ref << " (BLESSING_UPDATE_REFERENCE=1)";
+    if (diff <= kLimit) return ::testing::AssertionSuccess();
+    const std::string actual = ::testing::TempDir() + name + "_actual.png";
+    front.Screenshot(actual);
+    return ::testing::AssertionFailure() << name << " differs from " << ref << " by " << diff << "; see " << actual;
+  }
+
+  GamePanel* main = nullptr;
+};
+
+// The holders of the offers' countdowns, bottom left on the main screen (the rest of the main screen has
+// pictures of its own).
+constexpr Area kHolders{0, 740, 200, 220};
+
+TEST_F(LookTest, TheOfferScreens) {
+  BootPlain();
+  ads->OpenBlessAd();
+  Run(1.0); // the appearance has played
+  EXPECT_TRUE(Matches("bless_offer"));
+  Tap(dynamic_cast<BlessAdPanel*>(UIManager::Instance()->FindPanel(UIPanelType::BlessAdPanel))->cancelBtn);
+
+  ads->OpenCatAd();
+  Run(1.0);
+  EXPECT_TRUE(Matches("cat_offer"));
+  Tap(dynamic_cast<CatAdPanel*>(UIManager::Instance()->FindPanel(UIPanelType::CatAdPanel))->cancelBtn);
+
+  auto* redBagOffer = dynamic_cast<RedBagAdPanel*>(UIManager::Instance()->PushPanel(UIPanelType::RedBagAdPanel));
+  ASSERT_NE(redBagOffer, nullptr);
+  redBagOffer->Init(nullptr, nullptr);
+  Run(1.0);
+  EXPECT_TRUE(Matches("redbag_offer"));
+}
+
+TEST_F(LookTest, TheOffersOnTheMainScreen) {
+  Boot();
+  // Both offers declined: they wait as countdown buttons, and the cat glows.
+  ads->OpenBlessAd();
+  Run(0.5);
+  Tap(dynamic_cast<BlessAdPanel*>(UIManager::Instance()->FindPanel(UIPanelType::BlessAdPanel))->cancelBtn);
+  ads->OpenCatAd();
+  Run(0.5);
+  Tap(dynamic_cast<CatAdPanel*>(UIManager::Instance()->FindPanel(UIPanelType::CatAdPanel))->cancelBtn);
+  Run(2.0);
+  EXPECT_TRUE(Matches("main_declined", kHolders));
+
+  // The blessing taken from its countdown: the multiplier runs, and a tap floats its larger points.
+  Tap(ads->blessCancelCountdown);
+  Run(0.5);
+  Tap(dynamic_cast<BlessAdPanel*>(UIManager::Instance()->FindPanel(UIPanelType::BlessAdPanel))->adBtn);
+  Run(ads::LocalAdNetwork::kVideoSeconds + ads::LocalAdNetwork::kEndCardSeconds + 1.0);
+  ASSERT_EQ(ads->blessAdRatio, 3);
+  Tap(main->goBtn);
+  Run(0.1);
+  EXPECT_TRUE(Matches("main_blessing_effect", kHolders));
+}
+
+TEST_F(LookTest, TheRainInItsThreeStates) {
+  BootPlain();
+  ads->OpenRedBagAd();
+  front.RunFrames(2);
+  auto* rain = dynamic_cast<RedBagRainPanel*>(UIManager::Instance()->FindPanel(UIPanelType::RedBagRainPanel));
+  ASSERT_NE(rain, nullptr);
+  Run(0.5);
+  EXPECT_TRUE(Matches("rain_waiting"));
+  Tap(rain->startBtn);
+  for (int i = 0; i < 12; ++i) Tap(rain->getBtn);
+  Run(3.0);
+  EXPECT_TRUE(Matches("rain_falling"));
+  Run(8.0);
+  ASSERT_TRUE(rain->resultTran->activeSelf());
+  Run(1.0);
+  EXPECT_TRUE(Matches("rain_result"));
+}
+
+} // namespace
+} // namespace offerstest
