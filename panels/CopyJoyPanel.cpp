@@ -55,7 +55,13 @@ void CopyJoyPanel::Start() {
     if (content) content->SetText(text);
   }
   UpdateWishCnt();
-  if (shareTxt) shareTxt->SetText(leftTime > 0 ? "1/1" : "0/1");
+  ShowTaken(leftTime > 0);
+}
+
+void CopyJoyPanel::ShowTaken(bool taken) {
+  if (shareTxt) shareTxt->SetText(taken ? "1/1" : "0/1");
+  // The button looks spent while it would do nothing.
+  if (auto* image = shareBtn ? shareBtn->GetComponent<engine::Image>() : nullptr) image->SetGrey(taken);
 }
 
 void CopyJoyPanel::OnEnter() {
@@ -78,6 +84,9 @@ void CopyJoyPanel::Countdown() {
   }
   const auto elapsed = GameManager::Now() - GameManager::StampToDateTime(std::to_string(start));
   leftTime = kWaitSeconds - static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count());
+  // The stored time may have changed since the text was last set (a cloud restore): the text follows the
+  // wait as computed now. A wait already over is shown as such when the countdown completes.
+  if (leftTime > 0) ShowTaken(true);
   if (!countdown) {
     Debug::LogError("CopyJoyPanel: countdown 未设置");
     return;
@@ -92,7 +101,7 @@ void CopyJoyPanel::Countdown() {
 }
 
 void CopyJoyPanel::OnCountdownComplete() {
-  if (shareTxt) shareTxt->SetText("0/1");
+  ShowTaken(false);
   if (countdown) {
     countdown->StopCountdown();
     Extensions::SetActive(countdown->gameObject(), false);
@@ -111,6 +120,6 @@ void CopyJoyPanel::OnShare() {
   OnExit();
   GameManager::SaveIntData(gameMgr->keyShareCDStartTime,
                            static_cast<int>(GameManager::ConvertToUnixOfTime(GameManager::Now())));
-  if (shareTxt) shareTxt->SetText("1/1");
+  ShowTaken(true);
   Countdown();
 }

@@ -40,4 +40,8 @@ public:
   void Countdown();
   void OnShare();
   void OnCountdownComplete();
+
+private:
+  // "1/1" and a spent-looking button while the gift of this hour has been taken; "0/1" when it can be.
+  void ShowTaken(bool taken);
 };

@@ -47,6 +47,7 @@ void WishListPanel::Bind(engine::Binder& b) {
   b.Field("wishDayTxt", wishDayTxt);
   b.Field("icons", icons);
   b.Field("selectBgs", selectBgs);
+  b.Field("emptyHint", emptyHint);
 }
 
 void WishListPanel::Awake() {
@@ -106,6 +107,7 @@ void WishListPanel::OnEnter() {
     if (PageTxt) PageTxt->SetText("0/0");
     if (firstContent) firstContent->SetText("");
   }
+  if (emptyHint) Extensions::SetActive(emptyHint, wishes.empty());
   const int days = WishDays(GameManager::GetIntData(gameMgr ? gameMgr->keyFirstWishDay : "FirstWishDay", 0));
   if (wishDayTxt) wishDayTxt->SetText(WishDayText(days));
   // A picture that failed in an earlier visit must not leave the background button hidden.

@@ -32,6 +32,7 @@ public:
   engine::Text* wishDayTxt = nullptr;
   std::vector<std::shared_ptr<engine::Sprite>> icons;
   std::vector<engine::GameObject*> selectBgs; // the card backgrounds; the one at curBgInd is shown
+  engine::GameObject* emptyHint = nullptr;    // shown on the card while no wish has been made
 
   int curBgInd = 0;
   int curInd = 0;

@@ -130,6 +130,9 @@ protected:
     GameManager::showTipsText = [this](BasePanel*, const std::string& s) { tips.push_back(s); };
     gm = GameManager::instance();
     front.RunFrames(2);
+    // The main screen greets with the ready notice; these screens are looked at without it.
+    if (BasePanel* ready = UIManager::Instance()->FindPanel(UIPanelType::ReadyPanel)) ready->OnExit();
+    front.RunFrames(1);
   }
 
   void TearDown() override {
