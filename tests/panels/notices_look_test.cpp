@@ -39,27 +39,23 @@ TEST_F(NoticesLook, SettingsOnAndOff) {
   EXPECT_TRUE(MatchesReference(front, "notice_settings_off"));
 }
 
-TEST_F(NoticesLook, PaidReset) {
+// The screens with one main state, each alone over the main screen.
+TEST_F(NoticesLook, ResetReadyNoticeAndTip) {
   Boot();
-  ASSERT_NE(Push<ResetPanel>(UIPanelType::ResetPanel), nullptr);
-  front.RunSeconds(0.5);
-  EXPECT_TRUE(MatchesReference(front, "notice_reset"));
-}
-
-TEST_F(NoticesLook, ReadyNotice) {
-  Boot();
-  ASSERT_NE(Push<ReadyPanel>(UIPanelType::ReadyPanel), nullptr);
-  front.RunSeconds(0.5);
-  EXPECT_TRUE(MatchesReference(front, "notice_ready"));
-}
-
-TEST_F(NoticesLook, Tip) {
-  Boot();
-  auto* tip = Push<TipsPanel>(UIPanelType::TipsPanel);
-  ASSERT_NE(tip, nullptr);
-  tip->Init("许愿次数不足，集齐一组祝福语可获得愿望");
-  front.RunSeconds(0.5);
-  EXPECT_TRUE(MatchesReference(front, "notice_tip"));
+  const struct {
+    UIPanelType type;
+    const char* reference;
+  } cases[] = {{UIPanelType::ResetPanel, "notice_reset"},
+               {UIPanelType::ReadyPanel, "notice_ready"},
+               {UIPanelType::TipsPanel, "notice_tip"}};
+  for (const auto& c : cases) {
+    BasePanel* panel = Push<BasePanel>(c.type);
+    ASSERT_NE(panel, nullptr) << c.reference;
+    if (auto* tip = dynamic_cast<TipsPanel*>(panel)) tip->Init("许愿次数不足，集齐一组祝福语可获得愿望");
+    front.RunSeconds(0.5);
+    EXPECT_TRUE(MatchesReference(front, c.reference));
+    panel->OnExit();
+  }
 }
 
 } // namespace
