@@ -180,6 +180,36 @@ TEST_F(EngineTest, DestroyOfParentAndChildInOneFrame) {
   EXPECT_EQ(std::count(log.begin(), log.end(), "c.Update"), 0);
 }
 
+// A component may speak to another tree in its OnDestroy while both go in the same frame (a screen to the
+// scene's manager when a run ends): every OnDestroy runs before any object is freed, in the order destroyed.
+TEST_F(EngineTest, OnDestroyStillReachesAnotherTreeGoingInTheSameFrame) {
+  struct Neighbour : Component {
+    Recorder* other = nullptr;
+    std::vector<std::string>* log = nullptr;
+    void OnDestroy() override { log->push_back("neighbour sees " + other->tag); }
+  };
+  auto& log = log_;
+  auto* a = GameObject::Create("A");
+  auto* b = GameObject::Create("B");
+  auto* rec = b->AddComponent<Recorder>(&log, "b");
+  auto* n = a->AddComponent<Neighbour>();
+  n->other = rec;
+  n->log = &log;
+  log.clear();
+  GameObject::Destroy(b);
+  GameObject::Destroy(a);
+  Frame();
+  EXPECT_EQ(log, (std::vector<std::string>{"b.OnDestroy", "neighbour sees b"}));
+  log.clear();
+  auto* c = GameObject::Create("C");
+  c->AddComponent<Recorder>(&log, "c");
+  auto* d = GameObject::Create("D");
+  d->AddComponent<Recorder>(&log, "d");
+  log.clear();
+  Engine::Reset();
+  EXPECT_EQ(log, (std::vector<std::string>{"c.OnDestroy", "d.OnDestroy"})) << "a new run ends the old in scene order";
+}
+
 TEST_F(EngineTest, TimeAdvancesByFixedDelta) {
   for (int i = 0; i < 60; ++i) Frame();
   EXPECT_NEAR(Time::time, 1.0, 1e-6);
