@@ -215,6 +215,14 @@ TEST_F(StartupTest, RefusingThePrivacyNoticeQuitsAndItShowsAgain) {
   EXPECT_FALSE(engine::Engine::Get().quitRequested());
 }
 
+TEST_F(StartupTest, CancellingTheLoginQuits) {
+  ASSERT_EQ(Run("tap Privacy.Frame/Buttons/agreeBtn\nwait 0.5\nlogin cancel\nwait 1\n"), ScriptDriver::kOk) << err.str();
+  EXPECT_TRUE(engine::Engine::Get().quitRequested());
+  EXPECT_TRUE(Logged("登录取消"));
+  EXPECT_TRUE(engine::PlayerPrefs::GetString("playerId", "").empty());
+  EXPECT_EQ(GamePanelPushes(), 1);
+}
+
 // Every answer but the pass ends the game before the main game is shown again.
 TEST_F(StartupTest, AnAntiAddictionAnswerOtherThanThePassQuits) {
   for (int code : {1000, 1030, 9002}) {
