@@ -17,6 +17,12 @@ std::string EveryTitleOnce() {
   return text;
 }
 
+// After a (re)start of a player who accepted the privacy notice: log in and put the ready notice away.
+constexpr const char* kIntoTheGame = "login confirm\n"
+                                     "wait 1\n"
+                                     "tap ReadyPanel.closeBtn\n"
+                                     "wait 1\n";
+
 std::string Repeat(const std::string& line, int n) {
   std::string s;
   for (int i = 0; i < n; ++i) s += line + "\n";
@@ -38,11 +44,7 @@ TEST_F(TreasureScenarioTest, ExchangeOfACollectedSetGivesAWishAndAHigherTapRewar
   const std::string setup = "store-set Privacy text ok\n"
                             "store-set HadTitle text " + EveryTitleOnce() + "\n"
                             "store-set RandomTitles text 福星高照,0\n"
-                            "restart\n"
-                            "login confirm\n"
-                            "wait 1\n"
-                            "tap ReadyPanel.closeBtn\n"
-                            "wait 1\n";
+                            "restart\n" + std::string(kIntoTheGame);
   ASSERT_EQ(Run(setup), ScriptDriver::kOk) << err.str();
 
   // Level 1 needs ten points; a tap is worth one.
@@ -93,11 +95,7 @@ TEST_F(TreasureScenarioTest, ExchangeOfACollectedSetGivesAWishAndAHigherTapRewar
   // A new run reads it all back. The lit row now asks for the wish in place of the pray button, so the
   // next run starts on a fresh row, as if the wish had been made.
   const std::string again = "store-set RandomTitles text 吉祥如意,0|万事如意,0|心想事成,0|平安喜乐,0\n"
-                            "restart\n"
-                            "login confirm\n"
-                            "wait 1\n"
-                            "tap ReadyPanel.closeBtn\n"
-                            "wait 1\n"
+                            "restart\n" + std::string(kIntoTheGame) +
                             "expect-store ClickReward 2\n"
                             // A pray tap is now worth the bag level's two points.
                             "tap GamePanel.goBtn\n"
