@@ -49,7 +49,8 @@ void GameManager::Awake() {
 void GameManager::Start() { InitBgmVolumeSet(); }
 
 void GameManager::startGame() {
-  if (startLogin) startLogin();
+  // The login with its anti-addiction check is the device flavour's; on the host the host gives the player.
+  if (startLogin && !IsWebGL()) startLogin();
   if (initAdProviders) initAdProviders();
 }
 

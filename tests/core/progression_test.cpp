@@ -229,6 +229,9 @@ TEST_F(Progression, StartUpHooksAndPanels) {
 
   engine::Application::SetPlatform("host");
   EXPECT_TRUE(gm->IsWebGL());
+  gm->startGame();
+  EXPECT_EQ(login, 1) << "no device login on the host";
+  EXPECT_EQ(ads, 3);
   engine::Application::SetPlatform("device");
   EXPECT_FALSE(gm->IsWebGL());
 }
