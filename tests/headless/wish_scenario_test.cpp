@@ -1,0 +1,134 @@
+// A wish from end to end through the driver: a row of titles lit by red bags earns a wish, the wish screen
+// draws a fresh row, a typed wish is made, the wish list shows it with its day count, and its card is saved
+// as a picture of exactly the card.
+#include "main_fixture.h"
+
+#include "core/GameManager.h"
+#include "engine/Application.h"
+#include "engine/GameObject.h"
+#include "engine/sdl/Renderer.h"
+#include "panels/WishListPanel.h"
+#include "ui/UIManager.h"
+
+#include <SDL_image.h>
+
+#include <cmath>
+#include <regex>
+
+namespace headlesstest {
+namespace {
+
+namespace fs = std::filesystem;
+
+class WishScenarioTest : public MainGameTest {
+protected:
+  void SetUp() override {
+    MainGameTest::SetUp();
+    // The album of the device flavour is the pictures folder: keep it inside the test's directory.
+    SaveEnv("XDG_PICTURES_DIR", dataDir + "/Pictures");
+  }
+  void TearDown() override {
+    MainGameTest::TearDown();
+    for (auto& [name, value] : savedEnv_) {
+      if (value) setenv(name.c_str(), value->c_str(), 1);
+      else unsetenv(name.c_str());
+    }
+  }
+  void SaveEnv(const std::string& name, const std::string& value) {
+    const char* old = std::getenv(name.c_str());
+    savedEnv_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    setenv(name.c_str(), value.c_str(), 1);
+  }
+  // Taps until the level bar pays a red bag, opens it and closes its award. Answers the store's row after.
+  std::string OpenARedBag() {
+    for (int taps = 0; taps < 200; ++taps) {
+      EXPECT_EQ(Run("print GamePanel.redBag\n"), 0) << err.str();
+      if (Printed("GamePanel.redBag") == "active") break;
+      EXPECT_EQ(Run("tap GamePanel.goBtn\n"), 0) << err.str();
+    }
+    EXPECT_EQ(Run("wait 1\ntap GamePanel.redBag\nwait 1\nexpect GetBlessNamePanel shown\n"
+                  "tap GetBlessNamePanel.closeBtn\nframes 2\nstore RandomTitles\n"),
+              0)
+        << err.str();
+    return Printed("RandomTitles");
+  }
+
+  std::vector<std::pair<std::string, std::optional<std::string>>> savedEnv_;
+};
+
+std::shared_ptr<engine::Texture> LoadPng(const std::string& file) {
+  SDL_Surface* s = IMG_Load(file.c_str());
+  if (!s) return nullptr;
+  auto t = engine::sdl::SurfaceToTexture(s);
+  SDL_FreeSurface(s);
+  return t;
+}
+
+TEST_F(WishScenarioTest, ALitRowEarnsAWishThatIsMadeListedAndSavedAsACard) {
+  // Every red bag picks a title of the row until all four are lit, so the row fills within a few bags.
+  const std::string consts = std::regex_replace(ReadTable("ConstConfig"), std::regex(R"("id": 9, "value": 0, "stringVal": "[^"]*")"),
+                                                R"("id": 9, "value": 0, "stringVal": "4,100")");
+  ASSERT_NE(consts, ReadTable("ConstConfig"));
+  Boot(AssetsWithTable("ConstConfig", consts));
+  ASSERT_EQ(Run(kToMainScreen), 0) << err.str();
+  ASSERT_EQ(Run("expect-store Wish (none)\n"), 0) << err.str();
+
+  std::string row;
+  for (int bags = 0; bags < 40 && (row.empty() || row.find(",0") != std::string::npos); ++bags) row = OpenARedBag();
+  ASSERT_EQ(row.find(",0"), std::string::npos) << "the row is not lit: " << row;
+  ASSERT_EQ(Run("expect-store Wish 1\nexpect GamePanel.wishTwin active\n"), 0) << err.str();
+
+  // Opening the wish screen draws a fresh row.
+  ASSERT_EQ(Run("tap GamePanel.wishBtn\nframes 2\nexpect WishPanel shown\nexpect WishPanel.redBagCnt x1\n"
+                "store RandomTitles\n"),
+            0)
+      << err.str();
+  const std::string fresh = Printed("RandomTitles");
+  EXPECT_NE(fresh, row);
+  EXPECT_EQ(fresh.find(",1"), std::string::npos) << fresh;
+
+  ASSERT_EQ(Run("type WishPanel.inputField 全家平安喜乐\n"
+                "expect WishPanel.inputField 愿望：全家平安喜乐\n"
+                "tap WishPanel.costBtn\n"
+                "expect WishPanel.redBagCnt x0\n"
+                "expect-store Wish 0\n"
+                "expect-store BlessingContents 愿望：全家平安喜乐\n"
+                "expect WishPanel.inputField 愿望：\n"
+                "tap WishPanel.closeBtn\n"
+                "frames 2\n"
+                "tap GamePanel.wishListBtn\n"
+                "frames 2\n"
+                "expect WishListPanel shown\n"
+                "expect WishListPanel.PageTxt 1/1\n"
+                "expect WishListPanel.wishContent/0/WishContent 愿望：全家平安喜乐\n"
+                "expect WishListPanel.wishDayTxt 祈福第001天\n"
+                "store FirstWishDay\n"),
+            0)
+      << err.str();
+  EXPECT_GT(std::stoll(Printed("FirstWishDay")), 1700000000) << "the time of the first wish";
+
+  ASSERT_EQ(Run("tap WishListPanel.shareBtn\nframes 2\nexpect TipsPanel shown\ntap TipsPanel.closeBtn\nframes 2\n"),
+            0)
+      << err.str();
+  auto* list = dynamic_cast<WishListPanel*>(UIManager::Instance()->FindPanel(UIPanelType::WishListPanel));
+  ASSERT_NE(list, nullptr);
+  const engine::Rect area = GameManager::ScreenRectOf(list->selectBgs[static_cast<size_t>(list->curBgInd)]);
+  auto picture = LoadPng(engine::Application::persistentDataPath() + "/wish.png");
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->width, static_cast<int>(area.w));
+  EXPECT_EQ(picture->height, static_cast<int>(area.h));
+  auto frame = game->front().Pixels();
+  ASSERT_NE(frame, nullptr);
+  const int x0 = static_cast<int>(std::lround(area.x)), y0 = static_cast<int>(std::lround(area.y));
+  int differing = 0;
+  for (int y = 0; y < picture->height; ++y)
+    for (int x = 0; x < picture->width * 4; ++x)
+      differing += picture->rgba[static_cast<size_t>(y * picture->width * 4 + x)] !=
+                   frame->rgba[static_cast<size_t>(((y0 + y) * frame->width + x0) * 4 + x)];
+  EXPECT_EQ(differing, 0) << "the picture is the card as drawn";
+  EXPECT_EQ(std::distance(fs::directory_iterator(dataDir + "/Pictures"), fs::directory_iterator()), 1)
+      << "one copy in the album";
+}
+
+} // namespace
+} // namespace headlesstest
