@@ -6,11 +6,9 @@
 #include "core/GameManager.h"
 #include "engine/Application.h"
 #include "engine/GameObject.h"
-#include "engine/sdl/Renderer.h"
 #include "panels/WishListPanel.h"
 #include "ui/UIManager.h"
-
-#include <SDL_image.h>
+#include "../panels/wish_support.h"
 
 #include <cmath>
 #include <regex>
@@ -25,19 +23,7 @@ protected:
   void SetUp() override {
     MainGameTest::SetUp();
     // The album of the device flavour is the pictures folder: keep it inside the test's directory.
-    SaveEnv("XDG_PICTURES_DIR", dataDir + "/Pictures");
-  }
-  void TearDown() override {
-    MainGameTest::TearDown();
-    for (auto& [name, value] : savedEnv_) {
-      if (value) setenv(name.c_str(), value->c_str(), 1);
-      else unsetenv(name.c_str());
-    }
-  }
-  void SaveEnv(const std::string& name, const std::string& value) {
-    const char* old = std::getenv(name.c_str());
-    savedEnv_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    setenv(name.c_str(), value.c_str(), 1);
+    env_.Set("XDG_PICTURES_DIR", dataDir + "/Pictures");
   }
   // Taps until the level bar pays a red bag, opens it and closes its award. Answers the store's row after.
   std::string OpenARedBag() {
@@ -53,16 +39,8 @@ protected:
     return Printed("RandomTitles");
   }
 
-  std::vector<std::pair<std::string, std::optional<std::string>>> savedEnv_;
+  wishpng::ScopedEnv env_;
 };
-
-std::shared_ptr<engine::Texture> LoadPng(const std::string& file) {
-  SDL_Surface* s = IMG_Load(file.c_str());
-  if (!s) return nullptr;
-  auto t = engine::sdl::SurfaceToTexture(s);
-  SDL_FreeSurface(s);
-  return t;
-}
 
 TEST_F(WishScenarioTest, ALitRowEarnsAWishThatIsMadeListedAndSavedAsACard) {
   // Every red bag picks a title of the row until all four are lit, so the row fills within a few bags.
@@ -113,19 +91,15 @@ TEST_F(WishScenarioTest, ALitRowEarnsAWishThatIsMadeListedAndSavedAsACard) {
   auto* list = dynamic_cast<WishListPanel*>(UIManager::Instance()->FindPanel(UIPanelType::WishListPanel));
   ASSERT_NE(list, nullptr);
   const engine::Rect area = GameManager::ScreenRectOf(list->selectBgs[static_cast<size_t>(list->curBgInd)]);
-  auto picture = LoadPng(engine::Application::persistentDataPath() + "/wish.png");
+  auto picture = wishpng::LoadPng(engine::Application::persistentDataPath() + "/wish.png");
   ASSERT_NE(picture, nullptr);
   EXPECT_EQ(picture->width, static_cast<int>(area.w));
   EXPECT_EQ(picture->height, static_cast<int>(area.h));
   auto frame = game->front().Pixels();
   ASSERT_NE(frame, nullptr);
   const int x0 = static_cast<int>(std::lround(area.x)), y0 = static_cast<int>(std::lround(area.y));
-  int differing = 0;
-  for (int y = 0; y < picture->height; ++y)
-    for (int x = 0; x < picture->width * 4; ++x)
-      differing += picture->rgba[static_cast<size_t>(y * picture->width * 4 + x)] !=
-                   frame->rgba[static_cast<size_t>(((y0 + y) * frame->width + x0) * 4 + x)];
-  EXPECT_EQ(differing, 0) << "the picture is the card as drawn";
+  EXPECT_TRUE(wishpng::Crop(*frame, x0, y0, picture->width, picture->height) == picture->rgba)
+      << "the picture is the card as drawn";
   EXPECT_EQ(std::distance(fs::directory_iterator(dataDir + "/Pictures"), fs::directory_iterator()), 1)
       << "one copy in the album";
 }

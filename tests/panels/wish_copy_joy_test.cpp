@@ -8,11 +8,7 @@ namespace {
 
 class CopyJoyPanelTest : public WishTest {
 protected:
-  CopyJoyPanel* Open() {
-    auto* p = Push<CopyJoyPanel>(UIPanelType::CopyJoyPanel);
-    EXPECT_NE(p, nullptr);
-    return p;
-  }
+  CopyJoyPanel* Open() { return Push<CopyJoyPanel>(UIPanelType::CopyJoyPanel); }
   // The points of the level: a need far above the gift keeps the whole gift in the counter.
   int Points() const { return gm->CurClickCnt; }
   void SetUp() override {

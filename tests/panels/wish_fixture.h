@@ -24,6 +24,7 @@
 #include "panels/WishPanel.h"
 #include "ui/UIComponents.h"
 #include "ui/UIManager.h"
+#include "wish_support.h"
 
 #include <gtest/gtest.h>
 
@@ -119,9 +120,9 @@ protected:
     ConfigLoader::Clear();
     engine::AudioDevice::Install(engine::MakeNullAudioDevice());
     engine::Random::Seed(20261222);
-    SaveEnv("HOME", homeDir_);
-    SaveEnv("XDG_PICTURES_DIR", homeDir_ + "/Pictures");
-    SaveEnv("XDG_CONFIG_HOME", homeDir_ + "/.config");
+    env_.Set("HOME", homeDir_);
+    env_.Set("XDG_PICTURES_DIR", homeDir_ + "/Pictures");
+    env_.Set("XDG_CONFIG_HOME", homeDir_ + "/.config");
     now = kStart;
     GameManager::clockNow = [this] { return now; };
     ASSERT_TRUE(front.Init(540, 960));
@@ -142,10 +143,7 @@ protected:
     GameManager::clockNow = nullptr;
     engine::PlayerPrefs::Close();
     front.Shutdown();
-    for (auto& [name, value] : savedEnv_) {
-      if (value) setenv(name.c_str(), value->c_str(), 1);
-      else unsetenv(name.c_str());
-    }
+    env_.Restore();
     std::error_code ec;
     fs::remove_all(dataDir_, ec);
     fs::remove_all(assetsDir_, ec);
@@ -155,15 +153,10 @@ protected:
     ConfigLoader::Clear();
   }
 
-  void SaveEnv(const std::string& name, const std::string& value) {
-    const char* old = std::getenv(name.c_str());
-    savedEnv_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    setenv(name.c_str(), value.c_str(), 1);
-  }
-
   template <class T>
   T* Push(UIPanelType type) {
     auto* panel = dynamic_cast<T*>(UIManager::Instance()->PushPanel(type));
+    EXPECT_NE(panel, nullptr) << "no panel of type " << static_cast<int>(type);
     front.RunFrames(2);
     return panel;
   }
@@ -204,7 +197,7 @@ protected:
   GameManager::TimePoint now;
   std::vector<std::string> tips;
   std::string dataDir_, assetsDir_, homeDir_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> savedEnv_;
+  wishpng::ScopedEnv env_;
 };
 
 } // namespace wishtest

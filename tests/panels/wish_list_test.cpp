@@ -1,20 +1,14 @@
 // The wish list: paging, the day count, the card's backgrounds, the avatar and the picture of the card.
 #include "wish_fixture.h"
 
-#include "engine/sdl/Renderer.h"
-
-#include <SDL_image.h>
+#include "wish_support.h"
 
 namespace wishtest {
 namespace {
 
 class WishListPanelTest : public WishTest {
 protected:
-  WishListPanel* Open() {
-    auto* p = Push<WishListPanel>(UIPanelType::WishListPanel);
-    EXPECT_NE(p, nullptr);
-    return p;
-  }
+  WishListPanel* Open() { return Push<WishListPanel>(UIPanelType::WishListPanel); }
   void CloseTips() {
     if (BasePanel* tip = UIManager::Instance()->FindPanel(UIPanelType::TipsPanel)) tip->OnExit();
     front.RunFrames(1);
@@ -133,24 +127,6 @@ TEST_F(WishListPanelTest, HostAvatarAndNicknameAreShownOnTheCard) {
   EXPECT_EQ(p->userName->text(), "福满多");
 }
 
-std::shared_ptr<engine::Texture> LoadPng(const std::string& file) {
-  SDL_Surface* s = IMG_Load(file.c_str());
-  if (!s) return nullptr;
-  auto t = engine::sdl::SurfaceToTexture(s);
-  SDL_FreeSurface(s);
-  return t;
-}
-
-// The pixels of a rectangle of a frame.
-std::vector<uint8_t> Crop(const engine::Texture& frame, int x, int y, int w, int h) {
-  std::vector<uint8_t> out;
-  for (int row = y; row < y + h; ++row) {
-    const auto* start = frame.rgba.data() + (static_cast<size_t>(row) * frame.width + x) * 4;
-    out.insert(out.end(), start, start + static_cast<size_t>(w) * 4);
-  }
-  return out;
-}
-
 TEST_F(WishListPanelTest, SharingWritesThePictureOfTheCardAndSavesItToTheAlbum) {
   GameManager::SaveStringData("BlessingContents", "愿望：家人平安");
   GameManager::SaveIntData("FirstWishDay", static_cast<int>(Unix(kStart)));
@@ -165,7 +141,7 @@ TEST_F(WishListPanelTest, SharingWritesThePictureOfTheCardAndSavesItToTheAlbum) 
   EXPECT_TRUE(p->refreshBtn->gameObject()->activeSelf()) << "shown again once the picture is written";
 
   const std::string file = dataDir_ + "/wish.png";
-  auto picture = LoadPng(file);
+  auto picture = wishpng::LoadPng(file);
   ASSERT_NE(picture, nullptr) << file;
   EXPECT_EQ(picture->width, static_cast<int>(area.w));
   EXPECT_EQ(picture->height, static_cast<int>(area.h));
@@ -174,7 +150,7 @@ TEST_F(WishListPanelTest, SharingWritesThePictureOfTheCardAndSavesItToTheAlbum) 
   auto frame = front.Pixels();
   ASSERT_NE(frame, nullptr);
   const int x = static_cast<int>(std::lround(area.x)), y = static_cast<int>(std::lround(area.y));
-  EXPECT_TRUE(Crop(*frame, x, y, picture->width, picture->height) == picture->rgba)
+  EXPECT_TRUE(wishpng::Crop(*frame, x, y, picture->width, picture->height) == picture->rgba)
       << "the picture holds the card as drawn, at " << x << "," << y;
 
   // The album of the device flavour: a copy in the pictures folder, never over an earlier one.

@@ -8,11 +8,7 @@ namespace {
 
 class WishPanelTest : public WishTest {
 protected:
-  WishPanel* Open() {
-    auto* p = Push<WishPanel>(UIPanelType::WishPanel);
-    EXPECT_NE(p, nullptr);
-    return p;
-  }
+  WishPanel* Open() { return Push<WishPanel>(UIPanelType::WishPanel); }
 };
 
 struct FilterCase {
