@@ -1,0 +1,118 @@
+// The offer scheduler's share of a pray tap, on the whole game booted headless: 10,000 taps through
+// OnClickGo, every other one with the scheduler rolling the blessing offer (a chance of 0, so that every tap
+// rolls, formats its debug line and never opens the offer) and every other one without a scheduler at all.
+// Interleaved, so both see the same store, caches and levels. Prints median and p99 of each and the
+// scheduler's share of the median; then the roll alone.
+#include "ads/AdEffect.h"
+#include "app/boot/GameBoot.h"
+#include "core/GameManager.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "panels/GamePanel.h"
+#include "ui/BasePanel.h"
+#include "ui/UIManager.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kTaps = 10000;
+
+struct Stats {
+  double median, p99;
+};
+
+Stats Summarise(std::vector<double> us) {
+  std::sort(us.begin(), us.end());
+  return {us[us.size() / 2], us[std::min(us.size() - 1, us.size() * 99 / 100)]};
+}
+
+void Print(const char* name, Stats s) { std::printf("%-46s median %8.2f us   p99 %8.2f us\n", name, s.median, s.p99); }
+
+} // namespace
+
+int main() {
+  namespace fs = std::filesystem;
+  char tmpl[] = "/tmp/bench-offers-XXXXXX";
+  if (!mkdtemp(tmpl)) return 1;
+  const std::string dir = tmpl;
+  boot::Options o;
+  o.dataDir = dir;
+  o.assetsDir = BLESSING_ASSETS_DIR;
+  o.seed = 7;
+  o.logLevel = "off";
+  boot::HeadlessGame game(o);
+  if (!game.Start()) {
+    std::fprintf(stderr, "the game does not start: %s\n", game.error().c_str());
+    return 1;
+  }
+  std::ostringstream out, err;
+  if (game.RunScript("frames 3\ntap Privacy/Frame/Buttons/agreeBtn\nframes 30\nlogin confirm\nwait 2\n"
+                     "tap ReadyPanel.closeBtn\nframes 2\n",
+                     out, err, dir) != 0) {
+    std::fprintf(stderr, "script failed: %s\n", err.str().c_str());
+    return 1;
+  }
+  auto* main = dynamic_cast<GamePanel*>(UIManager::Instance()->FindPanel(UIPanelType::GamePanel));
+  GameManager* gm = GameManager::instance();
+  AdEffect* ads = gm ? gm->adEffect : nullptr;
+  if (!main || !ads || !ads->clickBlessCfg) {
+    std::fprintf(stderr, "no main screen or no scheduler\n");
+    return 1;
+  }
+  engine::Debug::SetLevel(engine::LogLevel::Off);
+
+  // The blessing row with a chance of 0 and nothing blocking: every roll is made and fails.
+  auto row = std::make_shared<AdConfig>(*ads->clickBlessCfg);
+  row->Ratio = 0;
+  ads->clickBlessCfg = row;
+  ads->clickBlessRatio = 0;
+  ads->isBlessAdCD = ads->isBlessExist = ads->isBlessAdCD2 = false;
+
+  std::vector<double> with, without;
+  with.reserve(kTaps / 2);
+  without.reserve(kTaps / 2);
+  for (int i = 0; i < kTaps; ++i) {
+    const bool rolling = i % 2 == 0;
+    gm->adEffect = rolling ? ads : nullptr;
+    ads->isBlessAdCD2 = false; // a quiet period drawn at start would end the rolls otherwise
+    const auto a = Clock::now();
+    main->OnClickGo();
+    const double us = std::chrono::duration<double, std::micro>(Clock::now() - a).count();
+    (rolling ? with : without).push_back(us);
+    engine::Engine::Get().Frame(1.0f / 60); // the floating texts go back to the pool
+  }
+  gm->adEffect = ads;
+  const Stats w = Summarise(with), wo = Summarise(without);
+  Print("pray tap, scheduler rolling", w);
+  Print("pray tap, no scheduler", wo);
+  std::printf("scheduler's share of the median tap: %+.1f %%   (target under 10 %%)\n",
+              100.0 * (w.median - wo.median) / wo.median);
+
+  std::vector<double> roll;
+  roll.reserve(kTaps);
+  for (int i = 0; i < kTaps; ++i) {
+    ads->isBlessAdCD2 = false;
+    const auto a = Clock::now();
+    ads->OnClickBless();
+    roll.push_back(std::chrono::duration<double, std::micro>(Clock::now() - a).count());
+  }
+  Print("the roll alone (OnClickBless)", Summarise(roll));
+  const BasePanel* offer = UIManager::Instance()->FindPanel(UIPanelType::BlessAdPanel);
+  if (ads->clickBlessRatio != 0 || (offer && offer->visible()))
+    std::fprintf(stderr, "warning: the blessing offer opened during the run; the figures include it\n");
+
+  game.Stop();
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  return 0;
+}
