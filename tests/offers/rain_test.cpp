@@ -175,6 +175,16 @@ TEST_F(RainTest, ASecondRainStartsAfreshAndReusesTheRowsByName) {
   EXPECT_TRUE(p->dropParent->activeSelf());
   EXPECT_TRUE(p->dropParent2->activeSelf());
   EXPECT_TRUE(p->dropParent3->activeSelf());
+  // The red bags fall: each layer at its own pace, downwards (y grows down the canvas).
+  std::vector<float> before;
+  for (auto* layer : {p->dropParent, p->dropParent2, p->dropParent3})
+    before.push_back(layer->GetChild(0)->rect.anchoredPosition().y);
+  Run(0.1);
+  std::vector<float> fallen;
+  for (auto* layer : {p->dropParent, p->dropParent2, p->dropParent3})
+    fallen.push_back(layer->GetChild(0)->rect.anchoredPosition().y - before[fallen.size()]);
+  for (float f : fallen) EXPECT_GT(f, 5.0f) << "a layer's red bags stand still";
+  EXPECT_NE(fallen[0], fallen[2]);
   for (int i = 0; i < 6; ++i) Tap(p->getBtn); // 6 > 4 owed: 4 fixed of the row, 2 from the drop
   EXPECT_EQ(p->redBag->Find("Text")->GetComponent<engine::Text>()->text(), "+6");
   Run(10.2);
