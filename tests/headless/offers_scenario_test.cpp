@@ -49,21 +49,21 @@ std::string Printed(const std::string& out, const std::string& widget) {
   return out.substr(at + head.size(), end - at - head.size());
 }
 
+// Rows of offers that never come up (a chance of 0), for the offers a scenario does not play.
+const std::string kNoBlessing = AdRow(1, 1, 0, 60, "3", 12, 5, "");
+const std::string kNoRain = AdRow(2, 2, 0, 300, "10", 10, 10, "");
+const std::string kNoCat = AdRow(3, 3, 0, 90, "100,300", 0, 15, "");
+
 class OffersScenario : public GameTest {
 protected:
-  // The game on the real assets except the ad table.
-  void SetUp() override {}
-  void StartWith(const std::vector<std::string>& rows) {
-    assetsDir = offerstest::AssetsWith({{"Configs/Json/AdConfig.json", offerstest::Table(rows)}});
-    dataDir = MakeTempDir("data");
-    ASSERT_FALSE(dataDir.empty());
-    boot::Options o;
-    o.dataDir = dataDir;
+  // A new run on the same fresh data directory, with the ad table's three rows replaced.
+  void StartWith(const std::string& bless, const std::string& rain, const std::string& cat) {
+    assetsDir = offerstest::AssetsWith({{"Configs/Json/AdConfig.json", offerstest::Table({bless, rain, cat})}});
+    boot::Options o = game->options();
     o.assetsDir = assetsDir;
-    o.seed = 7;
-    o.logLevel = "warning";
     o.width = 270; // a small frame: these scenarios look at the game's state, not its pictures
     o.height = 480;
+    game.reset();
     game = std::make_unique<boot::HeadlessGame>(o);
     ASSERT_TRUE(game->Start()) << game->error();
     ASSERT_EQ(Run(kToMainScreen), 0) << err.str();
@@ -88,8 +88,7 @@ protected:
 };
 
 TEST_F(OffersScenario, ABlessingOfferTakenMultipliesTapsForItsTimeThenEnds) {
-  StartWith({AdRow(1, 1, 100, 60, "3", 6, 5, ""), AdRow(2, 2, 0, 300, "10", 10, 10, ""),
-             AdRow(3, 3, 0, 90, "100,300", 0, 15, "")});
+  StartWith(AdRow(1, 1, 100, 60, "3", 6, 5, ""), kNoRain, kNoCat);
   ASSERT_EQ(Run("tap GamePanel.goBtn\n"
                 "expect BlessAdPanel shown\n"
                 "expect BlessAdPanel.content 3\n"
@@ -125,8 +124,7 @@ TEST_F(OffersScenario, ABlessingOfferTakenMultipliesTapsForItsTimeThenEnds) {
 }
 
 TEST_F(OffersScenario, ACatOfferDeclinedIsTakenLaterFromItsCountdown) {
-  StartWith({AdRow(1, 1, 0, 60, "3", 12, 5, ""), AdRow(2, 2, 0, 300, "10", 10, 10, ""),
-             AdRow(3, 3, 100, 90, "100,300", 0, 6, "")});
+  StartWith(kNoBlessing, kNoRain, AdRow(3, 3, 100, 90, "100,300", 0, 6, ""));
   ASSERT_EQ(Run("tap GamePanel.cat\n"
                 "expect CatAdPanel shown\n"
                 "print CatAdPanel.content\n"
@@ -165,8 +163,7 @@ TEST_F(OffersScenario, ACatOfferDeclinedIsTakenLaterFromItsCountdown) {
 }
 
 TEST_F(OffersScenario, TwoRedBagRainsFromTheirRollsToTheirResults) {
-  StartWith({AdRow(1, 1, 0, 60, "3", 12, 5, ""), AdRow(2, 2, 100, 1, "10", 3, 10, ""),
-             AdRow(3, 3, 0, 90, "100,300", 0, 15, "")});
+  StartWith(kNoBlessing, AdRow(2, 2, 100, 1, "10", 3, 10, ""), kNoCat);
   auto* gm = GameManager::instance();
   // Two levels, two red bags; the first one's title closes into the rain.
   ASSERT_EQ(Run(Repeat("tap GamePanel.goBtn", 20) +
