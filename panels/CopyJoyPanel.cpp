@@ -51,7 +51,9 @@ void CopyJoyPanel::Start() {
   if (auto cfg = ConfigLoader::GetConfig<ConstConfig>(kShareConst)) {
     point = static_cast<int>(cfg->value);
     std::string text = cfg->stringVal;
-    if (size_t at = text.find("{0}"); at != std::string::npos) text.replace(at, 3, std::to_string(point));
+    const std::string points = std::to_string(point);
+    for (size_t at = text.find("{0}"); at != std::string::npos; at = text.find("{0}", at + points.size()))
+      text.replace(at, 3, points);
     if (content) content->SetText(text);
   }
   UpdateWishCnt();
