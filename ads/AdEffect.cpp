@@ -13,6 +13,8 @@
 
 #include <fmt/format.h>
 
+#include <climits>
+
 using engine::Countdown;
 using engine::Debug;
 using engine::DebugManager;
@@ -301,7 +303,8 @@ void AdEffect::OpenCatAd() {
     return;
   }
   // Both bounds included; drawn anew on every opening, from the cancel countdown as well.
-  const int points = range.size() >= 2 ? engine::Random::Range(range[0], range[1] + 1) : range[0];
+  int points = range[0];
+  if (range.size() >= 2) points = range[1] < INT_MAX ? engine::Random::Range(range[0], range[1] + 1) : range[1];
   OfferActions actions;
   actions.click = Guard([this] {
     isCatAdPlaying = true;

@@ -31,8 +31,8 @@ std::string Replace(std::string text, const std::string& from, const std::string
 class RainTest : public OffersTest {
 protected:
   // The tables: the chance of a catch, the number of fixed titles owed, and a drop that gives one title.
-  void Start(int ratio, int needFix, int firstLimit = 999) {
-    GameManager::SaveStringData("RandomTitles", kRow);
+  void Start(int ratio, int needFix, int firstLimit = 999, const char* row = kRow) {
+    GameManager::SaveStringData("RandomTitles", row);
     std::string consts = ReadAsset("Configs/Json/ConstConfig.json");
     consts = Replace(consts, "{\"id\": 6, \"value\": 35,", "{\"id\": 6, \"value\": " + std::to_string(ratio) + ",");
     consts = Replace(consts, "\"1,30|2,40|3,20|4,10\"", "\"" + std::to_string(needFix) + ",100\"");
@@ -46,7 +46,7 @@ protected:
                {"Configs/Json/DropConfig.json", drops},
                {"Configs/Json/DropGroupConfig.json", groups},
                {"Configs/Json/TitleConfig.json", titles}});
-    ASSERT_EQ(gm->randomTitles.size(), 4u);
+    ASSERT_FALSE(gm->randomTitles.empty());
     // The main screen exists below the rain (the rain redraws its titles), as in the game.
     ASSERT_NE(UIManager::Instance()->GetPanel(UIPanelType::GamePanel), nullptr);
     front.RunFrames(2); // its first frame pushes the ready notice, which the player closes
@@ -158,6 +158,17 @@ TEST_F(RainTest, TheOwnedCountStopsAtTheLimit) {
     EXPECT_EQ(RowText(p, 0, "Count"), "x3");
     EXPECT_EQ(*GameManager::GetDicIntData("HadTitle").Find(kFromTheDrop), std::min(limit, 8));
   }
+}
+
+TEST_F(RainTest, AFixedDropWhoseTitleIsUnknownComesFromTheDropInstead) {
+  // A stored row of titles that names no title of the table (an older table, a damaged store).
+  Start(100, 1, 999, "无名之福,0");
+  RedBagRainPanel* p = Enter();
+  Rain(p, 3);
+  EXPECT_EQ(FromDrop(p), 3);
+  auto owned = GameManager::GetDicIntData("HadTitle");
+  EXPECT_EQ(owned.Find(0), nullptr) << "no title 0 is ever stored";
+  EXPECT_EQ(*owned.Find(kFromTheDrop), 3);
 }
 
 TEST_F(RainTest, ASecondRainStartsAfreshAndReusesTheRowsByName) {
