@@ -255,6 +255,16 @@ TEST_F(MainScreenTest, CatPicturesAndCharacterFollowTheChosenCat) {
   EXPECT_EQ(main->spineMgr->skeletonGraphic, Character()->GetComponent<engine::SkeletonAnimation>());
 }
 
+TEST_F(MainScreenTest, EachTapOnTheCatPlaysOneOfItsSounds) {
+  Boot();
+  front.RunFrames(1);
+  for (int i = 0; i < 3; ++i) Tap(main->cat);
+  int meows = 0;
+  for (const auto& s : engine::AudioDevice::Recorded())
+    for (const auto& clip : main->spineMgr->catAudioes) meows += s.clip == clip->name;
+  EXPECT_EQ(meows, 3);
+}
+
 TEST_F(MainScreenTest, WishBadgeFollowsTheStoredFlag) {
   Boot();
   engine::GameObject* badge = main->wishBtn->gameObject()->Find("New");
