@@ -112,15 +112,15 @@ int main() {
   tap.reserve(kTaps);
   rawSet.reserve(kTaps);
   for (int i = 0; i < kTaps; ++i) {
-    const bool gainsLevel = i % 10 == 9;
-    const int add = gainsLevel ? gm->CurNeedExp - gm->CurClickCnt : 0;
+    // A tap adds one blessing; every tenth brings the count to the level's need.
+    const int add = i % 10 == 9 ? gm->CurNeedExp - gm->CurClickCnt : 1;
     auto t0 = Clock::now();
     raw.Set("BlessingCnt", i);
     auto t1 = Clock::now();
-    gm->AddBlessingCnt(add);
+    const bool gained = gm->AddBlessingCnt(add);
     auto t2 = Clock::now();
     rawSet.push_back(Micros(t0, t1));
-    (gainsLevel ? levelUp : tap).push_back(Micros(t1, t2));
+    (gained ? levelUp : tap).push_back(Micros(t1, t2));
     if (i % 600 == 599) engine::PlayerPrefs::Idle(); // the frame loop's quiet moments
   }
 
@@ -136,7 +136,7 @@ int main() {
   }
 
   const Stats rs = Summarise(rawSet), ts = Summarise(tap), ls = Summarise(levelUp), gs = Summarise(title);
-  std::printf("%d taps (every tenth gains a level), %d red bags\n", kTaps, kTitles);
+  std::printf("%d taps (%zu of them gain a level), %d red bags\n", kTaps, levelUp.size(), kTitles);
   Print("raw SQLite upsert", rs);
   Print("AddBlessingCnt, ordinary tap", ts);
   Print("AddBlessingCnt, tap gaining a level", ls);

@@ -132,10 +132,12 @@ int main() {
   }
   for (int i = 0; i < kOps; ++i) {
     const std::string& k = keys[i % kKeys];
+    // A new text every time: a set of the text a key already holds writes nothing.
+    const std::string value = text + "|" + std::to_string(i) + ",0";
     auto t0 = Clock::now();
-    engine::PlayerPrefs::SetString(k, text);
+    engine::PlayerPrefs::SetString(k, value);
     auto t1 = Clock::now();
-    raw.SetText(k, text);
+    raw.SetText(k, value);
     auto t2 = Clock::now();
     setText.push_back(Micros(t0, t1));
     rawText.push_back(Micros(t1, t2));

@@ -189,9 +189,13 @@ void Committed(Store& s) {
   }
 }
 
-// One write: committed at once outside a scope, part of the scope's transaction inside one. Answers whether
-// it reached the database, so that the rows in memory follow only what was written.
+bool BeginTransaction(Store& s);
+
+// One write: committed at once outside a scope, part of the scope's transaction inside one (begun by its
+// first write, so that a scope that writes nothing costs nothing). Answers whether it reached the database,
+// so that the rows in memory follow only what was written.
 bool Write(Store& s, sqlite3_stmt* stmt, const char* operation, std::string_view key) {
+  if (g_scopeDepth > 0 && !s.inTransaction) BeginTransaction(s);
   Use use(stmt);
   int rc = sqlite3_step(stmt);
   if (rc != SQLITE_DONE) {
@@ -392,9 +396,8 @@ bool PlayerPrefs::Open(const std::string& dataDir, std::string* error) {
   }
   auto s = std::make_unique<Store>();
   if (!OpenStore(*s, dataDir, error)) return false;
+  // A scope that began before the store opened groups the writes from now on (its first write begins it).
   g_store = s.release();
-  // A scope that began before the store opened groups the writes from now on.
-  if (g_scopeDepth > 0) BeginTransaction(*g_store);
   return true;
 }
 
@@ -432,6 +435,7 @@ int PlayerPrefs::GetInt(std::string_view key, int defaultValue) {
 void PlayerPrefs::SetInt(std::string_view key, int value) {
   Store* s = Require("SetInt", key);
   if (!s) return;
+  if (auto it = s->rows.find(key); it != s->rows.end() && it->second.isInt && it->second.number == value) return;
   BindKey(s->setInt, key);
   sqlite3_bind_int64(s->setInt, 2, value);
   if (!Write(*s, s->setInt, "SetInt", key)) return;
@@ -458,6 +462,7 @@ std::string PlayerPrefs::GetString(std::string_view key, std::string_view defaul
 void PlayerPrefs::SetString(std::string_view key, std::string_view value) {
   Store* s = Require("SetString", key);
   if (!s) return;
+  if (auto it = s->rows.find(key); it != s->rows.end() && !it->second.isInt && it->second.text == value) return;
   BindKey(s->setText, key);
   // A null pointer would bind NULL, which the table refuses; an empty text is a value.
   sqlite3_bind_text(s->setText, 2, value.empty() ? "" : value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
@@ -516,9 +521,7 @@ void PlayerPrefs::Idle() {
   g_store->checkpointer.Request();
 }
 
-PlayerPrefsScope::PlayerPrefsScope() {
-  if (g_scopeDepth++ == 0 && g_store) BeginTransaction(*g_store);
-}
+PlayerPrefsScope::PlayerPrefsScope() { ++g_scopeDepth; }
 
 PlayerPrefsScope::~PlayerPrefsScope() {
   if (--g_scopeDepth == 0 && g_store) CommitTransaction(*g_store);

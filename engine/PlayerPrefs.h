@@ -8,7 +8,8 @@
 // "Level " (trailing blank) and "Level" are two keys.
 //
 // Gets are answered from memory: the rows are read once at open and follow every successful write (this
-// process is the only one that writes the store).
+// process is the only one that writes the store). A set of the value the key already holds (same type, same
+// value) writes nothing.
 // Durability: every set outside a scope is committed before it returns, so killing the process loses no
 // write that returned. Flush (focus loss, quit) makes everything durable against a power cut as well.
 // All functions belong to the game thread. Any call on a store that is not open logs one error line and
@@ -45,7 +46,8 @@ public:
   static void Idle();
 };
 
-// Writes made while a scope lives commit together when the outermost scope ends (scopes nest).
+// Writes made while a scope lives commit together when the outermost scope ends (scopes nest). The
+// transaction begins with the scope's first write: a scope that writes nothing touches no file.
 class PlayerPrefsScope {
 public:
   PlayerPrefsScope();

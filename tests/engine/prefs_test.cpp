@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -107,6 +108,44 @@ TEST_F(PrefsTest, ScopeCommitsOnceWhenOutermostEnds) {
   OpenOrFail();
   EXPECT_EQ(PlayerPrefs::GetInt("A"), 1);
   EXPECT_EQ(PlayerPrefs::GetInt("B"), 2);
+}
+
+// Whether anything reached the file since the last Flush (which empties the write-ahead log).
+TEST_F(PrefsTest, SettingTheHeldValueOrAnEmptyScopeWritesNothing) {
+  OpenOrFail();
+  PlayerPrefs::SetInt("Level", 3);
+  PlayerPrefs::SetString("Titles", "1,2");
+  PlayerPrefs::Flush();
+  const std::string wal = Db() + "-wal";
+  auto written = [&] { return fs::file_size(wal) > 0; };
+  ASSERT_FALSE(written());
+  PlayerPrefs::SetInt("Level", 3);
+  PlayerPrefs::SetString("Titles", "1,2");
+  { PlayerPrefsScope nothing; }
+  EXPECT_FALSE(written());
+  // Another type or another value is a change, and so is an empty text where there was none.
+  struct Change {
+    const char* name;
+    std::function<void()> set;
+  };
+  for (const Change& c : std::vector<Change>{{"text over int", [] { PlayerPrefs::SetString("Level", "3"); }},
+                                             {"int over text", [] { PlayerPrefs::SetInt("Titles", 0); }},
+                                             {"new empty text", [] { PlayerPrefs::SetString("Empty", ""); }},
+                                             {"scope with a change", [] {
+                                                PlayerPrefsScope scope;
+                                                PlayerPrefs::SetInt("Level", 3);
+                                                PlayerPrefs::SetInt("Level", 4);
+                                              }}}) {
+    PlayerPrefs::Flush();
+    c.set();
+    EXPECT_TRUE(written()) << c.name;
+  }
+  PlayerPrefs::Close();
+  OpenOrFail();
+  EXPECT_EQ(PlayerPrefs::GetString("Level"), std::nullopt);
+  EXPECT_EQ(PlayerPrefs::GetInt("Level"), 4);
+  EXPECT_EQ(PlayerPrefs::GetInt("Titles"), 0);
+  EXPECT_EQ(PlayerPrefs::GetString("Empty"), std::optional<std::string>(""));
 }
 
 // A child process holds the scope open and is killed: nothing of the scope may be found afterwards.
