@@ -1,5 +1,6 @@
 // The bundled demo: `blessing --headless` plays a first session end to end, and a game that lost a widget the
 // demo names stops it at that line.
+#include "AppFixture.h"
 #include "Subprocess.h"
 
 #include "app/boot/GameBoot.h"
@@ -19,7 +20,6 @@
 namespace apptest {
 namespace {
 
-namespace fs = std::filesystem;
 
 const std::string kDemo = std::string(BLESSING_ASSETS_DIR) + "/Demo/FirstSession.txt";
 
@@ -45,19 +45,7 @@ int FirstLineNaming(const std::string& widget) {
   return 0;
 }
 
-class DemoTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    std::string tmpl = "/tmp/app-demo-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  std::string dir;
-};
+using DemoTest = FolderTest;
 
 TEST_F(DemoTest, HeadlessWithoutAScriptPlaysTheFirstSessionToTheEnd) {
   RunOptions options = NoDisplay();
@@ -99,10 +87,10 @@ TEST_F(DemoTest, HeadlessWithoutAScriptPlaysTheFirstSessionToTheEnd) {
 }
 
 // A start of the whole game in this process, where a test can take a widget away before the demo runs.
-class DemoInProcessTest : public DemoTest {
+class DemoInProcessTest : public FolderTest {
 protected:
   void SetUp() override {
-    DemoTest::SetUp();
+    FolderTest::SetUp();
     boot::Options o;
     o.dataDir = dir + "/data";
     o.assetsDir = BLESSING_ASSETS_DIR;
@@ -112,7 +100,7 @@ protected:
   }
   void TearDown() override {
     game.reset();
-    DemoTest::TearDown();
+    FolderTest::TearDown();
   }
   int RunDemo() { return game->RunScriptFile(kDemo, out, err, dir + "/shots"); }
 

@@ -1,5 +1,6 @@
 // The blessing program as a user starts it: its flags, what it prints and its exit statuses (0 played,
 // 1 a failed expect or a game that cannot start, 2 a wrong use).
+#include "AppFixture.h"
 #include "Subprocess.h"
 
 #include "app/boot/GameBoot.h"
@@ -7,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -16,21 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string TempDir(const char* what) {
-  std::string tmpl = std::string("/tmp/app-") + what + "-XXXXXX";
-  return mkdtemp(tmpl.data()) ? tmpl : std::string();
-}
-
-class ProgramTest : public ::testing::Test {
+class ProgramTest : public FolderTest {
 protected:
-  void SetUp() override {
-    dir = TempDir("flags");
-    ASSERT_FALSE(dir.empty());
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
   std::string WriteScript(const std::string& name, const std::string& text) {
     std::string path = dir + "/" + name;
     std::ofstream(path) << text;
@@ -43,8 +30,6 @@ protected:
     args.insert(args.end(), extra.begin(), extra.end());
     return RunProgram(BLESSING_PROGRAM, args, options);
   }
-
-  std::string dir;
 };
 
 TEST_F(ProgramTest, VersionAndHelp) {
