@@ -197,28 +197,32 @@ std::vector<std::string> Fonts::Wrap(TTF_Font* font, const std::string& text, in
         lines.push_back(TrimRight(line));
         line.clear();
       };
+      // A single token wider than the line (a long path or address): broken between characters.
+      auto breakLong = [&] {
+        if (Width(font, line) <= wrapWidth) return;
+        std::string piece;
+        for (size_t i = 0; i < line.size();) {
+          size_t at = i;
+          NextCodepoint(line, i);
+          std::string ch = line.substr(at, i - at);
+          if (!piece.empty() && Width(font, piece + ch) > wrapWidth) {
+            lines.push_back(piece);
+            piece.clear();
+          }
+          piece += ch;
+        }
+        line = piece;
+      };
       for (auto& tok : tokens) {
         if (line.empty() && tok == " ") continue;
         if (line.empty() || Width(font, line + tok) <= wrapWidth) {
           line += tok;
-          if (Width(font, line) <= wrapWidth) continue;
-          // A single token wider than the line: break it between characters.
-          std::string piece;
-          for (size_t i = 0; i < line.size();) {
-            size_t at = i;
-            NextCodepoint(line, i);
-            std::string ch = line.substr(at, i - at);
-            if (!piece.empty() && Width(font, piece + ch) > wrapWidth) {
-              lines.push_back(piece);
-              piece.clear();
-            }
-            piece += ch;
-          }
-          line = piece;
+          breakLong();
           continue;
         }
         flush();
         if (tok != " ") line = tok;
+        breakLong();
       }
       if (!line.empty()) flush();
     }

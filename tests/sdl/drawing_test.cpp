@@ -119,6 +119,34 @@ TEST_F(SceneTest, ChineseCharactersAreRealGlyphsNotTheMissingGlyphBox) {
   EXPECT_GT(red, 2000);
 }
 
+// Every wrapped line fits, a word too long for a line included, where it starts a line and where it follows
+// other text (a file path after a Chinese lead-in).
+TEST_F(SceneTest, WrappedLinesFitTheirWidthEvenWithALongWord) {
+  auto& fonts = sdl::Fonts::Get();
+  ASSERT_TRUE(fonts.Ready());
+  TTF_Font* font = fonts.Open(false, 24);
+  ASSERT_NE(font, nullptr);
+  const int width = 200;
+  for (const char* text : {"愿望卡已保存到：/home/player/Pictures/blessing-wish-20261222-214512.png",
+                           "/home/player/Pictures/blessing-wish-20261222-214512.png 好",
+                           "a few short words that wrap at spaces"}) {
+    SCOPED_TRACE(text);
+    auto lines = fonts.Wrap(font, text, width);
+    ASSERT_GT(lines.size(), 1u);
+    std::string joined;
+    for (const auto& line : lines) {
+      int w = 0, h = 0;
+      ASSERT_EQ(TTF_SizeUTF8(font, line.c_str(), &w, &h), 0);
+      EXPECT_LE(w, width) << line;
+      joined += line;
+    }
+    std::string squeezed(text);
+    std::erase(squeezed, ' ');
+    std::erase(joined, ' ');
+    EXPECT_EQ(joined, squeezed) << "nothing is lost";
+  }
+}
+
 TEST_F(SceneTest, OutlinedTextHasTheOutlineColourAroundTheFill) {
   Solid("Bg", {540, 960}, {1080, 1920}, Color::black());
   auto* t = Box("Title", {540, 960}, {1000, 400})->AddComponent<Text>();
