@@ -2,6 +2,7 @@
 
 #include "engine/sdl/Fonts.h"
 #include "engine/sdl/Renderer.h"
+#include "engine/Time.h"
 #include "engine/sdl/TextureCache.h"
 
 #include <SDL.h>
@@ -125,4 +126,21 @@ TEST_F(SceneTest, TwoRunsGiveIdenticalPngFiles) {
   std::string da((std::istreambuf_iterator<char>(fa)), {}), db((std::istreambuf_iterator<char>(fb)), {});
   EXPECT_FALSE(da.empty());
   EXPECT_EQ(da, db);
+}
+
+// Headless game time is the frame count times 1/60 s, however long each frame took to compute.
+TEST_F(SceneTest, HeadlessGameTimeAdvancesByTheFixedFrameTime) {
+  struct Deltas : Component {
+    std::vector<float> seen;
+    void Update() override { seen.push_back(Time::deltaTime); }
+  };
+  BuildTestScene(canvasObj, *this); // the first frame rasterises everything: a slow one
+  auto* d = GameObject::Create("Clock")->AddComponent<Deltas>();
+  const int frames0 = Time::frameCount;
+  const double t0 = Time::time;
+  front.RunSeconds(2.0);
+  EXPECT_EQ(Time::frameCount - frames0, 120);
+  EXPECT_NEAR(Time::time - t0, 2.0, 1e-4);
+  ASSERT_EQ(d->seen.size(), 120u);
+  for (float dt : d->seen) EXPECT_EQ(dt, HeadlessFront::kFrameTime);
 }
