@@ -13,10 +13,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr int kOk = 0, kFailed = 1, kBadUse = 2;
 
@@ -47,7 +50,43 @@ int StartStatus() {
   return kFailed;
 }
 
-int RunHeadless(const Flags& f) {
+// The demo plays a new player. Without --data-dir it gets a data directory of its own, removed at the end, so
+// the player's own progress is never touched and the demo can be played again and again.
+class DemoData {
+public:
+  ~DemoData() {
+    std::error_code ec;
+    if (!dir_.empty()) fs::remove_all(dir_, ec);
+  }
+  // Answers empty, or why the demo cannot play on the chosen data.
+  std::string Choose(boot::Options& options) {
+    std::error_code ec;
+    if (!options.dataDir.empty()) {
+      if (fs::exists(fs::path(options.dataDir) / "prefs.sqlite", ec))
+        return fmt::format("the demo plays a new player's first session, and {} already holds a player; give an "
+                           "empty --data-dir, or none",
+                           options.dataDir);
+      return {};
+    }
+    std::string tmpl = (fs::temp_directory_path(ec) / "blessing-demo-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) return "cannot make a data directory for the demo; give one with --data-dir DIR";
+    dir_ = options.dataDir = tmpl;
+    return {};
+  }
+
+private:
+  std::string dir_;
+};
+
+int RunHeadless(Flags f) {
+  const bool demo = f.script.empty() && f.frames < 0;
+  DemoData demoData;
+  if (demo) {
+    if (std::string e = demoData.Choose(f.options); !e.empty()) {
+      Fail(e);
+      return kBadUse;
+    }
+  }
   boot::HeadlessGame game(f.options);
   if (!game.Start()) {
     Fail(game.error());
@@ -57,13 +96,13 @@ int RunHeadless(const Flags& f) {
   int status = kOk;
   if (!f.script.empty()) status = game.RunScriptFile(f.script, std::cout, std::cerr, f.screenshotDir);
   if (status == kOk && f.frames >= 0) game.RunFrames(f.frames);
-  if (f.script.empty() && f.frames < 0) {
-    std::string demo = engine::Resources::Locate("Demo/FirstSession", {".txt"});
-    if (demo.empty()) {
+  if (demo) {
+    std::string script = engine::Resources::Locate("Demo/FirstSession", {".txt"});
+    if (script.empty()) {
       Fail("the demo script Demo/FirstSession.txt is missing from the assets; give --script FILE or --frames N");
       return kBadUse;
     }
-    status = game.RunScriptFile(demo, std::cout, std::cerr, f.screenshotDir);
+    status = game.RunScriptFile(script, std::cout, std::cerr, f.screenshotDir);
     if (status == kOk) std::cout << "demo finished; screenshots are in " << f.screenshotDir << std::endl;
   }
   if (status == kOk) status = StartStatus();

@@ -50,11 +50,15 @@ using DemoTest = FolderTest;
 TEST_F(DemoTest, HeadlessWithoutAScriptPlaysTheFirstSessionToTheEnd) {
   RunOptions options = NoDisplay();
   options.cwd = dir; // screenshots go to ./screenshots by default
-  RunResult r = RunProgram(BLESSING_PROGRAM,
-                           {"--headless", "--data-dir", dir + "/data", "--assets", BLESSING_ASSETS_DIR, "--log-level",
-                            "warning"},
+  // Without --data-dir the demo plays on a data directory of its own and leaves the player's alone.
+  options.env["XDG_DATA_HOME"] = dir + "/xdg";
+  options.env["TMPDIR"] = dir + "/tmp";
+  std::filesystem::create_directories(dir + "/tmp");
+  RunResult r = RunProgram(BLESSING_PROGRAM, {"--headless", "--assets", BLESSING_ASSETS_DIR, "--log-level", "warning"},
                            options);
   ASSERT_EQ(r.status, 0) << r.err << "\n--- output\n" << r.out;
+  EXPECT_FALSE(std::filesystem::exists(dir + "/xdg")) << "the demo touched the player's data";
+  EXPECT_TRUE(std::filesystem::is_empty(dir + "/tmp")) << "the demo left its data directory behind";
 
   // One line of output per echo, print and store line of the demo, then the closing line: every step ran.
   const std::string demo = ReadAll(kDemo);

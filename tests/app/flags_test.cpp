@@ -87,6 +87,14 @@ TEST_F(ProgramTest, AssetsWithoutTheGameAreAClearError) {
   EXPECT_NE(r.err.find("--assets"), std::string::npos) << r.err;
 }
 
+TEST_F(ProgramTest, TheDemoWillNotPlayOverAPlayersData) {
+  ASSERT_EQ(Headless({"--frames", "1"}).status, 0);
+  RunResult r = Headless({});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("already holds a player"), std::string::npos) << r.err;
+  EXPECT_TRUE(r.out.empty()) << r.out;
+}
+
 TEST_F(ProgramTest, HeadlessFramesRunKeepsItsStoreInTheDataDirectory) {
   RunResult r = Headless({"--frames", "30"});
   EXPECT_EQ(r.status, 0) << r.err;
