@@ -80,6 +80,7 @@ void RedBagRainPanel::Bind(engine::Binder& b) {
   b.Field("dropParent3", dropParent3);
   b.Field("dropDestinationParent", dropDestinationParent);
   b.Field("emptyTip", emptyTip);
+  b.Field("wonTip", wonTip);
   b.Field("rowTemplate", rowTemplate);
 }
 
@@ -256,6 +257,7 @@ void RedBagRainPanel::ShowResultRows() {
   }
   if (titlesChanged) GameManager::SaveAllStringDicData(gameMgr->keyRandomTitles, gameMgr->randomTitles);
   SetShown(emptyTip, shown == 0);
+  SetShown(wonTip, shown > 0);
 }
 
 GameObject* RedBagRainPanel::RowAt(int index, GameObject* templ) {

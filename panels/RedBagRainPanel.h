@@ -41,6 +41,7 @@ public:
   engine::GameObject* dropParent3 = nullptr;
   engine::GameObject* dropDestinationParent = nullptr;
   engine::GameObject* emptyTip = nullptr; // shown on the result view when nothing was won
+  engine::GameObject* wonTip = nullptr;   // shown on the result view when something was won
   // The template of one result row (the engine cannot copy a live object, so rows beyond the template's
   // are made from this).
   std::shared_ptr<engine::Prefab> rowTemplate;
