@@ -42,6 +42,8 @@ bool HeadlessFront::Init(int width, int height) {
     return false;
   }
   renderer_ = std::make_unique<sdl::Renderer>(sdlRenderer_);
+  // Nobody sees a headless frame until a screenshot reads it, so its pixels wait for that.
+  renderer_->SetDeferredComposition(true);
   Application::SetScreenSize(size());
   Engine::MarkDirty();
   return true;
@@ -100,6 +102,7 @@ void HeadlessFront::TypeText(const std::string& utf8) {
 std::shared_ptr<Texture> HeadlessFront::Pixels() {
   if (!renderer_) return nullptr;
   renderer_->RenderIfDirty();
+  renderer_->ComposeIfStale();
   SDL_RenderFlush(sdlRenderer_);
   return sdl::SurfaceToTexture(surface_);
 }

@@ -78,16 +78,25 @@ Vector2 Renderer::outputSize() const {
 bool Renderer::RenderIfDirty() {
   Engine& e = Engine::Get();
   if (!e.dirty() && outputSize() == lastSize_) return false;
+  composing_ = !deferred_;
   Draw();
+  composing_ = true;
+  stale_ = deferred_;
   e.ClearDirty();
   return true;
+}
+
+void Renderer::ComposeIfStale() {
+  if (!stale_) return;
+  stale_ = false;
+  Draw();
 }
 
 void Renderer::SetClip(const SDL_Rect* clip) {
   if (!clip) {
     if (!clipOn_) return;
     clipOn_ = false;
-    SDL_RenderSetClipRect(r_, nullptr);
+    if (composing_) SDL_RenderSetClipRect(r_, nullptr);
     return;
   }
   if (clipOn_ && clip_[0] == clip->x && clip_[1] == clip->y && clip_[2] == clip->w && clip_[3] == clip->h) return;
@@ -96,7 +105,7 @@ void Renderer::SetClip(const SDL_Rect* clip) {
   clip_[1] = clip->y;
   clip_[2] = clip->w;
   clip_[3] = clip->h;
-  SDL_RenderSetClipRect(r_, clip);
+  if (composing_) SDL_RenderSetClipRect(r_, clip);
 }
 
 void Renderer::Draw() {
@@ -107,10 +116,12 @@ void Renderer::Draw() {
   Walk w{ComputeLetterbox(lastSize_)};
   clipOn_ = true; // force the reset below
   SetClip(nullptr);
-  SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(r_, Byte(kBackground.r), Byte(kBackground.g), Byte(kBackground.b), 255);
-  SDL_RenderClear(r_);
-  SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+  if (composing_) {
+    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(r_, Byte(kBackground.r), Byte(kBackground.g), Byte(kBackground.b), 255);
+    SDL_RenderClear(r_);
+    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+  }
   Matrix2D base = Matrix2D::Translate(w.lb.offset) * Matrix2D::Scale({w.lb.scale, w.lb.scale});
   for (Canvas* canvas : CanvasesInDrawOrder()) {
     GameObject* root = canvas->gameObject();
@@ -170,8 +181,10 @@ void Renderer::CopyQuad(SDL_Texture* tex, int texW, int texH, Rect uv, Rect l, c
   src.w = static_cast<int>(std::lround((uv.x + uv.w) * texW)) - src.x;
   src.h = static_cast<int>(std::lround((uv.y + uv.h) * texH)) - src.y;
   if (src.w <= 0 || src.h <= 0) return;
-  SDL_SetTextureColorMod(tex, Byte(mod.r), Byte(mod.g), Byte(mod.b));
-  SDL_SetTextureAlphaMod(tex, Byte(mod.a));
+  if (composing_) {
+    SDL_SetTextureColorMod(tex, Byte(mod.r), Byte(mod.g), Byte(mod.b));
+    SDL_SetTextureAlphaMod(tex, Byte(mod.a));
+  }
   ++drawCount_;
   if (AxisAligned(m)) {
     float x0 = m.a * l.x + m.tx, x1 = m.a * (l.x + l.w) + m.tx;
@@ -184,7 +197,8 @@ void Renderer::CopyQuad(SDL_Texture* tex, int texW, int texH, Rect uv, Rect l, c
     dst.w = std::abs((x1 - x0) - src.w) < 0.5f ? src.w : static_cast<int>(std::lround(x1)) - dst.x;
     dst.h = std::abs((y1 - y0) - src.h) < 0.5f ? src.h : static_cast<int>(std::lround(y1)) - dst.y;
     if (dst.w <= 0 || dst.h <= 0) return;
-    if (flip == SDL_FLIP_NONE) SDL_RenderCopy(r_, tex, &src, &dst);
+    if (!composing_) {
+    } else if (flip == SDL_FLIP_NONE) SDL_RenderCopy(r_, tex, &src, &dst);
     else SDL_RenderCopyEx(r_, tex, &src, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
     if (recording_) recorded_.push_back({tex, src.x, src.y, src.w, src.h, dst.x, dst.y, dst.w, dst.h});
     return;
@@ -193,7 +207,8 @@ void Renderer::CopyQuad(SDL_Texture* tex, int texW, int texH, Rect uv, Rect l, c
   Vector2 s = m.ScaleFactor();
   float det = m.a * m.d - m.b * m.c;
   SDL_FRect dst{c.x - l.w * s.x / 2, c.y - l.h * s.y / 2, l.w * s.x, l.h * s.y};
-  SDL_RenderCopyExF(r_, tex, &src, &dst, m.RotationDegrees(), nullptr, det < 0 ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+  if (composing_)
+    SDL_RenderCopyExF(r_, tex, &src, &dst, m.RotationDegrees(), nullptr, det < 0 ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
   if (recording_)
     recorded_.push_back({tex, src.x, src.y, src.w, src.h, static_cast<int>(dst.x), static_cast<int>(dst.y),
                          static_cast<int>(dst.w), static_cast<int>(dst.h)});
@@ -229,8 +244,10 @@ void Renderer::DrawImage(const Image& img, const NodeFrame& f, const GameObject&
       t = cache_->RoundedRect(rw, rh, static_cast<int>(std::lround(radius)));
     } else if (AxisAligned(f.world) && img.type() == ImageType::Simple) {
       SDL_Rect r = PixelBounds(f.world, l);
-      SDL_SetRenderDrawColor(r_, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a));
-      SDL_RenderFillRect(r_, &r);
+      if (composing_) {
+        SDL_SetRenderDrawColor(r_, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a));
+        SDL_RenderFillRect(r_, &r);
+      }
       ++drawCount_;
       if (recording_) recorded_.push_back({nullptr, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a), r.x, r.y, r.w, r.h});
       return;
@@ -302,10 +319,11 @@ void Renderer::DrawRadial(SDL_Texture* tex, Rect l, const Matrix2D& m, Color c, 
     v.push_back(vertex(Boundary(center, hw, hh, angles[i])));
     v.push_back(vertex(Boundary(center, hw, hh, angles[i + 1])));
   }
+  ++drawCount_;
+  if (!composing_) return;
   SDL_SetTextureColorMod(tex, 255, 255, 255);
   SDL_SetTextureAlphaMod(tex, 255);
   SDL_RenderGeometry(r_, tex, v.data(), static_cast<int>(v.size()), nullptr, 0);
-  ++drawCount_;
 }
 
 void Renderer::DrawRaw(const RawImage& img, const NodeFrame& f, const GameObject& o, float alpha, Walk& w) {

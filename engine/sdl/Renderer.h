@@ -33,6 +33,12 @@ public:
   // Draws the whole scene now.
   void Draw();
 
+  // Headless runs: a dirty frame is still walked every frame (layout, text and shape pictures made, the copies
+  // counted and recorded) but its pixels are composed only when something reads them (a screenshot, a capture).
+  void SetDeferredComposition(bool on) { deferred_ = on; }
+  // Composes the frame's pixels if the last walk left them out.
+  void ComposeIfStale();
+
   Vector2 outputSize() const;
   Letterbox letterbox() const { return ComputeLetterbox(outputSize()); }
   SDL_Renderer* sdl() const { return r_; }
@@ -73,6 +79,7 @@ private:
   std::vector<Copy> recorded_;
   int drawCount_ = 0, frames_ = 0;
   bool clipOn_ = false;
+  bool deferred_ = false, composing_ = true, stale_ = false;
   int clip_[4] = {0, 0, 0, 0};
 };
 
