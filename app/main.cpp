@@ -56,7 +56,13 @@ class DemoData {
 public:
   ~DemoData() {
     std::error_code ec;
-    if (!dir_.empty()) fs::remove_all(dir_, ec);
+    if (!dir_.empty() && !keep_) fs::remove_all(dir_, ec);
+  }
+  // A demo that went wrong leaves its data and log for a look.
+  void Keep() {
+    if (dir_.empty()) return;
+    keep_ = true;
+    Fail(fmt::format("the demo's data and log are kept in {}", dir_));
   }
   // Answers empty, or why the demo cannot play on the chosen data.
   std::string Choose(boot::Options& options) {
@@ -76,6 +82,7 @@ public:
 
 private:
   std::string dir_;
+  bool keep_ = false;
 };
 
 int RunHeadless(Flags f) {
@@ -104,6 +111,7 @@ int RunHeadless(Flags f) {
     }
     status = game.RunScriptFile(script, std::cout, std::cerr, f.screenshotDir);
     if (status == kOk) std::cout << "demo finished; screenshots are in " << f.screenshotDir << std::endl;
+    else demoData.Keep();
   }
   if (status == kOk) status = StartStatus();
   game.Stop();

@@ -97,6 +97,36 @@ TEST_F(ProgramTest, TheDemoWillNotPlayOverAPlayersData) {
   EXPECT_TRUE(r.out.empty()) << r.out;
 }
 
+// Assets of the game with a demo of the test's own (or none): every other entry links to the real assets.
+std::string AssetsWithDemo(const std::string& dir, const char* demo) {
+  const std::string assets = dir + "/assets";
+  fs::create_directories(assets);
+  for (const auto& entry : fs::directory_iterator(BLESSING_ASSETS_DIR))
+    if (entry.path().filename() != "Demo") fs::create_directory_symlink(entry.path(), assets / entry.path().filename());
+  if (demo) {
+    fs::create_directories(assets + "/Demo");
+    std::ofstream(assets + "/Demo/FirstSession.txt") << demo;
+  }
+  return assets;
+}
+
+TEST_F(ProgramTest, ADemoThatGoesWrongKeepsItsDataAndAMissingDemoIsAClearError) {
+  RunOptions options = NoDisplay();
+  options.env["TMPDIR"] = dir + "/tmp";
+  fs::create_directories(dir + "/tmp");
+  const std::string failing = AssetsWithDemo(dir + "/failing", "frames 1\nexpect-store Level 9\n");
+  RunResult r = RunProgram(BLESSING_PROGRAM, {"--headless", "--assets", failing, "--log-level", "off"}, options);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("the demo's data and log are kept in " + dir + "/tmp/"), std::string::npos) << r.err;
+  ASSERT_FALSE(fs::is_empty(dir + "/tmp"));
+  EXPECT_TRUE(fs::exists(fs::directory_iterator(dir + "/tmp")->path() / "prefs.sqlite"));
+
+  const std::string none = AssetsWithDemo(dir + "/none", nullptr);
+  r = Headless({"--assets", none});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("Demo/FirstSession.txt is missing"), std::string::npos) << r.err;
+}
+
 TEST_F(ProgramTest, HeadlessFramesRunKeepsItsStoreInTheDataDirectory) {
   RunResult r = Headless({"--frames", "30"});
   EXPECT_EQ(r.status, 0) << r.err;
