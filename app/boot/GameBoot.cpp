@@ -27,9 +27,7 @@
 
 #include <fmt/format.h>
 
-#include <fstream>
 #include <ostream>
-#include <sstream>
 #include <system_error>
 
 namespace boot {
@@ -221,14 +219,12 @@ int HeadlessGame::RunScript(std::string_view text, std::ostream& out, std::ostre
 }
 
 int HeadlessGame::RunScriptFile(const fs::path& file, std::ostream& out, std::ostream& err, std::string screenshotDir) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
+  std::string text;
+  if (!engine::ScriptDriver::ReadScript(file.string(), text)) {
     err << "cannot read the script " << file.string() << std::endl;
     return engine::ScriptDriver::kScriptError;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  return RunScript(text.str(), out, err, std::move(screenshotDir), file.string());
+  return RunScript(text, out, err, std::move(screenshotDir), file.string());
 }
 
 void HeadlessGame::RunFrames(int n) {

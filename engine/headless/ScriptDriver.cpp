@@ -234,15 +234,22 @@ int ScriptDriver::Fault(const Line& line, const std::string& message) {
   return kScriptError;
 }
 
-int ScriptDriver::RunFile(const std::string& path) {
+bool ScriptDriver::ReadScript(const std::string& path, std::string& text) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  if (!in) return false;
+  std::stringstream s;
+  s << in.rdbuf();
+  text = s.str();
+  return !in.bad();
+}
+
+int ScriptDriver::RunFile(const std::string& path) {
+  std::string text;
+  if (!ReadScript(path, text)) {
     err_ << "cannot read the script " << path << std::endl;
     return kScriptError;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  return RunText(text.str(), path);
+  return RunText(text, path);
 }
 
 int ScriptDriver::RunText(std::string_view text, const std::string& name) {

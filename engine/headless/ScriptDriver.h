@@ -59,6 +59,8 @@ public:
   ScriptDriver(HeadlessFront& front, std::ostream& out, std::ostream& err, std::string screenshotDir);
 
   int RunFile(const std::string& path);
+  // The text of a script file; false when it cannot be read.
+  static bool ReadScript(const std::string& path, std::string& text);
   int RunText(std::string_view text, const std::string& name = "script");
 
   // "Root.field/child" to an object; none with the fault in `error`.
