@@ -32,7 +32,8 @@ constexpr size_t kLength = 200; // characters
 std::string Repeat(const std::vector<std::string>& pieces) {
   std::string out;
   size_t chars = 0;
-  for (size_t i = 0; chars < kLength; ++i, ++chars) out += pieces[i % pieces.size()];
+  for (size_t i = 0; chars < kLength; ++i, ++chars)
+    out += pieces[i % pieces.size()];
   return out;
 }
 
@@ -99,11 +100,11 @@ int main() {
 
   const std::string clean =
       Repeat(Characters("愿家人身体健康万事如意平安喜乐岁岁年年花开富贵前程似锦心想事成吉祥如意福寿安康"));
-  const std::string mixed =
-      Repeat(Characters("愿望：2027年全家 happy，身体健康! 工作顺利 OK～学业进步 A+、"));
+  const std::string mixed = Repeat(Characters("愿望：2027年全家 happy，身体健康! 工作顺利 OK～学业进步 A+、"));
   // Three blocked words, each split by a blank or a letter, among ordinary text.
   std::string dirty = "愿望：混 a 蛋走开，去x死吧，白 痴";
-  for (size_t n = Characters(dirty).size(); n < kLength; ++n) dirty += "福";
+  for (size_t n = Characters(dirty).size(); n < kLength; ++n)
+    dirty += "福";
 
   struct Row {
     const char* name;

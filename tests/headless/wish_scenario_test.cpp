@@ -3,12 +3,12 @@
 // as a picture of exactly the card.
 #include "main_fixture.h"
 
+#include "../panels/wish_support.h"
 #include "core/GameManager.h"
 #include "engine/Application.h"
 #include "engine/GameObject.h"
 #include "panels/WishListPanel.h"
 #include "ui/UIManager.h"
-#include "../panels/wish_support.h"
 
 #include <cmath>
 #include <regex>
@@ -44,15 +44,17 @@ protected:
 
 TEST_F(WishScenarioTest, ALitRowEarnsAWishThatIsMadeListedAndSavedAsACard) {
   // Every red bag picks a title of the row until all four are lit, so the row fills within a few bags.
-  const std::string consts = std::regex_replace(ReadTable("ConstConfig"), std::regex(R"("id": 9, "value": 0, "stringVal": "[^"]*")"),
-                                                R"("id": 9, "value": 0, "stringVal": "4,100")");
+  const std::string consts =
+      std::regex_replace(ReadTable("ConstConfig"), std::regex(R"("id": 9, "value": 0, "stringVal": "[^"]*")"),
+                         R"("id": 9, "value": 0, "stringVal": "4,100")");
   ASSERT_NE(consts, ReadTable("ConstConfig"));
   Boot(AssetsWithTable("ConstConfig", consts));
   ASSERT_EQ(Run(kToMainScreen), 0) << err.str();
   ASSERT_EQ(Run("expect-store Wish (none)\n"), 0) << err.str();
 
   std::string row;
-  for (int bags = 0; bags < 40 && (row.empty() || row.find(",0") != std::string::npos); ++bags) row = OpenARedBag();
+  for (int bags = 0; bags < 40 && (row.empty() || row.find(",0") != std::string::npos); ++bags)
+    row = OpenARedBag();
   ASSERT_EQ(row.find(",0"), std::string::npos) << "the row is not lit: " << row;
   ASSERT_EQ(Run("expect-store Wish 1\nexpect GamePanel.wishTwin active\n"), 0) << err.str();
 
@@ -85,8 +87,7 @@ TEST_F(WishScenarioTest, ALitRowEarnsAWishThatIsMadeListedAndSavedAsACard) {
       << err.str();
   EXPECT_GT(std::stoll(Printed("FirstWishDay")), 1700000000) << "the time of the first wish";
 
-  ASSERT_EQ(Run("tap WishListPanel.shareBtn\nframes 2\nexpect TipsPanel shown\ntap TipsPanel.closeBtn\nframes 2\n"),
-            0)
+  ASSERT_EQ(Run("tap WishListPanel.shareBtn\nframes 2\nexpect TipsPanel shown\ntap TipsPanel.closeBtn\nframes 2\n"), 0)
       << err.str();
   auto* list = dynamic_cast<WishListPanel*>(UIManager::Instance()->FindPanel(UIPanelType::WishListPanel));
   ASSERT_NE(list, nullptr);

@@ -42,17 +42,21 @@ using namespace std::chrono_literals;
 
 // The stand-in keeps the real screen's four title slots: the row's state (and the wish a lit row pays) is
 // the main screen's, and a row with nowhere to show it must not count as lit.
-#define WISHTEST_SLOT(n) \
-  "{\"name\": \"Slot" #n "\", \"children\": [{\"name\": \"Name\", \"components\": [{\"type\": \"Text\"}]}," \
-  " {\"name\": \"Light\"}, {\"name\": \"tx_YXYY\", \"active\": false}]}"
-inline const std::string kMainStandIn = std::string(R"({
- "name": "GamePanel", "rect": {"fill": true},
- "components": [{"type": "GamePanel", "titles": ["Titles/Slot0", "Titles/Slot1", "Titles/Slot2", "Titles/Slot3"]},
-                {"type": "CanvasGroup", "alpha": 0, "blocksRaycasts": false}],
+inline std::string MainStandIn() {
+  std::string slots, paths;
+  for (int i = 0; i < 4; ++i) {
+    const std::string name = "Slot" + std::to_string(i), sep = i ? "," : "";
+    slots += sep + R"({"name": ")" + name + R"(", "children": [{"name": "Name", "components": [{"type": "Text"}]},)" +
+             R"( {"name": "Light"}, {"name": "tx_YXYY", "active": false}]})";
+    paths += sep + R"("Titles/)" + name + '"';
+  }
+  return R"({"name": "GamePanel", "rect": {"fill": true},
+ "components": [{"type": "GamePanel", "titles": [)" +
+         paths + R"(]}, {"type": "CanvasGroup", "alpha": 0, "blocksRaycasts": false}],
  "children": [{"name": "bg", "rect": {"fill": true}, "components": [{"type": "Image", "color": "#7a1010ff"}]},
-              {"name": "Titles", "children": [)") +
-    WISHTEST_SLOT(0) "," WISHTEST_SLOT(1) "," WISHTEST_SLOT(2) "," WISHTEST_SLOT(3) "]}]}";
-#undef WISHTEST_SLOT
+              {"name": "Titles", "children": [)" +
+         slots + "]}]}";
+}
 
 // Table order matters: a word found in the first pass is taken out before the later words are looked at.
 inline const char* kBlockedWords = R"({"info": [
@@ -70,7 +74,8 @@ inline void LinkAllBut(const fs::path& from, const fs::path& to, std::initialize
   fs::create_directories(to);
   for (const auto& e : fs::directory_iterator(from)) {
     bool skip = false;
-    for (const char* name : except) skip = skip || e.path().filename() == name;
+    for (const char* name : except)
+      skip = skip || e.path().filename() == name;
     if (!skip) fs::create_symlink(e.path(), to / e.path().filename());
   }
 }
@@ -82,7 +87,7 @@ inline std::string MakeAssets() {
   LinkAllBut(real, dir, {"UI", "Configs"});
   LinkAllBut(real / "UI", dir / "UI", {"Panels"});
   LinkAllBut(real / "UI" / "Panels", dir / "UI" / "Panels", {"GamePanel.json"});
-  std::ofstream(dir / "UI" / "Panels" / "GamePanel.json") << kMainStandIn;
+  std::ofstream(dir / "UI" / "Panels" / "GamePanel.json") << MainStandIn();
   LinkAllBut(real / "Configs", dir / "Configs", {"Json"});
   LinkAllBut(real / "Configs" / "Json", dir / "Configs" / "Json", {"ShieldingConfig.json"});
   std::ofstream(dir / "Configs" / "Json" / "ShieldingConfig.json") << kBlockedWords;
@@ -153,8 +158,7 @@ protected:
     ConfigLoader::Clear();
   }
 
-  template <class T>
-  T* Push(UIPanelType type) {
+  template <class T> T* Push(UIPanelType type) {
     auto* panel = dynamic_cast<T*>(UIManager::Instance()->PushPanel(type));
     EXPECT_NE(panel, nullptr) << "no panel of type " << static_cast<int>(type);
     front.RunFrames(2);

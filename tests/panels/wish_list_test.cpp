@@ -155,7 +155,8 @@ TEST_F(WishListPanelTest, SharingWritesThePictureOfTheCardAndSavesItToTheAlbum) 
 
   // The album of the device flavour: a copy in the pictures folder, never over an earlier one.
   std::vector<fs::path> saved;
-  for (const auto& e : fs::directory_iterator(homeDir_ + "/Pictures")) saved.push_back(e.path());
+  for (const auto& e : fs::directory_iterator(homeDir_ + "/Pictures"))
+    saved.push_back(e.path());
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(fs::file_size(saved[0]), fs::file_size(file));
   ASSERT_EQ(tips.size(), 1u);

@@ -24,7 +24,8 @@ TEST_F(WishLookTest, WishListWithThreeWishesAndEmpty) {
   EXPECT_TRUE(MatchesReference(front, "wish_list_empty"));
   p->OnExit();
 
-  GameManager::SaveStringData("BlessingContents", "愿望：家人平安，身体健康|愿望：今年考试顺利通过|愿望：早日见到远方的朋友");
+  GameManager::SaveStringData("BlessingContents",
+                              "愿望：家人平安，身体健康|愿望：今年考试顺利通过|愿望：早日见到远方的朋友");
   GameManager::SaveIntData("FirstWishDay", static_cast<int>(Unix(kStart)));
   now = kStart + 30h;
   p = Push<WishListPanel>(UIPanelType::WishListPanel);

@@ -131,7 +131,8 @@ TEST_F(WishPanelTest, IconButtonCyclesAllButTheLastIcon) {
     EXPECT_EQ(p->icon->sprite(), p->icons[static_cast<size_t>(p->iconInd)]);
   }
   std::vector<int> expected;
-  for (int i = 0; i < n + 1; ++i) expected.push_back((i + 1) % (n - 1));
+  for (int i = 0; i < n + 1; ++i)
+    expected.push_back((i + 1) % (n - 1));
   EXPECT_EQ(seen, expected);
   EXPECT_EQ(Stored("WishIconInd"), seen.back());
 
