@@ -1,9 +1,11 @@
 // Start-up of the real program, run as a child process the way a player starts it:
 //
 //   first frame        process start to the end of the first headless frame, for a new player
-//                      (the privacy notice over the main screen)
-//   main screen        process start to the first frame of the main screen of a returning player, and to the
-//                      frame where the login check has passed and the main screen is entered again (playable)
+//                      (the privacy notice over the main screen); also to its pixels written as a PNG, since
+//                      the headless front composes pixels only when a screenshot reads them
+//   main screen        process start to the first frame of the main screen of a returning player (and to its
+//                      PNG), and to the frame where the login check has passed and the main screen is entered
+//                      again (playable)
 //   peak memory        peak resident memory of a headless run of 600 frames (ten seconds of game time)
 //
 // Usage: bench_startup [--runs N] [--program PATH]. Prints one line per figure with its target.
@@ -165,22 +167,31 @@ int main(int argc, char** argv) {
       c.status != 0)
     Die("the returning player cannot be prepared", c);
 
-  const std::string once = WriteFile(dir / "first.txt", "frames 1\necho " + firstFrame + "\n");
+  // The headless front composes pixels only when they are read: a screenshot of the first frame makes it a
+  // frame someone could see (its PNG file is written too).
+  const std::string shown = "bench: first frame as a picture";
+  const std::string once = WriteFile(dir / "first.txt", "frames 1\necho " + firstFrame + "\nscreenshot " +
+                                                            (dir / "first.png").string() + "\necho " + shown + "\n");
+  const std::string mainShown = "bench: main screen as a picture";
   const std::string main = WriteFile(dir / "main.txt", "frames 1\nexpect GamePanel shown\necho " + mainScreen +
-                                                           "\nwait 2\n");
-  std::vector<double> first, mainFirst, playable, exits;
+                                                           "\nscreenshot " + (dir / "main.png").string() +
+                                                           "\necho " + mainShown + "\nwait 2\n");
+  std::vector<double> first, firstShown, mainFirst, mainFirstShown, playable, exits;
   for (int i = 0; i < runs; ++i) {
     const std::string fresh = (dir / ("new" + std::to_string(i))).string();
-    Child a = Run(program, with({"--data-dir", fresh, "--log-level", "warning", "--script", once}), {firstFrame});
-    if (a.status != 0 || !a.markMs.count(firstFrame)) Die("the first-frame run failed", a);
+    Child a = Run(program, with({"--data-dir", fresh, "--log-level", "warning", "--script", once}),
+                  {firstFrame, shown});
+    if (a.status != 0 || !a.markMs.count(firstFrame) || !a.markMs.count(shown)) Die("the first-frame run failed", a);
     first.push_back(a.markMs[firstFrame]);
+    firstShown.push_back(a.markMs[shown]);
     exits.push_back(a.exitMs);
 
     Child b = Run(program, with({"--data-dir", returning, "--log-level", "info", "--script", main}),
-                  {mainScreen, checkPassed});
-    if (b.status != 0 || !b.markMs.count(mainScreen) || !b.markMs.count(checkPassed))
+                  {mainScreen, mainShown, checkPassed});
+    if (b.status != 0 || !b.markMs.count(mainScreen) || !b.markMs.count(mainShown) || !b.markMs.count(checkPassed))
       Die("the main-screen run failed", b);
     mainFirst.push_back(b.markMs[mainScreen]);
+    mainFirstShown.push_back(b.markMs[mainShown]);
     playable.push_back(b.markMs[checkPassed]);
   }
 
@@ -198,7 +209,9 @@ int main(int argc, char** argv) {
 
   std::printf("blessing start-up, %d runs each (%s)\n", runs, program.c_str());
   Print("process start -> first frame (new player)", Of(first), "ms", 100);
+  Print("process start -> first frame composed and written as PNG", Of(firstShown), "ms");
   Print("process start -> main screen first frame (returning player)", Of(mainFirst), "ms", 300);
+  Print("process start -> main screen composed and written as PNG", Of(mainFirstShown), "ms");
   // Includes the local login service's answer time (0.3 s of game time), run here as fast as frames go.
   Print("process start -> login check passed, main screen entered", Of(playable), "ms");
   Print("process start -> exit after one frame (new player)", Of(exits), "ms");
