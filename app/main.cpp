@@ -110,8 +110,10 @@ int RunHeadless(Flags f) {
       return kBadUse;
     }
     status = game.RunScriptFile(script, std::cout, std::cerr, f.screenshotDir);
-    if (status == kOk) std::cout << "demo finished; screenshots are in " << f.screenshotDir << std::endl;
-    else demoData.Keep();
+    if (status == kOk)
+      std::cout << "demo finished; screenshots are in " << f.screenshotDir << std::endl;
+    else
+      demoData.Keep();
   }
   if (status == kOk) status = StartStatus();
   game.Stop();

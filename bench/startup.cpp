@@ -47,7 +47,8 @@ Child Run(const std::string& program, const std::vector<std::string>& args, cons
   std::vector<std::string> store{program};
   store.insert(store.end(), args.begin(), args.end());
   std::vector<char*> argv;
-  for (auto& a : store) argv.push_back(a.data());
+  for (auto& a : store)
+    argv.push_back(a.data());
   argv.push_back(nullptr);
 
   const Clock::time_point start = Clock::now();
@@ -88,7 +89,8 @@ Child Run(const std::string& program, const std::vector<std::string>& args, cons
       const double now = since();
       texts[i]->append(buf, static_cast<size_t>(n));
       for (const auto& m : markers)
-        if (!c.markMs.count(m) && texts[i]->find(m, scanned[i] > m.size() ? scanned[i] - m.size() : 0) != std::string::npos)
+        if (!c.markMs.count(m) &&
+            texts[i]->find(m, scanned[i] > m.size() ? scanned[i] - m.size() : 0) != std::string::npos)
           c.markMs[m] = now;
       scanned[i] = texts[i]->size();
     }
@@ -139,8 +141,10 @@ int main(int argc, char** argv) {
   std::string program = BLESSING_PROGRAM;
   int runs = 10;
   for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
-    else if (std::strcmp(argv[i], "--program") == 0) program = argv[i + 1];
+    if (std::strcmp(argv[i], "--runs") == 0)
+      runs = std::max(1, std::atoi(argv[i + 1]));
+    else if (std::strcmp(argv[i], "--program") == 0)
+      program = argv[i + 1];
   }
   char tmpl[] = "/tmp/bench-startup-XXXXXX";
   if (!mkdtemp(tmpl)) return 1;
@@ -173,14 +177,14 @@ int main(int argc, char** argv) {
   const std::string once = WriteFile(dir / "first.txt", "frames 1\necho " + firstFrame + "\nscreenshot " +
                                                             (dir / "first.png").string() + "\necho " + shown + "\n");
   const std::string mainShown = "bench: main screen as a picture";
-  const std::string main = WriteFile(dir / "main.txt", "frames 1\nexpect GamePanel shown\necho " + mainScreen +
-                                                           "\nscreenshot " + (dir / "main.png").string() +
-                                                           "\necho " + mainShown + "\nwait 2\n");
+  const std::string main =
+      WriteFile(dir / "main.txt", "frames 1\nexpect GamePanel shown\necho " + mainScreen + "\nscreenshot " +
+                                      (dir / "main.png").string() + "\necho " + mainShown + "\nwait 2\n");
   std::vector<double> first, firstShown, mainFirst, mainFirstShown, playable, exits;
   for (int i = 0; i < runs; ++i) {
     const std::string fresh = (dir / ("new" + std::to_string(i))).string();
-    Child a = Run(program, with({"--data-dir", fresh, "--log-level", "warning", "--script", once}),
-                  {firstFrame, shown});
+    Child a =
+        Run(program, with({"--data-dir", fresh, "--log-level", "warning", "--script", once}), {firstFrame, shown});
     if (a.status != 0 || !a.markMs.count(firstFrame) || !a.markMs.count(shown)) Die("the first-frame run failed", a);
     first.push_back(a.markMs[firstFrame]);
     firstShown.push_back(a.markMs[shown]);
@@ -218,7 +222,8 @@ int main(int argc, char** argv) {
   Print("peak resident memory, 600 frames headless (new player)", Of(rssNew), "MB", 80);
   Print("peak resident memory, 600 frames headless (returning)", Of(rssReturning), "MB", 80);
   Stats fps = Of(frameRate);
-  std::printf("%-60s median %7.0f frames/s, start and exit included\n", "600-frame headless run (returning)", fps.median);
+  std::printf("%-60s median %7.0f frames/s, start and exit included\n", "600-frame headless run (returning)",
+              fps.median);
 
   std::error_code ec;
   fs::remove_all(dir, ec);

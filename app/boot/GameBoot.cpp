@@ -80,7 +80,8 @@ void RegisterDriverHooks() {
   engine::ScriptDriver::RegisterCommand("echo", [](const std::vector<std::string>& words) -> std::string {
     if (!g_scriptOut) return {};
     std::string line;
-    for (const auto& w : words) line += (line.empty() ? "" : " ") + w;
+    for (const auto& w : words)
+      line += (line.empty() ? "" : " ") + w;
     *g_scriptOut << line << std::endl;
     return {};
   });
@@ -146,8 +147,10 @@ std::string PrepareRun(const Options& options) {
   Debug::Init(data, level);
   engine::Settings::Load(); // the assets folder and the data directory both hold a settings file
 
-  if (options.seed) engine::Random::Seed(*options.seed);
-  else engine::Random::SeedFromClock();
+  if (options.seed)
+    engine::Random::Seed(*options.seed);
+  else
+    engine::Random::SeedFromClock();
 
   if (PlayerPrefs::isOpen()) PlayerPrefs::Close();
   std::string error;

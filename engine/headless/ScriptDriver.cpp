@@ -45,7 +45,8 @@ public:
   void Field(const char*, std::vector<std::string>&) override {}
   void Field(const char* n, GameObject*& v) override { out_.emplace(n, v); }
   void Field(const char* n, std::vector<GameObject*>& v) override {
-    for (size_t i = 0; i < v.size(); ++i) out_.emplace(fmt::format("{}[{}]", n, i), v[i]);
+    for (size_t i = 0; i < v.size(); ++i)
+      out_.emplace(fmt::format("{}[{}]", n, i), v[i]);
   }
   void Field(const char*, std::shared_ptr<Sprite>&) override {}
   void Field(const char*, std::vector<std::shared_ptr<Sprite>>&) override {}
@@ -70,8 +71,10 @@ private:
 };
 
 std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+    s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -90,15 +93,15 @@ bool ReadQuoted(std::string_view s, size_t& i, std::string& out) {
   return false;
 }
 
-template <class T>
-bool ParseNumber(std::string_view s, T& out) {
+template <class T> bool ParseNumber(std::string_view s, T& out) {
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
   return ec == std::errc() && p == s.data() + s.size();
 }
 
 std::string FormatNumber(float v) {
   std::string s = fmt::format("{:.3f}", v);
-  while (!s.empty() && s.back() == '0') s.pop_back();
+  while (!s.empty() && s.back() == '0')
+    s.pop_back();
   if (!s.empty() && s.back() == '.') s.pop_back();
   return s == "-0" ? "0" : s;
 }
@@ -154,9 +157,12 @@ ScriptDriver::ScriptDriver(HeadlessFront& front, std::ostream& out, std::ostream
 
 const char* ScriptDriver::StateName(PanelState s) {
   switch (s) {
-  case PanelState::Shown: return "shown";
-  case PanelState::Hidden: return "hidden";
-  case PanelState::None: break;
+  case PanelState::Shown:
+    return "shown";
+  case PanelState::Hidden:
+    return "hidden";
+  case PanelState::None:
+    break;
   }
   return "none";
 }
@@ -201,7 +207,8 @@ GameObject* ScriptDriver::ResolveWidget(std::string_view name, std::string* erro
     std::string field(rest.substr(0, slash));
     rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
     std::map<std::string, GameObject*> fields;
-    for (auto& c : root.object->components()) fields.merge(BoundObjects(*c));
+    for (auto& c : root.object->components())
+      fields.merge(BoundObjects(*c));
     if (auto it = fields.find(field); it != fields.end()) {
       if (!it->second) return fail(fmt::format("unknown widget \"{}\": {}.{} is not set", name, rootName, field));
       object = it->second;
@@ -269,7 +276,8 @@ int ScriptDriver::RunText(std::string_view text, const std::string& name) {
     size_t i = 0;
     bool bad = false;
     while (true) {
-      while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+      while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
+        ++i;
       if (i >= s.size() || s[i] == '#') break;
       std::string word;
       if (s[i] == '"') {
@@ -278,7 +286,8 @@ int ScriptDriver::RunText(std::string_view text, const std::string& name) {
           break;
         }
       } else {
-        while (i < s.size() && s[i] != ' ' && s[i] != '\t') word += s[i++];
+        while (i < s.size() && s[i] != ' ' && s[i] != '\t')
+          word += s[i++];
       }
       line.words.push_back(std::move(word));
       line.ends.push_back(i);
@@ -346,8 +355,8 @@ int ScriptDriver::RunLine(const Line& line) {
     if (!error.empty()) return Fault(line, error);
     std::string wanted = line.RestAfter(2);
     if (value != wanted) {
-      err_ << scriptName_ << ":" << line.number << ": expect failed: " << w[1] << " is \"" << value
-           << "\", expected \"" << wanted << "\"" << std::endl;
+      err_ << scriptName_ << ":" << line.number << ": expect failed: " << w[1] << " is \"" << value << "\", expected \""
+           << wanted << "\"" << std::endl;
       return kExpectFailed;
     }
   } else if (cmd == "store" || cmd == "expect-store" || cmd == "store-set") {
@@ -381,7 +390,8 @@ int ScriptDriver::RunLine(const Line& line) {
     if (file.is_relative()) file = std::filesystem::path(screenshotDir_) / file;
     std::error_code ec;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-    if (!front_.Screenshot(file.string())) return Fault(line, fmt::format("cannot write the screenshot {}", file.string()));
+    if (!front_.Screenshot(file.string()))
+      return Fault(line, fmt::format("cannot write the screenshot {}", file.string()));
   } else if (cmd == "restart") {
     if (!args(0)) return usage("restart");
     if (!H().restart) return Fault(line, "restart is not available in this program");

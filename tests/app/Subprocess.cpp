@@ -33,7 +33,8 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   std::vector<std::string> argvStore{program};
   argvStore.insert(argvStore.end(), args.begin(), args.end());
   std::vector<char*> argv;
-  for (auto& a : argvStore) argv.push_back(a.data());
+  for (auto& a : argvStore)
+    argv.push_back(a.data());
   argv.push_back(nullptr);
 
   pid_t pid = fork();
@@ -43,8 +44,10 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
     int devNull = open("/dev/null", O_RDONLY);
     if (devNull >= 0) dup2(devNull, STDIN_FILENO);
     for (const auto& [name, value] : options.env) {
-      if (value) setenv(name.c_str(), value->c_str(), 1);
-      else unsetenv(name.c_str());
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
     }
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(127);
     execv(program.c_str(), argv.data());

@@ -20,7 +20,6 @@
 namespace apptest {
 namespace {
 
-
 const std::string kDemo = std::string(BLESSING_ASSETS_DIR) + "/Demo/FirstSession.txt";
 
 std::string ReadAll(const std::string& path) {
@@ -33,7 +32,8 @@ std::string ReadAll(const std::string& path) {
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
   return lines;
 }
 
@@ -54,8 +54,8 @@ TEST_F(DemoTest, HeadlessWithoutAScriptPlaysTheFirstSessionToTheEnd) {
   options.env["XDG_DATA_HOME"] = dir + "/xdg";
   options.env["TMPDIR"] = dir + "/tmp";
   std::filesystem::create_directories(dir + "/tmp");
-  RunResult r = RunProgram(BLESSING_PROGRAM, {"--headless", "--assets", BLESSING_ASSETS_DIR, "--log-level", "warning"},
-                           options);
+  RunResult r =
+      RunProgram(BLESSING_PROGRAM, {"--headless", "--assets", BLESSING_ASSETS_DIR, "--log-level", "warning"}, options);
   ASSERT_EQ(r.status, 0) << r.err << "\n--- output\n" << r.out;
   EXPECT_FALSE(std::filesystem::exists(dir + "/xdg")) << "the demo touched the player's data";
   EXPECT_TRUE(std::filesystem::is_empty(dir + "/tmp")) << "the demo left its data directory behind";

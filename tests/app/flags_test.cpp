@@ -25,8 +25,8 @@ protected:
   }
   // A headless run on the test's own data directory with the given extra flags.
   RunResult Headless(std::vector<std::string> extra, RunOptions options = NoDisplay()) {
-    std::vector<std::string> args{"--headless", "--data-dir", dir + "/data", "--assets", BLESSING_ASSETS_DIR,
-                                  "--log-level", "warning"};
+    std::vector<std::string> args{"--headless",        "--data-dir",  dir + "/data", "--assets",
+                                  BLESSING_ASSETS_DIR, "--log-level", "warning"};
     args.insert(args.end(), extra.begin(), extra.end());
     return RunProgram(BLESSING_PROGRAM, args, options);
   }
@@ -181,10 +181,10 @@ TEST_F(ProgramTest, ScreenshotsGoToTheScreenshotDirectory) {
 TEST_F(ProgramTest, TheSeedMakesRunsRepeatable) {
   std::string script = WriteScript("row.txt", "frames 5\nstore RandomTitles\n");
   auto row = [&](const std::string& seed, const std::string& data) {
-    RunResult r = RunProgram(BLESSING_PROGRAM,
-                             {"--headless", "--data-dir", dir + "/" + data, "--seed", seed, "--log-level", "off",
-                              "--script", script},
-                             NoDisplay());
+    RunResult r = RunProgram(
+        BLESSING_PROGRAM,
+        {"--headless", "--data-dir", dir + "/" + data, "--seed", seed, "--log-level", "off", "--script", script},
+        NoDisplay());
     EXPECT_EQ(r.status, 0) << r.err;
     return r.out;
   };
@@ -192,7 +192,8 @@ TEST_F(ProgramTest, TheSeedMakesRunsRepeatable) {
   EXPECT_NE(first.find("RandomTitles = "), std::string::npos) << first;
   EXPECT_EQ(row("11", "b"), first) << "the same seed draws the same row of titles";
   bool anyDiffers = false;
-  for (const char* seed : {"12", "13", "14"}) anyDiffers |= row(seed, std::string("c") + seed) != first;
+  for (const char* seed : {"12", "13", "14"})
+    anyDiffers |= row(seed, std::string("c") + seed) != first;
   EXPECT_TRUE(anyDiffers) << "other seeds should draw other rows";
 }
 
