@@ -235,6 +235,11 @@ void Renderer::DrawImage(const Image& img, const NodeFrame& f, const GameObject&
 
   const CachedTexture* t = nullptr;
   if (sp) {
+    // A picture's size is known without its pixels, so a frame that is not composed need not rasterise it.
+    if (!composing_) {
+      ++drawCount_;
+      return;
+    }
     t = cache_->SpriteTexture(*sp, rw, rh, img.grey());
     if (!t) return;
   } else {

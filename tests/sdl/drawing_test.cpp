@@ -249,9 +249,11 @@ TEST_F(SceneTest, APictureThatDoesNotDecodeIsNamedOnceAndTheRestIsDrawn) {
     b->SetSprite(sprite);
     Solid("After", {540, 1200}, {200, 200}, Color::white());
     front.RunFrames(1);
+    front.Pixels();
     a->SetColor({1, 1, 1, 0.5f}); // redrawn, and at another size
     a->gameObject()->rect.SetSizeDelta({250, 250});
     front.RunFrames(3);
+    front.Pixels();
     auto errors = log.Errors();
     int naming = 0;
     for (auto& e : errors) naming += e.find(sprite->file) != std::string::npos;
