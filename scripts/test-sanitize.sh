@@ -10,7 +10,8 @@ cmake --build "$build_dir" -j "$(nproc)"
 # A finding ends the test that met it; the report names the file and line.
 # The system libraries are built without frame pointers, so the fast unwinder loses the frames between
 # an allocation inside them and our code, and a suppression of scripts/lsan.supp then matches only now and
-# then; the full unwinder sees every frame (the suite takes about twice as long).
+# then; the full unwinder sees every frame (the suite takes about twice as long). Not for a window on a
+# software GL driver: its code generator's unwind tables make the full unwinder deadlock on itself.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:fast_unwind_on_malloc=0}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
