@@ -50,7 +50,7 @@ struct Raw {
   explicit Raw(const std::string& file) {
     Check(sqlite3_open(file.c_str(), &db), db, "open");
     Check(sqlite3_exec(db,
-                       "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; "
+                       "PRAGMA page_size=1024; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; "
                        "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, int_value INTEGER, text_value TEXT) WITHOUT ROWID",
                        nullptr, nullptr, nullptr),
           db, "setup");

@@ -47,7 +47,7 @@ struct Raw {
   sqlite3_stmt* upsertText = nullptr;
   Raw(const std::string& file, bool autoCheckpoint) {
     Check(sqlite3_open(file.c_str(), &db), db, "open");
-    std::string pragmas = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;";
+    std::string pragmas = "PRAGMA page_size=1024; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;";
     pragmas += autoCheckpoint ? "PRAGMA wal_autocheckpoint=1000;" : "PRAGMA wal_autocheckpoint=0;";
     pragmas += "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, int_value INTEGER, text_value TEXT, "
                "CHECK ((int_value IS NULL) <> (text_value IS NULL))) WITHOUT ROWID";

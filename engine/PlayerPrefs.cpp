@@ -317,8 +317,11 @@ bool OpenStore(Store& s, const std::string& dataDir, std::string* error) {
                 error);
   sqlite3_extended_result_codes(s.db, 1);
   sqlite3_busy_timeout(s.db, 5000);
+  // A new store gets small pages: a commit writes every changed page to the WAL, and the store's rows are
+  // short, so 1 KiB pages cut the bytes of each write by three quarters (an existing file keeps its pages).
   // journal_mode reads the header first, so a damaged file fails here before anything is written.
-  if (!Exec(s.db, "PRAGMA journal_mode=WAL", &why) || !Exec(s.db, "PRAGMA synchronous=NORMAL", &why) ||
+  if (!Exec(s.db, "PRAGMA page_size=1024", &why) || !Exec(s.db, "PRAGMA journal_mode=WAL", &why) ||
+      !Exec(s.db, "PRAGMA synchronous=NORMAL", &why) ||
       !Exec(s.db, "PRAGMA wal_autocheckpoint=0", &why) || !Exec(s.db, "SELECT count(*) FROM sqlite_schema", &why))
     return Fail(s, fmt::format("The player store {} cannot be read: {}. {}", s.path, why, untouched), error);
   if (!Exec(s.db, kSchema, &why))
