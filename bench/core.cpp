@@ -47,6 +47,8 @@ void Check(int rc, sqlite3* db, const char* what) {
 struct Raw {
   sqlite3* db = nullptr;
   sqlite3_stmt* upsert = nullptr;
+  sqlite3_stmt* begin = nullptr;
+  sqlite3_stmt* commit = nullptr;
   explicit Raw(const std::string& file) {
     Check(sqlite3_open(file.c_str(), &db), db, "open");
     Check(sqlite3_exec(db,
@@ -59,6 +61,20 @@ struct Raw {
                              "ON CONFLICT(key) DO UPDATE SET int_value=excluded.int_value, text_value=NULL",
                              -1, &upsert, nullptr),
           db, "prepare");
+    Check(sqlite3_prepare_v2(db, "BEGIN IMMEDIATE", -1, &begin, nullptr), db, "prepare");
+    Check(sqlite3_prepare_v2(db, "COMMIT", -1, &commit, nullptr), db, "prepare");
+  }
+  void Step(sqlite3_stmt* s, const char* what) {
+    Check(sqlite3_step(s), db, what);
+    sqlite3_reset(s);
+  }
+  // What a level-up stores, as plain SQLite: three keys in one transaction.
+  void SetThree(int v) {
+    Step(begin, "begin");
+    Set("Level", v);
+    Set("RedBag", v);
+    Set("BlessingCnt", v);
+    Step(commit, "commit");
   }
   void Set(const char* key, int v) {
     sqlite3_bind_text(upsert, 1, key, -1, SQLITE_STATIC);
@@ -67,6 +83,8 @@ struct Raw {
     sqlite3_reset(upsert);
   }
   ~Raw() {
+    sqlite3_finalize(begin);
+    sqlite3_finalize(commit);
     sqlite3_finalize(upsert);
     sqlite3_close(db);
   }
@@ -108,7 +126,7 @@ int main() {
   }
 
   // An ordinary tap stores one key; a tap that gains a level stores three in one transaction.
-  std::vector<double> tap, levelUp, rawSet;
+  std::vector<double> tap, levelUp, rawSet, rawThree;
   tap.reserve(kTaps);
   rawSet.reserve(kTaps);
   for (int i = 0; i < kTaps; ++i) {
@@ -121,6 +139,11 @@ int main() {
     auto t2 = Clock::now();
     rawSet.push_back(Micros(t0, t1));
     (gained ? levelUp : tap).push_back(Micros(t1, t2));
+    if (gained) {
+      auto t3 = Clock::now();
+      raw.SetThree(i);
+      rawThree.push_back(Micros(t3, Clock::now()));
+    }
     if (i % 600 == 599) engine::PlayerPrefs::Idle(); // the frame loop's quiet moments
   }
 
@@ -135,16 +158,21 @@ int main() {
     if (i % 600 == 599) engine::PlayerPrefs::Idle();
   }
 
-  const Stats rs = Summarise(rawSet), ts = Summarise(tap), ls = Summarise(levelUp), gs = Summarise(title);
+  const Stats rs = Summarise(rawSet), ts = Summarise(tap), ls = Summarise(levelUp), gs = Summarise(title),
+              r3 = Summarise(rawThree);
   std::printf("%d taps (%zu of them gain a level), %d red bags\n", kTaps, levelUp.size(), kTitles);
   Print("raw SQLite upsert", rs);
+  Print("raw three upserts in one transaction", r3);
   Print("AddBlessingCnt, ordinary tap", ts);
   Print("AddBlessingCnt, tap gaining a level", ls);
   Print("GetTitle (no panel)", gs);
   std::printf("ratio tap/raw         median %.2fx   p99 %.2fx\n", ts.median / rs.median, ts.p99 / rs.p99);
   std::printf("ratio level-up/raw    median %.2fx   p99 %.2fx\n", ls.median / rs.median, ls.p99 / rs.p99);
+  std::printf("ratio level-up/raw three in one transaction   median %.2fx   p99 %.2fx\n", ls.median / r3.median,
+              ls.p99 / r3.p99);
   const bool ok = ts.median <= 2 * rs.median && ts.p99 <= 2 * rs.p99 && ls.median <= 2 * rs.median && gs.median < 20;
-  std::printf("targets (tap median and p99 <= 2x raw, GetTitle median < 20 us): %s\n", ok ? "met" : "MISSED");
+  std::printf("targets (tap median and p99 <= 2x raw, level-up median <= 2x raw, GetTitle median < 20 us): %s\n",
+              ok ? "met" : "MISSED");
 
   engine::Engine::Reset();
   engine::PlayerPrefs::Close();
