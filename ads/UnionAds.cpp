@@ -84,6 +84,8 @@ void UnionAds::ShowRewardAd() {
   }
   if (auto* gm = GameManager::instance()) gm->ShowTips("广告还没准备好");
   engine::Debug::LogError("请先加载广告");
+  // After a failed load nothing else would ever ask again, so the player's next request does.
+  if (initOver && !IsRewardLoading) LoadRewardAd();
 }
 
 void UnionAds::OnLoadedHandler() {

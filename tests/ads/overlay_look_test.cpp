@@ -140,7 +140,12 @@ TEST_P(AdDriverNoFill, RefusesTheNextVideo) {
   Run(6.0f);
   EXPECT_EQ(tips, std::vector<std::string>{"广告还没准备好"});
   EXPECT_EQ(rewards, whileLoading ? 1 : 0);
-  EXPECT_FALSE(UnionAds::Instance()->RewardAd);
+  // The refused request loads again, so the player's next ask plays and pays.
+  ASSERT_TRUE(UnionAds::Instance()->RewardAd);
+  RewardAds::Instance()->ShowNextRewardAds();
+  gm->csjCallback = [&] { rewards += 100; };
+  Run(6.0f);
+  EXPECT_EQ(rewards, (whileLoading ? 1 : 0) + 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(When, AdDriverNoFill, ::testing::Bool(),
