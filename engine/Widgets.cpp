@@ -216,4 +216,15 @@ void RegisterWidgetComponents() {
   ComponentRegistry::Register<SoundManager>("SoundManager");
 }
 
+namespace {
+std::function<bool(uint32_t)>& GlyphProbe() {
+  static std::function<bool(uint32_t)> probe;
+  return probe;
+}
+} // namespace
+
+void SetGlyphProbe(std::function<bool(uint32_t)> probe) { GlyphProbe() = std::move(probe); }
+
+bool CanDrawCharacter(uint32_t codepoint) { return !GlyphProbe() || GlyphProbe()(codepoint); }
+
 } // namespace engine

@@ -7,6 +7,7 @@
 #include "engine/Resources.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -151,6 +152,11 @@ private:
   Color outlineColor_ = Color::black();
   float outlineWidth_ = 0;
 };
+
+// Whether the UI font draws a character. The front that draws the texts answers; with none, every character
+// counts as drawn.
+void SetGlyphProbe(std::function<bool(uint32_t)> probe);
+bool CanDrawCharacter(uint32_t codepoint);
 
 // Catches pointer clicks on its object's graphic; on a press it shows a pressed look (scaled down a little).
 class Button : public Component {

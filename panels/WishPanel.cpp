@@ -139,6 +139,17 @@ std::string WishPanel::Probe(std::string_view text) {
   return probe;
 }
 
+std::string WishPanel::DrawableOnly(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0, len = 1; i < text.size(); i += len) {
+    const char32_t c = Decode(text, i, len);
+    const bool broken = len == 1 && c >= 0x80; // a byte that is no UTF-8
+    if (c < 0x20 || (!broken && engine::CanDrawCharacter(static_cast<uint32_t>(c)))) out.append(text.substr(i, len));
+  }
+  return out;
+}
+
 std::string WishPanel::RemoveCharsOf(std::string_view text, std::string_view word) {
   const std::vector<std::string_view> remove = Characters(word);
   std::string out;
@@ -159,7 +170,14 @@ std::string WishPanel::StoredWishText(std::string_view text) {
 }
 
 void WishPanel::OnInputChanged(const std::string& t) {
-  if (shielding.empty() || !inputField) return;
+  if (!inputField) return;
+  // Emoji and other characters that the font has no picture of would show as empty boxes on the card
+  // and in its saved picture: they are left out as they are typed.
+  if (std::string drawn = DrawableOnly(t); drawn != t) {
+    inputField->SetText(std::move(drawn)); // a change of its own, which runs the word filter
+    return;
+  }
+  if (shielding.empty()) return;
   // Blanks, letters, digits and punctuation between Chinese characters do not hide a word.
   const std::string probe = Probe(t);
   if (probe.empty()) return;

@@ -55,6 +55,8 @@ public:
 
   // The probe of a text: only its common Chinese ideographs (U+4E00 to U+9FA5), in order.
   static std::string Probe(std::string_view text);
+  // The text without the characters the font cannot draw (emoji among them) and bytes that are no UTF-8.
+  static std::string DrawableOnly(std::string_view text);
   // The text without any of the characters of word, wherever they stand.
   static std::string RemoveCharsOf(std::string_view text, std::string_view word);
   // A wish as stored: '|' separates the stored wishes, so each one in the text becomes the full-width '｜'.

@@ -3,6 +3,8 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
+#include "engine/Widgets.h"
+#include "engine/sdl/Fonts.h"
 #include "engine/sdl/TextureCache.h"
 
 #include <SDL.h>
@@ -62,10 +64,12 @@ Vector2 Boundary(Vector2 c, float hw, float hh, float angle) {
 
 Renderer::Renderer(SDL_Renderer* r) : r_(r), cache_(std::make_unique<TextureCache>(r)) {
   ScreenCapture::SetBackend(this);
+  SetGlyphProbe([](uint32_t cp) { return Fonts::Get().HasGlyph(cp); });
 }
 
 Renderer::~Renderer() {
   ScreenCapture::SetBackend(nullptr);
+  SetGlyphProbe(nullptr);
   cache_.reset();
 }
 

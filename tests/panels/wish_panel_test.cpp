@@ -45,6 +45,27 @@ TEST_F(WishPanelTest, BlockedWordsAreTakenOutWhileTyping) {
   EXPECT_EQ(p->inputField->text(), "愿望：");
 }
 
+TEST_F(WishPanelTest, CharactersTheFontCannotDrawAreLeftOutWhileTyping) {
+  const FilterCase cases[] = {
+      {"emoji at the end", "新年快乐🎉😊", "新年快乐"},
+      {"an emoji with its skin tone and variation selector", "点赞👍🏻好✌️", "点赞好"},
+      {"a byte that is no UTF-8", "福\xff到", "福到"},
+      // The emoji goes first; what is left then holds the blocked word 坏人.
+      {"an emoji inside a blocked word", "坏🎉人", ""},
+      {"Latin, digits and punctuation stay", "Happy 2027, 万事如意！（全家）", "Happy 2027, 万事如意！（全家）"},
+  };
+  WishPanel* p = Open();
+  ASSERT_NE(p, nullptr);
+  for (const auto& c : cases) {
+    p->inputField->SetText(c.typed);
+    EXPECT_EQ(p->inputField->text(), c.left) << c.name;
+  }
+  p->inputField->SetText("愿望：");
+  Type(p->inputField, "平安");
+  Type(p->inputField, "😊");
+  EXPECT_EQ(p->inputField->text(), "愿望：平安");
+}
+
 TEST_F(WishPanelTest, ProbeKeepsOnlyCommonIdeographs) {
   EXPECT_EQ(WishPanel::Probe("愿望：好 a1人！"), "愿望好人");
   EXPECT_EQ(WishPanel::Probe("𠀀龥一"), "龥一") << "U+20000 lies outside, U+9FA5 and U+4E00 inside";
