@@ -110,7 +110,7 @@ std::string UserDirsPictures(const std::string& home) {
       value = home + value.substr(5);
     }
     if (value.empty() || value[0] != '/') continue;
-    // "$HOME/" alone means the directory is switched off: the caller falls back to the home folder.
+    // "$HOME/" alone means the folder is switched off: the pictures go to ~/Pictures, not loose into home.
     if (fs::path(value).lexically_normal() == fs::path(home + "/").lexically_normal()) return {};
     return value;
   }
@@ -187,23 +187,20 @@ std::string GameManager::PicturesDirectory() {
   const std::string home = EnvText("HOME");
   std::string dir = EnvText("XDG_PICTURES_DIR");
   if (dir.empty() || dir[0] != '/') dir = UserDirsPictures(home);
-  if (dir.empty()) dir = home;
-  if (dir.empty()) dir = engine::Application::persistentDataPath();
+  if (dir.empty() && !home.empty()) dir = home + "/Pictures";
+  if (dir.empty()) dir = engine::Application::persistentDataPath() + "/Pictures";
   return dir;
 }
 
 void GameManager::SaveImgToAlbum(const std::string& filePath) {
   Debug::Log("保存到相册：" + filePath);
   std::error_code ec;
-  fs::path dir = PicturesDirectory();
+  const fs::path dir = PicturesDirectory();
   fs::create_directories(dir, ec);
-  if (!fs::is_directory(dir, ec)) {
-    Debug::LogWarning("相册目录 {0} 不可用，改存到主目录", dir.string());
-    dir = EnvText("HOME").empty() ? fs::path(engine::Application::persistentDataPath()) : fs::path(EnvText("HOME"));
-  }
   const std::string base = "wish-card-" + LocalStamp(Now());
   std::string saved, error;
-  for (int n = 1; n <= 1000 && saved.empty(); ++n) {
+  if (!fs::is_directory(dir, ec)) error = "相册目录不可用：" + dir.string();
+  for (int n = 1; n <= 1000 && saved.empty() && error.empty(); ++n) {
     const fs::path target = dir / (n == 1 ? base + ".png" : fmt::format("{0}-{1}.png", base, n));
     // Without overwrite the copy refuses an existing file, so an earlier picture is never replaced.
     ec.clear();
@@ -211,14 +208,13 @@ void GameManager::SaveImgToAlbum(const std::string& filePath) {
       saved = target.string();
     } else if (ec != std::errc::file_exists) {
       error = ec.message();
-      break;
-    } else {
-      error = ec.message();
     }
   }
+  if (saved.empty() && error.empty()) error = "同名图片过多：" + (dir / base).string();
   if (!saved.empty()) {
+    // The player is told where in words; the path itself is for the log.
     Debug::Log("保存到相册成功 " + saved);
-    ShowTips("愿望卡已保存到：" + saved);
+    ShowTips("愿望卡已保存到相册");
   } else {
     Debug::LogError("保存到相册成失败 " + error);
     ShowTips("愿望卡保存失败");

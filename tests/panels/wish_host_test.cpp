@@ -79,5 +79,70 @@ TEST_F(WishCaptureTest, AFractionalAreaGivesAPictureOfWholePixels) {
   EXPECT_EQ(be32(20), 200);
 }
 
+class WishAlbumTest : public WishTest {
+protected:
+  // user-dirs.dirs as xdg-user-dirs writes it, with one pictures line (none when empty).
+  void UserDirs(const std::string& picturesLine) {
+    fs::create_directories(homeDir_ + "/.config");
+    std::ofstream(homeDir_ + "/.config/user-dirs.dirs")
+        << "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+        << (picturesLine.empty() ? "" : picturesLine + "\n");
+  }
+};
+
+TEST_F(WishAlbumTest, PicturesGoToTheUsersPicturesFolder) {
+  struct Case {
+    const char* name;
+    std::string env, userDirs, folder;
+  };
+  const std::string home = homeDir_;
+  const Case cases[] = {
+      {"the variable", home + "/Env", "XDG_PICTURES_DIR=\"$HOME/Bilder\"", home + "/Env"},
+      {"a relative variable is ignored", "Env", "XDG_PICTURES_DIR=\"$HOME/Bilder\"", home + "/Bilder"},
+      {"user-dirs under home", "", "XDG_PICTURES_DIR=\"$HOME/Bilder\"", home + "/Bilder"},
+      {"user-dirs absolute", "", "  XDG_PICTURES_DIR=\"" + home + "/Fotos\"", home + "/Fotos"},
+      {"user-dirs switched off", "", "XDG_PICTURES_DIR=\"$HOME/\"", home + "/Pictures"},
+      {"user-dirs relative", "", "XDG_PICTURES_DIR=\"Pics\"", home + "/Pictures"},
+      {"no pictures line", "", "", home + "/Pictures"},
+  };
+  for (const auto& c : cases) {
+    env_.Set("XDG_PICTURES_DIR", c.env);
+    UserDirs(c.userDirs);
+    EXPECT_EQ(GameManager::PicturesDirectory(), c.folder) << c.name;
+  }
+}
+
+TEST_F(WishAlbumTest, AMissingPicturesFolderIsMadeAndTheTipNamesNoPath) {
+  env_.Set("XDG_PICTURES_DIR", "");
+  const std::string picture = dataDir_ + "/wish.png";
+  std::ofstream(picture, std::ios::binary) << "png";
+  engine::LogCapture log;
+  gm->SaveImgToAlbum(picture);
+
+  std::vector<fs::path> saved;
+  for (const auto& e : fs::directory_iterator(homeDir_ + "/Pictures"))
+    saved.push_back(e.path());
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].filename().string().rfind("wish-card-", 0), 0u) << saved[0];
+  for (const auto& e : fs::directory_iterator(homeDir_))
+    EXPECT_TRUE(e.is_directory()) << "nothing loose in home: " << e.path();
+  EXPECT_EQ(tips, std::vector<std::string>{"愿望卡已保存到相册"});
+  EXPECT_TRUE(log.Contains("保存到相册：" + picture));
+  EXPECT_TRUE(log.Contains("保存到相册成功 " + saved[0].string()));
+  EXPECT_TRUE(log.Contains("保存到相册完毕 "));
+}
+
+TEST_F(WishAlbumTest, APicturesFolderThatCannotBeMadeFailsWithATip) {
+  std::ofstream(homeDir_ + "/Blocked") << "a file, not a folder";
+  env_.Set("XDG_PICTURES_DIR", homeDir_ + "/Blocked/Pictures");
+  const std::string picture = dataDir_ + "/wish.png";
+  std::ofstream(picture, std::ios::binary) << "png";
+  engine::LogCapture log;
+  gm->SaveImgToAlbum(picture);
+  EXPECT_EQ(tips, std::vector<std::string>{"愿望卡保存失败"});
+  EXPECT_EQ(log.Errors().size(), 1u);
+  EXPECT_TRUE(log.Contains("保存到相册成失败 "));
+}
+
 } // namespace
 } // namespace wishtest

@@ -159,8 +159,7 @@ TEST_F(WishListPanelTest, SharingWritesThePictureOfTheCardAndSavesItToTheAlbum) 
     saved.push_back(e.path());
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(fs::file_size(saved[0]), fs::file_size(file));
-  ASSERT_EQ(tips.size(), 1u);
-  EXPECT_NE(tips[0].find(saved[0].string()), std::string::npos) << tips[0];
+  EXPECT_EQ(tips, std::vector<std::string>{"愿望卡已保存到相册"});
   CloseTips();
   Tap(p->shareBtn);
   front.RunFrames(1);
