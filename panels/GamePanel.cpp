@@ -147,7 +147,7 @@ void GamePanel::Awake() {
 void GamePanel::OnDestroy() {
   GameManager::refreshWishBadge = nullptr;
   GameManager::randomTitlesDrawn = nullptr;
-  if (gameMgr && gameMgr->wishCallback) gameMgr->wishCallback = nullptr;
+  if (gameMgr && wishArmed_) gameMgr->wishCallback = nullptr;
   BasePanel::OnDestroy();
 }
 
@@ -332,7 +332,9 @@ void GamePanel::UpdateRandomTitle() {
     allLit = allLit && lit;
   }
   if (!allLit) {
-    allLitWishPaid_ = false;
+    // Also a row drawn afresh while the last one was lit, by the paid reset as much as by the wish screen:
+    // the pray button works again and the wish screen must not draw another row over this one.
+    LeaveAllLit();
     return;
   }
   if (goBtn) goBtn->SetEnabled(false);
@@ -345,15 +347,22 @@ void GamePanel::UpdateRandomTitle() {
     gameMgr->PlaySound(allTitleGotAudio);
   }
   gameMgr->wishCallback = [this] { AllLitAction(); };
+  wishArmed_ = true;
 }
 
-void GamePanel::AllLitAction() {
+void GamePanel::LeaveAllLit() {
+  allLitWishPaid_ = false;
   SetShown(wishTwin, false);
   SetShown(wishTwinBlock, false);
   if (goBtn) goBtn->SetEnabled(true);
-  if (!gameMgr) return;
-  gameMgr->wishCallback = nullptr;
-  gameMgr->OnReset();
+  // Only the action this screen armed: another screen's wish action stays.
+  if (wishArmed_ && gameMgr) gameMgr->wishCallback = nullptr;
+  wishArmed_ = false;
+}
+
+void GamePanel::AllLitAction() {
+  LeaveAllLit();
+  if (gameMgr) gameMgr->OnReset();
 }
 
 void GamePanel::ShowRandomTitles() {

@@ -95,12 +95,15 @@ public:
 
 private:
   void AllLitAction();
+  // Back from the all-lit state: the twin and its overlay hidden, the pray button on, the wish action gone.
+  void LeaveAllLit();
   void WireButtons();
   // The row of random titles was drawn afresh by the game manager.
   void OnRandomTitlesDrawn();
   void ShowFloatingText(int points, int ratio);
 
   bool allLitWishPaid_ = false;
+  bool wishArmed_ = false; // gameMgr->wishCallback holds this screen's all-lit action
   bool fittingTitles_ = false;
 };
 

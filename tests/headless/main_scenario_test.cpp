@@ -95,6 +95,43 @@ TEST_F(MainGameTest, ACatUnlockedByAVideoDressesTheScreenAndNoFillUnlocksNothing
       << err.str();
 }
 
+// The row is all lit when the player pays for a reset: the reset's fresh row is the one played on, and the
+// pray button prays instead of leading to the wish screen, which would draw yet another row.
+TEST_F(MainGameTest, APaidResetOfALitRowGivesThePrayButtonBackAndKeepsTheNewRow) {
+  Boot();
+  ASSERT_EQ(Run(kToMainScreen), 0) << err.str();
+  ASSERT_EQ(Run("store-set RandomTitles text 福星高照,1|吉祥如意,1|万事如意,1|心想事成,1\n"
+                "restart\n"
+                "wait 3\n"
+                "tap ReadyPanel.closeBtn\n"
+                "frames 2\n"
+                "expect GamePanel.wishTwin active\n"
+                "expect-store Wish 1\n"
+                "tap GamePanel.resetBtn\n"
+                "frames 2\n"
+                "ad complete\n"
+                "tap ResetPanel.adBtn\n"
+                "wait 6\n"
+                "tap RewardVideo/Close\n"
+                "frames 2\n"
+                "tap ReadyPanel.closeBtn\n"
+                "frames 2\n"
+                "expect GamePanel.wishTwin inactive\n"
+                "expect GamePanel.wishTwinBlock inactive\n"
+                "store RandomTitles\n"
+                "store BlessingCnt\n"),
+            0)
+      << err.str();
+  const std::string row = Printed("RandomTitles");
+  EXPECT_EQ(row.find(",1"), std::string::npos) << row;
+  const int points = std::stoi(Printed("BlessingCnt"));
+  const std::string kept = "expect-store RandomTitles " + row + "\n";
+  ASSERT_EQ(Run("tap GamePanel.goBtn\nframes 2\nexpect WishPanel none\nexpect-store Wish 1\n" + kept +
+                "expect-store BlessingCnt " + std::to_string(points + 1) + "\n"),
+            0)
+      << err.str();
+}
+
 TEST_F(MainGameTest, TheAutomaticBlessingTapsByItselfForItsSeconds) {
   // Three seconds of automatic blessing at the shipped rate, so the whole of it plays within the test.
   const std::string consts = std::regex_replace(ReadTable("ConstConfig"), std::regex(R"(\{"id": 1, "value": \d+)"),

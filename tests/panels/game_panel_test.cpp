@@ -177,6 +177,51 @@ TEST_F(MainScreenTest, ARowStoredLitPaysOnceWhenTheGameStarts) {
   EXPECT_FALSE(main->goBtn->enabled());
 }
 
+// A row drawn afresh by another way than the wish screen (the paid reset, a redraw of a broken row) ends
+// the all-lit state: the pray button prays again, nothing leads to the wish screen's redraw, and the wish
+// already paid stays while the new row earns its own.
+TEST_F(MainScreenTest, AFreshRowDrawnWhileTheRowIsLitBringsThePrayButtonBack) {
+  const std::pair<const char*, void (GameManager::*)()> draws[] = {
+      {"reset", &GameManager::OnReset},
+      {"draw", &GameManager::SetRandomTitle},
+  };
+  for (const auto& [what, draw] : draws) {
+    SCOPED_TRACE(what);
+    TearDown();
+    SetUp();
+    StoreRow({"1", "1", "1", "1"});
+    Boot();
+    ASSERT_FALSE(main->goBtn->enabled());
+    ASSERT_EQ(PlayerPrefs::GetInt("Wish"), 1);
+    (gm->*draw)();
+    main->UpdateUI(); // the reset screen's reward redraws the screen once more
+    front.RunFrames(1);
+    const std::string row = PlayerPrefs::GetString("RandomTitles", "");
+    EXPECT_EQ(gm->GetRandomTitleLighted(), 0);
+    EXPECT_FALSE(Shown(main->wishTwin));
+    EXPECT_FALSE(Shown(main->wishTwinBlock));
+    EXPECT_TRUE(main->goBtn->enabled());
+    EXPECT_FALSE(gm->wishCallback);
+    engine::AudioDevice::ClearRecorded();
+    Tap(main->goBtn);
+    EXPECT_EQ(PlayerPrefs::GetInt("BlessingCnt"), 1);
+    EXPECT_EQ(Played(main->finishTitleAudio), 1);
+    BasePanel* wish = UIManager::Instance()->FindPanel(UIPanelType::WishPanel);
+    EXPECT_TRUE(wish == nullptr || !Shown(wish->gameObject()));
+    EXPECT_EQ(PlayerPrefs::GetString("RandomTitles", ""), row) << "the drawn row is kept";
+    EXPECT_EQ(PlayerPrefs::GetInt("Wish"), 1);
+
+    // The new row, once lit, pays its own wish once and arms the wish screen again.
+    for (auto& [name, value] : gm->randomTitles) value = "1";
+    main->UpdateRandomTitle();
+    main->UpdateRandomTitle();
+    EXPECT_EQ(PlayerPrefs::GetInt("Wish"), 2);
+    EXPECT_EQ(Played(main->allTitleGotAudio), 1);
+    EXPECT_FALSE(main->goBtn->enabled());
+    EXPECT_TRUE(gm->wishCallback);
+  }
+}
+
 TEST_F(MainScreenTest, StoredValuesThatNameNothingFallBackWithOneError) {
   struct Case {
     const char* key;
