@@ -37,6 +37,18 @@ TEST_F(WishLookTest, WishListWithThreeWishesAndEmpty) {
   }
 }
 
+TEST_F(WishLookTest, ALongLatinWishStaysInsideTheCardsBorderOnEveryBackground) {
+  GameManager::SaveStringData("BlessingContents", "WishingMyFamilyHealthHappinessAndGoodLuckIn2027!");
+  GameManager::SaveIntData("FirstWishDay", static_cast<int>(Unix(kStart)));
+  now = kStart + 24h * 123;
+  auto* p = Push<WishListPanel>(UIPanelType::WishListPanel);
+  ASSERT_NE(p, nullptr);
+  for (size_t i = 0; i < p->selectBgs.size(); ++i) {
+    if (i > 0) Tap(p->refreshBtn);
+    EXPECT_TRUE(MatchesReference(front, "wish_list_long_latin_" + std::to_string(i))) << i;
+  }
+}
+
 TEST_F(WishLookTest, SharedJoyAvailableAndWaiting) {
   GameManager::SaveIntData("Wish", 1);
   auto* p = Push<CopyJoyPanel>(UIPanelType::CopyJoyPanel);
