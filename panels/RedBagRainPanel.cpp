@@ -50,7 +50,8 @@ std::shared_ptr<const AdConfig> RedBagRow() {
   return nullptr;
 }
 
-GamePanel* MainScreen() { return dynamic_cast<GamePanel*>(UIManager::Instance()->GetPanel(UIPanelType::GamePanel)); }
+// The main screen when it has been made; the rain never makes it (that would put it over the rain).
+GamePanel* MainScreen() { return dynamic_cast<GamePanel*>(UIManager::Instance()->FindPanel(UIPanelType::GamePanel)); }
 
 void FillDrops(GameObject* layer, std::vector<GameObject*>& objects, std::vector<engine::Vector2>* positions) {
   objects.clear();
@@ -59,6 +60,78 @@ void FillDrops(GameObject* layer, std::vector<GameObject*>& objects, std::vector
   for (int i = 0; i < layer->childCount(); ++i) {
     objects.push_back(layer->GetChild(i));
     if (positions) positions->push_back(layer->GetChild(i)->rect.anchoredPosition());
+  }
+}
+
+// How the result list is laid out for a number of titles won: every title stays in view, in one column of
+// wide rows while there are few and in two or three columns of compact chips when there are more; the list
+// grows with its rows up to a highest size, then the chips get lower.
+struct ResultLayout {
+  int columns = 1;
+  engine::Vector2 cell;
+  float listHeight = 0; // of the masked list, paddings included
+  int fontSize = 50;
+};
+
+constexpr float kListMinHeight = 230;  // room for a row or two, or the word of comfort
+constexpr float kListMaxHeight = 900;  // the frame then still leaves the top and bottom of the screen
+constexpr float kRowMaxHeight[] = {112, 104, 92, 80};
+constexpr int kRowFont[] = {50, 44, 38, 32};
+
+ResultLayout LayoutFor(int shown, float listWidth, const engine::GridLayoutGroup& grid) {
+  ResultLayout l;
+  l.columns = shown <= 5 ? 1 : shown <= 14 ? 2 : shown <= 36 ? 3 : 4;
+  const int rows = std::max(1, (shown + l.columns - 1) / l.columns);
+  const float padX = grid.paddingLeft + grid.paddingRight, padY = grid.paddingTop + grid.paddingBottom;
+  const float width = (listWidth - padX - grid.cellSpacing.x * static_cast<float>(l.columns - 1)) /
+                      static_cast<float>(l.columns);
+  const float fit = (kListMaxHeight - padY - grid.cellSpacing.y * static_cast<float>(rows - 1)) /
+                    static_cast<float>(rows);
+  const float height = std::floor(std::min(kRowMaxHeight[l.columns - 1], fit));
+  l.cell = {std::floor(width), height};
+  l.listHeight = std::clamp(padY + static_cast<float>(rows) * height + grid.cellSpacing.y * static_cast<float>(rows - 1),
+                            kListMinHeight, kListMaxHeight);
+  l.fontSize = std::min(kRowFont[l.columns - 1], static_cast<int>(height * 0.5f));
+  return l;
+}
+
+// Characters of a UTF-8 text (a Chinese character is about as wide as the font size, others narrower).
+int Glyphs(const std::string& s) {
+  int n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+void SetRect(GameObject* o, engine::Vector2 pos, engine::Vector2 size) {
+  if (!o) return;
+  o->rect.SetAnchoredPosition(pos);
+  o->rect.SetSizeDelta(size);
+}
+
+// Lays one result row out for its cell: the lit mark at the left, the name after it, the count at the right.
+// Every row of a result gets the same sizes, made for its longest name and count (in characters), so all
+// rows keep one font size; it gets smaller only when the longest name and count would not fit.
+void LayRow(GameObject* row, const ResultLayout& l, int nameGlyphs, int countGlyphs) {
+  const float w = l.cell.x, h = l.cell.y;
+  const float edge = std::round(h * 0.18f);
+  if (auto* plate = row->GetComponent<engine::Image>()) plate->SetCornerRadius(h / 2);
+  if (GameObject* face = row->Find("Face"))
+    if (auto* image = face->GetComponent<engine::Image>()) image->SetCornerRadius(h / 2 - 4);
+  const float dot = std::round(std::min(h * 0.62f, w * 0.12f));
+  SetRect(row->Find("Dot"), {std::round(edge * 0.6f), 0}, {dot, dot});
+  // A Chinese character is about as wide as the font size, a Latin letter or digit a little over half.
+  const float countEm = std::max(1.5f, 0.62f * static_cast<float>(countGlyphs));
+  const float x = std::round(edge * 0.6f) + dot + std::round(edge * 0.5f);
+  const float room = w - x - edge;
+  const int font = std::max(1, std::min(l.fontSize, static_cast<int>(room / (static_cast<float>(nameGlyphs) + countEm + 0.2f))));
+  const float countWidth = countEm * static_cast<float>(font);
+  if (auto* count = ChildText(row, "Count")) {
+    count->SetFontSize(font);
+    SetRect(count->gameObject(), {-edge, 0}, {countWidth, h});
+  }
+  if (auto* name = ChildText(row, "Name")) {
+    name->SetFontSize(font);
+    SetRect(name->gameObject(), {x, 0}, {std::max(1.0f, room - countWidth), h});
   }
 }
 
@@ -258,6 +331,33 @@ void RedBagRainPanel::ShowResultRows() {
   if (titlesChanged) GameManager::SaveAllStringDicData(gameMgr->keyRandomTitles, gameMgr->randomTitles);
   SetShown(emptyTip, shown == 0);
   SetShown(wonTip, shown > 0);
+  LayOutResult(shown);
+}
+
+void RedBagRainPanel::LayOutResult(int shown) {
+  auto* grid = content ? content->GetComponent<engine::GridLayoutGroup>() : nullptr;
+  GameObject* list = content ? content->parent() : nullptr; // the masked area
+  GameObject* frame = list ? list->parent() : nullptr;
+  if (!grid || !frame) return; // a template of fixed rows: nothing to fit
+  if (frameChrome_ < 0) frameChrome_ = frame->rect.sizeDelta().y - list->rect.sizeDelta().y;
+  const ResultLayout l = LayoutFor(shown, list->rect.sizeDelta().x, *grid);
+  grid->constraintCount = l.columns;
+  grid->cellSize = l.cell;
+  list->rect.SetSizeDelta({list->rect.sizeDelta().x, l.listHeight});
+  frame->rect.SetSizeDelta({frame->rect.sizeDelta().x, frameChrome_ + l.listHeight});
+  std::vector<GameObject*> rows;
+  int nameGlyphs = 1, countGlyphs = 1;
+  for (int i = 0; i < content->childCount(); ++i) {
+    GameObject* row = content->GetChild(i);
+    if (!row->activeSelf()) continue;
+    rows.push_back(row);
+    if (GameObject* name = row->Find("Name"))
+      if (auto* text = name->GetComponent<engine::Text>()) nameGlyphs = std::max(nameGlyphs, Glyphs(text->text()));
+    if (GameObject* count = row->Find("Count"))
+      if (auto* text = count->GetComponent<engine::Text>()) countGlyphs = std::max(countGlyphs, Glyphs(text->text()));
+  }
+  for (GameObject* row : rows) LayRow(row, l, nameGlyphs, countGlyphs);
+  grid->Arrange();
 }
 
 GameObject* RedBagRainPanel::RowAt(int index, GameObject* templ) {

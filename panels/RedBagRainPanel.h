@@ -75,10 +75,13 @@ private:
   // The title of one draw of the rain's drop; 0 when the drop gives nothing.
   int RandomDrop(int dropId);
   void ShowResultRows();
+  // Fits the shown rows into the list (columns, cell size, the list's and the frame's height).
+  void LayOutResult(int shown);
   engine::GameObject* RowAt(int index, engine::GameObject* templ);
   void ShowDrops(bool shown);
 
   OrderedDict<int, int> result_;
+  float frameChrome_ = -1; // the result frame's height besides its list, as the template has it
 };
 
 // One layer of falling red bags: every child falls at the layer's speed with a little sway and spin and

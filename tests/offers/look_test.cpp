@@ -2,6 +2,7 @@
 // the real main screen and compared with committed reference pictures (BLESSING_UPDATE_REFERENCE=1 rewrites
 // them). Every frame is also written under screenshots/offers for a person to look at.
 #include "offers_fixture.h"
+#include "rain_tables.h"
 
 #include "engine/sdl/Renderer.h"
 #include "panels/BlessAdPanel.h"
@@ -42,8 +43,8 @@ double MeanDifferenceToPng(const engine::Texture& frame, const std::string& png,
 class LookTest : public OffersTest {
 protected:
   // The offer screens over a plain backdrop, so that their pictures follow only their own templates.
-  void BootPlain() {
-    UseAssets({}, 20261222);
+  void BootPlain(const std::map<std::string, std::string>& tables = {}) {
+    UseAssets(tables, 20261222);
     auto* backdrop = engine::GameObject::Create("Backdrop", canvas);
     backdrop->rect.Fill();
     backdrop->AddComponent<engine::Image>()->SetColor({0.48f, 0.06f, 0.06f, 1});
@@ -87,6 +88,18 @@ protected:
     const std::string actual = ::testing::TempDir() + name + "_actual.png";
     front.Screenshot(actual);
     return ::testing::AssertionFailure() << name << " differs from " << ref << " by " << diff << "; see " << actual;
+  }
+
+  // The rain opened by its offer, started, tapped, and run out; the result has come in.
+  RedBagRainPanel* RainOut(int taps) {
+    ads->OpenRedBagAd();
+    front.RunFrames(2);
+    auto* rain = dynamic_cast<RedBagRainPanel*>(UIManager::Instance()->FindPanel(UIPanelType::RedBagRainPanel));
+    if (!rain) return nullptr;
+    Tap(rain->startBtn);
+    for (int i = 0; i < taps; ++i) Tap(rain->getBtn);
+    Run(11.0);
+    return rain;
   }
 
   GamePanel* main = nullptr;
@@ -154,6 +167,19 @@ TEST_F(LookTest, TheRainInItsThreeStates) {
   ASSERT_TRUE(rain->resultTran->activeSelf());
   Run(1.0);
   EXPECT_TRUE(Matches("rain_result"));
+}
+
+TEST_F(LookTest, TheRainResultWithFewAndManyTitles) {
+  for (int titles : {1, 7, 24}) {
+    SCOPED_TRACE(std::to_string(titles) + " titles");
+    TearDown();
+    SetUp();
+    BootPlain(RainTables(100, 0, FirstTitles(titles)));
+    RedBagRainPanel* rain = RainOut(titles == 1 ? 3 : titles * 8);
+    ASSERT_NE(rain, nullptr);
+    ASSERT_EQ(static_cast<int>(rain->lastResult().size()), titles);
+    EXPECT_TRUE(Matches("rain_result_" + std::to_string(titles)));
+  }
 }
 
 } // namespace

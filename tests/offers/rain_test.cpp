@@ -1,11 +1,10 @@
 // The red-bag rain: catching, fixed and random titles, the owned counts and lit titles stored before the
-// result is closed, result rows reused by name, and a second rain starting afresh.
+// result is closed, result rows reused by name, every title won in view, and a second rain starting afresh.
 #include "offers_fixture.h"
+#include "rain_tables.h"
 
 #include "config/Util.h"
 #include "panels/RedBagRainPanel.h"
-
-#include <sstream>
 
 namespace offerstest {
 namespace {
@@ -14,38 +13,13 @@ namespace {
 constexpr const char* kRow = "福星高照,0|吉祥如意,0|万事如意,0|心想事成,0";
 constexpr int kFromTheDrop = 30; // the only title of the rain's drop here; not in the row
 
-std::string ReadAsset(const std::string& rel) {
-  std::ifstream in(std::string(BLESSING_ASSETS_DIR) + "/" + rel);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-  const auto at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << "the shipped table changed: " << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
-
 class RainTest : public OffersTest {
 protected:
   // The tables: the chance of a catch, the number of fixed titles owed, and a drop that gives one title.
-  void Start(int ratio, int needFix, int firstLimit = 999, const char* row = kRow) {
+  void Start(int ratio, int needFix, int firstLimit = 999, const char* row = kRow,
+             const std::vector<int>& drop = {kFromTheDrop}) {
     GameManager::SaveStringData("RandomTitles", row);
-    std::string consts = ReadAsset("Configs/Json/ConstConfig.json");
-    consts = Replace(consts, "{\"id\": 6, \"value\": 35,", "{\"id\": 6, \"value\": " + std::to_string(ratio) + ",");
-    consts = Replace(consts, "\"1,30|2,40|3,20|4,10\"", "\"" + std::to_string(needFix) + ",100\"");
-    std::string drops = Replace(ReadAsset("Configs/Json/DropConfig.json"), "\"1,5,100\"", "\"1,99,100\"");
-    std::string groups = Replace(ReadAsset("Configs/Json/DropGroupConfig.json"), "\"info\": [",
-                                 "\"info\": [{\"id\": 9999, \"groupId\": 99, \"propID\": 30, \"configType\": 1, "
-                                 "\"propCount\": 1, \"dropWeight\": 1, \"isFixed\": false, \"isBack\": true},");
-    std::string titles = Replace(ReadAsset("Configs/Json/TitleConfig.json"), "\"Limit\": 999}",
-                                 "\"Limit\": " + std::to_string(firstLimit) + "}");
-    UseAssets({{"Configs/Json/ConstConfig.json", consts},
-               {"Configs/Json/DropConfig.json", drops},
-               {"Configs/Json/DropGroupConfig.json", groups},
-               {"Configs/Json/TitleConfig.json", titles}});
+    UseAssets(RainTables(ratio, needFix, drop, firstLimit));
     ASSERT_FALSE(gm->randomTitles.empty());
     // The main screen exists below the rain (the rain redraws its titles), as in the game.
     ASSERT_NE(UIManager::Instance()->GetPanel(UIPanelType::GamePanel), nullptr);
@@ -86,6 +60,45 @@ protected:
   static bool RowShown(RedBagRainPanel* p, int row) {
     engine::GameObject* o = p->content->Find(std::to_string(row));
     return o && o->activeSelf();
+  }
+  // Every row shown lies inside the masked list, none covers another, its name and count lie inside it
+  // and the name fits its place at its font size; the frame stays on the screen. Answers the rows shown.
+  static int ExpectAllInView(RedBagRainPanel* p) {
+    engine::GameObject* list = p->content->parent();
+    EXPECT_NE(list->GetComponent<engine::Mask>(), nullptr);
+    const engine::Rect mask = list->WorldRect();
+    const engine::Rect screen{0, 0, 1080, 1920};
+    EXPECT_TRUE(Inside(list->parent()->WorldRect(), screen)) << "the result frame leaves the screen";
+    const engine::Rect ok = p->okBtn->gameObject()->WorldRect();
+    EXPECT_GE(ok.y, mask.y + mask.h) << "the ok button covers the list";
+    std::vector<engine::Rect> rows;
+    for (int r = 0; RowShown(p, r); ++r) {
+      SCOPED_TRACE("row " + std::to_string(r));
+      engine::GameObject* row = p->content->Find(std::to_string(r));
+      const engine::Rect box = row->WorldRect();
+      EXPECT_TRUE(Inside(box, mask)) << Describe(box) << " outside the mask " << Describe(mask);
+      for (const engine::Rect& other : rows) EXPECT_FALSE(Overlap(box, other)) << Describe(box);
+      rows.push_back(box);
+      for (const char* child : {"Name", "Count"})
+        EXPECT_TRUE(Inside(row->Find(child)->WorldRect(), box)) << child;
+      auto* name = row->Find("Name")->GetComponent<engine::Text>();
+      float glyphs = 0; // characters of the name; a Chinese one is as wide as the font size
+      for (unsigned char c : name->text()) glyphs += (c & 0xC0) != 0x80;
+      EXPECT_LE(static_cast<float>(name->fontSize()) * glyphs, name->gameObject()->Size().x) << name->text();
+      EXPECT_GE(name->fontSize(), 30) << "too small to read on a phone";
+    }
+    return static_cast<int>(rows.size());
+  }
+  static bool Inside(const engine::Rect& a, const engine::Rect& b) {
+    constexpr float e = 0.5f;
+    return a.x >= b.x - e && a.y >= b.y - e && a.x + a.w <= b.x + b.w + e && a.y + a.h <= b.y + b.h + e;
+  }
+  static bool Overlap(const engine::Rect& a, const engine::Rect& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+  }
+  static std::string Describe(const engine::Rect& r) {
+    return "{" + std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.w) + ", " +
+           std::to_string(r.h) + "}";
   }
 };
 
@@ -143,6 +156,37 @@ TEST_F(RainTest, CaughtRedBagsBecomeFixedTitlesOfTheRowOnlyWhenMoreWereCaughtTha
       EXPECT_FALSE(engine::PlayerPrefs::HasKey("HadTitle")) << "nothing won, nothing stored";
     }
   }
+}
+
+TEST_F(RainTest, EveryTitleWonIsShownInsideTheResultFrame) {
+  // Up to every title of the table can be won in one rain.
+  for (int titles : {1, 5, 6, 7, 14, 15, 24, 30}) {
+    SCOPED_TRACE(std::to_string(titles) + " titles");
+    TearDown();
+    SetUp();
+    Start(100, 0, 999, kRow, FirstTitles(titles));
+    RedBagRainPanel* p = Enter();
+    Rain(p, std::max(3, titles * 8)); // enough catches to win each title of the drop
+    ASSERT_EQ(static_cast<int>(p->lastResult().size()), titles);
+    Run(1.0); // the result has come in
+    EXPECT_EQ(ExpectAllInView(p), titles);
+  }
+}
+
+TEST_F(RainTest, AFewTitlesAfterManyAreLaidOutAfresh) {
+  Start(100, 0, 999, kRow, FirstTitles(30));
+  RedBagRainPanel* p = Enter();
+  Rain(p, 240);
+  ASSERT_EQ(p->lastResult().size(), 30u);
+  Run(1.0);
+  const float tall = p->content->parent()->Size().y;
+  Tap(p->okBtn);
+  p = Enter();
+  Rain(p, 2);
+  Run(1.0);
+  EXPECT_EQ(ExpectAllInView(p), static_cast<int>(p->lastResult().size()));
+  EXPECT_LT(p->content->parent()->Size().y, tall) << "the list shrinks back with its rows";
+  EXPECT_GT(p->content->Find("0")->Size().x, p->content->Size().x / 2) << "a few titles get wide rows";
 }
 
 TEST_F(RainTest, TheOwnedCountStopsAtTheLimit) {
