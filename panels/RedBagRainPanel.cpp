@@ -73,8 +73,8 @@ struct ResultLayout {
   int fontSize = 50;
 };
 
-constexpr float kListMinHeight = 230;  // room for a row or two, or the word of comfort
-constexpr float kListMaxHeight = 900;  // the frame then still leaves the top and bottom of the screen
+constexpr float kListMinHeight = 230; // room for a row or two, or the word of comfort
+constexpr float kListMaxHeight = 900; // the frame then still leaves the top and bottom of the screen
 constexpr float kRowMaxHeight[] = {112, 104, 92, 80};
 constexpr int kRowFont[] = {50, 44, 38, 32};
 
@@ -83,14 +83,15 @@ ResultLayout LayoutFor(int shown, float listWidth, const engine::GridLayoutGroup
   l.columns = shown <= 5 ? 1 : shown <= 14 ? 2 : shown <= 36 ? 3 : 4;
   const int rows = std::max(1, (shown + l.columns - 1) / l.columns);
   const float padX = grid.paddingLeft + grid.paddingRight, padY = grid.paddingTop + grid.paddingBottom;
-  const float width = (listWidth - padX - grid.cellSpacing.x * static_cast<float>(l.columns - 1)) /
-                      static_cast<float>(l.columns);
-  const float fit = (kListMaxHeight - padY - grid.cellSpacing.y * static_cast<float>(rows - 1)) /
-                    static_cast<float>(rows);
+  const float width =
+      (listWidth - padX - grid.cellSpacing.x * static_cast<float>(l.columns - 1)) / static_cast<float>(l.columns);
+  const float fit =
+      (kListMaxHeight - padY - grid.cellSpacing.y * static_cast<float>(rows - 1)) / static_cast<float>(rows);
   const float height = std::floor(std::min(kRowMaxHeight[l.columns - 1], fit));
   l.cell = {std::floor(width), height};
-  l.listHeight = std::clamp(padY + static_cast<float>(rows) * height + grid.cellSpacing.y * static_cast<float>(rows - 1),
-                            kListMinHeight, kListMaxHeight);
+  l.listHeight =
+      std::clamp(padY + static_cast<float>(rows) * height + grid.cellSpacing.y * static_cast<float>(rows - 1),
+                 kListMinHeight, kListMaxHeight);
   l.fontSize = std::min(kRowFont[l.columns - 1], static_cast<int>(height * 0.5f));
   return l;
 }
@@ -98,7 +99,8 @@ ResultLayout LayoutFor(int shown, float listWidth, const engine::GridLayoutGroup
 // Characters of a UTF-8 text (a Chinese character is about as wide as the font size, others narrower).
 int Glyphs(const std::string& s) {
   int n = 0;
-  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  for (unsigned char c : s)
+    n += (c & 0xC0) != 0x80;
   return n;
 }
 
@@ -123,7 +125,8 @@ void LayRow(GameObject* row, const ResultLayout& l, int nameGlyphs, int countGly
   const float countEm = std::max(1.5f, 0.62f * static_cast<float>(countGlyphs));
   const float x = std::round(edge * 0.6f) + dot + std::round(edge * 0.5f);
   const float room = w - x - edge;
-  const int font = std::max(1, std::min(l.fontSize, static_cast<int>(room / (static_cast<float>(nameGlyphs) + countEm + 0.2f))));
+  const int font =
+      std::max(1, std::min(l.fontSize, static_cast<int>(room / (static_cast<float>(nameGlyphs) + countEm + 0.2f))));
   const float countWidth = countEm * static_cast<float>(font);
   if (auto* count = ChildText(row, "Count")) {
     count->SetFontSize(font);
@@ -296,7 +299,8 @@ void RedBagRainPanel::ShowResultRows() {
   if (!content) {
     Debug::LogError("RedBagRainPanel: content 未设置，结果无法显示");
   } else {
-    for (int i = 0; i < content->childCount(); ++i) content->GetChild(i)->SetActive(false);
+    for (int i = 0; i < content->childCount(); ++i)
+      content->GetChild(i)->SetActive(false);
   }
   auto first = ConfigLoader::GetConfig<TitleConfig>(1);
   const int limit = first ? first->Limit : INT_MAX;
@@ -308,7 +312,8 @@ void RedBagRainPanel::ShowResultRows() {
     if (gameMgr) {
       auto owned = GameManager::GetDicIntData(gameMgr->keyHadTitle);
       const int had = owned.Find(id) ? *owned.Find(id) : 0;
-      GameManager::AddStringDicData(gameMgr->keyHadTitle, id, static_cast<int>(std::min<long long>(limit, 1LL * had + won)));
+      GameManager::AddStringDicData(gameMgr->keyHadTitle, id,
+                                    static_cast<int>(std::min<long long>(limit, 1LL * had + won)));
     }
     auto title = ConfigLoader::GetConfig<TitleConfig>(id);
     if (!title) {
@@ -356,7 +361,8 @@ void RedBagRainPanel::LayOutResult(int shown) {
     if (GameObject* count = row->Find("Count"))
       if (auto* text = count->GetComponent<engine::Text>()) countGlyphs = std::max(countGlyphs, Glyphs(text->text()));
   }
-  for (GameObject* row : rows) LayRow(row, l, nameGlyphs, countGlyphs);
+  for (GameObject* row : rows)
+    LayRow(row, l, nameGlyphs, countGlyphs);
   grid->Arrange();
 }
 

@@ -97,7 +97,8 @@ protected:
     auto* rain = dynamic_cast<RedBagRainPanel*>(UIManager::Instance()->FindPanel(UIPanelType::RedBagRainPanel));
     if (!rain) return nullptr;
     Tap(rain->startBtn);
-    for (int i = 0; i < taps; ++i) Tap(rain->getBtn);
+    for (int i = 0; i < taps; ++i)
+      Tap(rain->getBtn);
     Run(11.0);
     return rain;
   }
@@ -160,7 +161,8 @@ TEST_F(LookTest, TheRainInItsThreeStates) {
   Run(0.5);
   EXPECT_TRUE(Matches("rain_waiting"));
   Tap(rain->startBtn);
-  for (int i = 0; i < 12; ++i) Tap(rain->getBtn);
+  for (int i = 0; i < 12; ++i)
+    Tap(rain->getBtn);
   Run(3.0);
   EXPECT_TRUE(Matches("rain_falling"));
   Run(8.0);

@@ -49,7 +49,8 @@ inline std::map<std::string, std::string> RainTables(int ratio, int needFix, con
 // The first n titles of the table.
 inline std::vector<int> FirstTitles(int n) {
   std::vector<int> ids;
-  for (int id = 1; id <= n; ++id) ids.push_back(id);
+  for (int id = 1; id <= n; ++id)
+    ids.push_back(id);
   return ids;
 }
 

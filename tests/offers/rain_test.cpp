@@ -39,7 +39,8 @@ protected:
   // Starts the rain, taps the catch button, and lets the time run out.
   void Rain(RedBagRainPanel* p, int taps) {
     Tap(p->startBtn);
-    for (int i = 0; i < taps; ++i) Tap(p->getBtn);
+    for (int i = 0; i < taps; ++i)
+      Tap(p->getBtn);
     Run(10.2);
   }
   static int InRow(const RedBagRainPanel* p) {
@@ -77,13 +78,15 @@ protected:
       engine::GameObject* row = p->content->Find(std::to_string(r));
       const engine::Rect box = row->WorldRect();
       EXPECT_TRUE(Inside(box, mask)) << Describe(box) << " outside the mask " << Describe(mask);
-      for (const engine::Rect& other : rows) EXPECT_FALSE(Overlap(box, other)) << Describe(box);
+      for (const engine::Rect& other : rows)
+        EXPECT_FALSE(Overlap(box, other)) << Describe(box);
       rows.push_back(box);
       for (const char* child : {"Name", "Count"})
         EXPECT_TRUE(Inside(row->Find(child)->WorldRect(), box)) << child;
       auto* name = row->Find("Name")->GetComponent<engine::Text>();
       float glyphs = 0; // characters of the name; a Chinese one is as wide as the font size
-      for (unsigned char c : name->text()) glyphs += (c & 0xC0) != 0x80;
+      for (unsigned char c : name->text())
+        glyphs += (c & 0xC0) != 0x80;
       EXPECT_LE(static_cast<float>(name->fontSize()) * glyphs, name->gameObject()->Size().x) << name->text();
       EXPECT_GE(name->fontSize(), 30) << "too small to read on a phone";
     }
@@ -132,7 +135,8 @@ TEST_F(RainTest, CaughtRedBagsBecomeFixedTitlesOfTheRowOnlyWhenMoreWereCaughtTha
     // Stored before the result is closed: the owned counts and the titles of the row that were won, lit.
     auto owned = GameManager::GetDicIntData("HadTitle");
     int litInStore = 0;
-    for (const auto& [name, lit] : GameManager::GetDicStringData("RandomTitles")) litInStore += lit == "1";
+    for (const auto& [name, lit] : GameManager::GetDicStringData("RandomTitles"))
+      litInStore += lit == "1";
     int lit = 0, ownedInRow = 0;
     for (int id = 1; id <= 4; ++id) {
       const int* n = owned.Find(id);
@@ -238,9 +242,11 @@ TEST_F(RainTest, ASecondRainStartsAfreshAndReusesTheRowsByName) {
   std::vector<float> fallen;
   for (auto* layer : {p->dropParent, p->dropParent2, p->dropParent3})
     fallen.push_back(layer->GetChild(0)->rect.anchoredPosition().y - before[fallen.size()]);
-  for (float f : fallen) EXPECT_GT(f, 5.0f) << "a layer's red bags stand still";
+  for (float f : fallen)
+    EXPECT_GT(f, 5.0f) << "a layer's red bags stand still";
   EXPECT_NE(fallen[0], fallen[2]);
-  for (int i = 0; i < 6; ++i) Tap(p->getBtn); // 6 > 4 owed: 4 fixed of the row, 2 from the drop
+  for (int i = 0; i < 6; ++i)
+    Tap(p->getBtn); // 6 > 4 owed: 4 fixed of the row, 2 from the drop
   EXPECT_EQ(p->redBag->Find("Text")->GetComponent<engine::Text>()->text(), "+6");
   Run(10.2);
   const int rowsFirst = static_cast<int>(p->lastResult().size());
@@ -263,7 +269,8 @@ TEST_F(RainTest, ASecondRainStartsAfreshAndReusesTheRowsByName) {
   EXPECT_EQ(FromDrop(p), 1) << "one caught, owed more: from the drop";
   EXPECT_EQ(p->content->Find("0"), firstRow) << "the row of the first result is reused";
   EXPECT_TRUE(RowShown(p, 0));
-  for (int r = 1; r < rowsFirst; ++r) EXPECT_FALSE(RowShown(p, r)) << "row " << r << " of the earlier result";
+  for (int r = 1; r < rowsFirst; ++r)
+    EXPECT_FALSE(RowShown(p, r)) << "row " << r << " of the earlier result";
   // The rain ended once: the title from the drop was added once.
   const int hadNow = *GameManager::GetDicIntData("HadTitle").Find(kFromTheDrop);
   int hadThen = 0;
