@@ -49,8 +49,8 @@ std::shared_ptr<engine::Texture> CaptureRect(engine::Rect screenRect, int width,
   out->height = h;
   out->rgba.resize(static_cast<size_t>(w) * h * 4);
   for (int y = 0; y < h; ++y)
-    std::memcpy(out->rgba.data() + static_cast<size_t>(y) * w * 4, shot->rgba.data() + static_cast<size_t>(y) * shot->width * 4,
-                static_cast<size_t>(w) * 4);
+    std::memcpy(out->rgba.data() + static_cast<size_t>(y) * w * 4,
+                shot->rgba.data() + static_cast<size_t>(y) * shot->width * 4, static_cast<size_t>(w) * 4);
   out->version = 1;
   return out;
 }
@@ -61,7 +61,8 @@ std::vector<uint8_t> CapturePNG(engine::Rect rect, GameManager::TextureFormat fo
   auto pixels = CaptureRect(rect, width, height);
   if (!pixels) return {};
   if (format == GameManager::TextureFormat::RGB24)
-    for (size_t i = 3; i < pixels->rgba.size(); i += 4) pixels->rgba[i] = 255;
+    for (size_t i = 3; i < pixels->rgba.size(); i += 4)
+      pixels->rgba[i] = 255;
   auto png = engine::ScreenCapture::EncodePNG(*pixels);
   if (png.empty()) Debug::LogError("CaptureByUI: PNG 编码失败");
   return png;
@@ -150,8 +151,10 @@ GameManager::TimePoint GameManager::StampToDateTime(std::string_view timeStamp) 
 
 const char* GameManager::TextureFormatName(TextureFormat format) {
   switch (format) {
-  case TextureFormat::RGBA32: return "RGBA32";
-  case TextureFormat::RGB24: return "RGB24";
+  case TextureFormat::RGBA32:
+    return "RGBA32";
+  case TextureFormat::RGB24:
+    return "RGB24";
   }
   return "RGBA32";
 }

@@ -8,6 +8,7 @@
 #include "engine/Prefab.h"
 #include "engine/Time.h"
 #include "engine/Widgets.h"
+#include "panels/WishPanel.h"
 #include "ui/Extensions.h"
 
 #include <fmt/format.h>
@@ -120,7 +121,8 @@ void WishListPanel::UpdatePageTxt() {
 
 void WishListPanel::ShowWish() {
   if (firstContent && curInd >= 0 && curInd < static_cast<int>(wishes.size()))
-    firstContent->SetText(wishes[static_cast<size_t>(curInd)]);
+    // A wish stored before the wish screen left out what the font cannot draw still shows no empty boxes.
+    firstContent->SetText(WishPanel::DrawableOnly(wishes[static_cast<size_t>(curInd)]));
 }
 
 void WishListPanel::OnLeftPage() {

@@ -163,8 +163,10 @@ std::string WishPanel::StoredWishText(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
-    if (c == '|') out.append("｜");
-    else out.push_back(c);
+    if (c == '|')
+      out.append("｜");
+    else
+      out.push_back(c);
   }
   return out;
 }

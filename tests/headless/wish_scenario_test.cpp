@@ -88,7 +88,8 @@ TEST_F(WishScenarioTest, ALitRowEarnsAWishThatIsMadeListedAndSavedAsACard) {
   EXPECT_GT(std::stoll(Printed("FirstWishDay")), 1700000000) << "the time of the first wish";
 
   ASSERT_EQ(Run("tap WishListPanel.shareBtn\nframes 2\nexpect TipsPanel shown\n"
-                "expect TipsPanel.text 愿望卡已保存到相册\ntap TipsPanel.closeBtn\nframes 2\n"), 0)
+                "expect TipsPanel.text 愿望卡已保存到相册\ntap TipsPanel.closeBtn\nframes 2\n"),
+            0)
       << err.str();
   auto* list = dynamic_cast<WishListPanel*>(UIManager::Instance()->FindPanel(UIPanelType::WishListPanel));
   ASSERT_NE(list, nullptr);

@@ -26,11 +26,11 @@ protected:
 };
 
 TEST_F(WishListPanelTest, ThreeWishesPageWithinTheEndsAndReopenAtTheFirst) {
-  GameManager::SaveStringData("BlessingContents", "愿望：一|愿望：二|愿望：三");
+  GameManager::SaveStringData("BlessingContents", "愿望：一🎉|愿望：二|愿望：三");
   WishListPanel* p = Open();
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->PageTxt->text(), "1/3");
-  EXPECT_EQ(Shown(p), "愿望：一");
+  EXPECT_EQ(Shown(p), "愿望：一") << "an emoji stored earlier is not drawn as an empty box";
   EXPECT_FALSE(p->emptyHint->activeSelf());
 
   Tap(p->leftPageBtn);
