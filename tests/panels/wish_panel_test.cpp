@@ -17,7 +17,7 @@ struct FilterCase {
   const char* left;
 };
 
-TEST_F(WishPanelTest, BlockedWordsAreTakenOutWhileTyping) {
+TEST_F(WishPanelTest, BlockedWordsAndCharactersTheFontCannotDrawAreTakenOutWhileTyping) {
   const FilterCase cases[] = {
       // Every 坏 and every 人 goes, also the 人 of 好人 outside the word.
       {"word and its characters", "愿望：好人坏人", "愿望：好"},
@@ -29,6 +29,13 @@ TEST_F(WishPanelTest, BlockedWordsAreTakenOutWhileTyping) {
       // Taking out 坏人 leaves 大笨, a word the first probe did not hold: the change filters again.
       {"re-run until clean", "大坏人笨", ""},
       {"nothing blocked", "愿望：身体健康", "愿望：身体健康"},
+      // Emoji would show as empty boxes on the card and in its picture.
+      {"emoji at the end", "新年快乐🎉😊", "新年快乐"},
+      {"an emoji with its skin tone and variation selector", "点赞👍🏻好✌️", "点赞好"},
+      {"a byte that is no UTF-8", "福\xff到", "福到"},
+      // The emoji goes first; what is left then holds the blocked word 坏人.
+      {"an emoji inside a blocked word", "坏🎉人", ""},
+      {"Latin, digits and punctuation stay", "Happy 2027, 万事如意！（全家）", "Happy 2027, 万事如意！（全家）"},
   };
   WishPanel* p = Open();
   ASSERT_NE(p, nullptr);
@@ -43,24 +50,6 @@ TEST_F(WishPanelTest, BlockedWordsAreTakenOutWhileTyping) {
   EXPECT_EQ(p->inputField->text(), "愿望：坏") << "a single character is no word";
   Type(p->inputField, "人");
   EXPECT_EQ(p->inputField->text(), "愿望：");
-}
-
-TEST_F(WishPanelTest, CharactersTheFontCannotDrawAreLeftOutWhileTyping) {
-  const FilterCase cases[] = {
-      {"emoji at the end", "新年快乐🎉😊", "新年快乐"},
-      {"an emoji with its skin tone and variation selector", "点赞👍🏻好✌️", "点赞好"},
-      {"a byte that is no UTF-8", "福\xff到", "福到"},
-      // The emoji goes first; what is left then holds the blocked word 坏人.
-      {"an emoji inside a blocked word", "坏🎉人", ""},
-      {"Latin, digits and punctuation stay", "Happy 2027, 万事如意！（全家）", "Happy 2027, 万事如意！（全家）"},
-  };
-  WishPanel* p = Open();
-  ASSERT_NE(p, nullptr);
-  for (const auto& c : cases) {
-    p->inputField->SetText(c.typed);
-    EXPECT_EQ(p->inputField->text(), c.left) << c.name;
-  }
-  p->inputField->SetText("愿望：");
   Type(p->inputField, "平安");
   Type(p->inputField, "😊");
   EXPECT_EQ(p->inputField->text(), "愿望：平安");
