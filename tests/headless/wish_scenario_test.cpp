@@ -67,7 +67,7 @@ TEST_F(WishScenarioTest, ALitRowEarnsAWishThatIsMadeListedAndSavedAsACard) {
   EXPECT_NE(fresh, row);
   EXPECT_EQ(fresh.find(",1"), std::string::npos) << fresh;
 
-  ASSERT_EQ(Run("type WishPanel.inputField 全家平安喜乐\n"
+  ASSERT_EQ(Run("type WishPanel.inputField 全家平安喜乐🎉😊\n"
                 "expect WishPanel.inputField 愿望：全家平安喜乐\n"
                 "tap WishPanel.costBtn\n"
                 "expect WishPanel.redBagCnt x0\n"
