@@ -4,6 +4,7 @@
 #include "panels/GamePanel.h"
 #include "panels/NoticePanels.h"
 #include "panels/OfferPanels.h"
+#include "panels/RankPanels.h"
 #include "panels/WishPanels.h"
 
 void RegisterPanelComponents() {
@@ -13,4 +14,5 @@ void RegisterPanelComponents() {
   RegisterOfferPanels();
   RegisterWishPanels();
   RegisterBlessingPanels();
+  RegisterRankPanels();
 }

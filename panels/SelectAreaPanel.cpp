@@ -1,0 +1,106 @@
+#include "panels/SelectAreaPanel.h"
+
+#include "config/ConfigLoader.h"
+#include "core/GameManager.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/Widgets.h"
+#include "panels/BlessingPanelsDetail.h"
+#include "panels/RankPanel.h"
+#include "panels/RankPanels.h"
+#include "ui/UIManager.h"
+
+using engine::Debug;
+using engine::GameObject;
+
+namespace {
+constexpr const char* kPanel = "SelectAreaPanel";
+} // namespace
+
+void SelectAreaPanel::Bind(engine::Binder& b) {
+  b.Field("userName", userName);
+  b.Field("curArea", curArea);
+  b.Field("userIcon", userIcon);
+  b.Field("content", content);
+  b.Field("rowPrefab", rowPrefab);
+  b.Field("changeBtn", changeBtn);
+  b.Field("grayChangeBtn", grayChangeBtn);
+  b.Field("closeBtn", closeBtn);
+}
+
+void SelectAreaPanel::Awake() {
+  BasePanel::Awake();
+  gameMgr = GameManager::instance();
+}
+
+void SelectAreaPanel::Start() {
+  gameMgr = GameManager::instance();
+  using blessing_detail::Wire;
+  Wire(closeBtn, this, kPanel, "closeBtn", [this] { OnExit(); });
+  Wire(changeBtn, this, kPanel, "changeBtn", [this] { OnChange(); });
+  InitUI();
+}
+
+void SelectAreaPanel::Light(GameObject* row, bool lit) {
+  blessing_detail::SetChildActive(row, "LightBg", lit);
+  blessing_detail::SetChildActive(row, "NormalBg", !lit);
+}
+
+void SelectAreaPanel::InitUI() {
+  provinceConfigs = ConfigLoader::GetConfigsList<ProvinceConfig>();
+  // The device flavour has no host nickname: the header keeps the template's greeting.
+  if (userName && gameMgr && !gameMgr->userName.empty()) userName->SetText(gameMgr->userName);
+
+  const int area = AreaRank::StoredArea();
+  const std::string marked = area > 0 ? AreaRank::ProvinceName(area) : std::string();
+  if (curArea) curArea->SetText(area > 0 ? marked : std::string("未知"));
+  UpdateChangeBtn(area);
+
+  if (gameMgr && gameMgr->headSprite && userIcon)
+    userIcon->SetSprite(gameMgr->headSprite);
+  else
+    engine::DebugManager::Log("用户头像为空");
+
+  targets.clear();
+  for (int i = 0; i < static_cast<int>(provinceConfigs.size()); ++i) {
+    const auto& province = provinceConfigs[static_cast<std::size_t>(i)];
+    GameObject* row = blessing_detail::SlotAt(content, i, rowPrefab, kPanel);
+    if (!row || !province) continue;
+    if (GameObject* o = row->Find("Area"))
+      if (auto* t = o->GetComponent<engine::Text>()) t->SetText(province->Province);
+    Light(row, area > 0 && province->Province == marked);
+    if (auto* button = row->GetComponent<engine::Button>()) {
+      button->onClick.RemoveAllListeners();
+      button->onClick.AddListener([this, i] { OnPick(i); });
+    } else {
+      Debug::LogError("{0} 不是按钮", row->Path());
+    }
+    row->SetActive(true);
+    targets.push_back(row);
+  }
+}
+
+void SelectAreaPanel::OnPick(int index) {
+  if (index < 0 || index >= static_cast<int>(targets.size())) return;
+  for (GameObject* row : targets)
+    Light(row, false);
+  GameObject* row = targets[static_cast<std::size_t>(index)];
+  Light(row, true);
+  // Rows are named by their position: the area id is one more.
+  selectAreaId = index + 1;
+}
+
+void SelectAreaPanel::OnChange() {
+  if (selectAreaId <= 0) return;
+  GameManager::SaveIntData(gameMgr ? gameMgr->keyUserArea : "UserArea", selectAreaId);
+  if (curArea) curArea->SetText(AreaRank::ProvinceName(selectAreaId));
+  if (auto* rank = dynamic_cast<RankPanel*>(UIManager::Instance()->GetPanel(UIPanelType::RankPanel)))
+    rank->ShowMyIcon(selectAreaId);
+  UpdateChangeBtn(selectAreaId);
+  OnExit();
+}
+
+void SelectAreaPanel::UpdateChangeBtn(int areaId) {
+  if (changeBtn) changeBtn->gameObject()->SetActive(areaId <= 0);
+  if (grayChangeBtn) grayChangeBtn->SetActive(areaId > 0);
+}
