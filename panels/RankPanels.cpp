@@ -22,7 +22,7 @@ namespace AreaRank {
 std::string ProvinceName(int areaId) {
   if (areaId < 1) return "未知";
   auto row = ConfigLoader::GetConfig<ProvinceConfig>(areaId);
-  return row ? row->Province : std::string();
+  return row ? row->Province : std::string("未知");
 }
 
 int StoredArea() {

@@ -17,8 +17,8 @@ void RegisterRankPanels();
 
 namespace AreaRank {
 
-// The display name of an area id: the province of that id, "未知" below 1. An id the table lacks answers
-// empty (the loader logs it).
+// The display name of an area id: the province of that id; "未知" below 1 and for an id the table lacks
+// (the loader logs it), so a stored area that names no province reads as none on the screens.
 std::string ProvinceName(int areaId);
 
 // The area the player chose ("UserArea"), 0 while none is chosen.

@@ -53,7 +53,7 @@ void SelectAreaPanel::InitUI() {
 
   const int area = AreaRank::StoredArea();
   const std::string marked = area > 0 ? AreaRank::ProvinceName(area) : std::string();
-  if (curArea) curArea->SetText(area > 0 ? marked : std::string("未知"));
+  if (curArea) curArea->SetText(AreaRank::ProvinceName(area));
   UpdateChangeBtn(area);
 
   if (gameMgr && gameMgr->headSprite && userIcon)

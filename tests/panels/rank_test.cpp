@@ -71,7 +71,8 @@ TEST_F(RankTest, TheAvatarShowsOnTheRowOfThePlayersProvinceOnly) {
   const struct {
     int storedArea;
     const char* avatarRows;
-  } cases[] = {{0, ""}, {19, "广东"}, {17, "湖北"}, {3, ""} /* 河北 is not in the list */};
+  } cases[] = {
+      {0, ""}, {19, "广东"}, {17, "湖北"}, {3, ""} /* 河北 is not in the list */, {99, ""} /* names no province */};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.storedArea);
     TearDown();
@@ -206,6 +207,9 @@ TEST_F(RankTest, AreaNamesComeFromTheProvinceTable) {
   EXPECT_EQ(AreaRank::ProvinceName(-2), "未知");
   EXPECT_EQ(AreaRank::ProvinceName(1), "北京");
   EXPECT_EQ(AreaRank::ProvinceName(34), "澳门");
+  engine::LogCapture log;
+  EXPECT_EQ(AreaRank::ProvinceName(99), "未知"); // a stored area the table lacks reads as none
+  EXPECT_TRUE(log.Contains("99"));
 }
 
 TEST_F(RankTest, TheDeviceFlavourAsksNoCloudForTheRanking) {
