@@ -68,9 +68,8 @@ void RankPanel::Awake() {
   }
 }
 
+// The first frame the panel is shown: once per panel object.
 void RankPanel::Start() {
-  if (shown_) return;
-  shown_ = true;
   gameMgr = GameManager::instance();
   using blessing_detail::Wire;
   Wire(closeBtn, this, kPanel, "closeBtn", [this] { OnExit(); });

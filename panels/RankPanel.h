@@ -65,5 +65,4 @@ private:
 
   std::vector<engine::Color> parsedColors_;
   std::vector<std::shared_ptr<engine::Prefab>> effectPrefabs_;
-  bool shown_ = false; // the first-shown set-up ran
 };
