@@ -2,6 +2,8 @@
 // wish badge, the automatic blessing and stored values that name nothing.
 #include "game_panel_fixture.h"
 
+#include <functional>
+
 #include "panels/GetBlessNamePanel.h"
 
 namespace maintest {
@@ -193,7 +195,7 @@ TEST_F(MainScreenTest, AFreshRowDrawnWhileTheRowIsLitBringsThePrayButtonBack) {
     Boot();
     ASSERT_FALSE(main->goBtn->enabled());
     ASSERT_EQ(PlayerPrefs::GetInt("Wish"), 1);
-    (gm->*draw)();
+    std::invoke(draw, gm);
     main->UpdateUI(); // the reset screen's reward redraws the screen once more
     front.RunFrames(1);
     const std::string row = PlayerPrefs::GetString("RandomTitles", "");
