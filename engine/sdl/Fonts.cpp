@@ -18,8 +18,8 @@ namespace {
 
 constexpr uint32_t kProbe = 0x798F; // 福: a face without it cannot show the game's texts
 
-bool Match(const char* spec, bool bold, FontFace& out, bool needCjk) {
-  FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(spec));
+bool Match(const char* pattern, bool bold, FontFace& out, bool needCjk) {
+  FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
   if (!pat) return false;
   if (bold) FcPatternAddInteger(pat, FC_WEIGHT, FC_WEIGHT_BOLD);
   FcConfigSubstitute(nullptr, pat, FcMatchPattern);
@@ -45,8 +45,8 @@ bool Match(const char* spec, bool bold, FontFace& out, bool needCjk) {
 }
 
 bool FindSystemFace(bool bold, FontFace& out) {
-  for (const char* spec : {"Noto Sans CJK SC:lang=zh-cn", "WenQuanYi Micro Hei:lang=zh-cn", "sans-serif:lang=zh-cn"})
-    if (Match(spec, bold, out, true)) return true;
+  for (const char* pattern : {"Noto Sans CJK SC:lang=zh-cn", "WenQuanYi Micro Hei:lang=zh-cn", "sans-serif:lang=zh-cn"})
+    if (Match(pattern, bold, out, true)) return true;
   return false;
 }
 
