@@ -28,6 +28,7 @@
 #include "ui/UIManager.h"
 
 #include "assets_mirror.h"
+#include "tests/support/GameRunFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -40,31 +41,12 @@
 
 namespace offerstest {
 
-inline void RegisterOnce() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  engine::RegisterEngineComponents();
-  engine::RegisterWidgetComponents();
-  engine::RegisterFeedbackComponents();
-  RegisterUIComponents();
-  RegisterFxComponents();
-  RegisterPanelComponents();
-  RegisterAdServices();
-}
-
 class OffersTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    RegisterOnce();
-    engine::Engine::Reset();
-    UIManager::ResetInstance();
-    GameManager::ClearHooks();
-    GameManager::startError.clear();
-    engine::PlayerPrefs::Close();
-    dataDir_ = MakeTempDir("data");
-    ASSERT_FALSE(dataDir_.empty());
-    ASSERT_TRUE(engine::PlayerPrefs::Open(dataDir_));
+    gamerun::RegisterGameComponents();
+    gamerun::BeginRun();
+    ASSERT_TRUE(gamerun::OpenStore("offers", dataDir_));
     engine::AudioDevice::Install(engine::MakeNullAudioDevice());
     ads::InstallAdNetwork(nullptr); // a fresh local network
     RegisterAdServices();          // the manager's creation starts the providers
@@ -73,29 +55,16 @@ protected:
 
   void TearDown() override {
     ConnectAdScheduler(); // a test may have caught the screens
-    engine::Engine::Reset();
-    UIManager::ResetInstance();
-    GameManager::ClearHooks();
-    engine::PlayerPrefs::Close();
-    front.Shutdown();
-    std::error_code ec;
-    fs::remove_all(dataDir_, ec);
-    if (!assetsDir_.empty()) fs::remove_all(assetsDir_, ec);
-    engine::Resources::SetRoot(BLESSING_ASSETS_DIR);
-    engine::Resources::ClearCache();
-    ConfigLoader::Clear();
+    gamerun::EndRun(front, {dataDir_, assetsDir_});
   }
 
   // The tables (paths under the assets folder) the test replaces; then the canvas and the game manager,
   // whose start-up pushes no main screen here (unless mainScreen is set).
   void UseAssets(const std::map<std::string, std::string>& replaced, uint64_t seed = 7, bool mainScreen = false) {
     assetsDir_ = AssetsWith(replaced);
-    engine::Resources::SetRoot(assetsDir_);
-    engine::Resources::ClearCache();
-    ConfigLoader::Clear();
+    gamerun::UseAssets(assetsDir_);
     engine::Random::Seed(seed);
-    canvas = engine::GameObject::Create("Canvas");
-    canvas->AddComponent<engine::Canvas>();
+    canvas = gamerun::MakeCanvas();
     GameManager::pushPanel = [mainScreen](UIPanelType type) -> BasePanel* {
       if (!mainScreen && (type == UIPanelType::GamePanel || type == UIPanelType::ReadyPanel)) return nullptr;
       return UIManager::Instance()->PushPanel(type);

@@ -27,6 +27,7 @@
 #include "ui/BasePanel.h"
 #include "ui/UIComponents.h"
 #include "ui/UIManager.h"
+#include "tests/support/GameRunFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -62,11 +63,7 @@ inline const char* kMainStandIn = R"({
   ]}
  ]})";
 
-inline std::string MakeTempDir(const char* what) {
-  std::string tmpl = std::string("/tmp/bless-") + what + "-XXXXXX";
-  if (!mkdtemp(tmpl.data())) return {};
-  return tmpl;
-}
+inline std::string MakeTempDir(const char* what) { return gamerun::MakeTempDir("bless", what); }
 
 // The game's assets, linked entry by entry, with the main screen's template replaced by the stand-in.
 inline std::string MakeAssets() {
@@ -87,34 +84,17 @@ inline std::string MakeAssets() {
 class PanelsTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    static bool registered = false;
-    if (!registered) {
-      registered = true;
-      engine::RegisterEngineComponents();
-      engine::RegisterWidgetComponents();
-      engine::RegisterFeedbackComponents();
-      RegisterUIComponents();
-      RegisterPanelComponents();
-    }
-    engine::Engine::Reset();
-    UIManager::ResetInstance();
-    GameManager::ClearHooks();
+    gamerun::RegisterScreenComponents();
+    gamerun::BeginRun();
     RegisterAdServices(); // the game manager's creation starts the video providers
-    GameManager::startError.clear();
-    engine::PlayerPrefs::Close();
-    dataDir_ = MakeTempDir("data");
+    ASSERT_TRUE(gamerun::OpenStore("bless", dataDir_));
     assetsDir_ = MakeAssets();
-    ASSERT_FALSE(dataDir_.empty());
-    ASSERT_TRUE(engine::PlayerPrefs::Open(dataDir_));
-    engine::Resources::SetRoot(assetsDir_);
-    engine::Resources::ClearCache();
-    ConfigLoader::Clear();
+    gamerun::UseAssets(assetsDir_);
     engine::AudioDevice::Install(engine::MakeNullAudioDevice());
     ads::InstallAdNetwork(nullptr);
     engine::Random::Seed(20261222);
     ASSERT_TRUE(front.Init(540, 960));
-    canvas = engine::GameObject::Create("Canvas");
-    canvas->AddComponent<engine::Canvas>();
+    canvas = gamerun::MakeCanvas();
     // Caught, and the tip panel closed at once, as a tip the player has read.
     GameManager::showTipsText = [this](BasePanel* tip, const std::string& s) {
       tips.push_back(s);
@@ -122,19 +102,7 @@ protected:
     };
   }
 
-  void TearDown() override {
-    engine::Engine::Reset();
-    UIManager::ResetInstance();
-    GameManager::ClearHooks();
-    engine::PlayerPrefs::Close();
-    front.Shutdown();
-    std::error_code ec;
-    fs::remove_all(dataDir_, ec);
-    fs::remove_all(assetsDir_, ec);
-    engine::Resources::SetRoot(BLESSING_ASSETS_DIR);
-    engine::Resources::ClearCache();
-    ConfigLoader::Clear();
-  }
+  void TearDown() override { gamerun::EndRun(front, {dataDir_, assetsDir_}); }
 
   // The game starts: the manager reads the store and pushes the main screen; the first video loads. The
   // ready notice that the main screen opens is closed, as the player does first.
@@ -160,11 +128,7 @@ protected:
   }
 
   // A finger on the widget's centre: whatever is topmost there takes it.
-  void Tap(engine::GameObject* widget) {
-    ASSERT_NE(widget, nullptr);
-    ASSERT_TRUE(widget->activeInHierarchy()) << widget->Path();
-    front.PointerTap(engine::WidgetCenter(widget));
-  }
+  void Tap(engine::GameObject* widget) { gamerun::TapCentre(front, widget); }
   void Tap(engine::Component* c) {
     ASSERT_NE(c, nullptr);
     Tap(c->gameObject());
@@ -180,11 +144,7 @@ protected:
     engine::GameObject* o = root ? root->Find(path) : nullptr;
     return o && o->activeInHierarchy();
   }
-  static std::string TextOf(engine::GameObject* root, const char* path) {
-    engine::GameObject* o = root ? root->Find(path) : nullptr;
-    auto* t = o ? o->GetComponent<engine::Text>() : nullptr;
-    return t ? t->text() : "<no text at " + std::string(path) + ">";
-  }
+  static std::string TextOf(engine::GameObject* root, const char* path) { return gamerun::TextAt(root, path); }
 
   // Game time without drawing each frame: a playing video redraws every frame, and nothing here looks at it.
   static void RunUndrawn(double seconds) {

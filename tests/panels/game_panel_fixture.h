@@ -29,6 +29,7 @@
 #include "ui/BasePanel.h"
 #include "ui/UIComponents.h"
 #include "ui/UIManager.h"
+#include "tests/support/GameRunFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -45,49 +46,20 @@ namespace fs = std::filesystem;
 class MainScreenTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    static bool registered = false;
-    if (!registered) {
-      registered = true;
-      engine::RegisterEngineComponents();
-      engine::RegisterWidgetComponents();
-      engine::RegisterFeedbackComponents();
-      RegisterUIComponents();
-      RegisterFxComponents();
-      RegisterPanelComponents();
-      RegisterAdServices();
-    }
-    engine::Engine::Reset();
-    UIManager::ResetInstance();
-    GameManager::ClearHooks();
-    GameManager::startError.clear();
-    engine::PlayerPrefs::Close();
-    std::string tmpl = "/tmp/main-data-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dataDir_ = tmpl;
-    ASSERT_TRUE(engine::PlayerPrefs::Open(dataDir_));
-    engine::Resources::SetRoot(BLESSING_ASSETS_DIR);
-    engine::Resources::ClearCache();
-    ConfigLoader::Clear();
+    gamerun::RegisterGameComponents();
+    gamerun::BeginRun();
+    ASSERT_TRUE(gamerun::OpenStore("main", dataDir_));
+    gamerun::UseAssets(BLESSING_ASSETS_DIR);
     engine::AudioDevice::Install(engine::MakeNullAudioDevice());
     engine::AudioDevice::ClearRecorded();
     ads::InstallAdNetwork(nullptr);
     engine::Random::Seed(20261222);
     ASSERT_TRUE(front.Init(540, 960));
-    canvas = engine::GameObject::Create("Canvas");
-    canvas->AddComponent<engine::Canvas>();
+    canvas = gamerun::MakeCanvas();
     GameManager::showTipsText = [this](BasePanel*, const std::string& s) { tips.push_back(s); };
   }
 
-  void TearDown() override {
-    engine::Engine::Reset();
-    UIManager::ResetInstance();
-    GameManager::ClearHooks();
-    engine::PlayerPrefs::Close();
-    front.Shutdown();
-    std::error_code ec;
-    fs::remove_all(dataDir_, ec);
-    ConfigLoader::Clear();
-  }
+  void TearDown() override { gamerun::EndRun(front, {dataDir_}); }
 
   // The game starts on the store as seeded: the manager pushes the main screen, whose first frame opens the
   // ready notice; the player closes it.
@@ -111,14 +83,9 @@ protected:
 
   void Tap(engine::Component* c) {
     ASSERT_NE(c, nullptr);
-    ASSERT_TRUE(c->gameObject()->activeInHierarchy()) << c->gameObject()->Path();
-    front.PointerTap(engine::WidgetCenter(c->gameObject()));
+    gamerun::TapCentre(front, c->gameObject());
   }
-  void Tap(engine::GameObject* o) {
-    ASSERT_NE(o, nullptr);
-    ASSERT_TRUE(o->activeInHierarchy()) << o->Path();
-    front.PointerTap(engine::WidgetCenter(o));
-  }
+  void Tap(engine::GameObject* o) { gamerun::TapCentre(front, o); }
 
   // Game time without drawing: for long stretches where only the logic matters.
   static void Simulate(double seconds) {
@@ -134,11 +101,7 @@ protected:
   }
   static bool Shown(engine::GameObject* o) { return o && o->activeInHierarchy(); }
   static bool Shown(engine::Component* c) { return c && c->gameObject()->activeInHierarchy(); }
-  static std::string TextOf(engine::GameObject* root, const char* path) {
-    engine::GameObject* o = root ? root->Find(path) : nullptr;
-    auto* t = o ? o->GetComponent<engine::Text>() : nullptr;
-    return t ? t->text() : "<no text at " + std::string(path) + ">";
-  }
+  static std::string TextOf(engine::GameObject* root, const char* path) { return gamerun::TextAt(root, path); }
   // The floating point texts now on screen.
   std::vector<engine::Text*> Floating() const {
     std::vector<engine::Text*> out;

@@ -24,6 +24,7 @@
 #include "panels/WishPanel.h"
 #include "ui/UIComponents.h"
 #include "ui/UIManager.h"
+#include "tests/support/GameRunFixture.h"
 #include "wish_support.h"
 
 #include <gtest/gtest.h>
@@ -63,11 +64,7 @@ inline const char* kBlockedWords = R"({"info": [
  {"id": 1, "name": "坏人"}, {"id": 2, "name": "傻B"}, {"id": 3, "name": "笨蛋"}, {"id": 4, "name": "讨厌"},
  {"id": 5, "name": "大笨"}]})";
 
-inline std::string MakeTempDir(const char* what) {
-  std::string tmpl = std::string("/tmp/wish-") + what + "-XXXXXX";
-  if (!mkdtemp(tmpl.data())) return {};
-  return tmpl;
-}
+inline std::string MakeTempDir(const char* what) { return gamerun::MakeTempDir("wish", what); }
 
 // Links every entry of `from` into `to` but the names given.
 inline void LinkAllBut(const fs::path& from, const fs::path& to, std::initializer_list<const char*> except) {
@@ -100,29 +97,13 @@ inline const GameManager::TimePoint kStart{std::chrono::seconds(1797940800)};
 class WishTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    static bool registered = false;
-    if (!registered) {
-      registered = true;
-      engine::RegisterEngineComponents();
-      engine::RegisterWidgetComponents();
-      engine::RegisterFeedbackComponents();
-      RegisterUIComponents();
-      RegisterPanelComponents();
-    }
-    engine::Engine::Reset();
-    UIManager::ResetInstance();
-    GameManager::ClearHooks();
-    GameManager::startError.clear();
-    engine::PlayerPrefs::Close();
-    dataDir_ = MakeTempDir("data");
+    gamerun::RegisterScreenComponents();
+    gamerun::BeginRun();
+    ASSERT_TRUE(gamerun::OpenStore("wish", dataDir_));
     assetsDir_ = MakeAssets();
     homeDir_ = MakeTempDir("home");
-    ASSERT_FALSE(dataDir_.empty());
-    ASSERT_TRUE(engine::PlayerPrefs::Open(dataDir_));
     engine::Application::SetPersistentDataPath(dataDir_);
-    engine::Resources::SetRoot(assetsDir_);
-    engine::Resources::ClearCache();
-    ConfigLoader::Clear();
+    gamerun::UseAssets(assetsDir_);
     engine::AudioDevice::Install(engine::MakeNullAudioDevice());
     engine::Random::Seed(20261222);
     env_.Set("HOME", homeDir_);
@@ -131,8 +112,7 @@ protected:
     now = kStart;
     GameManager::clockNow = [this] { return now; };
     ASSERT_TRUE(front.Init(540, 960));
-    canvas = engine::GameObject::Create("Canvas");
-    canvas->AddComponent<engine::Canvas>();
+    canvas = gamerun::MakeCanvas();
     GameManager::showTipsText = [this](BasePanel*, const std::string& s) { tips.push_back(s); };
     gm = GameManager::instance();
     front.RunFrames(2);
@@ -142,20 +122,9 @@ protected:
   }
 
   void TearDown() override {
-    engine::Engine::Reset();
-    UIManager::ResetInstance();
-    GameManager::ClearHooks();
+    gamerun::EndRun(front, {dataDir_, assetsDir_, homeDir_});
     GameManager::clockNow = nullptr;
-    engine::PlayerPrefs::Close();
-    front.Shutdown();
     env_.Restore();
-    std::error_code ec;
-    fs::remove_all(dataDir_, ec);
-    fs::remove_all(assetsDir_, ec);
-    fs::remove_all(homeDir_, ec);
-    engine::Resources::SetRoot(BLESSING_ASSETS_DIR);
-    engine::Resources::ClearCache();
-    ConfigLoader::Clear();
   }
 
   template <class T> T* Push(UIPanelType type) {
@@ -166,11 +135,7 @@ protected:
   }
 
   // A finger on the widget's centre: whatever is topmost there takes it.
-  void Tap(engine::GameObject* widget) {
-    ASSERT_NE(widget, nullptr);
-    ASSERT_TRUE(widget->activeInHierarchy()) << widget->Path();
-    front.PointerTap(engine::WidgetCenter(widget));
-  }
+  void Tap(engine::GameObject* widget) { gamerun::TapCentre(front, widget); }
   void Tap(engine::Component* c) {
     ASSERT_NE(c, nullptr);
     Tap(c->gameObject());
