@@ -5,6 +5,8 @@
 //    and through the driver;
 //  - the frame alone while the cat animates and nothing else changes, for comparison.
 // Offer screens that the scheduler opens by chance are closed between two measurements, outside the timing.
+#include "BootedGame.h"
+
 #include "app/boot/GameBoot.h"
 #include "core/GameManager.h"
 #include "engine/Engine.h"
@@ -16,10 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -66,36 +65,11 @@ void BackToMainScreen(boot::HeadlessGame& game) {
 } // namespace
 
 int main() {
-  namespace fs = std::filesystem;
-  char tmpl[] = "/tmp/bench-main-XXXXXX";
-  if (!mkdtemp(tmpl)) return 1;
-  const std::string dir = tmpl;
-  boot::Options o;
-  o.dataDir = dir;
-  o.assetsDir = BLESSING_ASSETS_DIR;
-  o.seed = 7;
-  o.logLevel = "off";
-  boot::HeadlessGame game(o);
-  if (!game.Start()) {
-    std::fprintf(stderr, "the game does not start: %s\n", game.error().c_str());
-    return 1;
-  }
-  std::ostringstream out, err;
-  auto run = [&](const std::string& script) {
-    if (game.RunScript(script, out, err, dir) != 0) {
-      std::fprintf(stderr, "script failed: %s\n", err.str().c_str());
-      std::exit(1);
-    }
-  };
-  run("frames 3\ntap Privacy/Frame/Buttons/agreeBtn\nframes 30\nlogin confirm\nwait 2\ntap ReadyPanel.closeBtn\n"
-      "frames 2\n");
-  auto* main = dynamic_cast<GamePanel*>(UIManager::Instance()->FindPanel(UIPanelType::GamePanel));
-  GameManager* gm = GameManager::instance();
-  if (!main || !gm) {
-    std::fprintf(stderr, "no main screen\n");
-    return 1;
-  }
-  engine::Debug::SetLevel(engine::LogLevel::Off);
+  benchgame::BootedGame booted("main");
+  boot::HeadlessGame& game = booted.game();
+  GamePanel* main = booted.main;
+  GameManager* gm = booted.gm;
+  auto run = [&](const std::string& script) { booted.Run(script); };
   auto none = [] {};
   auto toMain = [&] { BackToMainScreen(game); };
 
@@ -122,9 +96,5 @@ int main() {
   Print("red bag through the driver, two taps with their frames", Measure(300, toMain, [&] {
           run("tap GamePanel.redBag\ntap GetBlessNamePanel.closeBtn\n");
         }));
-
-  game.Stop();
-  std::error_code ec;
-  fs::remove_all(dir, ec);
   return 0;
 }

@@ -3,6 +3,8 @@
 // rolls, formats its debug line and never opens the offer) and every other one without a scheduler at all.
 // Interleaved, so both see the same store, caches and levels. Prints median and p99 of each and the
 // scheduler's share of the median; then the roll alone.
+#include "BootedGame.h"
+
 #include "ads/AdEffect.h"
 #include "app/boot/GameBoot.h"
 #include "core/GameManager.h"
@@ -15,10 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,35 +40,11 @@ void Print(const char* name, Stats s) { std::printf("%-46s median %8.2f us   p99
 } // namespace
 
 int main() {
-  namespace fs = std::filesystem;
-  char tmpl[] = "/tmp/bench-offers-XXXXXX";
-  if (!mkdtemp(tmpl)) return 1;
-  const std::string dir = tmpl;
-  boot::Options o;
-  o.dataDir = dir;
-  o.assetsDir = BLESSING_ASSETS_DIR;
-  o.seed = 7;
-  o.logLevel = "off";
-  boot::HeadlessGame game(o);
-  if (!game.Start()) {
-    std::fprintf(stderr, "the game does not start: %s\n", game.error().c_str());
-    return 1;
-  }
-  std::ostringstream out, err;
-  if (game.RunScript("frames 3\ntap Privacy/Frame/Buttons/agreeBtn\nframes 30\nlogin confirm\nwait 2\n"
-                     "tap ReadyPanel.closeBtn\nframes 2\n",
-                     out, err, dir) != 0) {
-    std::fprintf(stderr, "script failed: %s\n", err.str().c_str());
-    return 1;
-  }
-  auto* main = dynamic_cast<GamePanel*>(UIManager::Instance()->FindPanel(UIPanelType::GamePanel));
-  GameManager* gm = GameManager::instance();
-  AdEffect* ads = gm ? gm->adEffect : nullptr;
-  if (!main || !ads || !ads->clickBlessCfg) {
-    std::fprintf(stderr, "no main screen or no scheduler\n");
-    return 1;
-  }
-  engine::Debug::SetLevel(engine::LogLevel::Off);
+  benchgame::BootedGame booted("offers");
+  GamePanel* main = booted.main;
+  GameManager* gm = booted.gm;
+  AdEffect* ads = gm->adEffect;
+  if (!ads || !ads->clickBlessCfg) benchgame::BootedGame::Fail("no scheduler");
 
   // The blessing row with a chance of 0 and nothing blocking: every roll is made and fails.
   auto row = std::make_shared<AdConfig>(*ads->clickBlessCfg);
@@ -110,9 +85,5 @@ int main() {
   const BasePanel* offer = UIManager::Instance()->FindPanel(UIPanelType::BlessAdPanel);
   if (ads->clickBlessRatio != 0 || (offer && offer->visible()))
     std::fprintf(stderr, "warning: the blessing offer opened during the run; the figures include it\n");
-
-  game.Stop();
-  std::error_code ec;
-  fs::remove_all(dir, ec);
   return 0;
 }
