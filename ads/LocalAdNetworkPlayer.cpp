@@ -7,6 +7,7 @@
 #include "engine/GameObject.h"
 #include "engine/Resources.h"
 #include "engine/Time.h"
+#include "engine/WidgetBuild.h"
 #include "engine/Widgets.h"
 
 #include <cmath>
@@ -20,45 +21,14 @@ namespace {
 using engine::Color;
 using engine::GameObject;
 using engine::Vector2;
+using engine::build::Box;
+using engine::build::Label;
+using engine::build::Node;
 
 constexpr Color kGold{0.95f, 0.76f, 0.31f, 1};
 constexpr Color kRed{0.78f, 0.06f, 0.18f, 1};
 constexpr Color kDeepRed{0.45f, 0.03f, 0.09f, 1};
 constexpr Color kCream{1.0f, 0.95f, 0.86f, 1};
-
-GameObject* Node(const char* name, GameObject* parent, Vector2 pos, Vector2 size) {
-  auto* o = GameObject::Create(name, parent);
-  o->rect.SetAnchoredPosition(pos);
-  o->rect.SetSizeDelta(size);
-  return o;
-}
-
-engine::Image* Box(const char* name, GameObject* parent, Vector2 pos, Vector2 size, Color c, float radius) {
-  auto* img = Node(name, parent, pos, size)->AddComponent<engine::Image>();
-  img->SetColor(c);
-  img->SetCornerRadius(radius);
-  img->SetRaycastTarget(false);
-  return img;
-}
-
-engine::Text* Label(const char* name, GameObject* parent, Vector2 pos, Vector2 size, std::string text, int fontSize,
-                    Color c, bool bold = false) {
-  auto* t = Node(name, parent, pos, size)->AddComponent<engine::Text>();
-  t->SetText(std::move(text));
-  t->SetFontSize(fontSize);
-  t->SetColor(c);
-  t->SetBold(bold);
-  return t;
-}
-
-engine::Button* MakeButton(const char* name, GameObject* parent, Vector2 pos, Vector2 size, std::string text,
-                           Color fill, Color ink, int fontSize) {
-  auto* img = Box(name, parent, pos, size, fill, size.y / 2);
-  img->SetRaycastTarget(true);
-  auto* label = Label("Text", img->gameObject(), {0, 0}, size, std::move(text), fontSize, ink, true);
-  label->gameObject()->rect.Fill();
-  return img->gameObject()->AddComponent<engine::Button>();
-}
 
 // Drives one showing: the clock, the animation and the outcome.
 class AdPlayer final : public engine::Component {
@@ -211,15 +181,15 @@ void OpenAdOverlay(std::shared_ptr<LocalRewardVideoAd> video, AdMode mode) {
   fill->SetFillAmount(0);
   player->progress = fill;
 
-  auto* more = MakeButton("More", face, {0, 545}, {320, 84}, "了解更多", kGold, kDeepRed, 36);
+  auto* more = engine::build::PillButton("More", face, {0, 545}, {320, 84}, "了解更多", kGold, kDeepRed, 36);
   more->onClick.AddListener([player] { player->BarClick(); });
 
   player->countdown = Label("Countdown", root, {250, -880}, {200, 56},
                             fmt::format("{0} 秒", static_cast<int>(LocalAdNetwork::kVideoSeconds)), 34, kCream);
-  auto* skip = MakeButton("Skip", root, {430, -880}, {150, 64}, "跳过", {1, 1, 1, 0.22f}, kCream, 32);
+  auto* skip = engine::build::PillButton("Skip", root, {430, -880}, {150, 64}, "跳过", {1, 1, 1, 0.22f}, kCream, 32);
   skip->onClick.AddListener([player] { player->Skip(); });
   player->skipButton = skip->gameObject();
-  auto* close = MakeButton("Close", root, {430, -880}, {150, 64}, "关闭", kGold, kDeepRed, 32);
+  auto* close = engine::build::PillButton("Close", root, {430, -880}, {150, 64}, "关闭", kGold, kDeepRed, 32);
   close->onClick.AddListener([player] { player->Close(); });
   player->closeButton = close->gameObject();
   player->closeButton->SetActive(false);

@@ -4,6 +4,7 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Resources.h"
+#include "engine/WidgetBuild.h"
 #include "engine/Widgets.h"
 
 namespace online {
@@ -13,44 +14,14 @@ namespace {
 using engine::Color;
 using engine::GameObject;
 using engine::Vector2;
+using engine::build::Box;
+using engine::build::Label;
+using engine::build::Node;
 
 constexpr Color kInk{0.13f, 0.13f, 0.15f, 1};
 constexpr Color kGrey{0.55f, 0.55f, 0.58f, 1};
 constexpr Color kTeal{0.0f, 0.72f, 0.66f, 1};
 constexpr Color kRed{0.78f, 0.06f, 0.18f, 1};
-
-GameObject* Node(const char* name, GameObject* parent, Vector2 pos, Vector2 size) {
-  auto* o = GameObject::Create(name, parent);
-  o->rect.SetAnchoredPosition(pos);
-  o->rect.SetSizeDelta(size);
-  return o;
-}
-
-engine::Image* Box(const char* name, GameObject* parent, Vector2 pos, Vector2 size, Color c, float radius) {
-  auto* img = Node(name, parent, pos, size)->AddComponent<engine::Image>();
-  img->SetColor(c);
-  img->SetCornerRadius(radius);
-  img->SetRaycastTarget(false);
-  return img;
-}
-
-engine::Text* Label(const char* name, GameObject* parent, Vector2 pos, Vector2 size, std::string text, int fontSize,
-                    Color c, bool bold = false) {
-  auto* t = Node(name, parent, pos, size)->AddComponent<engine::Text>();
-  t->SetText(std::move(text));
-  t->SetFontSize(fontSize);
-  t->SetColor(c);
-  t->SetBold(bold);
-  return t;
-}
-
-engine::Button* MakeButton(const char* name, GameObject* parent, Vector2 pos, Vector2 size, std::string text,
-                           Color fill, Color ink) {
-  auto* img = Box(name, parent, pos, size, fill, size.y / 2);
-  img->SetRaycastTarget(true);
-  Label("Text", img->gameObject(), {0, 0}, size, std::move(text), 44, ink, true)->gameObject()->rect.Fill();
-  return img->gameObject()->AddComponent<engine::Button>();
-}
 
 // Tells the service when the sheet leaves the scene (answered, or the end of the run).
 class LoginSheet final : public engine::Component {
@@ -86,11 +57,11 @@ GameObject* OpenLoginSheet(LocalLoginService& service, const TapPlayer& offered)
   Label("Notice", card, {0, 150}, {760, 110}, "登录后将获取你的昵称和头像, 用于游戏内展示", 34, kGrey);
 
   auto self = service.weak_from_this();
-  MakeButton("Confirm", card, {0, 320}, {640, 110}, "确认登录", kTeal, Color::white())
+  engine::build::PillButton("Confirm", card, {0, 320}, {640, 110}, "确认登录", kTeal, Color::white(), 44)
       ->onClick.AddListener([self] {
         if (auto s = self.lock()) s->AnswerLogin(true);
       });
-  MakeButton("Cancel", card, {0, 450}, {640, 100}, "取消", {0.93f, 0.93f, 0.94f, 1}, kGrey)
+  engine::build::PillButton("Cancel", card, {0, 450}, {640, 100}, "取消", {0.93f, 0.93f, 0.94f, 1}, kGrey, 44)
       ->onClick.AddListener([self] {
         if (auto s = self.lock()) s->AnswerLogin(false);
       });
