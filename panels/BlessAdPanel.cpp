@@ -7,6 +7,7 @@
 #include "engine/Prefab.h"
 #include "engine/Widgets.h"
 #include "panels/OfferPanels.h"
+#include "ui/ButtonWiring.h"
 
 void BlessAdPanel::Bind(engine::Binder& b) {
   b.Field("adBtn", adBtn);
@@ -18,8 +19,10 @@ void BlessAdPanel::Bind(engine::Binder& b) {
 void BlessAdPanel::Awake() {
   BasePanel::Awake();
   feedbacks = GetComponent<engine::FeedbackPlayer>();
-  if (feedbacks) feedbacks->Initialization();
-  else engine::Debug::LogError("BlessAdPanel: 面板上没有 FeedbackPlayer，打开时没有动画");
+  if (feedbacks)
+    feedbacks->Initialization();
+  else
+    engine::Debug::LogError("BlessAdPanel: 面板上没有 FeedbackPlayer，打开时没有动画");
 }
 
 void BlessAdPanel::Init(const std::string& txt, const std::string& count, Action clickCall, Action adCall,
@@ -29,13 +32,13 @@ void BlessAdPanel::Init(const std::string& txt, const std::string& count, Action
   if (timeTxt) timeTxt->SetText(count);
   // The click action runs before the video is asked for; the reward is handed over after the request and
   // runs when the video pays out. The screen closes whether or not a video could be shown.
-  offer_detail::Rewire(adBtn, this, "BlessAdPanel", "adBtn", [this, clickCall, adCall] {
+  WireButton(adBtn, this, "BlessAdPanel", "adBtn", [this, clickCall, adCall] {
     if (clickCall) clickCall();
     RewardAds::Instance()->ShowNextRewardAds();
     if (auto* gm = GameManager::instance()) gm->csjCallback = adCall;
     OnExit();
   });
-  offer_detail::Rewire(cancelBtn, this, "BlessAdPanel", "cancelBtn", [this, cancelCall] {
+  WireButton(cancelBtn, this, "BlessAdPanel", "cancelBtn", [this, cancelCall] {
     OnExit();
     if (cancelCall) cancelCall();
   });

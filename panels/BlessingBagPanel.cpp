@@ -7,6 +7,7 @@
 #include "engine/Widgets.h"
 #include "panels/BlessingPanelsDetail.h"
 #include "panels/GamePanel.h"
+#include "ui/ButtonWiring.h"
 
 #include <string>
 
@@ -23,10 +24,9 @@ void BlessingBagPanel::Bind(engine::Binder& b) {
 }
 
 void BlessingBagPanel::Start() {
-  using blessing_detail::Wire;
-  Wire(adBtn, this, kPanel, "adBtn", [this] { OnClickAd(); });
-  Wire(closeBtn, this, kPanel, "closeBtn", [this] { OnExit(); });
-  Wire(cancelBtn, this, kPanel, "cancelBtn", [this] { OnExit(); });
+  WireButton(adBtn, this, kPanel, "adBtn", [this] { OnClickAd(); });
+  WireButton(closeBtn, this, kPanel, "closeBtn", [this] { OnExit(); });
+  WireButton(cancelBtn, this, kPanel, "cancelBtn", [this] { OnExit(); });
 }
 
 void BlessingBagPanel::OnEnter() {

@@ -8,13 +8,14 @@
 #include "engine/Widgets.h"
 #include "panels/BlessingPanelsDetail.h"
 #include "panels/GamePanel.h"
+#include "ui/ButtonWiring.h"
 
 #include <algorithm>
 #include <string>
 
+using blessing_detail::SetChildActive;
 using engine::Debug;
 using engine::GameObject;
-using blessing_detail::SetChildActive;
 
 namespace {
 constexpr const char* kPanel = "BlessingPanel";
@@ -31,7 +32,8 @@ void BlessingCatSlot::OnSelect() const {
   if (!owner) return;
   owner->selectCatId = info.id;
   if (owner->content)
-    for (const auto& child : owner->content->children()) SetChildActive(child.get(), "Select", false);
+    for (const auto& child : owner->content->children())
+      SetChildActive(child.get(), "Select", false);
   SetChildActive(slot, "Select", true);
 }
 
@@ -66,11 +68,10 @@ void BlessingPanel::Awake() {
 }
 
 void BlessingPanel::Start() {
-  using blessing_detail::Wire;
-  Wire(closeBtn, this, kPanel, "closeBtn", [this] { OnExit(); });
-  Wire(okBtn, this, kPanel, "okBtn", [this] { OnClickOk(); });
-  Wire(leftPageBtn, this, kPanel, "leftPageBtn", [this] { OnLeftPage(); });
-  Wire(rightPageBtn, this, kPanel, "rightPageBtn", [this] { OnRightPage(); });
+  WireButton(closeBtn, this, kPanel, "closeBtn", [this] { OnExit(); });
+  WireButton(okBtn, this, kPanel, "okBtn", [this] { OnClickOk(); });
+  WireButton(leftPageBtn, this, kPanel, "leftPageBtn", [this] { OnLeftPage(); });
+  WireButton(rightPageBtn, this, kPanel, "rightPageBtn", [this] { OnRightPage(); });
 }
 
 void BlessingPanel::OnEnter() {
@@ -150,12 +151,14 @@ void BlessingPanel::OnRightPage() {
   UpdatePageTxt();
   // The layout skips hidden slots, so hiding the page before this one brings this one into view.
   if (curInd > 0)
-    for (int i = kCatsPerPage * (curInd - 1); i < kCatsPerPage * curInd; ++i) SetTargetActive(i, false);
+    for (int i = kCatsPerPage * (curInd - 1); i < kCatsPerPage * curInd; ++i)
+      SetTargetActive(i, false);
 }
 
 void BlessingPanel::OnLeftPage() {
   if (totalPageCnt == 0) return;
   curInd = std::max(curInd - 1, 0);
   UpdatePageTxt();
-  for (int i = kCatsPerPage * curInd; i < kCatsPerPage * (curInd + 1); ++i) SetTargetActive(i, true);
+  for (int i = kCatsPerPage * curInd; i < kCatsPerPage * (curInd + 1); ++i)
+    SetTargetActive(i, true);
 }

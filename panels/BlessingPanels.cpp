@@ -20,17 +20,6 @@ using engine::Debug;
 
 namespace blessing_detail {
 
-void Wire(engine::Button* button, const void* owner, std::string_view panel, std::string_view field,
-          std::function<void()> fn) {
-  if (!button) {
-    Debug::LogError("{0}: 按钮 {1} 未设置", panel, field);
-    return;
-  }
-  engine::ListenerKey key{owner, std::string(field)};
-  button->onClick.RemoveListener(key);
-  button->onClick.AddListener(std::move(key), std::move(fn));
-}
-
 engine::GameObject* SlotAt(engine::GameObject* content, int index, const std::shared_ptr<engine::Prefab>& slotPrefab,
                            std::string_view panel) {
   if (!content) {

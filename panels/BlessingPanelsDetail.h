@@ -14,11 +14,6 @@ class GamePanel;
 
 namespace blessing_detail {
 
-// Registers fn on the button under the owner's key, once however often it runs. A missing button writes one
-// error line naming the panel and the field.
-void Wire(engine::Button* button, const void* owner, std::string_view panel, std::string_view field,
-          std::function<void()> fn);
-
 // The direct child of content named by the index in decimal; when there is none, one is built from the slot
 // prefab under content (local values kept) and named so. None, with an error line, when it cannot be made.
 engine::GameObject* SlotAt(engine::GameObject* content, int index, const std::shared_ptr<engine::Prefab>& slotPrefab,

@@ -7,6 +7,7 @@
 #include "engine/Prefab.h"
 #include "engine/Widgets.h"
 #include "panels/OfferPanels.h"
+#include "ui/ButtonWiring.h"
 
 void CatAdPanel::Bind(engine::Binder& b) {
   b.Field("adBtn", adBtn);
@@ -17,20 +18,22 @@ void CatAdPanel::Bind(engine::Binder& b) {
 void CatAdPanel::Awake() {
   BasePanel::Awake();
   feedbacks = GetComponent<engine::FeedbackPlayer>();
-  if (feedbacks) feedbacks->Initialization();
-  else engine::Debug::LogError("CatAdPanel: 面板上没有 FeedbackPlayer，打开时没有动画");
+  if (feedbacks)
+    feedbacks->Initialization();
+  else
+    engine::Debug::LogError("CatAdPanel: 面板上没有 FeedbackPlayer，打开时没有动画");
 }
 
 void CatAdPanel::Init(const std::string& txt, Action clickCall, Action adCall, Action cancelCall) {
   if (feedbacks) feedbacks->PlayFeedbacks();
   if (content) content->SetText(txt);
-  offer_detail::Rewire(adBtn, this, "CatAdPanel", "adBtn", [this, clickCall, adCall] {
+  WireButton(adBtn, this, "CatAdPanel", "adBtn", [this, clickCall, adCall] {
     if (clickCall) clickCall();
     RewardAds::Instance()->ShowNextRewardAds();
     if (auto* gm = GameManager::instance()) gm->csjCallback = adCall;
     OnExit();
   });
-  offer_detail::Rewire(cancelBtn, this, "CatAdPanel", "cancelBtn", [this, cancelCall] {
+  WireButton(cancelBtn, this, "CatAdPanel", "cancelBtn", [this, cancelCall] {
     OnExit();
     if (cancelCall) cancelCall();
   });

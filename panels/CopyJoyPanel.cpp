@@ -8,6 +8,7 @@
 #include "engine/Prefab.h"
 #include "engine/Widgets.h"
 #include "panels/GamePanel.h"
+#include "ui/ButtonWiring.h"
 #include "ui/Extensions.h"
 #include "ui/UIManager.h"
 
@@ -16,16 +17,6 @@
 using engine::Debug;
 
 namespace {
-
-void Wire(engine::Button* button, const CopyJoyPanel* owner, const char* field, std::function<void()> fn) {
-  if (!button) {
-    Debug::LogError("CopyJoyPanel: 按钮 {0} 未设置", field);
-    return;
-  }
-  engine::ListenerKey key{owner, field};
-  button->onClick.RemoveListener(key);
-  button->onClick.AddListener(std::move(key), std::move(fn));
-}
 
 constexpr int kShareConst = 5; // the constant with the gift's points and the screen's text
 
@@ -46,8 +37,8 @@ void CopyJoyPanel::Awake() {
 }
 
 void CopyJoyPanel::Start() {
-  Wire(closeBtn, this, "closeBtn", [this] { OnExit(); });
-  Wire(shareBtn, this, "shareBtn", [this] { OnShare(); });
+  WireButton(closeBtn, this, "CopyJoyPanel", "closeBtn", [this] { OnExit(); });
+  WireButton(shareBtn, this, "CopyJoyPanel", "shareBtn", [this] { OnShare(); });
   if (auto cfg = ConfigLoader::GetConfig<ConstConfig>(kShareConst)) {
     point = static_cast<int>(cfg->value);
     std::string text = cfg->stringVal;

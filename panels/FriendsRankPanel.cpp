@@ -3,6 +3,7 @@
 #include "core/GameManager.h"
 #include "engine/Widgets.h"
 #include "panels/BlessingPanelsDetail.h"
+#include "ui/ButtonWiring.h"
 
 void FriendsRankPanel::Bind(engine::Binder& b) {
   b.Field("rankBody", rankBody);
@@ -13,7 +14,7 @@ void FriendsRankPanel::Bind(engine::Binder& b) {
 void FriendsRankPanel::Awake() {
   BasePanel::Awake();
   gameMgr = GameManager::instance();
-  blessing_detail::Wire(closeBtn, this, "FriendsRankPanel", "closeBtn", [this] { OnExit(); });
+  WireButton(closeBtn, this, "FriendsRankPanel", "closeBtn", [this] { OnExit(); });
 }
 
 void FriendsRankPanel::OnEnter() {

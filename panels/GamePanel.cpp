@@ -11,6 +11,7 @@
 #include "engine/Time.h"
 #include "engine/Widgets.h"
 #include "fx/RoleSpineMgr.h"
+#include "ui/ButtonWiring.h"
 #include "ui/UIComponents.h"
 #include "ui/UIManager.h"
 
@@ -42,8 +43,7 @@ void SetShown(GameObject* o, bool shown) {
   if (o) o->SetActive(shown);
 }
 
-template <class C>
-void SetShown(C* c, bool shown) {
+template <class C> void SetShown(C* c, bool shown) {
   if (c) c->gameObject()->SetActive(shown);
 }
 
@@ -66,10 +66,11 @@ std::string TemplateName(const engine::Prefab& prefab) {
 // ad layer) taps are plain: multiplier 1 and no offers.
 namespace panel_ads {
 #ifdef BLESSING_HAS_AD_EFFECT
-template <class A>
-int RatioOf(A& ads) {
-  if constexpr (requires { ads.blessAdRatio(); }) return static_cast<int>(ads.blessAdRatio());
-  else return static_cast<int>(ads.blessAdRatio);
+template <class A> int RatioOf(A& ads) {
+  if constexpr (requires { ads.blessAdRatio(); })
+    return static_cast<int>(ads.blessAdRatio());
+  else
+    return static_cast<int>(ads.blessAdRatio);
 }
 int BlessAdRatio(GameManager* m) { return m && m->adEffect ? RatioOf(*m->adEffect) : 1; }
 void OnClickBless(GameManager* m) {
@@ -159,7 +160,8 @@ void GamePanel::Start() {
   PlayTween();
   WireButtons();
   if (addParent)
-    for (int i = 0; i < addParent->childCount(); ++i) addParent->GetChild(i)->SetActive(false);
+    for (int i = 0; i < addParent->childCount(); ++i)
+      addParent->GetChild(i)->SetActive(false);
   UpdateExp();
   UpdateBlessingTxt();
   UpdateRandomTitle();
@@ -184,17 +186,9 @@ void GamePanel::Start() {
 
 void GamePanel::WireButtons() {
   auto wire = [this](engine::Button* button, const char* name, std::function<void()> action) {
-    if (!button) {
-      Debug::LogError("主界面缺少按钮 {0}", name);
-      return;
-    }
-    engine::ListenerKey key{this, name};
-    button->onClick.RemoveListener(key);
-    button->onClick.AddListener(key, std::move(action));
+    WireButton(button, this, "GamePanel", name, std::move(action));
   };
-  auto push = [](UIPanelType type) {
-    return [type] { UIManager::Instance()->PushPanel(type); };
-  };
+  auto push = [](UIPanelType type) { return [type] { UIManager::Instance()->PushPanel(type); }; };
   wire(goBtn, "goBtn", [this] { OnClickGo(); });
   wire(redBag ? redBag->GetComponent<engine::Button>() : nullptr, "redBag", [this] { OnClickRedBag(); });
   wire(wishBtn, "wishBtn", push(UIPanelType::WishPanel));
@@ -366,7 +360,8 @@ void GamePanel::AllLitAction() {
 }
 
 void GamePanel::ShowRandomTitles() {
-  for (GameObject* slot : titles) SetShown(slot, true);
+  for (GameObject* slot : titles)
+    SetShown(slot, true);
 }
 
 void GamePanel::AfterGetTitle() {
@@ -419,7 +414,8 @@ void GamePanel::UpdateCat(int catId) {
 
 void GamePanel::UpdateWishRed() {
   if (!wishBtn) return;
-  SetShown(Child(wishBtn->gameObject(), "New"), GameManager::GetIntData(gameMgr ? gameMgr->keyRedBagWishNew : "WishNew", 0) > 0);
+  SetShown(Child(wishBtn->gameObject(), "New"),
+           GameManager::GetIntData(gameMgr ? gameMgr->keyRedBagWishNew : "WishNew", 0) > 0);
 }
 
 void GamePanel::AutoClick() {
@@ -463,7 +459,9 @@ void ScaleSpring::Bind(engine::Binder& b) {
 }
 
 void ScaleSpring::Update() {
-  auto near = [](engine::Vector2 a, engine::Vector2 b) { return std::abs(a.x - b.x) < 1e-4f && std::abs(a.y - b.y) < 1e-4f; };
+  auto near = [](engine::Vector2 a, engine::Vector2 b) {
+    return std::abs(a.x - b.x) < 1e-4f && std::abs(a.y - b.y) < 1e-4f;
+  };
   const engine::Vector2 s = rect().localScale();
   if (!animating_ || !near(s, last_)) {
     // Someone moved the scale away from rest (the red bag's pop): spring back from there.
@@ -481,6 +479,8 @@ void ScaleSpring::Update() {
   last_ = t >= 1 ? restScale
                  : engine::Vector2{from_.x + (restScale.x - from_.x) * e, from_.y + (restScale.y - from_.y) * e};
   rect().SetLocalScale(last_);
-  if (t >= 1) animating_ = false;
-  else engine::Engine::RequestFrame();
+  if (t >= 1)
+    animating_ = false;
+  else
+    engine::Engine::RequestFrame();
 }

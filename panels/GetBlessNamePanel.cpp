@@ -7,6 +7,7 @@
 #include "engine/Widgets.h"
 #include "panels/BlessingPanelsDetail.h"
 #include "panels/GamePanel.h"
+#include "ui/ButtonWiring.h"
 
 using engine::Debug;
 
@@ -26,9 +27,11 @@ void GetBlessNamePanel::Awake() {
   BasePanel::Awake();
   InstallAwardHook();
   feedbacks = GetComponent<engine::FeedbackPlayer>();
-  if (feedbacks) feedbacks->Initialization();
-  else Debug::LogError("{0}: 面板上没有反馈播放器", kPanel);
-  blessing_detail::Wire(closeBtn, this, kPanel, "closeBtn", [this] { OnExit(); });
+  if (feedbacks)
+    feedbacks->Initialization();
+  else
+    Debug::LogError("{0}: 面板上没有反馈播放器", kPanel);
+  WireButton(closeBtn, this, kPanel, "closeBtn", [this] { OnExit(); });
 }
 
 void GetBlessNamePanel::Init(const std::string& titelName) {
@@ -38,9 +41,12 @@ void GetBlessNamePanel::Init(const std::string& titelName) {
   const bool inSet = gm && gm->randomTitles.Find(titelName) != nullptr;
   const std::size_t clip = inSet ? 1 : 0;
   auto* sound = feedbacks ? feedbacks->GetFeedback<engine::SoundFeedback>(0) : nullptr;
-  if (!sound) Debug::LogError("{0}: 第一个反馈不是声音", kPanel);
-  else if (clip >= audioes.size()) Debug::LogError("{0}: audioes 缺少第 {1} 个声音", kPanel, clip);
-  else sound->clip = audioes[clip];
+  if (!sound)
+    Debug::LogError("{0}: 第一个反馈不是声音", kPanel);
+  else if (clip >= audioes.size())
+    Debug::LogError("{0}: audioes 缺少第 {1} 个声音", kPanel, clip);
+  else
+    sound->clip = audioes[clip];
   if (normalBg) normalBg->SetActive(!inSet);
   if (lightBg) lightBg->SetActive(inSet);
   if (feedbacks) feedbacks->PlayFeedbacks();

@@ -4,6 +4,7 @@
 #include "engine/Prefab.h"
 #include "engine/Widgets.h"
 #include "panels/BlessingPanelsDetail.h"
+#include "ui/ButtonWiring.h"
 
 namespace {
 constexpr const char* kPanel = "InfoPanel";
@@ -25,10 +26,9 @@ void InfoPanel::Bind(engine::Binder& b) {
 void InfoPanel::Start() {
   Show(content1, true);
   Show(content2, false);
-  using blessing_detail::Wire;
-  Wire(closeBtn, this, kPanel, "closeBtn", [this] { OnExit(); });
-  Wire(leftPageBtn, this, kPanel, "leftPageBtn", [this] { OnClickLeftPage(); });
-  Wire(rightPageBtn, this, kPanel, "rightPageBtn", [this] { OnClickRightPage(); });
+  WireButton(closeBtn, this, kPanel, "closeBtn", [this] { OnExit(); });
+  WireButton(leftPageBtn, this, kPanel, "leftPageBtn", [this] { OnClickLeftPage(); });
+  WireButton(rightPageBtn, this, kPanel, "rightPageBtn", [this] { OnClickRightPage(); });
 }
 
 void InfoPanel::OnClickLeftPage() {

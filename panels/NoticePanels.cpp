@@ -15,17 +15,6 @@
 
 namespace notice_detail {
 
-void Wire(engine::Button* button, const void* owner, std::string_view panel, std::string_view field,
-          std::function<void()> fn) {
-  if (!button) {
-    engine::Debug::LogError("{0}: 按钮 {1} 未设置", panel, field);
-    return;
-  }
-  engine::ListenerKey key{owner, std::string(field)};
-  button->onClick.RemoveListener(key);
-  button->onClick.AddListener(std::move(key), std::move(fn));
-}
-
 void Show(engine::Button* button, bool shown) {
   if (button) button->gameObject()->SetActive(shown);
 }

@@ -10,11 +10,6 @@ class GameObject;
 
 namespace notice_detail {
 
-// Registers fn on the button under the owner's key, once however often it runs. A missing button writes one
-// error line naming the screen and the field.
-void Wire(engine::Button* button, const void* owner, std::string_view panel, std::string_view field,
-          std::function<void()> fn);
-
 // Shows or hides the button's object; a missing button was reported when it was wired.
 void Show(engine::Button* button, bool shown);
 

@@ -14,25 +14,9 @@
 
 using engine::ComponentRegistry;
 
-namespace offer_detail {
-
-void Rewire(engine::Button* button, const void* owner, std::string_view panel, std::string_view field,
-            std::function<void()> fn) {
-  if (!button) {
-    engine::Debug::LogError("{0}: 按钮 {1} 未设置", panel, field);
-    return;
-  }
-  engine::ListenerKey key{owner, std::string(field)};
-  button->onClick.RemoveListener(key);
-  button->onClick.AddListener(std::move(key), std::move(fn));
-}
-
-} // namespace offer_detail
-
 namespace {
 
-template <class P>
-P* Push(UIPanelType type) {
+template <class P> P* Push(UIPanelType type) {
   auto* panel = dynamic_cast<P*>(UIManager::Instance()->PushPanel(type));
   if (!panel) engine::Debug::LogError("无法打开 {0}", UIPanelTypeName(type));
   return panel;
@@ -52,7 +36,8 @@ void ConnectAdScheduler() {
   };
   AdEffect::openRedBagRain = [] { Push<RedBagRainPanel>(UIPanelType::RedBagRainPanel); };
   AdEffect::refreshMainScreen = [] {
-    if (auto* main = dynamic_cast<GamePanel*>(UIManager::Instance()->GetPanel(UIPanelType::GamePanel))) main->UpdateUI();
+    if (auto* main = dynamic_cast<GamePanel*>(UIManager::Instance()->GetPanel(UIPanelType::GamePanel)))
+      main->UpdateUI();
   };
 }
 

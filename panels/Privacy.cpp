@@ -8,6 +8,7 @@
 #include "engine/Prefab.h"
 #include "engine/Widgets.h"
 #include "panels/NoticePanelsDetail.h"
+#include "ui/ButtonWiring.h"
 
 #include <algorithm>
 #include <string>
@@ -22,8 +23,8 @@ void Privacy::Bind(engine::Binder& b) {
 
 void Privacy::Awake() {
   if (pages.empty()) return; // one page in the template: nothing to turn
-  notice_detail::Wire(prevBtn, this, "Privacy", "prevBtn", [this] { PrevPage(); });
-  notice_detail::Wire(nextBtn, this, "Privacy", "nextBtn", [this] { NextPage(); });
+  WireButton(prevBtn, this, "Privacy", "prevBtn", [this] { PrevPage(); });
+  WireButton(nextBtn, this, "Privacy", "nextBtn", [this] { NextPage(); });
   ShowPage(0);
 }
 

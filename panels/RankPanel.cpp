@@ -6,6 +6,7 @@
 #include "engine/Prefab.h"
 #include "engine/Widgets.h"
 #include "panels/BlessingPanelsDetail.h"
+#include "ui/ButtonWiring.h"
 #include "ui/UIManager.h"
 
 #include <algorithm>
@@ -71,14 +72,14 @@ void RankPanel::Awake() {
 // The first frame the panel is shown: once per panel object.
 void RankPanel::Start() {
   gameMgr = GameManager::instance();
-  using blessing_detail::Wire;
-  Wire(closeBtn, this, kPanel, "closeBtn", [this] { OnExit(); });
-  Wire(changeBtn, this, kPanel, "changeBtn", [] { UIManager::Instance()->PushPanel(UIPanelType::SelectAreaPanel); });
+  WireButton(closeBtn, this, kPanel, "closeBtn", [this] { OnExit(); });
+  WireButton(changeBtn, this, kPanel, "changeBtn",
+             [] { UIManager::Instance()->PushPanel(UIPanelType::SelectAreaPanel); });
   if (gameMgr && gameMgr->IsWebGL())
     AreaRank::CallGetAreaRank([this](std::optional<std::vector<RankData>> rows) { ShowRank(std::move(rows)); });
   else
     ShowRank(SampleRanks());
-  if (cheatBtn) Wire(cheatBtn, this, kPanel, "cheatBtn", [this] { OnCheat(); });
+  if (cheatBtn) WireButton(cheatBtn, this, kPanel, "cheatBtn", [this] { OnCheat(); });
 }
 
 void RankPanel::OnEnter() {

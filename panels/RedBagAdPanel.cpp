@@ -4,6 +4,7 @@
 #include "engine/Prefab.h"
 #include "engine/Widgets.h"
 #include "panels/OfferPanels.h"
+#include "ui/ButtonWiring.h"
 
 void RedBagAdPanel::Bind(engine::Binder& b) {
   b.Field("adBtn", adBtn);
@@ -16,11 +17,11 @@ void RedBagAdPanel::Init(Action adCall, Action cancelCall) {
     player->PlayFeedbacks();
   }
   // No video here: taking the offer runs the reward at once.
-  offer_detail::Rewire(adBtn, this, "RedBagAdPanel", "adBtn", [this, adCall] {
+  WireButton(adBtn, this, "RedBagAdPanel", "adBtn", [this, adCall] {
     if (adCall) adCall();
     OnExit();
   });
-  offer_detail::Rewire(cancelBtn, this, "RedBagAdPanel", "cancelBtn", [this, cancelCall] {
+  WireButton(cancelBtn, this, "RedBagAdPanel", "cancelBtn", [this, cancelCall] {
     OnExit();
     if (cancelCall) cancelCall();
   });

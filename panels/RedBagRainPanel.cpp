@@ -17,6 +17,7 @@
 #include "engine/Widgets.h"
 #include "panels/GamePanel.h"
 #include "panels/OfferPanels.h"
+#include "ui/ButtonWiring.h"
 #include "ui/UIManager.h"
 
 #include <fmt/format.h>
@@ -166,9 +167,9 @@ void RedBagRainPanel::Awake() {
 }
 
 void RedBagRainPanel::Start() {
-  offer_detail::Rewire(startBtn, this, "RedBagRainPanel", "startBtn", [this] { OnStart(); });
-  offer_detail::Rewire(getBtn, this, "RedBagRainPanel", "getBtn", [this] { OnGet(); });
-  offer_detail::Rewire(okBtn, this, "RedBagRainPanel", "okBtn", [this] { OnExit(); });
+  WireButton(startBtn, this, "RedBagRainPanel", "startBtn", [this] { OnStart(); });
+  WireButton(getBtn, this, "RedBagRainPanel", "getBtn", [this] { OnGet(); });
+  WireButton(okBtn, this, "RedBagRainPanel", "okBtn", [this] { OnExit(); });
   auto chance = ConfigLoader::GetConfig<ConstConfig>(6);
   ratio = chance ? static_cast<int>(chance->value) : 0;
   FillDrops(dropParent, drops, &dropsPos);

@@ -8,6 +8,7 @@
 #include "engine/Widgets.h"
 #include "panels/GamePanel.h"
 #include "panels/NoticePanelsDetail.h"
+#include "ui/ButtonWiring.h"
 #include "ui/UIManager.h"
 
 #include <fmt/format.h>
@@ -31,10 +32,9 @@ void ResetPanel::Awake() {
 }
 
 void ResetPanel::Start() {
-  using notice_detail::Wire;
-  Wire(closeBtn, this, kPanel, "closeBtn", [this] { OnExit(); });
-  Wire(cancleBtn, this, kPanel, "cancleBtn", [this] { OnExit(); });
-  Wire(adBtn, this, kPanel, "adBtn", [this] { OnAd(); });
+  WireButton(closeBtn, this, kPanel, "closeBtn", [this] { OnExit(); });
+  WireButton(cancleBtn, this, kPanel, "cancleBtn", [this] { OnExit(); });
+  WireButton(adBtn, this, kPanel, "adBtn", [this] { OnAd(); });
   // A missing row is logged by the loader; the reset then gives no bonus.
   auto row = ConfigLoader::GetConfig<ConstConfig>(kResetBonusConst);
   point = row ? static_cast<int>(row->value) : 0;

@@ -8,6 +8,7 @@
 #include "panels/BlessingPanelsDetail.h"
 #include "panels/RankPanel.h"
 #include "panels/RankPanels.h"
+#include "ui/ButtonWiring.h"
 #include "ui/UIManager.h"
 
 using engine::Debug;
@@ -35,9 +36,8 @@ void SelectAreaPanel::Awake() {
 
 void SelectAreaPanel::Start() {
   gameMgr = GameManager::instance();
-  using blessing_detail::Wire;
-  Wire(closeBtn, this, kPanel, "closeBtn", [this] { OnExit(); });
-  Wire(changeBtn, this, kPanel, "changeBtn", [this] { OnChange(); });
+  WireButton(closeBtn, this, kPanel, "closeBtn", [this] { OnExit(); });
+  WireButton(changeBtn, this, kPanel, "changeBtn", [this] { OnChange(); });
   InitUI();
 }
 

@@ -4,6 +4,7 @@
 #include "engine/Prefab.h"
 #include "engine/Widgets.h"
 #include "panels/NoticePanelsDetail.h"
+#include "ui/ButtonWiring.h"
 
 #include <string>
 
@@ -25,12 +26,11 @@ void SettingPanel::Bind(engine::Binder& b) {
 void SettingPanel::Awake() {
   BasePanel::Awake();
   gameMgr = GameManager::instance();
-  using notice_detail::Wire;
-  Wire(close, this, kPanel, "close", [this] { OnExit(); });
-  Wire(audioOpen, this, kPanel, "audioOpen", [this] { OnClickAudioOpen(); });
-  Wire(audioClose, this, kPanel, "audioClose", [this] { OnClickAudioClose(); });
-  Wire(BGMOpen, this, kPanel, "BGMOpen", [this] { OnClickBGMOpen(); });
-  Wire(BGMClose, this, kPanel, "BGMClose", [this] { OnClickBGMClose(); });
+  WireButton(close, this, kPanel, "close", [this] { OnExit(); });
+  WireButton(audioOpen, this, kPanel, "audioOpen", [this] { OnClickAudioOpen(); });
+  WireButton(audioClose, this, kPanel, "audioClose", [this] { OnClickAudioClose(); });
+  WireButton(BGMOpen, this, kPanel, "BGMOpen", [this] { OnClickBGMOpen(); });
+  WireButton(BGMClose, this, kPanel, "BGMClose", [this] { OnClickBGMClose(); });
 }
 
 void SettingPanel::OnEnter() {

@@ -5,6 +5,7 @@
 #include "engine/Prefab.h"
 #include "engine/Widgets.h"
 #include "panels/NoticePanelsDetail.h"
+#include "ui/ButtonWiring.h"
 
 void TipsPanel::Bind(engine::Binder& b) {
   b.Field("closeBtn", closeBtn);
@@ -13,7 +14,7 @@ void TipsPanel::Bind(engine::Binder& b) {
 
 void TipsPanel::Awake() {
   BasePanel::Awake();
-  notice_detail::Wire(closeBtn, this, "TipsPanel", "closeBtn", [this] { OnExit(); });
+  WireButton(closeBtn, this, "TipsPanel", "closeBtn", [this] { OnExit(); });
   // The hook may have been cleared since registration (a new run of tests); the tip needs it to show text.
   if (!GameManager::showTipsText) InstallTipsHook();
 }

@@ -8,6 +8,7 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/Widgets.h"
 #include "panels/BlessingPanelsDetail.h"
+#include "ui/ButtonWiring.h"
 
 #include <fmt/format.h>
 
@@ -52,11 +53,10 @@ void TreasureBagPanel::Awake() {
   gameMgr = GameManager::instance();
   treasureBagConfigs = ConfigLoader::GetConfigsList<TreasureBagConfig>();
   allTitleConfigs = ConfigLoader::GetConfigsList<TitleConfig>();
-  using blessing_detail::Wire;
-  Wire(closeBtn, this, kPanel, "closeBtn", [this] { OnExit(); });
-  Wire(oneKeyBtn, this, kPanel, "oneKeyBtn", [this] { OnOneKey(); });
-  Wire(leftPageBtn, this, kPanel, "leftPageBtn", [this] { OnLeftPage(); });
-  Wire(rightPageBtn, this, kPanel, "rightPageBtn", [this] { OnRightPage(); });
+  WireButton(closeBtn, this, kPanel, "closeBtn", [this] { OnExit(); });
+  WireButton(oneKeyBtn, this, kPanel, "oneKeyBtn", [this] { OnOneKey(); });
+  WireButton(leftPageBtn, this, kPanel, "leftPageBtn", [this] { OnLeftPage(); });
+  WireButton(rightPageBtn, this, kPanel, "rightPageBtn", [this] { OnRightPage(); });
 }
 
 void TreasureBagPanel::OnEnter() {
@@ -84,7 +84,8 @@ void TreasureBagPanel::InitUI() {
     LvFill->SetFillAmount(curConfig->Exp == 0 ? 1.0f : static_cast<float>(curExp) / static_cast<float>(curConfig->Exp));
 
   if (content)
-    for (const auto& child : content->children()) child->SetActive(false);
+    for (const auto& child : content->children())
+      child->SetActive(false);
   titleDic = GameManager::GetDicIntData(gameMgr ? gameMgr->keyHadTitle : "HadTitle");
   targets.clear();
 
@@ -133,9 +134,11 @@ void TreasureBagPanel::OnOneKey() {
       count -= 1;
       if (count <= 0) usedUp.push_back(title->id);
     }
-    for (int id : usedUp) titleDic.Remove(id);
+    for (int id : usedUp)
+      titleDic.Remove(id);
     GameManager::StringDic stored;
-    for (const auto& [id, count] : titleDic) stored.Set(std::to_string(id), std::to_string(count));
+    for (const auto& [id, count] : titleDic)
+      stored.Set(std::to_string(id), std::to_string(count));
     GameManager::SaveAllStringDicData(gameMgr->keyHadTitle, stored);
     gameMgr->ChangeRedBagWish(1);
     InitUI();
@@ -168,5 +171,6 @@ void TreasureBagPanel::OnLeftPage() {
 }
 
 void TreasureBagPanel::UpdatePageTxt() {
-  if (pageTxt) pageTxt->SetText(std::to_string(totalPageCnt == 0 ? 0 : curInd + 1) + "/" + std::to_string(totalPageCnt));
+  if (pageTxt)
+    pageTxt->SetText(std::to_string(totalPageCnt == 0 ? 0 : curInd + 1) + "/" + std::to_string(totalPageCnt));
 }

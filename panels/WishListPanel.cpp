@@ -9,6 +9,7 @@
 #include "engine/Time.h"
 #include "engine/Widgets.h"
 #include "panels/WishPanel.h"
+#include "ui/ButtonWiring.h"
 #include "ui/Extensions.h"
 
 #include <fmt/format.h>
@@ -18,16 +19,6 @@
 using engine::Debug;
 
 namespace {
-
-void Wire(engine::Button* button, const WishListPanel* owner, const char* field, std::function<void()> fn) {
-  if (!button) {
-    Debug::LogError("WishListPanel: 按钮 {0} 未设置", field);
-    return;
-  }
-  engine::ListenerKey key{owner, field};
-  button->onClick.RemoveListener(key);
-  button->onClick.AddListener(std::move(key), std::move(fn));
-}
 
 void Show(engine::Button* button, bool shown) {
   if (button) Extensions::SetActive(button->gameObject(), shown);
@@ -58,11 +49,11 @@ void WishListPanel::Awake() {
 }
 
 void WishListPanel::Start() {
-  Wire(closeBtn, this, "closeBtn", [this] { OnExit(); });
-  Wire(leftPageBtn, this, "leftPageBtn", [this] { OnLeftPage(); });
-  Wire(rightPageBtn, this, "rightPageBtn", [this] { OnRightPage(); });
-  Wire(refreshBtn, this, "refreshBtn", [this] { OnRefresh(); });
-  Wire(shareBtn, this, "shareBtn", [this] { OnShare(); });
+  WireButton(closeBtn, this, "WishListPanel", "closeBtn", [this] { OnExit(); });
+  WireButton(leftPageBtn, this, "WishListPanel", "leftPageBtn", [this] { OnLeftPage(); });
+  WireButton(rightPageBtn, this, "WishListPanel", "rightPageBtn", [this] { OnRightPage(); });
+  WireButton(refreshBtn, this, "WishListPanel", "refreshBtn", [this] { OnRefresh(); });
+  WireButton(shareBtn, this, "WishListPanel", "shareBtn", [this] { OnShare(); });
 }
 
 void WishListPanel::Update() {

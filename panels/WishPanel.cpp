@@ -8,6 +8,7 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/Prefab.h"
 #include "engine/Widgets.h"
+#include "ui/ButtonWiring.h"
 
 using engine::Debug;
 
@@ -44,16 +45,6 @@ std::vector<std::string_view> Characters(std::string_view text) {
   return out;
 }
 
-void Wire(engine::Button* button, const WishPanel* owner, const char* field, std::function<void()> fn) {
-  if (!button) {
-    Debug::LogError("WishPanel: 按钮 {0} 未设置", field);
-    return;
-  }
-  engine::ListenerKey key{owner, field};
-  button->onClick.RemoveListener(key);
-  button->onClick.AddListener(std::move(key), std::move(fn));
-}
-
 } // namespace
 
 void WishPanel::Bind(engine::Binder& b) {
@@ -75,9 +66,9 @@ void WishPanel::Awake() {
 
 void WishPanel::Start() {
   shielding = ConfigLoader::GetConfigs<ShieldingConfig>().value_or({});
-  Wire(refreshBtn, this, "refreshBtn", [this] { OnRefresh(); });
-  Wire(closeBtn, this, "closeBtn", [this] { OnExit(); });
-  Wire(costBtn, this, "costBtn", [this] { OnCost(); });
+  WireButton(refreshBtn, this, "WishPanel", "refreshBtn", [this] { OnRefresh(); });
+  WireButton(closeBtn, this, "WishPanel", "closeBtn", [this] { OnExit(); });
+  WireButton(costBtn, this, "WishPanel", "costBtn", [this] { OnCost(); });
   if (inputField) {
     engine::ListenerKey key{this, "inputField"};
     inputField->onValueChanged.RemoveListener(key);
