@@ -36,47 +36,36 @@ Vector2 Scaled(GameObject* ch) {
   return {s.x * std::abs(k.x), s.y * std::abs(k.y)};
 }
 
+// Stacks the active children along one axis (y when vertical), aligned across it.
+void ArrangeLine(LayoutGroup& g, bool vertical) {
+  GameObject* o = g.gameObject();
+  auto kids = ActiveChildren(o);
+  const Vector2 pad{g.paddingLeft, g.paddingTop};
+  Vector2 area = o->Size() - Vector2{g.paddingLeft + g.paddingRight, g.paddingTop + g.paddingBottom};
+  std::vector<Vector2> sizes;
+  float total = 0;
+  for (GameObject* ch : kids) {
+    sizes.push_back(ch->Size());
+    Vector2 sc = Scaled(ch);
+    total += vertical ? sc.y : sc.x;
+  }
+  if (!kids.empty()) total += g.spacing * static_cast<float>(kids.size() - 1);
+  Vector2 f = AlignFactor(g.childAlignment);
+  float pos = vertical ? pad.y + (area.y - total) * f.y : pad.x + (area.x - total) * f.x;
+  for (size_t i = 0; i < kids.size(); ++i) {
+    Vector2 sc = Scaled(kids[i]);
+    Vector2 topLeft =
+        vertical ? Vector2{pad.x + (area.x - sc.x) * f.x, pos} : Vector2{pos, pad.y + (area.y - sc.y) * f.y};
+    Place(kids[i], topLeft, sizes[i]);
+    pos += (vertical ? sc.y : sc.x) + g.spacing;
+  }
+}
+
 } // namespace
 
-void VerticalLayoutGroup::Arrange() {
-  GameObject* o = gameObject();
-  auto kids = ActiveChildren(o);
-  Vector2 area = o->Size() - Vector2{paddingLeft + paddingRight, paddingTop + paddingBottom};
-  std::vector<Vector2> sizes;
-  float total = 0;
-  for (GameObject* ch : kids) {
-    sizes.push_back(ch->Size());
-    total += Scaled(ch).y;
-  }
-  if (!kids.empty()) total += spacing * static_cast<float>(kids.size() - 1);
-  Vector2 f = AlignFactor(childAlignment);
-  float y = paddingTop + (area.y - total) * f.y;
-  for (size_t i = 0; i < kids.size(); ++i) {
-    Vector2 sc = Scaled(kids[i]);
-    Place(kids[i], {paddingLeft + (area.x - sc.x) * f.x, y}, sizes[i]);
-    y += sc.y + spacing;
-  }
-}
+void VerticalLayoutGroup::Arrange() { ArrangeLine(*this, true); }
 
-void HorizontalLayoutGroup::Arrange() {
-  GameObject* o = gameObject();
-  auto kids = ActiveChildren(o);
-  Vector2 area = o->Size() - Vector2{paddingLeft + paddingRight, paddingTop + paddingBottom};
-  std::vector<Vector2> sizes;
-  float total = 0;
-  for (GameObject* ch : kids) {
-    sizes.push_back(ch->Size());
-    total += Scaled(ch).x;
-  }
-  if (!kids.empty()) total += spacing * static_cast<float>(kids.size() - 1);
-  Vector2 f = AlignFactor(childAlignment);
-  float x = paddingLeft + (area.x - total) * f.x;
-  for (size_t i = 0; i < kids.size(); ++i) {
-    Vector2 sc = Scaled(kids[i]);
-    Place(kids[i], {x, paddingTop + (area.y - sc.y) * f.y}, sizes[i]);
-    x += sc.x + spacing;
-  }
-}
+void HorizontalLayoutGroup::Arrange() { ArrangeLine(*this, false); }
 
 void GridLayoutGroup::Arrange() {
   GameObject* o = gameObject();
