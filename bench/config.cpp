@@ -25,7 +25,8 @@ void LookupOneRow(benchmark::State& state) {
   engine::Resources::SetRoot(BLESSING_ASSETS_DIR);
   ConfigLoader::Clear();
   int id = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(ConfigLoader::GetConfig<TitleConfig>(id++ % 30 + 1));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(ConfigLoader::GetConfig<TitleConfig>(id++ % 30 + 1));
 }
 BENCHMARK(LookupOneRow);
 
@@ -33,7 +34,8 @@ void RedBagDraw(benchmark::State& state) {
   engine::Resources::SetRoot(BLESSING_ASSETS_DIR);
   ConfigLoader::Clear();
   engine::Random::Seed(1);
-  for (auto _ : state) benchmark::DoNotOptimize(Drop::RandomDropGroup(state.range(0)));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(Drop::RandomDropGroup(state.range(0)));
 }
 BENCHMARK(RedBagDraw)->Arg(1)->Arg(4);
 
@@ -45,7 +47,8 @@ void DecodeStoredTitles(benchmark::State& state) {
     text += ',';
     text += std::to_string(id * 7);
   }
-  for (auto _ : state) benchmark::DoNotOptimize(Util::ParseStringToIntIntDictionary(text));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(Util::ParseStringToIntIntDictionary(text));
 }
 BENCHMARK(DecodeStoredTitles);
 

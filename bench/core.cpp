@@ -10,7 +10,8 @@
 #include "engine/Random.h"
 #include "engine/Resources.h"
 
-#include <sqlite3.h>
+#include "RawStore.h"
+#include "Timing.h"
 
 #include <algorithm>
 #include <chrono>
@@ -23,72 +24,12 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using benchtime::Clock;
+using benchtime::Micros;
+using benchtime::Stats;
+using benchtime::Summarise;
 constexpr int kTaps = 20000;
 constexpr int kTitles = 5000;
-
-struct Stats {
-  double median, p99, max;
-};
-
-Stats Summarise(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return {v[v.size() / 2], v[static_cast<size_t>(v.size() * 0.99)], v.back()};
-}
-
-double Micros(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::micro>(b - a).count(); }
-
-void Check(int rc, sqlite3* db, const char* what) {
-  if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) return;
-  std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
-  std::exit(1);
-}
-
-struct Raw {
-  sqlite3* db = nullptr;
-  sqlite3_stmt* upsert = nullptr;
-  sqlite3_stmt* begin = nullptr;
-  sqlite3_stmt* commit = nullptr;
-  explicit Raw(const std::string& file) {
-    Check(sqlite3_open(file.c_str(), &db), db, "open");
-    Check(sqlite3_exec(db,
-                       "PRAGMA page_size=1024; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; "
-                       "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, int_value INTEGER, text_value TEXT) WITHOUT ROWID",
-                       nullptr, nullptr, nullptr),
-          db, "setup");
-    Check(sqlite3_prepare_v2(db,
-                             "INSERT INTO prefs(key, int_value, text_value) VALUES(?1, ?2, NULL) "
-                             "ON CONFLICT(key) DO UPDATE SET int_value=excluded.int_value, text_value=NULL",
-                             -1, &upsert, nullptr),
-          db, "prepare");
-    Check(sqlite3_prepare_v2(db, "BEGIN IMMEDIATE", -1, &begin, nullptr), db, "prepare");
-    Check(sqlite3_prepare_v2(db, "COMMIT", -1, &commit, nullptr), db, "prepare");
-  }
-  void Step(sqlite3_stmt* s, const char* what) {
-    Check(sqlite3_step(s), db, what);
-    sqlite3_reset(s);
-  }
-  // What a level-up stores, as plain SQLite: three keys in one transaction.
-  void SetThree(int v) {
-    Step(begin, "begin");
-    Set("Level", v);
-    Set("RedBag", v);
-    Set("BlessingCnt", v);
-    Step(commit, "commit");
-  }
-  void Set(const char* key, int v) {
-    sqlite3_bind_text(upsert, 1, key, -1, SQLITE_STATIC);
-    sqlite3_bind_int(upsert, 2, v);
-    Check(sqlite3_step(upsert), db, "upsert");
-    sqlite3_reset(upsert);
-  }
-  ~Raw() {
-    sqlite3_finalize(begin);
-    sqlite3_finalize(commit);
-    sqlite3_finalize(upsert);
-    sqlite3_close(db);
-  }
-};
 
 void Print(const char* name, const Stats& s) {
   std::printf("%-40s median %8.2f us   p99 %8.2f us   max %9.2f us\n", name, s.median, s.p99, s.max);
@@ -110,7 +51,7 @@ int main() {
     return 1;
   }
   fs::create_directories(dir + "/raw");
-  Raw raw(dir + "/raw/raw.sqlite");
+  benchtime::RawStore raw(dir + "/raw/raw.sqlite", false);
   engine::Random::Seed(7);
   GameManager::pushPanel = [](UIPanelType) -> BasePanel* { return nullptr; };
 
@@ -141,7 +82,12 @@ int main() {
     (gained ? levelUp : tap).push_back(Micros(t1, t2));
     if (gained) {
       auto t3 = Clock::now();
-      raw.SetThree(i);
+      // What a level-up stores, as plain SQLite: three keys in one transaction.
+      raw.Begin();
+      raw.Set("Level", i);
+      raw.Set("RedBag", i);
+      raw.Set("BlessingCnt", i);
+      raw.Commit();
       rawThree.push_back(Micros(t3, Clock::now()));
     }
     if (i % 600 == 599) engine::PlayerPrefs::Idle(); // the frame loop's quiet moments

@@ -6,6 +6,7 @@
 //  - the frame alone while the cat animates and nothing else changes, for comparison.
 // Offer screens that the scheduler opens by chance are closed between two measurements, outside the timing.
 #include "BootedGame.h"
+#include "Timing.h"
 
 #include "app/boot/GameBoot.h"
 #include "core/GameManager.h"
@@ -26,9 +27,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Stats {
-  double median, p99;
-};
+using benchtime::Stats;
 
 Stats Measure(int runs, const std::function<void()>& prepare, const std::function<void()>& timed) {
   std::vector<double> us;
@@ -39,8 +38,7 @@ Stats Measure(int runs, const std::function<void()>& prepare, const std::functio
     timed();
     us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - a).count());
   }
-  std::sort(us.begin(), us.end());
-  return {us[us.size() / 2], us[std::min(us.size() - 1, us.size() * 99 / 100)]};
+  return benchtime::Summarise(std::move(us));
 }
 
 void Print(const char* name, Stats s, const char* target = "") {
@@ -74,7 +72,8 @@ int main() {
   auto toMain = [&] { BackToMainScreen(game); };
 
   // Warm the text and picture caches the way a player's first taps do.
-  for (int i = 0; i < 50; ++i) run("tap GamePanel.goBtn\n");
+  for (int i = 0; i < 50; ++i)
+    run("tap GamePanel.goBtn\n");
   BackToMainScreen(game);
 
   Print("pray tap: OnClickGo (store writes, widget refresh)", Measure(2000, none, [&] { main->OnClickGo(); }),
@@ -93,8 +92,7 @@ int main() {
     if (BasePanel* award = UIManager::Instance()->FindPanel(UIPanelType::GetBlessNamePanel)) award->OnExit();
   };
   Print("red bag: OnClickRedBag, award panel, close, row lit", Measure(1000, toMain, openAndClose), "target < 2 ms");
-  Print("red bag through the driver, two taps with their frames", Measure(300, toMain, [&] {
-          run("tap GamePanel.redBag\ntap GetBlessNamePanel.closeBtn\n");
-        }));
+  Print("red bag through the driver, two taps with their frames",
+        Measure(300, toMain, [&] { run("tap GamePanel.redBag\ntap GetBlessNamePanel.closeBtn\n"); }));
   return 0;
 }

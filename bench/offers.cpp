@@ -4,6 +4,7 @@
 // Interleaved, so both see the same store, caches and levels. Prints median and p99 of each and the
 // scheduler's share of the median; then the roll alone.
 #include "BootedGame.h"
+#include "Timing.h"
 
 #include "ads/AdEffect.h"
 #include "app/boot/GameBoot.h"
@@ -23,17 +24,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using benchtime::Clock;
 constexpr int kTaps = 10000;
 
-struct Stats {
-  double median, p99;
-};
-
-Stats Summarise(std::vector<double> us) {
-  std::sort(us.begin(), us.end());
-  return {us[us.size() / 2], us[std::min(us.size() - 1, us.size() * 99 / 100)]};
-}
+using benchtime::Stats;
+using benchtime::Summarise;
 
 void Print(const char* name, Stats s) { std::printf("%-46s median %8.2f us   p99 %8.2f us\n", name, s.median, s.p99); }
 

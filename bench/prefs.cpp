@@ -4,7 +4,8 @@
 #include "engine/Log.h"
 #include "engine/PlayerPrefs.h"
 
-#include <sqlite3.h>
+#include "RawStore.h"
+#include "Timing.h"
 
 #include <algorithm>
 #include <chrono>
@@ -17,70 +18,12 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using benchtime::Clock;
+using benchtime::Micros;
+using benchtime::Stats;
+using benchtime::Summarise;
 constexpr int kOps = 10000;
 constexpr int kKeys = 1000; // first a round of inserts, then updates of the same keys, as a game does
-
-struct Stats {
-  double median, p99, max;
-};
-
-Stats Summarise(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return {v[v.size() / 2], v[static_cast<size_t>(v.size() * 0.99)], v.back()};
-}
-
-double Micros(Clock::time_point a, Clock::time_point b) {
-  return std::chrono::duration<double, std::micro>(b - a).count();
-}
-
-void Check(int rc, sqlite3* db, const char* what) {
-  if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) return;
-  std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
-  std::exit(1);
-}
-
-// The raw comparison: one connection, one prepared upsert, nothing else.
-struct Raw {
-  sqlite3* db = nullptr;
-  sqlite3_stmt* upsert = nullptr;
-  sqlite3_stmt* upsertText = nullptr;
-  Raw(const std::string& file, bool autoCheckpoint) {
-    Check(sqlite3_open(file.c_str(), &db), db, "open");
-    std::string pragmas = "PRAGMA page_size=1024; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;";
-    pragmas += autoCheckpoint ? "PRAGMA wal_autocheckpoint=1000;" : "PRAGMA wal_autocheckpoint=0;";
-    pragmas += "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, int_value INTEGER, text_value TEXT, "
-               "CHECK ((int_value IS NULL) <> (text_value IS NULL))) WITHOUT ROWID";
-    Check(sqlite3_exec(db, pragmas.c_str(), nullptr, nullptr, nullptr), db, "setup");
-    Check(sqlite3_prepare_v2(db,
-                             "INSERT INTO prefs(key, int_value, text_value) VALUES(?1, ?2, NULL) "
-                             "ON CONFLICT(key) DO UPDATE SET int_value=excluded.int_value, text_value=NULL",
-                             -1, &upsert, nullptr),
-          db, "prepare");
-    Check(sqlite3_prepare_v2(db,
-                             "INSERT INTO prefs(key, int_value, text_value) VALUES(?1, NULL, ?2) "
-                             "ON CONFLICT(key) DO UPDATE SET int_value=NULL, text_value=excluded.text_value",
-                             -1, &upsertText, nullptr),
-          db, "prepare");
-  }
-  void SetText(const std::string& key, const std::string& v) {
-    sqlite3_bind_text(upsertText, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-    sqlite3_bind_text(upsertText, 2, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
-    Check(sqlite3_step(upsertText), db, "upsert");
-    sqlite3_reset(upsertText);
-  }
-  void Set(const std::string& key, int v) {
-    sqlite3_bind_text(upsert, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-    sqlite3_bind_int(upsert, 2, v);
-    Check(sqlite3_step(upsert), db, "upsert");
-    sqlite3_reset(upsert);
-  }
-  ~Raw() {
-    sqlite3_finalize(upsert);
-    sqlite3_finalize(upsertText);
-    sqlite3_close(db);
-  }
-};
 
 void Print(const char* name, const Stats& s) {
   std::printf("%-36s median %8.2f us   p99 %8.2f us   max %9.2f us\n", name, s.median, s.p99, s.max);
@@ -100,11 +43,12 @@ int main() {
     return 1;
   }
   fs::create_directories(dir + "/raw");
-  Raw raw(dir + "/raw/raw.sqlite", false);
-  Raw rawAuto(dir + "/raw/raw-auto.sqlite", true);
+  benchtime::RawStore raw(dir + "/raw/raw.sqlite", false);
+  benchtime::RawStore rawAuto(dir + "/raw/raw-auto.sqlite", true);
 
   std::vector<std::string> keys;
-  for (int i = 0; i < kKeys; ++i) keys.push_back("BenchKey" + std::to_string(i));
+  for (int i = 0; i < kKeys; ++i)
+    keys.push_back("BenchKey" + std::to_string(i));
   const std::string text = "1,2|3,4|5,6|7,8|9,10|11,12|13,14|15,16|17,18|19,20|21,22|23,24|25,26";
 
   // Warm the page cache and the statements.
@@ -143,7 +87,8 @@ int main() {
     rawText.push_back(Micros(t1, t2));
     if (i % 600 == 599) engine::PlayerPrefs::Idle();
   }
-  for (int i = 0; i < kKeys; ++i) engine::PlayerPrefs::SetInt(keys[i], i);
+  for (int i = 0; i < kKeys; ++i)
+    engine::PlayerPrefs::SetInt(keys[i], i);
   for (int i = 0; i < kOps; ++i) {
     const std::string& k = keys[(i * 7919) % kKeys];
     auto t0 = Clock::now();
@@ -155,8 +100,8 @@ int main() {
   engine::PlayerPrefs::Flush();
   auto f1 = Clock::now();
 
-  const Stats si = Summarise(setInt), st = Summarise(setText), gi = Summarise(getInt), rs = Summarise(rawSet), rt = Summarise(rawText),
-              ra = Summarise(rawAutoSet);
+  const Stats si = Summarise(setInt), st = Summarise(setText), gi = Summarise(getInt), rs = Summarise(rawSet),
+              rt = Summarise(rawText), ra = Summarise(rawAutoSet);
   std::printf("%d operations each, %d keys\n", kOps, kKeys);
   Print("PlayerPrefs::SetInt", si);
   Print("PlayerPrefs::SetString", st);
@@ -169,8 +114,8 @@ int main() {
   std::printf("ratio SetString/raw   median %.2fx   p99 %.2fx   max %.2fx\n", st.median / rt.median, st.p99 / rt.p99,
               st.max / rt.max);
   std::printf("Flush (full checkpoint and sync): %.2f ms\n", Micros(f0, f1) / 1000);
-  const bool ok = si.median <= 1.5 * rs.median && st.median <= 1.5 * rt.median && gi.median <= 3.0 &&
-                  si.max <= 2000 && st.max <= 2000;
+  const bool ok = si.median <= 1.5 * rs.median && st.median <= 1.5 * rt.median && gi.median <= 3.0 && si.max <= 2000 &&
+                  st.max <= 2000;
   std::printf("targets (set median <= 1.5x raw, get median <= 3 us, set max <= 2 ms): %s\n", ok ? "met" : "MISSED");
   engine::PlayerPrefs::Close();
   std::error_code ec;

@@ -61,9 +61,9 @@ GameObject* Place(GameObject* parent, const std::string& name, Vector2 center, V
 void BuildBusyScreen() {
   GameObject* canvas = GameObject::Create("Canvas");
   canvas->AddComponent<Canvas>();
-  const char* sprites[] = {"Sprites/UI/icon_wish",    "Sprites/UI/icon_rank",    "Sprites/UI/icon_cat",
+  const char* sprites[] = {"Sprites/UI/icon_wish",     "Sprites/UI/icon_rank",     "Sprites/UI/icon_cat",
                            "Sprites/UI/icon_treasure", "Sprites/UI/icon_settings", "Sprites/UI/lantern",
-                           "Sprites/UI/coin",          "Sprites/UI/medal_1",      "Sprites/UI/plum_flower",
+                           "Sprites/UI/coin",          "Sprites/UI/medal_1",       "Sprites/UI/plum_flower",
                            "Sprites/UI/cloud"};
   int images = 0;
   auto bg = Place(canvas, "Bg", {540, 960}, {1080, 1920})->AddComponent<Image>();
@@ -78,7 +78,8 @@ void BuildBusyScreen() {
   // Rounded buttons: a colour fill with corners, a label on each.
   const char* labels[] = {"祈福", "许愿", "排行榜", "宝袋", "设置", "分享", "领取", "关闭", "确定", "返回"};
   for (int i = 0; i < 10; ++i, ++images) {
-    GameObject* b = Place(canvas, "Btn" + std::to_string(i), {290.0f + (i % 2) * 500, 1320.0f + (i / 2) * 110}, {440, 96});
+    GameObject* b =
+        Place(canvas, "Btn" + std::to_string(i), {290.0f + (i % 2) * 500, 1320.0f + (i / 2) * 110}, {440, 96});
     auto* img = b->AddComponent<Image>();
     img->SetColor(i % 2 ? Color{0.85f, 0.12f, 0.12f, 1} : Color{1, 0.78f, 0.25f, 1});
     img->SetCornerRadius(48);
@@ -203,7 +204,8 @@ void MeasureIdleWindow() {
 int main() {
   Debug::SetLevel(LogLevel::Warning);
   Resources::SetRoot(BLESSING_ASSETS_DIR);
-  std::printf("busy screen: 40 images (10 of them rounded buttons), 25 texts with Chinese, 1080x1920 drawn to 540x960\n");
+  std::printf(
+      "busy screen: 40 images (10 of them rounded buttons), 25 texts with Chinese, 1080x1920 drawn to 540x960\n");
   MeasureIdleWindow(); // first: the children are forked before this process starts SDL
   Engine::Reset();
   HeadlessFront front;

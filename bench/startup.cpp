@@ -9,6 +9,8 @@
 //   peak memory        peak resident memory of a headless run of 600 frames (ten seconds of game time)
 //
 // Usage: bench_startup [--runs N] [--program PATH]. Prints one line per figure with its target.
+#include "Timing.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -103,19 +105,7 @@ Child Run(const std::string& program, const std::vector<std::string>& args, cons
   return c;
 }
 
-struct Stats {
-  double median = 0, min = 0, max = 0;
-};
-
-Stats Of(std::vector<double> v) {
-  Stats s;
-  if (v.empty()) return s;
-  std::sort(v.begin(), v.end());
-  s.median = v[v.size() / 2];
-  s.min = v.front();
-  s.max = v.back();
-  return s;
-}
+using benchtime::Stats;
 
 // A target of 0: a figure shown for comparison, without one.
 void Print(const char* what, const Stats& s, const char* unit, double target = 0) {
@@ -212,16 +202,16 @@ int main(int argc, char** argv) {
   }
 
   std::printf("blessing start-up, %d runs each (%s)\n", runs, program.c_str());
-  Print("process start -> first frame (new player)", Of(first), "ms", 100);
-  Print("process start -> first frame composed and written as PNG", Of(firstShown), "ms");
-  Print("process start -> main screen first frame (returning player)", Of(mainFirst), "ms", 300);
-  Print("process start -> main screen composed and written as PNG", Of(mainFirstShown), "ms");
+  Print("process start -> first frame (new player)", benchtime::Summarise(first), "ms", 100);
+  Print("process start -> first frame composed and written as PNG", benchtime::Summarise(firstShown), "ms");
+  Print("process start -> main screen first frame (returning player)", benchtime::Summarise(mainFirst), "ms", 300);
+  Print("process start -> main screen composed and written as PNG", benchtime::Summarise(mainFirstShown), "ms");
   // Includes the local login service's answer time (0.3 s of game time), run here as fast as frames go.
-  Print("process start -> login check passed, main screen entered", Of(playable), "ms");
-  Print("process start -> exit after one frame (new player)", Of(exits), "ms");
-  Print("peak resident memory, 600 frames headless (new player)", Of(rssNew), "MB", 80);
-  Print("peak resident memory, 600 frames headless (returning)", Of(rssReturning), "MB", 80);
-  Stats fps = Of(frameRate);
+  Print("process start -> login check passed, main screen entered", benchtime::Summarise(playable), "ms");
+  Print("process start -> exit after one frame (new player)", benchtime::Summarise(exits), "ms");
+  Print("peak resident memory, 600 frames headless (new player)", benchtime::Summarise(rssNew), "MB", 80);
+  Print("peak resident memory, 600 frames headless (returning)", benchtime::Summarise(rssReturning), "MB", 80);
+  Stats fps = benchtime::Summarise(frameRate);
   std::printf("%-60s median %7.0f frames/s, start and exit included\n", "600-frame headless run (returning)",
               fps.median);
 

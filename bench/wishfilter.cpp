@@ -15,6 +15,8 @@
 #include "panels/WishPanel.h"
 #include "ui/UIComponents.h"
 
+#include "Timing.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -48,9 +50,7 @@ std::vector<std::string> Characters(const std::string& s) {
   return out;
 }
 
-struct Stats {
-  double median, p99, max;
-};
+using benchtime::Stats;
 
 Stats Measure(engine::InputField* field, const std::string& input, std::string* result) {
   std::vector<double> v;
@@ -63,8 +63,7 @@ Stats Measure(engine::InputField* field, const std::string& input, std::string* 
     v.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
   }
   *result = field->text();
-  std::sort(v.begin(), v.end());
-  return {v[v.size() / 2], v[static_cast<size_t>(v.size() * 0.99)], v.back()};
+  return benchtime::Summarise(std::move(v));
 }
 
 } // namespace
