@@ -53,7 +53,7 @@ void SetChildActive(engine::GameObject* slot, std::string_view child, bool activ
 }
 
 GamePanel* MainScreen(std::string_view caller) {
-  auto* main = dynamic_cast<GamePanel*>(UIManager::Instance()->GetPanel(UIPanelType::GamePanel));
+  GamePanel* main = GamePanel::Existing();
   if (!main) Debug::LogError("{0}: 主界面不存在", caller);
   return main;
 }

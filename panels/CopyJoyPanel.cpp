@@ -109,7 +109,7 @@ void CopyJoyPanel::OnShare() {
     return;
   }
   gameMgr->AddBlessingCnt(point);
-  if (auto* main = dynamic_cast<GamePanel*>(UIManager::Instance()->FindPanel(UIPanelType::GamePanel))) main->UpdateUI();
+  if (auto* main = GamePanel::Existing()) main->UpdateUI();
   OnExit();
   GameManager::SaveIntData(gameMgr->keyShareCDStartTime,
                            static_cast<int>(GameManager::ConvertToUnixOfTime(GameManager::Now())));

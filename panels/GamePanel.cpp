@@ -184,6 +184,10 @@ void GamePanel::Start() {
   SetShown(catEffect, false);
 }
 
+GamePanel* GamePanel::Existing() {
+  return dynamic_cast<GamePanel*>(UIManager::Instance()->FindPanel(UIPanelType::GamePanel));
+}
+
 void GamePanel::WireButtons() {
   auto wire = [this](engine::Button* button, const char* name, std::function<void()> action) {
     WireButton(button, this, "GamePanel", name, std::move(action));

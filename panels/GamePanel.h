@@ -23,6 +23,9 @@ class RoleSpineMgr;
 
 class GamePanel : public BasePanel {
 public:
+  // The panel manager's main screen once it has been made; none before (other screens never make it).
+  static GamePanel* Existing();
+
   // ---- designer-set widgets, objects and sounds ----
   engine::Text* LvCnt = nullptr;
   engine::Image* LvFill = nullptr;

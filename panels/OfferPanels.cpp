@@ -36,8 +36,7 @@ void ConnectAdScheduler() {
   };
   AdEffect::openRedBagRain = [] { Push<RedBagRainPanel>(UIPanelType::RedBagRainPanel); };
   AdEffect::refreshMainScreen = [] {
-    if (auto* main = dynamic_cast<GamePanel*>(UIManager::Instance()->GetPanel(UIPanelType::GamePanel)))
-      main->UpdateUI();
+    if (auto* main = GamePanel::Existing()) main->UpdateUI();
   };
 }
 

@@ -52,7 +52,6 @@ std::shared_ptr<const AdConfig> RedBagRow() {
 }
 
 // The main screen when it has been made; the rain never makes it (that would put it over the rain).
-GamePanel* MainScreen() { return dynamic_cast<GamePanel*>(UIManager::Instance()->FindPanel(UIPanelType::GamePanel)); }
 
 void FillDrops(GameObject* layer, std::vector<GameObject*>& objects, std::vector<engine::Vector2>* positions) {
   objects.clear();
@@ -293,7 +292,7 @@ void RedBagRainPanel::AfterRain() {
     if (id != 0) result_[id] += 1;
   }
   ShowResultRows();
-  if (GamePanel* main = MainScreen()) main->UpdateRandomTitle();
+  if (GamePanel* main = GamePanel::Existing()) main->UpdateRandomTitle();
 }
 
 void RedBagRainPanel::ShowResultRows() {
@@ -390,7 +389,7 @@ GameObject* RedBagRainPanel::RowAt(int index, GameObject* templ) {
 void RedBagRainPanel::OnExit() {
   BasePanel::OnExit();
   if (gameMgr && !gameMgr->bgms.empty()) gameMgr->ChangeBgm(gameMgr->bgms[0]);
-  if (GamePanel* main = MainScreen()) main->PlayTween();
+  if (GamePanel* main = GamePanel::Existing()) main->PlayTween();
 }
 
 // ---------------------------------------------------------------- the falling layers

@@ -50,7 +50,7 @@ void ResetPanel::ResetReward() {
   if (!gameMgr) return;
   gameMgr->OnReset();
   gameMgr->AddBlessingCnt(point);
-  if (auto* main = dynamic_cast<GamePanel*>(UIManager::Instance()->GetPanel(UIPanelType::GamePanel)))
+  if (auto* main = GamePanel::Existing())
     main->UpdateUI();
   else
     engine::Debug::LogError("{0}: 主界面不存在，重置后无法刷新", kPanel);
