@@ -140,6 +140,7 @@ struct Store {
   sqlite3_stmt* rollback = nullptr;
   bool inTransaction = false;
   int commitsSinceCheckpoint = 0;
+  bool hadWal = true, hadShm = true; // before this open: a refused open removes what it made
   Checkpointer checkpointer;
   // Every row, read at open and kept in step with each successful write: this process is the only writer
   // (the lock file), and a get that goes to SQLite pays for the WAL's shared-memory locks on every call.
@@ -325,7 +326,12 @@ bool Fail(Store& s, std::string message, std::string* error) {
   Debug::LogError("{}", message);
   if (error) *error = std::move(message);
   Finalize(s);
-  if (s.db) sqlite3_close(s.db);
+  if (s.db) {
+    sqlite3_close(s.db);
+    std::error_code ec;
+    if (!s.hadWal) fs::remove(s.path + "-wal", ec);
+    if (!s.hadShm) fs::remove(s.path + "-shm", ec);
+  }
   s.db = nullptr;
   ReleaseLock(s);
   return false;
@@ -463,6 +469,8 @@ bool OpenStore(Store& s, const std::string& dataDir, std::string* error) {
     if (fd >= 0) close(fd);
   }
 
+  s.hadWal = fs::exists(s.path + "-wal", ec);
+  s.hadShm = fs::exists(s.path + "-shm", ec);
   int rc = sqlite3_open_v2(s.path.c_str(), &s.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                            nullptr);
   if (rc != SQLITE_OK)

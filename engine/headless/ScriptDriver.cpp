@@ -318,14 +318,14 @@ int ScriptDriver::RunLine(const Line& line) {
 
   if (cmd == "frames") {
     int n = 0;
-    if (!args(1) || !ParseNumber(w[1], n) || n < 0 || n > kMaxFrames)
-      return usage(fmt::format("frames N (a whole number of frames from 0 to {}, a day of game time)", kMaxFrames));
+    if (!args(1) || !ParseNumber(w[1], n) || n < 0 || n > maxFrames)
+      return usage(fmt::format("frames N (a whole number of frames from 0 to {})", maxFrames));
     front_.RunFrames(n);
   } else if (cmd == "wait") {
     double seconds = 0;
     // NaN compares false with everything: only a finite number within the bound passes.
-    if (!args(1) || !ParseNumber(w[1], seconds) || !(seconds >= 0 && seconds <= kMaxSeconds))
-      return usage(fmt::format("wait SECONDS (from 0 to {}, a day of game time)", kMaxSeconds));
+    if (!args(1) || !ParseNumber(w[1], seconds) || !(seconds >= 0 && seconds <= maxSeconds))
+      return usage(fmt::format("wait SECONDS (from 0 to {} seconds of game time)", maxSeconds));
     front_.RunSeconds(seconds);
   } else if (cmd == "tap") {
     if (!args(1)) return usage("tap WIDGET");

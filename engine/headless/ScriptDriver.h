@@ -61,6 +61,10 @@ public:
 
   ScriptDriver(HeadlessFront& front, std::ostream& out, std::ostream& err, std::string screenshotDir);
 
+  // The bounds of one "wait" and one "frames" line; a line beyond them is a script fault.
+  double maxSeconds = kMaxSeconds;
+  int maxFrames = kMaxFrames;
+
   int RunFile(const std::string& path);
   // The text of a script file; false when it cannot be read.
   static bool ReadScript(const std::string& path, std::string& text);
