@@ -153,6 +153,7 @@ bool g_scopeFailed = false;       // a write of the open scope failed: the scope
 std::string g_scopeFailure;       // what failed first, told when the outermost scope ends
 bool g_scopeFailureFull = false;
 uint64_t g_commits = 0;
+uint64_t g_failures = 0;
 PlayerPrefs::FailureHandler g_onFailure;
 std::function<void()> g_writeHook;
 
@@ -164,6 +165,7 @@ bool IsDiskFull(sqlite3* db, int rc) {
 
 // The handler may write again (a screen that redraws); a failure of those writes is only logged.
 void Tell(const std::string& message, bool diskFull) {
+  ++g_failures;
   static bool telling = false;
   if (!g_onFailure || telling) return;
   telling = true;
@@ -723,6 +725,8 @@ void PlayerPrefs::Idle() {
 void PlayerPrefs::SetFailureHandler(FailureHandler handler) { g_onFailure = std::move(handler); }
 
 uint64_t PlayerPrefs::commits() { return g_commits; }
+
+uint64_t PlayerPrefs::failures() { return g_failures; }
 
 void PlayerPrefs::SetWriteHook(std::function<void()> hook) { g_writeHook = std::move(hook); }
 

@@ -59,6 +59,9 @@ public:
   static void SetFailureHandler(FailureHandler handler);
   // Commits that reached the store since the process started: one per set outside a scope, one per scope.
   static uint64_t commits();
+  // Writes (outside a scope) and scopes that failed since the process started: an operation that compares
+  // it before and after knows whether it was saved.
+  static uint64_t failures();
   // Tests: runs before each write statement and each commit reaches SQLite (a kill test stops there).
   static void SetWriteHook(std::function<void()> hook);
 };

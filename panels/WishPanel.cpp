@@ -207,6 +207,7 @@ void WishPanel::OnCost() {
     gameMgr->ShowTips("许愿次数不足");
     return;
   }
+  const auto failures = engine::PlayerPrefs::failures();
   {
     // The wish, the count and the first-wish time land together or not at all.
     engine::PlayerPrefsScope scope;
@@ -216,7 +217,9 @@ void WishPanel::OnCost() {
       GameManager::SaveIntData(gameMgr->keyFirstWishDay,
                                static_cast<int>(GameManager::ConvertToUnixOfTime(GameManager::Now())));
   }
-  if (wishMadeAudio) gameMgr->PlaySound(wishMadeAudio);
   UpdateWishCnt();
+  // A wish the store could not take stays in the field, for the player to make again.
+  if (engine::PlayerPrefs::failures() != failures) return;
+  if (wishMadeAudio) gameMgr->PlaySound(wishMadeAudio);
   if (inputField) inputField->SetText(defaultStr);
 }
