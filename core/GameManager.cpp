@@ -169,10 +169,13 @@ void GameManager::ChangeRedBagWish(int changeVal) {
 
 bool GameManager::PayLitRowWish() {
   if (GetIntData(keyRandomTitlesWished, 0) == 1) return false;
-  PlayerPrefsScope scope;
-  SaveIntData(keyRandomTitlesWished, 1);
-  ChangeRedBagWish(1);
-  return true;
+  const auto failures = engine::PlayerPrefs::failures();
+  {
+    PlayerPrefsScope scope;
+    SaveIntData(keyRandomTitlesWished, 1);
+    ChangeRedBagWish(1);
+  }
+  return engine::PlayerPrefs::failures() == failures; // not saved: not paid, the next redraw tries again
 }
 
 void GameManager::OnReset() {

@@ -131,7 +131,8 @@ public:
   bool AddBlessingCnt(int addVal);
   void ChangeRedBagWish(int changeVal);
   // The wish of a fully lit row, paid once per row: the wish and the record of its payment are one store
-  // transaction. Answers true when it paid now, false when this row had paid already.
+  // transaction. Answers true when it paid now, false when this row had paid already or the store could not
+  // take the payment.
   bool PayLitRowWish();
   void OnReset();
   void ShowTips(const std::string& content);
