@@ -6,6 +6,7 @@
 #include "engine/Countdown.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "engine/Lifetime.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/Timers.h"
@@ -62,8 +63,6 @@ void AdEffect::Start() {
 }
 
 void AdEffect::OnDestroy() {
-  // Timers and a reward still pending at a new run of the engine find us gone.
-  alive_.reset();
   if (auto* gm = engine::Engine::Get().FindObjectOfType<GameManager>())
     if (gm->adEffect == this) gm->adEffect = nullptr;
 }
@@ -208,7 +207,7 @@ void AdEffect::StartQuiet(const Row& row, bool AdEffect::*flag) {
   }
   const int seconds = engine::Random::Range(range[0], range[1]);
   this->*flag = true;
-  engine::Timers::Add(static_cast<float>(seconds), Guard([this, flag] { this->*flag = false; }));
+  engine::Timers::Add(this, static_cast<float>(seconds), [this, flag] { this->*flag = false; });
 }
 
 void AdEffect::StartBlessAdCD2() { StartQuiet(clickBlessCfg, &AdEffect::isBlessAdCD2); }
@@ -271,11 +270,11 @@ void AdEffect::OpenBlessAd() {
     multiplier = 1;
   }
   OfferActions actions;
-  actions.click = Guard([this] {
+  actions.click = engine::WhileAlive(this, [this] {
     isBlessAdPlaying = true;
     clickBlessRatio = 0;
   });
-  actions.reward = Guard([this, multiplier] {
+  actions.reward = engine::WhileAlive(this, [this, multiplier] {
     isBlessAdPlaying = false;
     clickBlessRatio = clickBlessCfg->Ratio;
     StartBlessAdCD2();
@@ -284,9 +283,9 @@ void AdEffect::OpenBlessAd() {
     StartCountdown(blessCountdown);
     StopCountdown(blessCancelCountdown);
     isBlessAdCD = true;
-    engine::Timers::Add(static_cast<float>(clickBlessCfg->AdCD), Guard([this] { isBlessAdCD = false; }));
+    engine::Timers::Add(this, static_cast<float>(clickBlessCfg->AdCD), [this] { isBlessAdCD = false; });
   });
-  actions.cancel = Guard([this] {
+  actions.cancel = engine::WhileAlive(this, [this] {
     StartCountdown(blessCancelCountdown);
     isBlessExist = true;
   });
@@ -306,11 +305,11 @@ void AdEffect::OpenCatAd() {
   int points = range[0];
   if (range.size() >= 2) points = range[1] < INT_MAX ? engine::Random::Range(range[0], range[1] + 1) : range[1];
   OfferActions actions;
-  actions.click = Guard([this] {
+  actions.click = engine::WhileAlive(this, [this] {
     isCatAdPlaying = true;
     clickCatRatio = 0;
   });
-  actions.reward = Guard([this, points] {
+  actions.reward = engine::WhileAlive(this, [this, points] {
     isCatAdPlaying = false;
     clickCatRatio = clickCatCfg->Ratio;
     StartCatAdCD2();
@@ -318,9 +317,9 @@ void AdEffect::OpenCatAd() {
     if (auto* gm = GameManager::instance()) gm->AddBlessingCnt(points);
     if (refreshMainScreen) refreshMainScreen();
     isCatAdCD = true;
-    engine::Timers::Add(static_cast<float>(clickCatCfg->AdCD), Guard([this] { isCatAdCD = false; }));
+    engine::Timers::Add(this, static_cast<float>(clickCatCfg->AdCD), [this] { isCatAdCD = false; });
   });
-  actions.cancel = Guard([this] {
+  actions.cancel = engine::WhileAlive(this, [this] {
     StartCountdown(catCancelCountdown);
     isCatAdExist = true;
   });
@@ -335,7 +334,7 @@ void AdEffect::OpenRedBagAd() {
   StopCountdown(redbagCancelCountdown);
   isRedBagAdCD = true;
   // The cool-down counts from the start of the rain.
-  engine::Timers::Add(static_cast<float>(clickRedBagCfg->AdCD), Guard([this] { isRedBagAdCD = false; }));
+  engine::Timers::Add(this, static_cast<float>(clickRedBagCfg->AdCD), [this] { isRedBagAdCD = false; });
   if (!openRedBagRain) return Debug::LogError("红包雨界面未接入");
   openRedBagRain();
 }

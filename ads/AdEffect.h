@@ -127,16 +127,6 @@ private:
   void HideCountdown(engine::Countdown* countdown);
   void WireCancel(engine::Countdown* countdown, const Row& row, void (AdEffect::*open)(), bool AdEffect::*exist,
                   const char* name);
-  // Runs fn later only while this component lives (timers and rewards outlive nothing, but a new run of
-  // the engine drops the scene while a video may still pay out).
-  template <class F>
-  Action Guard(F fn) {
-    return [alive = std::weak_ptr<bool>(alive_), fn = std::move(fn)] {
-      if (!alive.expired()) fn();
-    };
-  }
-
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // Registers the AdEffect component and the table checks of the ad offers' rows (call once before the

@@ -3,6 +3,7 @@
 #include "engine/Task.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace engine {
@@ -10,6 +11,7 @@ namespace engine {
 class GameObject;
 class RectTransform;
 class Binder;
+struct Lifetime;
 
 class Component {
 public:
@@ -54,6 +56,9 @@ public:
   // For the prefab loader: runs the creation hook of a component attached without it.
   static void RunAwake(Component* c);
 
+  // Shared with every Ref to this component (engine/Lifetime.h); cleared when it is destroyed.
+  std::shared_ptr<const Lifetime> LifetimeToken();
+
 private:
   friend class GameObject;
   friend class Engine;
@@ -62,6 +67,7 @@ private:
   bool awoken_ = false;
   bool started_ = false;
   bool wasActive_ = false; // last OnEnable/OnDisable state delivered
+  std::shared_ptr<Lifetime> life_; // made on the first Ref
 };
 
 } // namespace engine
