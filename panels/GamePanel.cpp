@@ -400,7 +400,7 @@ void GamePanel::UpdateCat(int catId) {
 void GamePanel::UpdateWishRed() {
   if (!wishBtn) return;
   SetShown(Child(wishBtn->gameObject(), "New"),
-           GameManager::GetIntData(gameMgr ? gameMgr->keyRedBagWishNew : "WishNew", 0) > 0);
+           GameManager::GetIntData(StoreKeys::RedBagWishNew, 0) > 0);
 }
 
 void GamePanel::AutoClick() {
