@@ -8,6 +8,7 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/Prefab.h"
 #include "engine/Widgets.h"
+#include "panels/RewardFx.h"
 #include "ui/ButtonWiring.h"
 
 using engine::Debug;
@@ -211,6 +212,8 @@ void WishPanel::OnCost() {
                                static_cast<int>(GameManager::ConvertToUnixOfTime(GameManager::Now())));
   }
   if (wishMadeAudio) gameMgr->PlaySound(wishMadeAudio);
+  // The wish goes up as a lantern, into the wish list.
+  rewardfx::Celebrate(costBtn ? costBtn->gameObject() : gameObject(), kWishSentText, rewardfx::Burst::Lantern, {});
   UpdateWishCnt();
   if (inputField) inputField->SetText(defaultStr);
 }

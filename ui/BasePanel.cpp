@@ -1,6 +1,7 @@
 #include "ui/BasePanel.h"
 
 #include "engine/GameObject.h"
+#include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Widgets.h"
 #include "ui/UIManager.h"
@@ -16,6 +17,8 @@ void BasePanel::Awake() {
 
 void BasePanel::OnEnter() {
   entered_ = true;
+  if (touchGuard() > 0) engine::UIInput::Get().IgnorePressesFor(touchGuard());
+  if (anyEntered) anyEntered(this);
   if (!canvasGroup) return;
   canvasGroup->SetBlocksRaycasts(true);
   canvasGroup->SetAlpha(1);
@@ -27,6 +30,7 @@ void BasePanel::changeIndex() {}
 
 void BasePanel::OnExit() {
   entered_ = false;
+  if (touchGuard() > 0) engine::UIInput::Get().IgnorePressesFor(touchGuard());
   if (canvasGroup) {
     canvasGroup->SetBlocksRaycasts(false);
     canvasGroup->SetAlpha(0);
