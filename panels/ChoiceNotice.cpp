@@ -42,12 +42,17 @@ bool OverlayInFront() {
   return false;
 }
 
-// The topmost screen that is open, the main screen included; none before the game has one.
+// The topmost screen that is open as the player sees it (the last drawn), the main screen included; none
+// before the game has one. The stack's order is not the drawing order: the start-up pushes the main screen
+// again over the ready notice.
 BasePanel* TopPanel() {
   if (!UIManager::HasInstance()) return nullptr;
-  auto stack = UIManager::Instance()->StackContents();
-  for (auto it = stack.rbegin(); it != stack.rend(); ++it)
-    if (*it && (*it)->entered() && (*it)->visible()) return *it;
+  GameObject* canvas = UIManager::Instance()->CanvasTransform();
+  if (!canvas) return nullptr;
+  for (int i = canvas->childCount() - 1; i >= 0; --i) {
+    auto* panel = canvas->GetChild(i)->GetComponent<BasePanel>();
+    if (panel && panel->entered() && panel->visible()) return panel;
+  }
   return nullptr;
 }
 

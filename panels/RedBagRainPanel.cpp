@@ -78,7 +78,7 @@ struct ResultLayout {
 constexpr float kListMinHeight = 230; // room for a row or two, or the word of comfort
 // The frame then still leaves the top of the screen and, below it, the place of the catch button: a tap
 // aimed at that button after the time is up lands on no button of the result.
-constexpr float kListMaxHeight = 720;
+constexpr float kListMaxHeight = 760;
 constexpr float kRowMaxHeight[] = {112, 104, 92, 80};
 constexpr int kRowFont[] = {50, 44, 38, 32};
 

@@ -31,9 +31,10 @@ MUSIC_RATE = 44100
 # Levels in dBFS. Effects share one short-term loudness; the taps sit below the music.
 SFX_LOUDNESS = -20.0
 TAP_LOUDNESS = -27.0
-SFX_PEAK = -7.0
+SFX_PEAK = -8.5
+TAP_PEAK = -15.0
 MUSIC_RMS = -21.0
-MUSIC_PEAK = -8.0
+MUSIC_PEAK = -9.5
 TAU = 2.0 * math.pi
 
 
@@ -81,10 +82,17 @@ def short_term_rms(sig, rate, window=0.4):
     return math.sqrt(max(best, 1e-12) / n)
 
 
-def level(sig, rate, loudness_db, peak_db):
-    """Scales to the loudness; a peak above peak_db is softly limited instead of turning it all down."""
-    k = db(loudness_db) / short_term_rms(sig, rate)
-    out = [v * k for v in sig]
+def level(sig, rate, loudness_db, peak_db, rounds=3):
+    """Scales to the loudness; a peak above peak_db is softly limited instead of turning it all down. The
+    limiting takes some loudness away, so the scaling is repeated on the limited signal."""
+    out = sig
+    for _ in range(rounds):
+        k = db(loudness_db) / short_term_rms(out, rate)
+        out = limit([v * k for v in out], peak_db)
+    return out
+
+
+def limit(out, peak_db):
     ceiling = db(peak_db)
     knee = ceiling * 0.7
     def soft(v):
@@ -764,8 +772,9 @@ def main(argv=None):
         return 2
     for name, (make, _) in SFX.items():
         if wanted is None or name in wanted:
-            loud = TAP_LOUDNESS if name in TAPS else SFX_LOUDNESS
-            sig = fade(level(make(SFX_RATE), SFX_RATE, loud, SFX_PEAK), SFX_RATE)
+            tap = name in TAPS
+            sig = fade(level(make(SFX_RATE), SFX_RATE, TAP_LOUDNESS if tap else SFX_LOUDNESS,
+                             TAP_PEAK if tap else SFX_PEAK), SFX_RATE)
             write_wav(os.path.join(args.out, 'Sfx', name + '.wav'), sig, SFX_RATE)
             print('Sfx/%s.wav  %.2f s' % (name, len(sig) / SFX_RATE))
     sox = shutil.which('sox')
@@ -773,7 +782,7 @@ def main(argv=None):
         if wanted is None or name in wanted:
             sig = make(MUSIC_RATE)
             rms = math.sqrt(sum(v * v for v in sig) / len(sig))
-            sig = level([v * db(MUSIC_RMS) / rms for v in sig], MUSIC_RATE, 20 * math.log10(db(MUSIC_RMS) / rms * short_term_rms(sig, MUSIC_RATE)), MUSIC_PEAK)
+            sig = limit([v * db(MUSIC_RMS) / rms for v in sig], MUSIC_PEAK)
             wav = os.path.join(args.out, 'Music', name + '.wav')
             write_wav(wav, sig, MUSIC_RATE)
             if sox:

@@ -6,13 +6,22 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 command -v sox >/dev/null || WITH_SOX=1 scripts/install-deps.sh
 audio=${1:-assets/Audio}
-stat() { sox "$@" -n stats -w 0.4 2>&1; }
+stat() { sox "$@" -n stats 2>&1; }
 field() { awk -v f="$1" 'index($0, f) == 1 { print $NF; exit }'; }
+# Short-term loudness: the RMS of the loudest 400 ms, in steps of 50 ms.
+loud() {
+  local best=-200 r
+  for t in $(seq 0 0.05 "$(soxi -D "$1")"); do
+    r=$(sox "$1" -n trim "$t" 0.4 stats 2>&1 | field 'RMS lev dB')
+    best=$(awk -v a="$r" -v b="$best" 'BEGIN { print (a + 0 > b + 0) ? a : b }')
+  done
+  echo "$best"
+}
 
 printf '%-22s %9s %9s %7s\n' effect 'peak dBFS' 'loud dBFS' seconds
 for f in "$audio"/Sfx/*.wav; do
   s=$(stat "$f")
-  printf '%-22s %9s %9s %7s\n' "$(basename "$f" .wav)" "$(field 'Pk lev dB' <<<"$s")" "$(field 'RMS Pk dB' <<<"$s")" \
+  printf '%-22s %9s %9s %7s\n' "$(basename "$f" .wav)" "$(field 'Pk lev dB' <<<"$s")" "$(loud "$f")" \
     "$(field 'Length s' <<<"$s")"
 done
 echo
