@@ -84,6 +84,8 @@ void Celebrate(GameObject* anchor, const std::string& text, Burst burst, std::st
   auto* rise = label->gameObject()->AddComponent<Flight>();
   rise->travel = {0, -180};
   rise->life = 1.6f;
+  // The holder goes with the last of its pieces.
+  root->AddComponent<Flight>()->life = burst == Burst::Lantern ? 1.9f : 1.7f;
   if (!sound.empty()) sfx::Play(sound);
   engine::Engine::MarkDirty();
 }
