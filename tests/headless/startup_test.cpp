@@ -300,5 +300,19 @@ expect-store RedBag 3
   EXPECT_EQ(rowAfter.find(",1"), std::string::npos) << rowAfter;
 }
 
+// The name the login gave is the player's one name: on the wish card and the area screen, this run and the
+// next.
+TEST_F(StartupTest, TheLoginNicknameIsThePlayersNameEverywhere) {
+  ASSERT_EQ(Run(kAcceptAndLogIn), ScriptDriver::kOk) << err.str();
+  const std::string nickname = engine::PlayerPrefs::GetString("playerNickname", "");
+  ASSERT_EQ(nickname.rfind("福猫玩家", 0), 0u) << nickname;
+  EXPECT_EQ(Manager()->userName, nickname);
+  ASSERT_EQ(Run("restart\nwait 1\ntap ReadyPanel.closeBtn\nframes 2\ntap GamePanel.wishListBtn\nframes 2\n"
+                "expect WishListPanel.Card/0/userName " + nickname + "\ntap WishListPanel.closeBtn\nframes 2\n"),
+            ScriptDriver::kOk)
+      << err.str();
+  EXPECT_EQ(Manager()->userName, nickname) << "a known player keeps the name without logging in again";
+}
+
 } // namespace
 } // namespace headlesstest
