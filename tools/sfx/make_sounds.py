@@ -2,7 +2,7 @@
 """Synthesises every sound of the game and writes them as 16-bit mono WAV files.
 
 Standard library only, fully deterministic (fixed seeds), so running it again gives
-byte-identical files. Everything is 44.1 kHz. The two music loops loop sample-exactly (note
+byte-identical WAV files (an Ogg file differs only in the random serial number of its stream). Everything is 44.1 kHz. The two music loops loop sample-exactly (note
 tails that run past the end are wrapped onto the start) and run through several variations of
 their tunes, so a long session does not hear the same eight bars over and over; they are
 encoded as Ogg Vorbis with sox when it is installed (WAV otherwise).
