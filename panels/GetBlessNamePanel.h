@@ -41,7 +41,7 @@ public:
   static void InstallAwardHook();
 
   // The note of a title of the row that was lit already.
-  static constexpr const char* kAlreadyLitNote = "这句早已点亮，多得的一句收进百宝袋";
+  static constexpr const char* kAlreadyLitNote = "这句已点亮，收进百宝袋";
 
 private:
   std::string litNote_; // the template's note for a title that lights up now

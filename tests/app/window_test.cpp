@@ -1,5 +1,6 @@
 // The window on a real X display (an Xvfb server of its own, 1366x768): where the first window opens, that its
-// place is kept between runs, and that Esc closes the topmost panel and asks before leaving the main screen.
+// place is kept between runs, that Esc closes the topmost panel and asks before leaving the main screen, and
+// that F11 switches full screen.
 // Skipped, with the reason, where no X server can be started.
 #include "app/boot/GameBoot.h"
 #include "engine/Application.h"
@@ -155,7 +156,7 @@ void PressKey(SDL_Keycode key) {
   SDL_PushEvent(&e);
 }
 
-TEST_F(WindowTest, EscClosesTheTopPanelAndOnTheMainScreenAsksBeforeQuitting) {
+TEST_F(WindowTest, EscClosesTheTopPanelAsksBeforeQuittingAndF11SwitchesFullScreen) {
   engine::sdl::WindowFront front;
   front.SetPlacementFile(dir + "/window.txt");
   ASSERT_TRUE(front.Init("福猫祈福", 540, 960));
@@ -171,7 +172,8 @@ TEST_F(WindowTest, EscClosesTheTopPanelAndOnTheMainScreenAsksBeforeQuitting) {
   ASSERT_EQ(boot::LoadGame(), "");
 
   auto panel = [](UIPanelType t) { return UIManager::Instance()->FindPanel(t); };
-  bool readyBefore = false, readyAfter = true, asked = false, keptPlaying = false;
+  bool readyBefore = false, readyAfter = true, asked = false, keptPlaying = false, full = false, windowedAgain = false;
+  auto fullscreen = [&] { return (SDL_GetWindowFlags(front.window()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; };
   auto* pilot = engine::GameObject::Create("(pilot)")->AddComponent<Pilot>();
   pilot->steps = {
       {2.0, [&] {
@@ -188,7 +190,13 @@ TEST_F(WindowTest, EscClosesTheTopPanelAndOnTheMainScreenAsksBeforeQuitting) {
        }},
       {3.5, [&] {
          keptPlaying = engine::Engine::Get().FindRoot("ChoiceNotice") == nullptr && !engine::Engine::Get().quitRequested();
+         PressKey(SDLK_F11);
        }},
+      {4.0, [&] {
+         full = fullscreen();
+         PressKey(SDLK_F11);
+       }},
+      {4.5, [&] { windowedAgain = !fullscreen(); }},
   };
   EXPECT_EQ(front.Run(), 0);
   boot::EndRun();
@@ -196,6 +204,8 @@ TEST_F(WindowTest, EscClosesTheTopPanelAndOnTheMainScreenAsksBeforeQuitting) {
   EXPECT_FALSE(readyAfter) << "Esc closes the topmost panel";
   EXPECT_TRUE(asked) << "Esc on the main screen asks before quitting";
   EXPECT_TRUE(keptPlaying) << "Esc on the question goes back to the game";
+  EXPECT_TRUE(full) << "F11 goes full screen";
+  EXPECT_TRUE(windowedAgain) << "and back";
 }
 
 } // namespace
