@@ -13,6 +13,7 @@ loud() {
   local best=-200 r
   for t in $(seq 0 0.05 "$(soxi -D "$1")"); do
     r=$(sox "$1" -n trim "$t" 0.4 stats 2>&1 | field 'RMS lev dB')
+    case "$r" in '' | *inf*) continue ;; esac
     best=$(awk -v a="$r" -v b="$best" 'BEGIN { print (a + 0 > b + 0) ? a : b }')
   done
   echo "$best"
