@@ -10,6 +10,7 @@
 #include "engine/Log.h"
 #include "engine/Prefab.h"
 #include "engine/Time.h"
+#include "engine/Timers.h"
 #include "engine/Widgets.h"
 #include "fx/RoleSpineMgr.h"
 #include "panels/Sfx.h"
@@ -332,9 +333,23 @@ long long GamePanel::PointsSinceShown() const {
 }
 
 void GamePanel::ShowLump(long long points) {
-  if (points <= 0) return;
+  if (points <= 0 || !gameMgr) return;
+  const Lump lump{points, LvFill ? LvFill->fillAmount() : 0.0f, gameMgr->CurLevel > shownLevel_};
+  // A frame later, once whoever gave the points has opened what it opens: the reset's bonus comes with the
+  // ready notice over this screen, and is shown when the notice closes.
+  engine::Timers::Add(0.0f, [this, lump] {
+    BasePanel* ready = UIManager::Instance()->FindPanel(UIPanelType::ReadyPanel);
+    if (ready && ready->entered())
+      pendingLump_ = lump;
+    else
+      PlayLump(lump);
+  });
+}
+
+void GamePanel::PlayLump(const Lump& lump) {
   if (lumpText) {
-    if (auto* text = lumpText->GetComponentInChildren<engine::Text>(true)) text->SetText(addStr + std::to_string(points));
+    if (auto* text = lumpText->GetComponentInChildren<engine::Text>(true))
+      text->SetText(addStr + std::to_string(lump.points));
     PlayFx(lumpText);
   }
   if (coinBurst)
@@ -342,13 +357,12 @@ void GamePanel::ShowLump(long long points) {
       PlayFx(coinBurst->GetChild(i));
   sfx::Play(sfx::kCoins);
   if (fillTween_ && LvFill && gameMgr) {
-    const float from = gameMgr->CurLevel > shownLevel_ ? 0.0f : LvFill->fillAmount();
     const float to = gameMgr->CurNeedExp == 0 ? 1.0f
                                               : static_cast<float>(gameMgr->CurClickCnt) /
                                                     static_cast<float>(gameMgr->CurNeedExp);
-    fillTween_->Play(from, to);
+    fillTween_->Play(lump.levelRose ? 0.0f : lump.fromFill, to);
   }
-  if (gameMgr && gameMgr->CurLevel > shownLevel_) PlayLevelGained();
+  if (lump.levelRose) PlayLevelGained();
 }
 
 void GamePanel::ShowFloatingText(int points, int ratio) {
@@ -496,6 +510,12 @@ void GamePanel::AllLitAction() {
 void GamePanel::ShowRandomTitles() {
   for (GameObject* slot : titles)
     SetShown(slot, true);
+  // The ready notice has closed (this is its close action): the points it covered rise now.
+  if (pendingLump_) {
+    const Lump lump = *pendingLump_;
+    pendingLump_.reset();
+    PlayLump(lump);
+  }
 }
 
 void GamePanel::AfterGetTitle() {

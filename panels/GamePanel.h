@@ -7,6 +7,7 @@
 #include "ui/BasePanel.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,14 @@ private:
   long long PointsSinceShown() const;
   void PlayLevelGained();
   void PlayTapSound();
+
+  struct Lump {
+    long long points = 0;
+    float fromFill = 0; // where the bar stood
+    bool levelRose = false;
+  };
+  void PlayLump(const Lump& lump);
+  std::optional<Lump> pendingLump_; // waits for the ready notice over the main screen to close
 
   int shownLevel_ = 0, shownCnt_ = 0; // what the bar showed when it was last drawn
   int floatLane_ = 0;                 // where the next floating text rises

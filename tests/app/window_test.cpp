@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <poll.h>
 #include <filesystem>
 #include <functional>
 #include <sys/wait.h>
@@ -44,26 +45,36 @@ protected:
       why_ = "Xvfb is not installed (scripts/install-deps.sh installs it with WITH_XVFB=1)";
       return;
     }
-    // A display number of its own: the tests of other programs may run their own at the same time.
-    for (int n = 70 + getpid() % 200, tries = 0; tries < 10 && !server_; ++n, ++tries) {
-      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-      if (fs::exists(socket) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
-      const std::string name = ":" + std::to_string(n);
-      pid_t pid = fork();
-      if (pid == 0) {
-        execl(xvfb.c_str(), "Xvfb", name.c_str(), "-screen", "0", "1366x768x24", "-nolisten", "tcp", (char*)nullptr);
-        _exit(127);
-      }
-      for (int i = 0; i < 100 && !fs::exists(socket); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The server picks a free display itself and tells its number: other tests may run theirs meanwhile.
+    int fds[2];
+    if (pipe(fds) != 0) {
+      why_ = "no pipe for Xvfb";
+      return;
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(fds[0]);
+      const std::string fd = std::to_string(fds[1]);
+      execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1366x768x24", "-nolisten", "tcp",
+            (char*)nullptr);
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    while (poll(&p, 1, 10000) > 0) {
+      char c = 0;
+      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+      number += c;
+    }
+    close(fds[0]);
+    if (pid > 0 && !number.empty()) {
+      server_ = pid;
+      display_ = ":" + number;
+    } else if (pid > 0) {
+      kill(pid, SIGKILL);
       int status = 0;
-      if (fs::exists(socket) && waitpid(pid, &status, WNOHANG) == 0) {
-        server_ = pid;
-        display_ = name;
-      } else {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-      }
+      waitpid(pid, &status, 0);
     }
     if (!server_) why_ = "no Xvfb server could be started";
   }
