@@ -103,6 +103,15 @@ TEST_F(FeelScenario, PointsInOneLumpRiseOverTheBarAsItFills) {
   EXPECT_LT(shownAtOnce, settled) << "the bar fills over a moment rather than jumping";
 }
 
+TEST_F(FeelScenario, TheResetsBonusRisesOnceTheReadyNoticeOverItCloses) {
+  ASSERT_EQ(Run("tap GamePanel.resetBtn\nframes 2\nad complete\ntap ResetPanel.adBtn\nwait 6\n"
+                "tap RewardVideo/Close\nframes 3\nexpect ReadyPanel shown\n"
+                "expect GamePanel.Top/Level/LumpText inactive\n"
+                "tap ReadyPanel.closeBtn\nframes 2\nexpect GamePanel.Top/Level/LumpText active\n"),
+            0)
+      << err.str();
+}
+
 TEST_F(FeelScenario, AWishMadeWithEnterIsSeenGoingIntoTheWishList) {
   ASSERT_EQ(Run("store-set Wish int 1\ntap GamePanel.wishBtn\nframes 2\nexpect WishPanel shown\n"
                 "type WishPanel.inputField 岁岁平安\nkey enter\nframes 2\n"
