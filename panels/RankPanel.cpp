@@ -159,6 +159,6 @@ void RankPanel::ShowMyIcon(int myAreaId) {
   }
   // The player's own name over the list, as on the area screen and the wish card.
   if (gameMgr && !gameMgr->userName.empty())
-    if (GameObject* line = gameObject()->Find("Frame/Header/Line1"))
-      if (auto* t = line->GetComponent<engine::Text>()) t->SetText(gameMgr->userName + "，为家乡祈福");
+    if (GameObject* line = gameObject()->Find("Frame/Header/Line2"))
+      if (auto* t = line->GetComponent<engine::Text>()) t->SetText("祈福人：" + gameMgr->userName);
 }
