@@ -97,16 +97,24 @@ protected:
     std::error_code ec;
     if (!dir.empty()) fs::remove_all(dir, ec);
   }
-  static WindowBox Box(SDL_Window* w) {
-    // The X server answers a moment later than the window was asked for.
-    for (int i = 0; i < 20; ++i) {
+  // The window's place once the X server has answered (it answers a moment after the window was asked
+  // for, later on a busy machine): the same reading several times in a row, or, when `want` is given,
+  // that reading.
+  static WindowBox Box(SDL_Window* w, const WindowBox* want = nullptr) {
+    WindowBox last{-1, -1, -1, -1};
+    int same = 0;
+    for (int i = 0; i < 300; ++i) {
       SDL_PumpEvents();
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      WindowBox b;
+      SDL_GetWindowPosition(w, &b.x, &b.y);
+      SDL_GetWindowSize(w, &b.w, &b.h);
+      if (want && b == *want) return b;
+      same = b == last ? same + 1 : 0;
+      last = b;
+      if (!want && same >= 10) return b;
     }
-    WindowBox b;
-    SDL_GetWindowPosition(w, &b.x, &b.y);
-    SDL_GetWindowSize(w, &b.w, &b.h);
-    return b;
+    return last;
   }
   std::string dir;
   static inline pid_t server_ = 0;
@@ -132,13 +140,13 @@ TEST_F(WindowTest, TheFirstWindowFitsA1366x768ScreenAndItsPlaceIsKept) {
     EXPECT_EQ(mh, engine::sdl::kMinWindowHeight);
     SDL_SetWindowPosition(front.window(), moved.x, moved.y);
     SDL_SetWindowSize(front.window(), moved.w, moved.h);
-    moved = Box(front.window());
+    moved = Box(front.window(), &moved);
   }
   ASSERT_TRUE(engine::sdl::ReadWindowBox(place)) << "the place is written when the window goes";
   engine::sdl::WindowFront again;
   again.SetPlacementFile(place);
   ASSERT_TRUE(again.Init("福猫祈福", 540, 960));
-  EXPECT_EQ(Box(again.window()), moved);
+  EXPECT_EQ(Box(again.window(), &moved), moved);
 }
 
 // Drives a game in the window: at given moments of game time it checks the screen and presses keys as a
