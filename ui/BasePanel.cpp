@@ -4,6 +4,8 @@
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Widgets.h"
+
+#include <string_view>
 #include "ui/UIManager.h"
 
 void BasePanel::Awake() {
@@ -40,6 +42,29 @@ void BasePanel::OnExit() {
     auto action = closeCallback;
     action();
   }
+}
+
+namespace {
+engine::GameObject* FindNamed(engine::GameObject* o, std::string_view name) {
+  for (auto& child : o->children()) {
+    if (child->destroyed()) continue;
+    if (child->name == name) return child.get();
+    if (engine::GameObject* found = FindNamed(child.get(), name)) return found;
+  }
+  return nullptr;
+}
+} // namespace
+
+void BasePanel::OnBackKey() {
+  for (const char* name : {"cancelBtn", "closeBtn"}) {
+    engine::GameObject* o = FindNamed(gameObject(), name);
+    auto* button = o && o->activeInHierarchy() ? o->GetComponent<engine::Button>() : nullptr;
+    if (button && button->enabled() && button->IsInteractable()) {
+      button->onClick.Invoke();
+      return;
+    }
+  }
+  OnExit();
 }
 
 bool BasePanel::visible() const {

@@ -22,8 +22,9 @@ public:
   virtual void OnResume();
   virtual void OnExit();
   virtual void changeIndex();
-  // The phone's back key with this panel on top: closes it unless the panel knows better.
-  virtual void OnBackKey() { OnExit(); }
+  // The phone's back key with this panel on top: what its cancel or close button does (an offer declined
+  // by the back key is declined as by its button), else a plain close, unless the panel knows better.
+  virtual void OnBackKey();
   // Enter with this panel on top: the panel's main action, if it has one.
   virtual void OnEnterKey() {}
   // Seconds after this panel opens or closes in which presses do nothing: a full-screen panel must not
