@@ -46,6 +46,7 @@ protected:
       return;
     }
     // The server picks a free display itself and tells its number: other tests may run theirs meanwhile.
+    // It does not reset when its last client goes, which would refuse the next window for a moment.
     int fds[2];
     if (pipe(fds) != 0) {
       why_ = "no pipe for Xvfb";
@@ -55,7 +56,7 @@ protected:
     if (pid == 0) {
       close(fds[0]);
       const std::string fd = std::to_string(fds[1]);
-      execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1366x768x24", "-nolisten", "tcp",
+      execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1366x768x24", "-nolisten", "tcp", "-noreset",
             (char*)nullptr);
       _exit(127);
     }
