@@ -8,8 +8,8 @@
 #include "engine/Widgets.h"
 #include "panels/BlessingPanelsDetail.h"
 #include "panels/GamePanel.h"
-#include "ui/ButtonWiring.h"
 #include "panels/Sfx.h"
+#include "ui/ButtonWiring.h"
 
 #include <algorithm>
 #include <string>

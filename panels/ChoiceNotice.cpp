@@ -162,8 +162,7 @@ void InstallKeyRouting() {
   BasePanel::anyEntered = [](BasePanel* panel) {
     if (!UIManager::HasInstance()) return;
     UIManager* ui = UIManager::Instance();
-    if (panel == ui->FindPanel(UIPanelType::GamePanel) || panel == ui->FindPanel(UIPanelType::RedBagRainPanel))
-      return;
+    if (panel == ui->FindPanel(UIPanelType::GamePanel) || panel == ui->FindPanel(UIPanelType::RedBagRainPanel)) return;
     sfx::Play(sfx::kPanelOpen);
   };
 #ifdef BLESSING_HAS_LOGIN

@@ -31,8 +31,7 @@ public:
   const char* TypeName() const override { return "ChoiceNotice"; }
   void Bind(engine::Binder& b) override;
 
-  static ChoiceNotice* Open(const std::string& titleText, const std::string& messageText, Choice first,
-                            Choice second);
+  static ChoiceNotice* Open(const std::string& titleText, const std::string& messageText, Choice first, Choice second);
   // The open notice, or none.
   static ChoiceNotice* Current();
   void Close();

@@ -69,7 +69,7 @@ void PlayFx(GameObject* o) {
 }
 
 // Where successive floating texts rise, around the pray button's centre: quick taps never stack.
-constexpr engine::Vector2 kFloatLanes[] = {{0, 0},   {-150, 40}, {140, -30}, {-70, -60},
+constexpr engine::Vector2 kFloatLanes[] = {{0, 0},    {-150, 40},  {140, -30}, {-70, -60},
                                            {190, 30}, {-200, -20}, {80, 60}};
 
 // The offer buttons name the blessing multiplier the table gives ("三倍祈福"), not a fixed word for it.
@@ -194,8 +194,10 @@ public:
     if (!running_) return;
     t_ += engine::Time::deltaTime;
     Apply();
-    if (t_ >= kDuration) running_ = false;
-    else engine::Engine::RequestFrame();
+    if (t_ >= kDuration)
+      running_ = false;
+    else
+      engine::Engine::RequestFrame();
   }
 
 private:
@@ -357,9 +359,9 @@ void GamePanel::PlayLump(const Lump& lump) {
       PlayFx(coinBurst->GetChild(i));
   sfx::Play(sfx::kCoins);
   if (fillTween_ && LvFill && gameMgr) {
-    const float to = gameMgr->CurNeedExp == 0 ? 1.0f
-                                              : static_cast<float>(gameMgr->CurClickCnt) /
-                                                    static_cast<float>(gameMgr->CurNeedExp);
+    const float to = gameMgr->CurNeedExp == 0
+                         ? 1.0f
+                         : static_cast<float>(gameMgr->CurClickCnt) / static_cast<float>(gameMgr->CurNeedExp);
     fillTween_->Play(lump.levelRose ? 0.0f : lump.fromFill, to);
   }
   if (lump.levelRose) PlayLevelGained();

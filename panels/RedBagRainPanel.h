@@ -90,7 +90,7 @@ private:
   void ShowDrops(bool shown);
 
   OrderedDict<int, int> result_;
-  int lastTick_ = 0; // the whole second of the last tick of the closing seconds
+  int lastTick_ = 0;       // the whole second of the last tick of the closing seconds
   float frameChrome_ = -1; // the result frame's height besides its list, as the template has it
 };
 

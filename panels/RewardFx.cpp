@@ -74,7 +74,8 @@ void Celebrate(GameObject* anchor, const std::string& text, Burst burst, std::st
       coin->delay = 0.03f * static_cast<float>(i);
     }
   } else {
-    auto* lantern = Picture("Lantern", root, {0, -40}, {150, 210}, "Sprites/UI/lantern")->gameObject()->AddComponent<Flight>();
+    auto* lantern =
+        Picture("Lantern", root, {0, -40}, {150, 210}, "Sprites/UI/lantern")->gameObject()->AddComponent<Flight>();
     lantern->travel = {0, -620};
     lantern->life = 1.8f;
     lantern->grow = -0.35f;

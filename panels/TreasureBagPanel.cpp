@@ -8,9 +8,9 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/Widgets.h"
 #include "panels/BlessingPanelsDetail.h"
-#include "ui/ButtonWiring.h"
 #include "panels/RewardFx.h"
 #include "panels/Sfx.h"
+#include "ui/ButtonWiring.h"
 
 #include <fmt/format.h>
 

@@ -8,10 +8,10 @@
 #include "engine/Prefab.h"
 #include "engine/Time.h"
 #include "engine/Widgets.h"
+#include "panels/Sfx.h"
 #include "panels/WishPanel.h"
 #include "ui/ButtonWiring.h"
 #include "ui/Extensions.h"
-#include "panels/Sfx.h"
 
 #include <fmt/format.h>
 

@@ -5,8 +5,8 @@
 #include "engine/Log.h"
 #include "engine/Widgets.h"
 
-#include <string_view>
 #include "ui/UIManager.h"
+#include <string_view>
 
 void BasePanel::Awake() {
   canvasGroup = GetComponent<engine::CanvasGroup>();

@@ -55,10 +55,11 @@ bool WindowFront::Init(const std::string& title, int width, int height) {
   std::optional<WindowBox> box;
   if (!placementFile_.empty())
     if (auto saved = ReadWindowBox(placementFile_)) box = RestoredWindow(*saved, usable);
-  if (!box) box = usable.empty() ? WindowBox{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height}
-                                 : FirstWindow(usable.front(), width, height);
-  window_ = SDL_CreateWindow(title.c_str(), box->x, box->y, box->w, box->h,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!box)
+    box = usable.empty() ? WindowBox{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height}
+                         : FirstWindow(usable.front(), width, height);
+  window_ =
+      SDL_CreateWindow(title.c_str(), box->x, box->y, box->w, box->h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) {
     Debug::LogError("no window can be opened ({}); run with --headless to play without a window", SDL_GetError());
     SDL_Quit();

@@ -19,9 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <poll.h>
 #include <filesystem>
 #include <functional>
+#include <poll.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -56,8 +56,8 @@ protected:
     if (pid == 0) {
       close(fds[0]);
       const std::string fd = std::to_string(fds[1]);
-      execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1366x768x24", "-nolisten", "tcp", "-noreset",
-            (char*)nullptr);
+      execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1366x768x24", "-nolisten", "tcp",
+            "-noreset", (char*)nullptr);
       _exit(127);
     }
     close(fds[1]);
@@ -160,7 +160,8 @@ public:
   };
   std::vector<Step> steps;
   void Update() override {
-    while (next_ < steps.size() && engine::Time::time >= steps[next_].at) steps[next_++].act();
+    while (next_ < steps.size() && engine::Time::time >= steps[next_].at)
+      steps[next_++].act();
     if (next_ == steps.size()) engine::Application::Quit();
   }
 
@@ -196,23 +197,29 @@ TEST_F(WindowTest, EscClosesTheTopPanelAsksBeforeQuittingAndF11SwitchesFullScree
   auto fullscreen = [&] { return (SDL_GetWindowFlags(front.window()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; };
   auto* pilot = engine::GameObject::Create("(pilot)")->AddComponent<Pilot>();
   pilot->steps = {
-      {2.0, [&] {
+      {2.0,
+       [&] {
          readyBefore = panel(UIPanelType::ReadyPanel) && panel(UIPanelType::ReadyPanel)->entered();
          PressKey(SDLK_ESCAPE);
        }},
-      {2.5, [&] {
+      {2.5,
+       [&] {
          readyAfter = panel(UIPanelType::ReadyPanel)->entered();
          PressKey(SDLK_ESCAPE); // now on the main screen
        }},
-      {3.0, [&] {
+      {3.0,
+       [&] {
          asked = engine::Engine::Get().FindRoot("ChoiceNotice") != nullptr;
          PressKey(SDLK_ESCAPE); // back again: stay
        }},
-      {3.5, [&] {
-         keptPlaying = engine::Engine::Get().FindRoot("ChoiceNotice") == nullptr && !engine::Engine::Get().quitRequested();
+      {3.5,
+       [&] {
+         keptPlaying =
+             engine::Engine::Get().FindRoot("ChoiceNotice") == nullptr && !engine::Engine::Get().quitRequested();
          PressKey(SDLK_F11);
        }},
-      {4.0, [&] {
+      {4.0,
+       [&] {
          full = fullscreen();
          PressKey(SDLK_F11);
        }},

@@ -37,7 +37,8 @@ protected:
   static std::vector<std::string> PlayedSince(std::size_t from) {
     std::vector<std::string> clips;
     const auto& all = engine::AudioDevice::Recorded();
-    for (std::size_t i = from; i < all.size(); ++i) clips.push_back(all[i].clip);
+    for (std::size_t i = from; i < all.size(); ++i)
+      clips.push_back(all[i].clip);
     return clips;
   }
   static bool Has(const std::vector<std::string>& v, const std::string& s) {
@@ -54,7 +55,8 @@ TEST_F(FeelScenario, TappingOnPastTheRainsEndNeitherClosesTheResultNorReachesThe
   const int points = Gm()->CurClickCnt;
   // The player keeps tapping where the catch button is, well past the end of the rain.
   std::string taps = "wait 9\n";
-  for (int i = 0; i < 40; ++i) taps += tapCatch;
+  for (int i = 0; i < 40; ++i)
+    taps += tapCatch;
   ASSERT_EQ(Run(taps + "expect RedBagRainPanel shown\nexpect RedBagRainPanel.resultTran active\n"), 0) << err.str();
   EXPECT_EQ(OpenPanels(), std::vector<std::string>{"RedBagRainPanel"});
   EXPECT_EQ(Gm()->CurClickCnt, points) << "no tap went through to the pray button below";

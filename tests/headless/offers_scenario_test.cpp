@@ -79,7 +79,8 @@ protected:
     engine::Text* found = nullptr;
     GamePanel* main = Main();
     for (int i = 0; main && i < main->addParent->childCount(); ++i)
-      if (main->addParent->GetChild(i)->activeSelf()) found = main->addParent->GetChild(i)->GetComponentInChildren<engine::Text>(true);
+      if (main->addParent->GetChild(i)->activeSelf())
+        found = main->addParent->GetChild(i)->GetComponentInChildren<engine::Text>(true);
     return found;
   }
   int Points() const { return GameManager::instance()->CurClickCnt; }

@@ -244,8 +244,8 @@ TEST_F(StartupTest, ACancelledLoginSaysSoAndOffersTheLoginAgainOrQuitting) {
 
 // Every answer but the pass stops the game before the main game is shown again, with the service's reason.
 TEST_F(StartupTest, AnAntiAddictionAnswerOtherThanThePassTellsWhyBeforeQuitting) {
-  const std::pair<int, const char*> answers[] = {{1000, "已退出防沉迷"}, {1030, "当前时段无法进行游戏"},
-                                                 {9002, "实名认证未完成"}};
+  const std::pair<int, const char*> answers[] = {
+      {1000, "已退出防沉迷"}, {1030, "当前时段无法进行游戏"}, {9002, "实名认证未完成"}};
   for (const auto& [code, reason] : answers) {
     SCOPED_TRACE(code);
     if (code == 1000) {
@@ -308,7 +308,8 @@ TEST_F(StartupTest, TheLoginNicknameIsThePlayersNameEverywhere) {
   ASSERT_EQ(nickname.rfind("福猫玩家", 0), 0u) << nickname;
   EXPECT_EQ(Manager()->userName, nickname);
   ASSERT_EQ(Run("restart\nwait 1\ntap ReadyPanel.closeBtn\nframes 2\ntap GamePanel.wishListBtn\nframes 2\n"
-                "expect WishListPanel.Card/0/userName " + nickname + "\ntap WishListPanel.closeBtn\nframes 2\n"),
+                "expect WishListPanel.Card/0/userName " +
+                nickname + "\ntap WishListPanel.closeBtn\nframes 2\n"),
             ScriptDriver::kOk)
       << err.str();
   EXPECT_EQ(Manager()->userName, nickname) << "a known player keeps the name without logging in again";

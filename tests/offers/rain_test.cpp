@@ -74,7 +74,8 @@ protected:
     EXPECT_GE(ok.y, mask.y + mask.h) << "the ok button covers the list";
     // Where the catch button was, the player's taps run on after the time is up: no button of the result.
     const engine::Rect catchAt = p->getBtn->gameObject()->WorldRect();
-    EXPECT_FALSE(Overlap(ok, catchAt)) << "the ok button " << Describe(ok) << " sits on the catch button " << Describe(catchAt);
+    EXPECT_FALSE(Overlap(ok, catchAt)) << "the ok button " << Describe(ok) << " sits on the catch button "
+                                       << Describe(catchAt);
     std::vector<engine::Rect> rows;
     for (int r = 0; RowShown(p, r); ++r) {
       SCOPED_TRACE("row " + std::to_string(r));
