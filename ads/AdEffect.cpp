@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include <climits>
+#include <utility>
 
 using engine::Countdown;
 using engine::Debug;
@@ -36,7 +37,11 @@ void SetShown(GameObject* o, bool shown) {
   if (o) o->SetActive(shown);
 }
 
+AdEffect::Screens* gScreens = nullptr;
+
 } // namespace
+
+AdEffect::Screens* AdEffect::UseScreens(Screens* screens) { return std::exchange(gScreens, screens); }
 
 // ---------------------------------------------------------------- lifecycle
 
@@ -293,8 +298,8 @@ void AdEffect::OpenBlessAd() {
     StartCountdown(blessCancelCountdown);
     isBlessExist = true;
   });
-  if (!openBlessAd) return Debug::LogError("祈福加成界面未接入，奖励无法显示");
-  openBlessAd(clickBlessCfg->Value, std::to_string(clickBlessCfg->EffectTime), std::move(actions));
+  if (!gScreens) return Debug::LogError("祈福加成界面未接入，奖励无法显示");
+  gScreens->OpenBlessAd(clickBlessCfg->Value, std::to_string(clickBlessCfg->EffectTime), std::move(actions));
 }
 
 void AdEffect::OpenCatAd() {
@@ -319,15 +324,15 @@ void AdEffect::OpenCatAd() {
     StartCatAdCD2();
     StopCountdown(catCancelCountdown);
     if (auto* gm = GameManager::instance()) gm->AddBlessingCnt(points);
-    if (refreshMainScreen) refreshMainScreen();
+    if (gScreens) gScreens->RefreshMainScreen();
     StartCooldown(Of(OfferType::Cat));
   });
   actions.cancel = engine::WhileAlive(this, [this] {
     StartCountdown(catCancelCountdown);
     isCatAdExist = true;
   });
-  if (!openCatAd) return Debug::LogError("招财猫界面未接入，奖励无法显示");
-  openCatAd(std::to_string(points), std::move(actions));
+  if (!gScreens) return Debug::LogError("招财猫界面未接入，奖励无法显示");
+  gScreens->OpenCatAd(std::to_string(points), std::move(actions));
 }
 
 void AdEffect::OpenRedBagAd() {
@@ -337,8 +342,8 @@ void AdEffect::OpenRedBagAd() {
   StopCountdown(redbagCancelCountdown);
   // The cool-down counts from the start of the rain.
   StartCooldown(Of(OfferType::RedBag));
-  if (!openRedBagRain) return Debug::LogError("红包雨界面未接入");
-  openRedBagRain();
+  if (!gScreens) return Debug::LogError("红包雨界面未接入");
+  gScreens->OpenRedBagRain();
 }
 
 void AdEffect::Reset() {

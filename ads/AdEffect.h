@@ -10,7 +10,7 @@
 // of the three cancel countdowns are buttons) and its cat effect, which is shown exactly while at least
 // one of the five countdowns is.
 //
-// The offer screens live above this layer: their library fills in the open hooks below.
+// The offer screens live above this layer: their library hands the scheduler its Screens.
 #include "config/Config.h"
 #include "engine/Component.h"
 
@@ -37,15 +37,21 @@ public:
     Action cancel;
   };
 
-  // ---- the screens (set by the screens' library; unset, an offer is logged and not shown) ----
-  // Pushes the blessing offer with the multiplier and the seconds it lasts.
-  static inline std::function<void(const std::string& txt, const std::string& count, OfferActions)> openBlessAd;
-  // Pushes the cat offer with the points.
-  static inline std::function<void(const std::string& txt, OfferActions)> openCatAd;
-  // Pushes the red-bag rain.
-  static inline std::function<void()> openRedBagRain;
-  // Redraws the main screen (points, level, red bags) after the cat's gift.
-  static inline Action refreshMainScreen;
+  // What the scheduler asks of the offer screens above it. The screens' library hands one over at start
+  // (UseScreens); without one an offer is logged and not shown. A test hands its own.
+  class Screens {
+  public:
+    virtual ~Screens() = default;
+    // Pushes the blessing offer with the multiplier and the seconds it lasts.
+    virtual void OpenBlessAd(const std::string& txt, const std::string& count, OfferActions actions) = 0;
+    // Pushes the cat offer with the points.
+    virtual void OpenCatAd(const std::string& txt, OfferActions actions) = 0;
+    virtual void OpenRedBagRain() = 0;
+    // Redraws the main screen (points, level, red bags) after the cat's gift.
+    virtual void RefreshMainScreen() = 0;
+  };
+  // Answers the screens handed over before (none at first).
+  static Screens* UseScreens(Screens* screens);
 
   // The AdConfig "Type" of each offer.
   enum class OfferType { Bless = 1, RedBag = 2, Cat = 3 };

@@ -204,14 +204,13 @@ TEST_F(SchedulerTest, ADeclinedCatOfferIsTakenFromItsCancelCountdown) {
   const int points = catOpened.back();
   EXPECT_GE(points, 100);
   EXPECT_LE(points, 200);
-  int refreshed = 0;
-  AdEffect::refreshMainScreen = [&] { ++refreshed; };
+  const int refreshed = mainScreenRefreshed;
   TakeLast();
   EXPECT_FALSE(AdEffect::IsShown(catCancel)) << "the reward takes the countdown away";
   EXPECT_FALSE(catEffect->activeSelf());
   EXPECT_TRUE(ads->isCatAdCD);
   EXPECT_FALSE(ads->isCatAdPlaying);
-  EXPECT_EQ(refreshed, 1);
+  EXPECT_EQ(mainScreenRefreshed, refreshed + 1);
   // 100 points or more gain levels at the start (level 1 needs far fewer), each with its red bag.
   EXPECT_GT(gm->CurLevel, 1);
   EXPECT_EQ(engine::PlayerPrefs::GetInt("RedBag", 0), gm->CurLevel - 1);
