@@ -23,8 +23,18 @@ void ExpireLoadedVideo() {
 
 } // namespace
 
+namespace {
+class RewardAdService final : public AdService {
+public:
+  void InitAdProviders() override { RewardAds::Instance()->InitAds(); }
+};
+} // namespace
+
 void RegisterAdServices() {
-  GameManager::initAdProviders = [] { RewardAds::Instance()->InitAds(); };
+  static RewardAdService service;
+  auto services = GameManager::services();
+  services.ads = &service;
+  GameManager::UseServices(services);
 
   // "ad MODE": how the local network answers the next video.
   engine::DriverCommands::Register("ad", [](const std::vector<std::string>& args) -> std::string {

@@ -7,11 +7,12 @@
 // the list and pair texts of config/Util.h. Those texts are copied verbatim to and from the cloud, so their
 // form is fixed. An operation that writes several keys writes them in one store transaction.
 //
-// Layers above the core (ads, login, cloud, screens) plug into the manager through the hooks below; a hook
-// that nobody has set does nothing.
+// Layers above the core hand it their services at boot (core/GameServices.h: ads, login, host); the screens
+// plug into the manager through the hooks below. A service or hook that nobody has set does nothing.
 #include "config/Config.h"
 #include "config/GameData.h"
 #include "config/OrderedDict.h"
+#include "core/GameServices.h"
 #include "core/StoreKeys.h"
 #include "engine/Resources.h"
 #include "engine/Singleton.h"
@@ -91,10 +92,10 @@ public:
   const std::string keyUserArea = StoreKeys::UserArea;
   const std::string keyRandomTitlesWished = StoreKeys::RandomTitlesWished;
 
-  // ---- hooks of the layers above ----
-  static inline std::function<void()> initAdProviders;     // rewarded-video providers: start-up
-  static inline std::function<void()> startLogin;          // login with its anti-addiction check
-  static inline std::function<void()> setUserCloudStorage; // the player's values on the host cloud
+  // ---- services and hooks of the layers above ----
+  // Hands over the services; answers the ones handed over before. ClearHooks hands over none.
+  static GameServices UseServices(GameServices services);
+  static const GameServices& services();
   static inline std::function<void()> refreshWishBadge;    // main screen: badge of the wish button
   // Main screen: a fresh row was drawn; hide the row until the next tap and redraw.
   static inline std::function<void()> randomTitlesDrawn;

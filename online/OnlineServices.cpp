@@ -7,8 +7,18 @@
 
 #include <charconv>
 
+namespace {
+class TapTapLoginService final : public LoginService {
+public:
+  void StartLogin() override { TapTapLogin::Instance()->loadSdk(); }
+};
+} // namespace
+
 void RegisterOnlineServices() {
-  GameManager::startLogin = [] { TapTapLogin::Instance()->loadSdk(); };
+  static TapTapLoginService service;
+  auto services = GameManager::services();
+  services.login = &service;
+  GameManager::UseServices(services);
 
   // "login confirm" / "login cancel": the player's answer on the login sheet (now, or on the next sheet).
   engine::DriverCommands::Register("login", [](const std::vector<std::string>& args) -> std::string {
