@@ -289,6 +289,17 @@ public:
   static void SetBackend(Backend* b);
 };
 
+template <> struct KindTag<Canvas> { static constexpr uint32_t value = kKindCanvas; };
+template <> struct KindTag<CanvasGroup> { static constexpr uint32_t value = kKindCanvasGroup; };
+template <> struct KindTag<Graphic> { static constexpr uint32_t value = kKindGraphic; };
+template <> struct KindTag<Image> { static constexpr uint32_t value = kKindImage; };
+template <> struct KindTag<RawImage> { static constexpr uint32_t value = kKindRawImage; };
+template <> struct KindTag<Text> { static constexpr uint32_t value = kKindText; };
+template <> struct KindTag<Button> { static constexpr uint32_t value = kKindButton; };
+template <> struct KindTag<LayoutGroup> { static constexpr uint32_t value = kKindLayoutGroup; };
+template <> struct KindTag<Mask> { static constexpr uint32_t value = kKindMask; };
+template <> struct KindTag<InputField> { static constexpr uint32_t value = kKindInputField; };
+
 // Registers the widget types with the prefab loader.
 void RegisterWidgetComponents();
 

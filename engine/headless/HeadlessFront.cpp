@@ -70,7 +70,7 @@ void HeadlessFront::Frame() {
     }
   };
   hooks.render = [this] {
-    if (renderer_ && renderer_->RenderIfDirty()) SDL_RenderPresent(sdlRenderer_);
+    if (renderer_ && renderer_->RenderIfDirty()) renderer_->Present();
   };
   Engine::Get().Frame(kFrameTime, hooks);
 }
@@ -103,7 +103,7 @@ std::shared_ptr<Texture> HeadlessFront::Pixels() {
   if (!renderer_) return nullptr;
   renderer_->RenderIfDirty();
   renderer_->ComposeIfStale();
-  SDL_RenderFlush(sdlRenderer_);
+  renderer_->Present();
   return sdl::SurfaceToTexture(surface_);
 }
 

@@ -56,6 +56,18 @@ const CachedTexture* TextureCache::Find(const std::string& key) {
   return &it->second.t;
 }
 
+namespace {
+bool Opaque(SDL_Surface* s) {
+  if (s->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
+  for (int y = 0; y < s->h; ++y) {
+    auto* p = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+    for (int x = 0; x < s->w; ++x)
+      if ((p[x] >> 24) != 0xFF) return false;
+  }
+  return true;
+}
+} // namespace
+
 const CachedTexture* TextureCache::Store(const std::string& key, SDL_Surface* s, bool linear) {
   ++rasters_;
   Entry e;
@@ -63,6 +75,8 @@ const CachedTexture* TextureCache::Store(const std::string& key, SDL_Surface* s,
   if (s) {
     e.t.tex = SDL_CreateTextureFromSurface(r_, s);
     if (e.t.tex) {
+      e.t.id = ++serial_;
+      e.t.opaque = Opaque(s);
       e.t.w = s->w;
       e.t.h = s->h;
       e.bytes = static_cast<size_t>(s->w) * s->h * 4;
@@ -180,6 +194,7 @@ const CachedTexture* TextureCache::RawTexture(const std::shared_ptr<Texture>& sr
   }
   if (raw.version != src->version) {
     SDL_UpdateTexture(raw.t.tex, nullptr, src->rgba.data(), src->width * 4);
+    raw.t.id = ++serial_;
     raw.version = src->version;
     ++rasters_;
   }

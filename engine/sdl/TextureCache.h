@@ -19,6 +19,8 @@ namespace engine::sdl {
 struct CachedTexture {
   SDL_Texture* tex = nullptr;
   int w = 0, h = 0;
+  uint64_t id = 0;     // new for every texture made or pixels uploaded
+  bool opaque = false; // every pixel has full alpha
 };
 
 class TextureCache {
@@ -65,6 +67,7 @@ private:
   uint64_t frame_ = 1;
   size_t bytes_ = 0, budget_ = 192u << 20;
   int rasters_ = 0;
+  uint64_t serial_ = 0;
 };
 
 // Shades of grey with the same alpha (the grey material), in place; the surface is ARGB8888.

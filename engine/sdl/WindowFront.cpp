@@ -111,6 +111,7 @@ void WindowFront::HandleEvent(const SDL_Event& e) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_EXPOSED:
       Application::SetScreenSize(renderer_->outputSize());
+      renderer_->Invalidate();
       Engine::MarkDirty();
       break;
     default: break;
@@ -157,7 +158,7 @@ int WindowFront::Run() {
     for (auto& e : events) HandleEvent(e);
   };
   hooks.render = [this] {
-    if (renderer_->RenderIfDirty()) SDL_RenderPresent(sdlRenderer_);
+    if (renderer_->RenderIfDirty()) renderer_->Present();
   };
   while (!quit_ && !engine.quitRequested()) {
     double wait = engine.NextWakeDelay();
