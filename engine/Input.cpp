@@ -170,6 +170,7 @@ GameObject* UIInput::Raycast(Vector2 p) const {
 }
 
 void UIInput::PointerDown(Vector2 p) {
+  Engine::NoteInput();
   if (down_) PointerUp(p); // a second press without a release: end the first
   down_ = true;
   downHit_ = Raycast(p);
@@ -209,6 +210,7 @@ void UIInput::PointerMove(Vector2 p) {
 }
 
 void UIInput::PointerUp(Vector2 p) {
+  Engine::NoteInput();
   if (!down_) return;
   down_ = false;
   GameObject* press = Alive(pressTarget_) ? pressTarget_ : nullptr;
@@ -247,6 +249,7 @@ void UIInput::PointerUp(Vector2 p) {
 InputField* UIInput::focused() const { return InputField::focused(); }
 
 void UIInput::TextInput(const std::string& utf8) {
+  Engine::NoteInput();
   if (InputField* f = InputField::focused()) f->InsertText(utf8);
 }
 void UIInput::Composition(const std::string& text) {

@@ -172,18 +172,16 @@ void ComposeRegion(SDL_Renderer* r, const DrawList& list, const SDL_Rect& region
     SDL_RenderFillRect(r, &region);
     start = 0;
   }
-  bool regionClip = true;
+  SDL_Rect current = region;
   for (size_t i = static_cast<size_t>(start); i < list.items.size(); ++i) {
     const DrawItem& it = list.items[i];
     SDL_Rect clip;
     if (!SDL_IntersectRect(&it.bounds, &region, &clip)) continue;
-    if (it.clipped) {
-      if (!SDL_IntersectRect(&it.clip, &region, &clip)) continue;
+    clip = region;
+    if (it.clipped && !SDL_IntersectRect(&it.clip, &region, &clip)) continue;
+    if (!Eq(clip, current)) {
       SDL_RenderSetClipRect(r, &clip);
-      regionClip = false;
-    } else if (!regionClip) {
-      SDL_RenderSetClipRect(r, &region);
-      regionClip = true;
+      current = clip;
     }
     SDL_BlendMode blend = it.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
     switch (it.op) {

@@ -17,6 +17,7 @@ namespace engine::sdl {
 
 struct Renderer::Walk {
   Letterbox lb;
+  SDL_Rect area; // the target's pixels
   const SDL_Rect* clip = nullptr;
 };
 
@@ -111,7 +112,7 @@ void Renderer::Draw() {
   Vector2 size = outputSize();
   if (size != lastSize_) fullDamage_ = true;
   lastSize_ = size;
-  Walk w{ComputeLetterbox(lastSize_)};
+  Walk w{ComputeLetterbox(lastSize_), {0, 0, static_cast<int>(lastSize_.x), static_cast<int>(lastSize_.y)}};
   walk_.Clear();
   visited_.clear();
   Matrix2D base = Matrix2D::Translate(w.lb.offset) * Matrix2D::Scale({w.lb.scale, w.lb.scale});
@@ -165,6 +166,7 @@ void Renderer::Compose() {
     if (!layer_) Debug::LogError("the frame layer of {}x{} cannot be made: {}", w, h, SDL_GetError());
   }
   std::vector<SDL_Rect> regions = fullDamage_ ? std::vector<SDL_Rect>{area} : ChangedRegions(shown_, walk_, area);
+  lastRegions_ = regions;
   if (!regions.empty()) {
     if (layer_) SDL_SetRenderTarget(r_, layer_);
     SDL_Color bg{Byte(kBackground.r), Byte(kBackground.g), Byte(kBackground.b), 255};
@@ -243,10 +245,10 @@ DrawItem& Renderer::Push(DrawItem::Op op, Walk& w) {
   ++drawCount_;
   DrawItem& it = walk_.items.emplace_back();
   it.op = op;
-  if (w.clip) {
-    it.clipped = true;
-    it.clip = *w.clip;
-  }
+  // Pixels off the target are never drawn: the target's edge clips as a mask would.
+  it.clipped = true;
+  it.clip = w.area;
+  if (w.clip && !SDL_IntersectRect(w.clip, &w.area, &it.clip)) it.clip = {0, 0, 0, 0};
   return it;
 }
 

@@ -44,6 +44,8 @@ public:
   void Present();
   // The regions composed since the last Present (or TakeRegions), in pixels.
   std::vector<SDL_Rect> TakeRegions();
+  // The regions the last composition drew (none when nothing changed).
+  const std::vector<SDL_Rect>& lastRegions() const { return lastRegions_; }
 
   Vector2 outputSize() const;
   Letterbox letterbox() const { return ComputeLetterbox(outputSize()); }
@@ -90,7 +92,7 @@ private:
   // The list being built, the list whose pixels are on the target, and what is composed but not shown.
   DrawList walk_, shown_;
   bool fullDamage_ = true;
-  std::vector<SDL_Rect> unpresented_;
+  std::vector<SDL_Rect> unpresented_, lastRegions_;
   struct Visited {
     GameObject* object;
     size_t begin, end; // its subtree's items

@@ -22,6 +22,7 @@ namespace engine::sdl {
 
 namespace {
 constexpr double kFrameSeconds = 1.0 / 60.0;
+constexpr double kAmbientIdleSeconds = 5, kAmbientFramesPerSecond = 20;
 std::vector<SDL_Event> g_pending; // events of this frame, delivered in the frame's input phase
 } // namespace
 
@@ -59,6 +60,8 @@ bool WindowFront::Init(const std::string& title, int width, int height) {
   IMG_Init(IMG_INIT_PNG);
   if (!TTF_WasInit()) TTF_Init();
   renderer_ = std::make_unique<Renderer>(sdlRenderer_);
+  // Nobody watches a resting screen closely: its looping animations slow down after a while without input.
+  Engine::Get().SetAmbientPace(kAmbientIdleSeconds, kAmbientFramesPerSecond);
   SDL_StopTextInput(); // only while an input field has the keyboard
   Application::SetScreenSize(renderer_->outputSize());
   if (auto audio = OpenMixerAudio()) AudioDevice::Install(std::move(audio));
