@@ -39,6 +39,9 @@ WindowFront::~WindowFront() {
 bool WindowFront::Init(const std::string& title, int width, int height) {
   SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // The software renderer shows its surface through the window system's own framebuffer, which can take only
+  // the changed rectangles, rather than through a GL texture that is uploaded whole on every present.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     Debug::LogError("no display can be opened ({}); run with --headless to play without a window", SDL_GetError());
     return false;
