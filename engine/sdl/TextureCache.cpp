@@ -4,10 +4,10 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
-#include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -49,7 +49,31 @@ void TextureCache::Clear() {
   bytes_ = 0;
 }
 
-const CachedTexture* TextureCache::Find(const std::string& key) {
+namespace {
+void Mix(size_t& h, size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); }
+size_t Bits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+} // namespace
+
+size_t TextureCache::KeyHash::operator()(const Key& k) const {
+  size_t h = std::hash<std::string>{}(k.name);
+  Mix(h, k.kind);
+  Mix(h, static_cast<size_t>(k.a) * 31 + static_cast<size_t>(k.b));
+  Mix(h, static_cast<size_t>(k.c) * 31 + static_cast<size_t>(k.d));
+  if (k.kind == Key::Text) {
+    const TextStyle& t = k.text;
+    Mix(h, static_cast<size_t>(t.pixelSize) * 131 + static_cast<size_t>(t.wrapWidth) * 7 + static_cast<size_t>(t.align));
+    Mix(h, static_cast<size_t>(t.outline) * 2 + (t.bold ? 1 : 0));
+    Mix(h, Bits(t.lineSpacing) ^ (Bits(t.fill.r) << 1) ^ (Bits(t.fill.g) << 2) ^ (Bits(t.fill.b) << 3) ^ Bits(t.fill.a));
+    Mix(h, Bits(t.outlineColor.r) ^ (Bits(t.outlineColor.g) << 1) ^ (Bits(t.outlineColor.b) << 2) ^ Bits(t.outlineColor.a));
+  }
+  return h;
+}
+
+const CachedTexture* TextureCache::Find(const Key& key) {
   auto it = entries_.find(key);
   if (it == entries_.end()) return nullptr;
   it->second.lastFrame = frame_;
@@ -68,7 +92,7 @@ bool Opaque(SDL_Surface* s) {
 }
 } // namespace
 
-const CachedTexture* TextureCache::Store(const std::string& key, SDL_Surface* s, bool linear) {
+const CachedTexture* TextureCache::Store(const Key& key, SDL_Surface* s, bool linear) {
   ++rasters_;
   Entry e;
   e.lastFrame = frame_;
@@ -104,7 +128,7 @@ const std::string* TextureCache::FileBytes(const std::string& file) {
 const CachedTexture* TextureCache::SpriteTexture(const Sprite& sp, int w, int h, bool grey) {
   w = std::clamp(w, 1, 8192);
   h = std::clamp(h, 1, 8192);
-  std::string key = sp.svg ? fmt::format("S|{}|{}|{}|{}", sp.file, w, h, grey) : fmt::format("P|{}|{}", sp.file, grey);
+  Key key = sp.svg ? Key{Key::Svg, sp.file, w, h, grey ? 1 : 0} : Key{Key::Png, sp.file, grey ? 1 : 0};
   if (auto* t = Find(key)) return t->tex ? t : nullptr;
   SDL_Surface* s = nullptr;
   if (sp.svg) {
@@ -119,7 +143,7 @@ const CachedTexture* TextureCache::SpriteTexture(const Sprite& sp, int w, int h,
   s = ToArgb(s);
   if (!s) {
     // One line per file: the failure is cached under the key, and other sizes of a broken file stay quiet.
-    std::string failKey = "F|" + sp.file;
+    Key failKey{Key::Failed, sp.file};
     if (!entries_.count(failKey)) {
       Debug::LogError("sprite {} ({}) does not decode: {}", sp.name, sp.file, IMG_GetError());
       entries_[failKey] = Entry{};
@@ -133,7 +157,10 @@ const CachedTexture* TextureCache::SpriteTexture(const Sprite& sp, int w, int h,
 }
 
 const CachedTexture* TextureCache::TextTexture(const TextStyle& st) {
-  std::string key = "T|" + st.Key();
+  // The text itself is the key's name, so a lookup copies it only when it does not fit in place.
+  Key key{Key::Text, st.text};
+  key.text = st;
+  key.text.text.clear();
   if (auto* t = Find(key)) return t->tex ? t : nullptr;
   const CachedTexture* t = Store(key, Fonts::Get().Render(st), true);
   return t->tex ? t : nullptr;
@@ -143,7 +170,7 @@ const CachedTexture* TextureCache::RoundedRect(int w, int h, int radius) {
   w = std::clamp(w, 1, 8192);
   h = std::clamp(h, 1, 8192);
   radius = std::clamp(radius, 0, std::min(w, h) / 2);
-  std::string key = fmt::format("R|{}|{}|{}", w, h, radius);
+  Key key{Key::Rounded, {}, w, h, radius};
   if (auto* t = Find(key)) return t->tex ? t : nullptr;
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
   if (s) {
@@ -167,10 +194,11 @@ const CachedTexture* TextureCache::RoundedRect(int w, int h, int radius) {
 }
 
 const CachedTexture* TextureCache::White() {
-  if (auto* t = Find("W")) return t;
+  const Key key{Key::White};
+  if (auto* t = Find(key)) return t;
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ARGB8888);
   if (s) SDL_FillRect(s, nullptr, 0xFFFFFFFFu);
-  return Store("W", s, false);
+  return Store(key, s, false);
 }
 
 const CachedTexture* TextureCache::RawTexture(const std::shared_ptr<Texture>& src) {
@@ -212,13 +240,13 @@ void TextureCache::EndFrame() {
     }
   }
   if (bytes_ <= budget_) return;
-  std::vector<std::pair<uint64_t, std::string>> old;
-  for (auto& [k, e] : entries_)
-    if (e.t.tex && e.lastFrame + 1 < frame_) old.emplace_back(e.lastFrame, k);
-  std::sort(old.begin(), old.end());
-  for (auto& [f, k] : old) {
+  // Least recently used first, down to three quarters of the budget; what this frame drew stays.
+  std::vector<std::pair<uint64_t, decltype(entries_)::iterator>> old;
+  for (auto it = entries_.begin(); it != entries_.end(); ++it)
+    if (it->second.t.tex && it->second.lastFrame + 1 < frame_) old.emplace_back(it->second.lastFrame, it);
+  std::sort(old.begin(), old.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  for (auto& [f, it] : old) {
     if (bytes_ <= budget_ * 3 / 4) break;
-    auto it = entries_.find(k);
     bytes_ -= it->second.bytes;
     SDL_DestroyTexture(it->second.t.tex);
     entries_.erase(it);
