@@ -143,6 +143,14 @@ public:
   void SetOutline(Color c, float width);
   void Bind(Binder& b) override;
 
+  // Kept by the renderer: the scale it last drew the text at and the frame that scale was first seen, so that a
+  // text under a scale animation is drawn from one picture instead of a new one every frame.
+  struct DrawnScale {
+    float scale = -1;
+    int since = 0;
+  };
+  mutable DrawnScale drawnScale;
+
 private:
   std::string text_;
   int fontSize_ = 40;

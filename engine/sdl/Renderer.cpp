@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
+#include "engine/Time.h"
 #include "engine/Widgets.h"
 #include "engine/sdl/Fonts.h"
 #include "engine/sdl/TextureCache.h"
@@ -173,6 +174,7 @@ void Renderer::Compose() {
     for (const SDL_Rect& region : regions) ComposeRegion(r_, walk_, region, bg);
     if (layer_) SDL_SetRenderTarget(r_, nullptr);
     unpresented_.insert(unpresented_.end(), regions.begin(), regions.end());
+    if (unpresented_.size() > 24) MergeRegions(unpresented_, area); // composed many times without a present
   }
   fullDamage_ = false;
   std::swap(shown_, walk_);
@@ -451,8 +453,17 @@ void Renderer::DrawText(const Text& txt, const NodeFrame& f, const GameObject& o
   c.a *= alpha;
   if (c.a <= 0.002f || txt.text().empty()) return;
   Rect l = f.Local(o);
-  float sb = BucketScale(f.world.ScaleFactor().x / w.lb.scale);
+  float scale = f.world.ScaleFactor().x / w.lb.scale;
+  float sb = BucketScale(scale);
   if (sb == 0) return;
+  // While its scale changes the text is drawn from its picture at the resting size, scaled; once the scale has
+  // held for a frame it gets a picture of its own at that size again.
+  Text::DrawnScale& ds = txt.drawnScale;
+  if (ds.scale != scale) {
+    if (ds.scale >= 0) ds.since = Time::frameCount;
+    ds.scale = scale;
+  }
+  if (sb != 1 && Time::frameCount - ds.since < 2) sb = 1;
   float k = w.lb.scale * sb; // raster pixels per local unit
   TextStyle st;
   st.text = txt.text();

@@ -1,6 +1,7 @@
 #include "engine/sdl/TextureCache.h"
 
 #include "engine/Log.h"
+#include "engine/sdl/RasterCache.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -116,13 +117,15 @@ const CachedTexture* TextureCache::Store(const Key& key, SDL_Surface* s, bool li
   return &it->second.t;
 }
 
-const std::string* TextureCache::FileBytes(const std::string& file) {
+const TextureCache::Source* TextureCache::FileBytes(const std::string& file) {
   if (auto it = files_.find(file); it != files_.end()) return &it->second;
   std::ifstream in(file, std::ios::binary);
   if (!in) return nullptr;
   std::ostringstream ss;
   ss << in.rdbuf();
-  return &files_.emplace(file, ss.str()).first->second;
+  Source src{ss.str()};
+  src.key = RasterCache::ContentKey(src.bytes);
+  return &files_.emplace(file, std::move(src)).first->second;
 }
 
 const CachedTexture* TextureCache::SpriteTexture(const Sprite& sp, int w, int h, bool grey) {
@@ -132,10 +135,14 @@ const CachedTexture* TextureCache::SpriteTexture(const Sprite& sp, int w, int h,
   if (auto* t = Find(key)) return t->tex ? t : nullptr;
   SDL_Surface* s = nullptr;
   if (sp.svg) {
-    if (const std::string* bytes = FileBytes(sp.file)) {
-      SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
-      s = IMG_LoadSizedSVG_RW(rw, w, h);
-      SDL_RWclose(rw);
+    if (const Source* src = FileBytes(sp.file)) {
+      s = RasterCache::Get().Load(src->key, w, h);
+      if (!s) {
+        SDL_RWops* rw = SDL_RWFromConstMem(src->bytes.data(), static_cast<int>(src->bytes.size()));
+        s = ToArgb(IMG_LoadSizedSVG_RW(rw, w, h));
+        SDL_RWclose(rw);
+        if (s) RasterCache::Get().Save(src->key, w, h, s);
+      }
     }
   } else {
     s = IMG_Load(sp.file.c_str());
@@ -239,6 +246,17 @@ void TextureCache::EndFrame() {
       ++it;
     }
   }
+  // Pictures of screens closed a while ago go, so that a long session keeps to what is on screen.
+  if (bytes_ > kRestingBytes && frame_ % 60 == 0)
+    for (auto it = entries_.begin(); it != entries_.end();) {
+      if (it->second.t.tex && it->second.lastFrame + kRestingFrames < frame_) {
+        bytes_ -= it->second.bytes;
+        SDL_DestroyTexture(it->second.t.tex);
+        it = entries_.erase(it);
+      } else {
+        ++it;
+      }
+    }
   if (bytes_ <= budget_) return;
   // Least recently used first, down to three quarters of the budget; what this frame drew stays.
   std::vector<std::pair<uint64_t, decltype(entries_)::iterator>> old;

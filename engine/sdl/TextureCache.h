@@ -45,8 +45,11 @@ public:
   int rasterCount() const { return rasters_; } // rasterisations so far
   void SetBudget(size_t bytes) { budget_ = bytes; }
   size_t budget() const { return budget_; }
-  // Enough for every picture of two screens at a time on a large window; older pictures are made again.
-  static constexpr size_t kDefaultBudget = 48u << 20;
+  // Enough for the pictures of the main screen and a panel over it; older pictures are made again.
+  static constexpr size_t kDefaultBudget = 24u << 20;
+  // Above this, pictures not drawn for kRestingFrames frames are dropped.
+  static constexpr size_t kRestingBytes = 12u << 20;
+  static constexpr uint64_t kRestingFrames = 600;
 
   // What a cached picture depends on: its kind and the values that make it, compared and hashed as they are.
   struct Key {
@@ -68,11 +71,15 @@ private:
   };
   const CachedTexture* Find(const Key& key);
   const CachedTexture* Store(const Key& key, SDL_Surface* s, bool linear); // takes the surface
-  const std::string* FileBytes(const std::string& file);
+  struct Source {
+    std::string bytes;
+    uint64_t key = 0; // of the content, for the picture cache on disk
+  };
+  const Source* FileBytes(const std::string& file);
 
   SDL_Renderer* r_;
   std::unordered_map<Key, Entry, KeyHash> entries_;
-  std::map<std::string, std::string> files_; // SVG sources read once
+  std::map<std::string, Source> files_; // SVG sources read once
   struct Raw {
     std::weak_ptr<Texture> source;
     uint64_t version = 0;
