@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -247,7 +250,8 @@ void TextureCache::EndFrame() {
     }
   }
   // Pictures of screens closed a while ago go, so that a long session keeps to what is on screen.
-  if (bytes_ > kRestingBytes && frame_ % 60 == 0)
+  if (bytes_ > kRestingBytes && frame_ % 60 == 0) {
+    size_t before = bytes_;
     for (auto it = entries_.begin(); it != entries_.end();) {
       if (it->second.t.tex && it->second.lastFrame + kRestingFrames < frame_) {
         bytes_ -= it->second.bytes;
@@ -257,6 +261,11 @@ void TextureCache::EndFrame() {
         ++it;
       }
     }
+#ifdef __GLIBC__
+    // Pictures are many middle-sized blocks: without this the freed ones stay with the process.
+    if (before - bytes_ >= (1u << 20)) malloc_trim(0);
+#endif
+  }
   if (bytes_ <= budget_) return;
   // Least recently used first, down to three quarters of the budget; what this frame drew stays.
   std::vector<std::pair<uint64_t, decltype(entries_)::iterator>> old;
