@@ -3,7 +3,8 @@
 //    with --picture-cache DIR the rasterised art is kept in DIR and read back after the first frame, as the
 //    program does (run twice with the same DIR: the second run is the one with a warm cache);
 //  - resident memory at the first main screen, and after 1,000 pray taps at a player's pace with every panel
-//    opened and closed 10 times in between; the ratio of the two (target at most 1.3) and the peak.
+//    opened and closed 10 times in between; the ratio of the two (target at most 1.3) and the peak; and again
+//    after 12 s more on the main screen.
 #include "BootedGame.h"
 #include "Timing.h"
 
@@ -128,6 +129,11 @@ int main(int argc, char** argv) {
               rssEnd, rssEnd / rssMain, StatusMb("VmHWM:"));
   std::printf("texture cache: %.1f MB at the first main screen, %.1f MB at the end\n", cacheMain,
               game.front().renderer()->cache().bytes() / 1048576.0);
+  // Twelve seconds more on the main screen: the last panels' pictures have aged out.
+  Frames(game, 720);
+  double rssRest = StatusMb("VmRSS:");
+  std::printf("after 12 s more on the main screen: %.1f MB = %.2f x, texture cache %.1f MB\n", rssRest,
+              rssRest / rssMain, game.front().renderer()->cache().bytes() / 1048576.0);
   engine::sdl::RasterCache::Get().Flush();
   return 0;
 }

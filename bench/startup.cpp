@@ -172,7 +172,8 @@ int main(int argc, char** argv) {
   const std::string main =
       WriteFile(dir / "main.txt", "frames 1\nexpect GamePanel shown\necho " + mainScreen + "\nscreenshot " +
                                       (dir / "main.png").string() + "\necho " + mainShown + "\nwait 2\n");
-  std::vector<double> first, firstShown, mainFirst, mainFirstShown, playable, exits, coldShown, warmShown;
+  std::vector<double> first, firstShown, mainFirst, mainFirstShown, playable, exits, coldShown, warmShown, coldOwn,
+      warmOwn;
   // The picture cache on disk: every start below begins with an empty one (cold), except the second start of
   // the returning player, which finds what the first left (warm).
   auto freshCache = [&](const std::string& name) {
@@ -180,15 +181,23 @@ int main(int argc, char** argv) {
     setenv("XDG_CACHE_HOME", c.c_str(), 1);
   };
   for (int i = 0; i < runs; ++i) {
+    // The front's debug line marks the first frame composed, before the screenshot encodes it.
+    const std::string composed = "first frame composed";
     freshCache("cold" + std::to_string(i));
-    Child cold = Run(program, with({"--data-dir", returning, "--log-level", "warning", "--script", main}),
-                     {mainScreen, mainShown});
-    Child warm = Run(program, with({"--data-dir", returning, "--log-level", "warning", "--script", main}),
-                     {mainScreen, mainShown});
-    if (cold.status != 0 || warm.status != 0 || !cold.markMs.count(mainShown) || !warm.markMs.count(mainShown))
+    Child cold = Run(program, with({"--data-dir", returning, "--log-level", "debug", "--script", main}), {composed});
+    Child warm = Run(program, with({"--data-dir", returning, "--log-level", "debug", "--script", main}), {composed});
+    if (cold.status != 0 || warm.status != 0 || !cold.markMs.count(composed) || !warm.markMs.count(composed))
       Die("the cold and warm starts failed", cold.status != 0 ? cold : warm);
-    coldShown.push_back(cold.markMs[mainShown]);
-    warmShown.push_back(warm.markMs[mainShown]);
+    coldShown.push_back(cold.markMs[composed]);
+    warmShown.push_back(warm.markMs[composed]);
+    auto own = [&](const Child& c) { // "first frame composed in N ms": the composing alone
+      size_t at = c.err.find(composed + " in ");
+      if (at == std::string::npos) at = c.out.find(composed + " in ");
+      const std::string& t = c.err.find(composed + " in ") != std::string::npos ? c.err : c.out;
+      return at == std::string::npos ? 0.0 : std::atof(t.c_str() + at + composed.size() + 4);
+    };
+    coldOwn.push_back(own(cold));
+    warmOwn.push_back(own(warm));
     freshCache("run" + std::to_string(i));
     const std::string fresh = (dir / ("new" + std::to_string(i))).string();
     Child a =
@@ -226,9 +235,13 @@ int main(int argc, char** argv) {
   Print("process start -> main screen first frame (returning player)", benchtime::Summarise(mainFirst), "ms", 300);
   Print("process start -> main screen composed and written as PNG", benchtime::Summarise(mainFirstShown), "ms");
   Stats cold = benchtime::Summarise(coldShown), warm = benchtime::Summarise(warmShown);
-  Print("main screen composed, empty picture cache (cold start)", cold, "ms");
-  Print("main screen composed, the next start (warm picture cache)", warm, "ms");
+  Print("start to the main screen composed, empty picture cache", cold, "ms");
+  Print("start to the main screen composed, next start (warm cache)", warm, "ms");
   std::printf("%-60s %.2f (target <= 0.5)\n", "warm / cold, medians", warm.median / cold.median);
+  Stats coldF = benchtime::Summarise(coldOwn), warmF = benchtime::Summarise(warmOwn);
+  Print("  composing that first frame alone, cold", coldF, "ms");
+  Print("  composing that first frame alone, warm", warmF, "ms");
+  std::printf("%-60s %.2f (target <= 0.5)\n", "  warm / cold, medians", warmF.median / coldF.median);
   // Includes the local login service's answer time (0.3 s of game time), run here as fast as frames go.
   Print("process start -> login check passed, main screen entered", benchtime::Summarise(playable), "ms");
   Print("process start -> exit after one frame (new player)", benchtime::Summarise(exits), "ms");

@@ -48,7 +48,7 @@ public:
   // Enough for the pictures of the main screen and a panel over it; older pictures are made again.
   static constexpr size_t kDefaultBudget = 24u << 20;
   // Above this, pictures not drawn for kRestingFrames frames are dropped.
-  static constexpr size_t kRestingBytes = 12u << 20;
+  static constexpr size_t kRestingBytes = 6u << 20;
   static constexpr uint64_t kRestingFrames = 600;
 
   // What a cached picture depends on: its kind and the values that make it, compared and hashed as they are.
