@@ -40,7 +40,13 @@ void MakeGrey(SDL_Surface* s) {
   }
 }
 
-TextureCache::TextureCache(SDL_Renderer* r) : r_(r) {}
+TextureCache::TextureCache(SDL_Renderer* r) : r_(r) {
+#ifdef __GLIBC__
+  // Large pictures get pages of their own, given back as soon as they go (glibc would otherwise raise this
+  // threshold after the first large free and keep later pictures in a heap that does not shrink).
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
+}
 TextureCache::~TextureCache() { Clear(); }
 
 void TextureCache::Clear() {

@@ -49,7 +49,7 @@ public:
   static constexpr size_t kDefaultBudget = 24u << 20;
   // Above this, pictures not drawn for kRestingFrames frames are dropped.
   static constexpr size_t kRestingBytes = 6u << 20;
-  static constexpr uint64_t kRestingFrames = 600;
+  static constexpr uint64_t kRestingFrames = 300;
 
   // What a cached picture depends on: its kind and the values that make it, compared and hashed as they are.
   struct Key {
