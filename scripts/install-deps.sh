@@ -10,6 +10,7 @@ packages=(
   fontconfig libfontconfig-dev fonts-noto-cjk
 )
 if [ "${WITH_XVFB:-0}" = 1 ]; then packages+=(xvfb xauth); fi
+if [ "${WITH_SOX:-0}" = 1 ]; then packages+=(sox libsox-fmt-base); fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -213,7 +213,10 @@ void Renderer::DrawNode(GameObject* o, const NodeFrame& frame, float alpha, cons
         alpha *= static_cast<CanvasGroup*>(comp)->alpha();
       } else if (comp->Is(kKindButton)) {
         auto* b = static_cast<Button*>(comp);
-        if (b->pressed()) f.world = f.world * Matrix2D::Scale({b->pressedScale(), b->pressedScale()});
+        if (b->pressed() || b->hovered()) {
+          const float k = b->pressed() ? b->pressedScale() : b->hoverScale();
+          f.world = f.world * Matrix2D::Scale({k, k});
+        }
       }
     }
   if (alpha <= 0.002f) return;
