@@ -151,6 +151,8 @@ int main(int argc, char** argv) {
     return a;
   };
 
+  // Every start keeps its pictures in a cache folder of this run, never the user's.
+  setenv("XDG_CACHE_HOME", (dir / "cache-setup").c_str(), 1);
   // A returning player: privacy accepted and logged in once, so later starts go straight to the main screen.
   const std::string returning = (dir / "returning").string();
   const std::string setup = WriteFile(dir / "setup.txt", "frames 2\n"
