@@ -171,18 +171,19 @@ TEST_F(LookTest, TheRainInItsThreeStates) {
   EXPECT_TRUE(Matches("rain_result"));
 }
 
-TEST_F(LookTest, TheRainResultWithFewAndManyTitles) {
-  for (int titles : {1, 7, 24}) {
-    SCOPED_TRACE(std::to_string(titles) + " titles");
-    TearDown();
-    SetUp();
-    BootPlain(RainTables(100, 0, FirstTitles(titles)));
-    RedBagRainPanel* rain = RainOut(titles == 1 ? 3 : titles * 8);
-    ASSERT_NE(rain, nullptr);
-    ASSERT_EQ(static_cast<int>(rain->lastResult().size()), titles);
-    EXPECT_TRUE(Matches("rain_result_" + std::to_string(titles)));
-  }
+class RainResultLook : public LookTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RainResultLook, WithFewAndManyTitles) {
+  const int titles = GetParam();
+  BootPlain(RainTables(100, 0, FirstTitles(titles)));
+  RedBagRainPanel* rain = RainOut(titles == 1 ? 3 : titles * 8);
+  ASSERT_NE(rain, nullptr);
+  ASSERT_EQ(static_cast<int>(rain->lastResult().size()), titles);
+  EXPECT_TRUE(Matches("rain_result_" + std::to_string(titles)));
 }
+
+INSTANTIATE_TEST_SUITE_P(Titles, RainResultLook, ::testing::Values(1, 7, 24),
+                         [](const auto& info) { return std::to_string(info.param) + "Titles"; });
 
 } // namespace
 } // namespace offerstest
