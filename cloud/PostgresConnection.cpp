@@ -1,0 +1,109 @@
+#include <libpq-fe.h>
+
+#include <array>
+#include <cstring>
+
+#include "cloud/Sql.h"
+
+namespace cloud {
+namespace {
+
+struct ResultGuard {
+  PGresult* r;
+  ~ResultGuard() { PQclear(r); }
+};
+
+class PostgresConnection final : public SqlConnection {
+ public:
+  explicit PostgresConnection(const std::string& url) : conn_(PQconnectdb(url.c_str())) {
+    if (PQstatus(conn_) != CONNECTION_OK) {
+      // libpq's message names host and port, never the password.
+      std::string msg = conn_ ? PQerrorMessage(conn_) : "out of memory";
+      PQfinish(conn_);
+      conn_ = nullptr;
+      throw SqlError(SqlError::Kind::Broken, "cannot connect to PostgreSQL: " + msg);
+    }
+    Execute("SET client_min_messages = warning");
+  }
+  ~PostgresConnection() override { PQfinish(conn_); }
+
+  void Execute(const std::string& script) override {
+    ResultGuard res{PQexec(conn_, script.c_str())};
+    Check(res.r, PGRES_COMMAND_OK);
+  }
+
+  SqlRows Query(Stmt id, std::span<const SqlParam> params) override {
+    auto index = static_cast<std::size_t>(id);
+    std::string name = "s" + std::to_string(index);
+    if (!prepared_[index]) {
+      ResultGuard res{PQprepare(conn_, name.c_str(), StatementText(id), 0, nullptr)};
+      Check(res.r, PGRES_COMMAND_OK);
+      prepared_[index] = true;
+    }
+    std::vector<std::string> texts;
+    texts.reserve(params.size());
+    for (const auto& p : params) {
+      if (auto* n = std::get_if<std::int64_t>(&p)) texts.push_back(std::to_string(*n));
+      else texts.push_back(std::get<std::string>(p));
+    }
+    std::vector<const char*> values;
+    std::vector<int> lengths;
+    for (const auto& t : texts) {
+      values.push_back(t.c_str());
+      lengths.push_back(static_cast<int>(t.size()));
+    }
+    ResultGuard res{PQexecPrepared(conn_, name.c_str(), static_cast<int>(values.size()), values.data(),
+                                   lengths.data(), nullptr, 0)};
+    ExecStatusType st = PQresultStatus(res.r);
+    if (st != PGRES_TUPLES_OK) Check(res.r, PGRES_COMMAND_OK);
+    SqlRows rows;
+    int nrows = PQntuples(res.r), ncols = PQnfields(res.r);
+    rows.reserve(static_cast<std::size_t>(nrows));
+    for (int r = 0; r < nrows; ++r) {
+      SqlRow row(static_cast<std::size_t>(ncols));
+      for (int c = 0; c < ncols; ++c) {
+        if (PQgetisnull(res.r, r, c)) continue;
+        row[static_cast<std::size_t>(c)] =
+            std::string(PQgetvalue(res.r, r, c), static_cast<std::size_t>(PQgetlength(res.r, r, c)));
+      }
+      rows.push_back(std::move(row));
+    }
+    return rows;
+  }
+
+  void Begin(bool) override { Execute("BEGIN"); }
+  void Commit() override { Execute("COMMIT"); }
+  void Rollback() noexcept override {
+    if (conn_ && PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) != PQTRANS_IDLE)
+      PQclear(PQexec(conn_, "ROLLBACK"));
+  }
+  bool Healthy() const override { return conn_ && PQstatus(conn_) == CONNECTION_OK; }
+
+ private:
+  void Check(PGresult* res, ExecStatusType want) {
+    ExecStatusType st = PQresultStatus(res);
+    if (st == want) return;
+    if (PQstatus(conn_) != CONNECTION_OK)
+      throw SqlError(SqlError::Kind::Broken, std::string("PostgreSQL connection lost: ") + PQerrorMessage(conn_));
+    const char* state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+    // The primary message only: the detail lines may quote stored values.
+    const char* primary = PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY);
+    std::string msg = std::string("PostgreSQL: ") + (primary ? primary : "error") + " (" + (state ? state : "") + ")";
+    if (state && std::strcmp(state, "23505") == 0) throw SqlError(SqlError::Kind::UniqueViolation, msg);
+    // Serialization failures and deadlocks: the transaction may simply be run again.
+    if (state && (std::strcmp(state, "40001") == 0 || std::strcmp(state, "40P01") == 0))
+      throw SqlError(SqlError::Kind::Retry, msg);
+    throw SqlError(SqlError::Kind::Other, msg);
+  }
+
+  PGconn* conn_;
+  std::array<bool, static_cast<std::size_t>(Stmt::Count)> prepared_{};
+};
+
+}  // namespace
+
+std::unique_ptr<SqlConnection> OpenPostgres(const std::string& url) {
+  return std::make_unique<PostgresConnection>(url);
+}
+
+}  // namespace cloud
