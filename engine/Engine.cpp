@@ -3,6 +3,7 @@
 #include "engine/Component.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
+#include "engine/MainThread.h"
 #include "engine/Time.h"
 #include "engine/Timers.h"
 
@@ -68,6 +69,7 @@ void Engine::Reset() {
   e.dirty_ = true;
   e.frameRequested_ = false;
   e.quitRequested_ = false;
+  MainThread::DiscardPosted(); // answers for the run that ended
   for (auto hook : ResetHooks()) hook();
 }
 
@@ -146,7 +148,7 @@ void Timers::Add(float seconds, std::function<void()> action) {
 int Timers::pendingCount() { return Engine::Get().timerCount(); }
 
 double Engine::NextWakeDelay() const {
-  if (dirty_ || frameRequested_) return 0;
+  if (dirty_ || frameRequested_ || MainThread::Busy()) return 0;
   for (Component* c : s_->pendingStart)
     if (c && c->isActiveAndEnabled()) return 0;
   double next = std::numeric_limits<double>::infinity();
@@ -264,6 +266,7 @@ void Engine::Frame(float dt, const FrameHooks& hooks) {
   Time::time += dt;
   Time::frameCount += 1;
   frameRequested_ = false;
+  MainThread::Drain();
   if (hooks.input) hooks.input();
   RunStarts();
   RunUpdates();

@@ -31,17 +31,11 @@ int StoredArea() {
 }
 
 void CallSetAreaRank() {
-  // The host flavour sends {"content": ProvinceName(StoredArea())} to the cloud function "setRankData" of
-  // the mini-game host. No host cloud is reachable from the device flavour, so nothing goes out and nothing
-  // is pretended to have gone.
-  engine::DebugManager::Log("setRankData " + ProvinceName(StoredArea()));
+  if (GameManager* gm = GameManager::instance()) gm->CallSetAreaRank();
 }
 
 void CallGetAreaRank(std::function<void(std::optional<std::vector<RankData>>)> callback) {
-  // The host flavour asks the cloud function "getRank" (content "haha") and hands the rows of its "data" to
-  // the callback. No host cloud is reachable from the device flavour: like a failed call, the callback
-  // does not run and the list stays as it is.
-  (void)callback;
+  if (GameManager* gm = GameManager::instance()) gm->CallGetAreaRank(std::move(callback));
 }
 
 } // namespace AreaRank

@@ -97,6 +97,8 @@ void SelectAreaPanel::OnChange() {
   if (auto* rank = dynamic_cast<RankPanel*>(UIManager::Instance()->GetPanel(UIPanelType::RankPanel)))
     rank->ShowMyIcon(selectAreaId);
   UpdateChangeBtn(selectAreaId);
+  // The host's province sums count the player from the moment the area is chosen.
+  if (gameMgr && gameMgr->IsWebGL()) AreaRank::CallSetAreaRank();
   OnExit();
 }
 

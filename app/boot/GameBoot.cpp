@@ -18,7 +18,9 @@
 #include "engine/Widgets.h"
 #include "engine/headless/ScriptDriver.h"
 #include "fx/FxComponents.h"
+#include "online/HostServices.h"
 #include "online/OnlineServices.h"
+#include "online/WXCloudTest.h"
 #include "panels/BlessingPanels.h"
 #include "panels/PanelsComponents.h"
 #include "save/SaveComponents.h"
@@ -26,6 +28,10 @@
 #include "ui/UIManager.h"
 
 #include <fmt/format.h>
+
+#ifdef BLESSING_EMBEDDED_CLOUD
+#include "cloud/CloudServer.h"
+#endif
 
 #include <ostream>
 #include <system_error>
@@ -39,6 +45,7 @@ using engine::PlayerPrefs;
 namespace {
 
 HeadlessGame* g_current = nullptr; // the headless game whose script is running (restart, echo)
+Options g_options;                 // the options of the run being prepared
 std::ostream* g_scriptOut = nullptr;
 
 // Housekeeping of the player store for the whole run: deferred checkpoints when the game is quiet, durable
@@ -104,7 +111,54 @@ void RegisterAll() {
   RegisterBlessingPanels();
   RegisterAdServices();
   RegisterOnlineServices();
+  RegisterHostServices();
+  SetHostFrameRunner([] {
+    if (g_current) g_current->RunFrames(1);
+  });
   RegisterDriverHooks();
+}
+
+namespace {
+#ifdef BLESSING_EMBEDDED_CLOUD
+struct EmbeddedCloud {
+  std::unique_ptr<cloud::Server> server;
+  std::string dataDir, url;
+};
+EmbeddedCloud& Embedded() {
+  static EmbeddedCloud e;
+  return e;
+}
+#endif
+} // namespace
+
+std::string HostCloudUrl(const std::string& dataDir, std::string* error) {
+  std::string url = engine::Settings::Get("cloud_url", "");
+  if (!url.empty()) return url;
+#ifdef BLESSING_EMBEDDED_CLOUD
+  EmbeddedCloud& e = Embedded();
+  if (e.server && e.dataDir == dataDir) return e.url;
+  e.server.reset();
+  cloud::ServerOptions o;
+  o.listen = "127.0.0.1:0";
+  o.dataDir = dataDir;
+  o.threads = 2;
+  o.assetsDir = engine::Resources::root();
+  auto server = std::make_unique<cloud::Server>(o);
+  std::string why;
+  if (!server->Start(why)) {
+    Debug::LogError("the embedded cloud service cannot start: {0}", why);
+    if (error) *error = why;
+    return {};
+  }
+  e.url = fmt::format("http://127.0.0.1:{}", server->Port());
+  e.dataDir = dataDir;
+  e.server = std::move(server);
+  Debug::Log("embedded cloud service on {0}", e.url);
+  return e.url;
+#else
+  if (error) *error = "this build has no embedded cloud service; set cloud_url";
+  return {};
+#endif
 }
 
 std::string AssetsDirFor(const Options& options) {
@@ -120,6 +174,7 @@ std::string AssetsDirFor(const Options& options) {
 
 std::string PrepareRun(const Options& options) {
   RegisterAll();
+  g_options = options;
   if (options.platform != "device" && options.platform != "host")
     return fmt::format("unknown platform \"{}\": use device or host", options.platform);
   engine::LogLevel level = engine::LogLevel::Info;
@@ -152,6 +207,17 @@ std::string PrepareRun(const Options& options) {
   else
     engine::Random::SeedFromClock();
 
+  if (options.platform == "host") {
+    HostRunOptions host;
+    host.cloudUrl = HostCloudUrl(data);
+    host.accountFile = options.hostAccount;
+    host.invite = options.invite;
+    if (host.cloudUrl.empty()) Debug::LogError("no cloud service: the host's cloud calls will fail");
+    UseHost(host);
+  } else {
+    UseNoHost();
+  }
+
   if (PlayerPrefs::isOpen()) PlayerPrefs::Close();
   std::string error;
   if (!PlayerPrefs::Open(data, &error))
@@ -168,6 +234,7 @@ std::string LoadGame() {
     Debug::LogWarning("Scenes/Main has no GameManager; one is made for the run");
     GameManager::instance();
   }
+  if (g_options.cloudTest && engine::Application::platform() == "host") OpenCloudTestPanel();
   auto* keeper = engine::GameObject::Create("(run)");
   keeper->AddComponent<StoreKeeper>();
   engine::Engine::MarkDirty();

@@ -25,7 +25,16 @@ struct Options {
   std::string platform = "device"; // "device" or "host"
   std::string logLevel;            // debug, info, warning, error, off; empty: info
   int width = 540, height = 960;   // headless frame in pixels
+  // The host flavour: the host account's file (empty: $XDG_CONFIG_HOME/blessing-host/account.json), an
+  // invite code to take, and the cloud functions' test panel.
+  std::string hostAccount;
+  std::string invite;
+  bool cloudTest = false;
 };
+
+// The cloud service the host flavour talks to: the setting cloud_url, else a service started in this
+// process on a free loopback port with its SQLite file in the data directory. Empty when neither is there.
+std::string HostCloudUrl(const std::string& dataDir, std::string* error = nullptr);
 
 // Registers every component type, designer-bindable method, game hook and driver command of the game.
 // Runs once per process; later calls do nothing.
