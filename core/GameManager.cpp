@@ -19,7 +19,6 @@ void GameManager::ClearHooks() {
   startLogin = nullptr;
   setUserCloudStorage = nullptr;
   refreshWishBadge = nullptr;
-  userInfoChanged = nullptr;
   randomTitlesDrawn = nullptr;
   showTipsText = nullptr;
   initAwardPanel = nullptr;

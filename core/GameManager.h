@@ -98,7 +98,8 @@ public:
   static inline std::function<void()> startLogin;          // login with its anti-addiction check
   static inline std::function<void()> setUserCloudStorage; // the player's values on the host cloud
   static inline std::function<void()> refreshWishBadge;    // main screen: badge of the wish button
-  static inline std::function<void()> userInfoChanged;     // the host gave the nickname or the avatar
+  // The host gave the nickname or the avatar; a refresh of the screens, kept across ClearHooks.
+  static inline std::function<void()> userInfoChanged;
   // Main screen: a fresh row was drawn; hide the row until the next tap and redraw.
   static inline std::function<void()> randomTitlesDrawn;
   // Give a pushed panel its text: the tip, the title of a red bag.
@@ -225,7 +226,8 @@ public:
   void ShowHostRewardedVideo();
   // The province ranking: the stored area to "setRankData"; the rows of "getRank" to the callback (not
   // called when the call fails; none when the answer has no "data").
-  void CallSetAreaRank();
+  // `done` runs once the call has answered (either way).
+  void CallSetAreaRank(std::function<void()> done = {});
   void CallGetAreaRank(std::function<void(std::optional<std::vector<RankData>>)> callback);
 
   // ---- cloud save (GameManagerCloud.cpp) ----

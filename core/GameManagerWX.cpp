@@ -143,7 +143,7 @@ std::string ProvinceOf(int area) {
 }
 } // namespace
 
-void GameManager::CallSetAreaRank() {
+void GameManager::CallSetAreaRank(std::function<void()> done) {
   host::HostPlatform* h = host::Current();
   const std::string name = ProvinceOf(GetIntData(keyUserArea, 0));
   if (!h) {
@@ -159,9 +159,10 @@ void GameManager::CallSetAreaRank() {
     Debug::Log("fail");
     Debug::Log(m);
   };
-  cb.complete = [](const std::string& r) {
+  cb.complete = [done = std::move(done)](const std::string& r) {
     Debug::Log("complete");
     Debug::Log(r);
+    if (done) done();
   };
   h->CallFunction("setRankData", C{name}.ToJson(), std::move(cb));
 }

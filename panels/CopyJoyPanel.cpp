@@ -115,4 +115,6 @@ void CopyJoyPanel::OnShare() {
                            static_cast<int>(GameManager::ConvertToUnixOfTime(GameManager::Now())));
   ShowTaken(true);
   Countdown();
+  // Shared joy is shared with friends where there is a host to share through.
+  if (gameMgr->IsWebGL()) gameMgr->OnShareClick();
 }

@@ -8,6 +8,7 @@
 #include "panels/RankPanel.h"
 #include "panels/SelectAreaPanel.h"
 #include "ui/UIComponents.h"
+#include "ui/UIManager.h"
 
 void RegisterRankPanels() {
   RegisterPanelType<RankPanel>("RankPanel");
@@ -15,9 +16,17 @@ void RegisterRankPanels() {
   RegisterPanelType<SelectAreaPanel>("SelectAreaPanel");
   engine::ComponentRegistry::RegisterMethod<SelectAreaPanel>("SelectAreaPanel.OnChange", &SelectAreaPanel::OnChange);
   RegisterPanelType<FriendsRankPanel>("FriendsRankPanel");
+  GameManager::userInfoChanged = &AreaRank::RefreshUserInfo;
 }
 
 namespace AreaRank {
+
+void RefreshUserInfo() {
+  if (!UIManager::HasInstance()) return;
+  UIManager* ui = UIManager::Instance();
+  if (auto* area = dynamic_cast<SelectAreaPanel*>(ui->FindPanel(UIPanelType::SelectAreaPanel))) area->ShowUser();
+  if (auto* rank = dynamic_cast<RankPanel*>(ui->FindPanel(UIPanelType::RankPanel))) rank->ShowAvatar();
+}
 
 std::string ProvinceName(int areaId) {
   if (areaId < 1) return "未知";
@@ -30,8 +39,8 @@ int StoredArea() {
   return GameManager::GetIntData(gm ? gm->keyUserArea : "UserArea", 0);
 }
 
-void CallSetAreaRank() {
-  if (GameManager* gm = GameManager::instance()) gm->CallSetAreaRank();
+void CallSetAreaRank(std::function<void()> done) {
+  if (GameManager* gm = GameManager::instance()) gm->CallSetAreaRank(std::move(done));
 }
 
 void CallGetAreaRank(std::function<void(std::optional<std::vector<RankData>>)> callback) {

@@ -23,11 +23,14 @@ int StoredArea();
 
 // Sends the stored area to the host's ranking (GameManager::CallSetAreaRank). The device flavour has no host
 // cloud: nothing is sent.
-void CallSetAreaRank();
+void CallSetAreaRank(std::function<void()> done = {});
 
 // Asks the host's ranking for the provinces and their scores and hands the rows to the callback
 // (GameManager::CallGetAreaRank). The device flavour has no host cloud: nothing is asked and the callback
 // never runs, as when the call fails.
 void CallGetAreaRank(std::function<void(std::optional<std::vector<RankData>>)> callback);
+
+// The host gave the nickname or the avatar: the area screen and the ranking rows show them.
+void RefreshUserInfo();
 
 } // namespace AreaRank

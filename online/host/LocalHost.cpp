@@ -524,8 +524,11 @@ std::string LocalHost::InviteLink() const {
 
 void LocalHost::ShareAppMessage(const std::string& title, const std::string& imageUrl) {
   if (shareSheet_) GameObject::Destroy(shareSheet_);
-  shareSheet_ = OpenShareSheetUI(*this, title.empty() ? shareTitle_ : title,
-                                 ServiceUrl(imageUrl.empty() ? shareImage_ : imageUrl), account_.inviteCode);
+  // The game names its share pictures by file ("Share/share1.png"); the service serves them by that name.
+  std::string picture = imageUrl.empty() ? shareImage_ : imageUrl;
+  if (picture.find("://") == std::string::npos && picture.rfind("/v1/", 0) != 0)
+    picture = "/v1/share/" + fs::path(picture).filename().string();
+  shareSheet_ = OpenShareSheetUI(*this, title.empty() ? shareTitle_ : title, ServiceUrl(picture), account_.inviteCode);
   if (earlyShare_) {
     bool confirm = *earlyShare_;
     earlyShare_.reset();
