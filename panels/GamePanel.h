@@ -107,6 +107,7 @@ private:
 
   bool allLitWishPaid_ = false;
   bool wishArmed_ = false; // gameMgr->wishCallback holds this screen's all-lit action
+  bool started_ = false;   // its first frame has run
   bool fittingTitles_ = false;
 };
 

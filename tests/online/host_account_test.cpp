@@ -29,10 +29,10 @@ TEST(HostAccount, TheFileIsThePlayersAloneAndReadsBackWhole) {
   EXPECT_EQ(b->inviteCode, a.inviteCode);
   EXPECT_TRUE(b->consent);
 
-  { std::ofstream(path) << "{\"token\": 12}"; }
+  { std::ofstream(path) << "{\"token\": \"\", \"nickname\": \"不该记下\"}"; }
   engine::LogCapture log;
   EXPECT_FALSE(host::HostAccount::Load(path));
-  EXPECT_FALSE(log.Contains("12"));
+  EXPECT_FALSE(log.Contains("不该记下"));
   EXPECT_FALSE(host::HostAccount::Load((dir / "missing.json").string()));
   std::filesystem::remove_all(dir);
 }
