@@ -89,6 +89,7 @@ void LoadPicture(engine::Image* image, const std::string& url) {
     if (auto* img = o ? o->GetComponent<engine::Image>() : nullptr) {
       img->SetSprite(t->sprite);
       img->SetColor(Color::white());
+      for (const auto& placeholder : o->children()) placeholder->SetActive(false); // the picture replaces them
       engine::Engine::MarkDirty();
     }
   });
