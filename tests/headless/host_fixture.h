@@ -128,7 +128,8 @@ protected:
   virtual bool UseProcess() const { return true; }
 
   // Starts the game on `device` (a data directory under the test's folder) for `player` (a host account).
-  void Play(const std::string& device, const std::string& player, const std::string& invite = {}) {
+  void Play(const std::string& device, const std::string& player, const std::string& invite = {},
+            bool cloudTest = false) {
     game.reset();
     boot::Options o;
     o.dataDir = root + "/" + device;
@@ -138,6 +139,7 @@ protected:
     o.platform = "host";
     o.hostAccount = root + "/" + player + ".json";
     o.invite = invite;
+    o.cloudTest = cloudTest;
     o.width = 270;
     o.height = 480;
     game = std::make_unique<boot::HeadlessGame>(o);

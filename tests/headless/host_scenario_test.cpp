@@ -4,6 +4,8 @@
 #include "host_fixture.h"
 
 #include "engine/Clipboard.h"
+#include "engine/Log.h"
+#include "online/host/HttpWorker.h"
 #include "online/host/LocalHost.h"
 #include "panels/SelectAreaPanel.h"
 #include "ui/UIManager.h"
@@ -96,6 +98,17 @@ TEST_F(HostScenarioTest, ProgressOfAKilledGameIsKeptAndUploadedAtTheNextStart) {
   EXPECT_EQ(Run("expect-store Level 3\nexpect-store BlessingCnt 5\n"), 0) << err.str();
 }
 
+TEST_F(HostScenarioTest, QuittingIsAHideThatWaitsForItsUpload) {
+  Play("phone", "ann");
+  ASSERT_EQ(Run(kFirstStart + Taps(12) + "expect-store Level 2\n"), 0) << err.str();
+  game.reset(); // the player closes the game: the upload it starts is waited for
+  EXPECT_EQ(host::HttpWorker::Shared().inFlight(), 0);
+
+  Play("tablet", "ann");
+  ASSERT_EQ(Run(kFirstStart), 0) << err.str();
+  EXPECT_EQ(Run("expect-store Level 2\nexpect-store BlessingCnt 2\n"), 0) << err.str();
+}
+
 TEST_F(HostScenarioTest, TwoPlayersOfOneProvinceAddUpInTheRanking) {
   for (const auto& [player, wishes] : {std::pair<std::string, int>{"ann", 2}, {"bo", 3}}) {
     Play(player + "-phone", player);
@@ -147,9 +160,11 @@ TEST_F(HostScenarioTest, AnInviteMakesFriendsWhoSeeEachOtherInTheFriendsRanking)
 TEST_F(HostScenarioTest, TheGamePlaysOnWithoutTheServiceAndTheUploadGoesOnceItIsBack) {
   Play("phone", "ann");
   ASSERT_EQ(Run(kFirstStart), 0) << err.str();
+  engine::LogCapture log;
   ASSERT_EQ(Run("cloud down\n" + Taps(12) + "host hide\ncloud wait\nhost show\ncloud wait\nexpect-store Level 2\n"),
             0)
       << err.str();
+  EXPECT_TRUE(log.Contains("bgm.isPlaying:")); // the show resumes the music
   GameManager* gm = GameManager::instance();
   ASSERT_NE(gm, nullptr);
   EXPECT_TRUE(gm->uploadPending());
@@ -207,6 +222,23 @@ TEST_F(EmbeddedCloudScenarioTest, WithNoServiceSetTheGameRunsItsOwnAndRestoresFr
   ASSERT_EQ(Run(Taps(12) + "host hide\ncloud wait\n"), 0) << err.str();
   EXPECT_EQ(Store(GameManager::kCloudDigestKey), GameManager::Digest(GameManager::instance()->CollectUserData()));
   ASSERT_EQ(Run(std::string("restart\n") + kLaterStart + "cloud wait\nexpect-store Level 2\n"), 0) << err.str();
+}
+
+TEST_F(EmbeddedCloudScenarioTest, TheCloudTestPanelTriesTheFunctionsAndLogsTheAnswers) {
+  Play("phone", "ann", {}, true);
+  ASSERT_NE(Root("CloudTest"), nullptr);
+  engine::LogCapture log;
+  ASSERT_EQ(Run("frames 2\ntap CloudTest/Card/Face/GetUserData\ncloud wait\nframes 2\n"), 0) << err.str();
+  EXPECT_TRUE(log.Contains(" 数据库无数据"));
+  ASSERT_EQ(Run("tap CloudTest/Card/Face/SetUserData\ncloud wait\nframes 2\ntap CloudTest/Card/Face/SetRank\n"
+                "cloud wait\nframes 2\nscreenshot cloud-test.png\n"),
+            0)
+      << err.str();
+  EXPECT_TRUE(log.Contains(R"({"ok":true})"));
+  log.Clear();
+  ASSERT_EQ(Run("tap CloudTest/Card/Face/GetUserData\ncloud wait\nframes 2\n"), 0) << err.str();
+  EXPECT_TRUE(log.Contains(R"("BlessingContents":"愿望：1")"));
+  EXPECT_FALSE(log.Contains(" 数据库无数据"));
 }
 
 } // namespace
