@@ -198,8 +198,9 @@ GameObject* OpenShareSheetUI(LocalHost& host, const std::string& title, const st
                              const std::string& inviteCode) {
   auto* root = SheetRoot(host, "HostShareSheet", 9100);
   Backdrop(root, 0.55f);
-  auto* face = BottomSheet(root, 1080, "发送给朋友");
-  const float top = -(1080 + 48) / 2.0f;
+  constexpr float kHeight = 1220;
+  auto* face = BottomSheet(root, kHeight, "发送给朋友");
+  const float top = -(kHeight + 48) / 2.0f;
 
   // The message as a friend will receive it: the title over the picture.
   auto* msg = Box("Message", face, {0, top + 430}, {900, 560}, kGold, 30)->gameObject();
@@ -214,12 +215,34 @@ GameObject* OpenShareSheetUI(LocalHost& host, const std::string& title, const st
         44, kRed, true);
   Label("Hint", face, {0, top + 840}, {940, 44}, "分享后邀请链接会复制到剪贴板，好友打开即可互加好友", 30, kMuted);
 
+  // A friend's code, pasted here, makes the two of you friends.
+  auto* paste = Node("Paste", face, {0, top + 950}, {940, 96});
+  auto* box = Box("Field", paste, {-150, 0}, {620, 96}, Color::white(), 48);
+  box->SetRaycastTarget(true);
+  auto* typed = Label("Text", box->gameObject(), {0, 0}, {560, 80}, "", 38, kInk);
+  typed->SetAlignment(engine::TextAnchor::MiddleLeft);
+  auto* hint = Label("Placeholder", box->gameObject(), {0, 0}, {560, 80}, "粘贴好友的邀请码", 36, kMuted);
+  hint->SetAlignment(engine::TextAnchor::MiddleLeft);
+  auto* field = box->gameObject()->AddComponent<engine::InputField>();
+  field->SetCharacterLimit(32);
   auto self = host.weak_from_this();
-  PillButton("Cancel", face, {-240, top + 960}, {400, 112}, "取消", {0.93f, 0.88f, 0.82f, 1}, kMuted, 44)
+  auto* note = Label("Note", face, {0, top + 1030}, {940, 40}, "", 30, kMuted);
+  PillButton("Add", paste, {320, 0}, {280, 96}, "加好友", kGold, kDeepRed, 40)
+      ->onClick.AddListener([self, field, note] {
+        auto h = self.lock();
+        if (!h) return;
+        const std::string code = field->text().substr(field->text().rfind('/') + 1); // a whole link also works
+        if (code.empty()) return;
+        h->TakeInvite(code);
+        note->SetText("已发送好友邀请：" + code);
+        field->SetText("");
+      });
+
+  PillButton("Cancel", face, {-240, top + 1120}, {400, 112}, "取消", {0.93f, 0.88f, 0.82f, 1}, kMuted, 44)
       ->onClick.AddListener([self] {
         if (auto h = self.lock()) h->AnswerShare(false);
       });
-  PillButton("Share", face, {240, top + 960}, {400, 112}, "分享", kRed, kLightGold, 44)
+  PillButton("Share", face, {240, top + 1120}, {400, 112}, "分享", kRed, kLightGold, 44)
       ->onClick.AddListener([self] {
         if (auto h = self.lock()) h->AnswerShare(true);
       });

@@ -155,6 +155,15 @@ TEST_F(HostScenarioTest, AnInviteMakesFriendsWhoSeeEachOtherInTheFriendsRanking)
   Play("ann-phone", "ann");
   ASSERT_EQ(Run(kLaterStart), 0) << err.str();
   friends("ann", "bo");
+
+  // A code pasted in one's own share sheet does the same.
+  Play("cy-phone", "cy");
+  ASSERT_EQ(Run(kFirstStart + std::string("tap GamePanel.copyJoyBtn\nframes 2\ntap CopyJoyPanel.shareBtn\nframes 2\n"
+                                           "type HostShareSheet/Sheet/Face/Paste/Field ") +
+                link + "\ntap HostShareSheet/Sheet/Face/Paste/Add\ncloud wait\nhost share cancel\nframes 2\n"),
+            0)
+      << err.str();
+  friends("cy", "ann");
 }
 
 TEST_F(HostScenarioTest, TheGamePlaysOnWithoutTheServiceAndTheUploadGoesOnceItIsBack) {
