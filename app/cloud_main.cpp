@@ -1,5 +1,6 @@
 // blessing-cloud: the cloud functions service, and the operator's history tools.
 #include <CLI/CLI.hpp>
+#include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 #include <sys/resource.h>
 
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
     std::cerr << "blessing-cloud: unknown --log-level " << logLevel << "\n";
     return 2;
   }
+  spdlog::set_default_logger(spdlog::stderr_color_mt("blessing-cloud"));
   spdlog::set_level(level);
   if (*history) return cloud::PrintHistory(options, invite, std::cout, std::cerr);
   if (*restore) return cloud::RestoreVersion(options, invite, version, std::cout, std::cerr);
