@@ -49,8 +49,10 @@ int main(int argc, char** argv) {
   cloud::ServerOptions options;
   std::string logLevel = "info";
   app.add_option("--listen", options.listen, "host:port to listen on")->capture_default_str();
+  // Also from the environment, so that a database password stays out of the process list.
   app.add_option("--database", options.database,
-                 "sqlite:PATH or postgresql://... (default: SQLite file cloud.db under --data-dir)");
+                 "sqlite:PATH or postgresql://... (default: SQLite file cloud.db under --data-dir)")
+      ->envname("BLESSING_CLOUD_DATABASE");
   app.add_option("--threads", options.threads, "serving threads (0: one per core)")->capture_default_str();
   app.add_option("--data-dir", options.dataDir, "the service's data directory")->capture_default_str();
   app.add_option("--assets", options.assetsDir, "the game's assets folder (province and share tables)");
