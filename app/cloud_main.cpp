@@ -1,5 +1,6 @@
 // blessing-cloud: the cloud functions service, and the operator's history tools.
 #include <CLI/CLI.hpp>
+#include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 #include <sys/resource.h>
 
@@ -48,8 +49,10 @@ int main(int argc, char** argv) {
   cloud::ServerOptions options;
   std::string logLevel = "info";
   app.add_option("--listen", options.listen, "host:port to listen on")->capture_default_str();
+  // Also from the environment, so that a database password stays out of the process list.
   app.add_option("--database", options.database,
-                 "sqlite:PATH or postgresql://... (default: SQLite file cloud.db under --data-dir)");
+                 "sqlite:PATH or postgresql://... (default: SQLite file cloud.db under --data-dir)")
+      ->envname("BLESSING_CLOUD_DATABASE");
   app.add_option("--threads", options.threads, "serving threads (0: one per core)")->capture_default_str();
   app.add_option("--data-dir", options.dataDir, "the service's data directory")->capture_default_str();
   app.add_option("--assets", options.assetsDir, "the game's assets folder (province and share tables)");
@@ -74,6 +77,7 @@ int main(int argc, char** argv) {
     std::cerr << "blessing-cloud: unknown --log-level " << logLevel << "\n";
     return 2;
   }
+  spdlog::set_default_logger(spdlog::stderr_color_mt("blessing-cloud"));
   spdlog::set_level(level);
   if (*history) return cloud::PrintHistory(options, invite, std::cout, std::cerr);
   if (*restore) return cloud::RestoreVersion(options, invite, version, std::cout, std::cerr);

@@ -57,7 +57,8 @@ const char* StatementText(Stmt id) {
     case Stmt::HistoryPrune:
       return "DELETE FROM record_history WHERE account_id = $1 AND version <= $2";
     case Stmt::HistoryList:
-      return "SELECT version, saved_at, data FROM record_history WHERE account_id = $1 ORDER BY version DESC";
+      return "SELECT version, saved_at, data FROM record_history WHERE account_id = $1 ORDER BY version DESC"
+             " LIMIT 20";
     case Stmt::HistoryGet:
       return "SELECT data FROM record_history WHERE account_id = $1 AND version = $2";
     case Stmt::ValueGet:

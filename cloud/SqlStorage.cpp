@@ -1,10 +1,13 @@
 #include <algorithm>
 #include <charconv>
-#include <map>
+#include <array>
+#include <shared_mutex>
+#include <unordered_map>
 #include <mutex>
 #include <thread>
 
 #include "cloud/ConnectionPool.h"
+#include "cloud/GroupCommit.h"
 #include "cloud/Random.h"
 #include "cloud/Schema.h"
 #include "cloud/Storage.h"
@@ -12,7 +15,8 @@
 namespace cloud {
 namespace {
 
-constexpr std::int64_t kKeptVersions = 20;
+constexpr std::int64_t kKeptVersions = 20;  // as HistoryList's LIMIT
+constexpr std::int64_t kPruneEvery = 8;
 constexpr const char* kScoreKey = "score";
 constexpr const char* kInviteAlphabet = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";  // no 0/O, 1/I
 
@@ -39,28 +43,57 @@ std::string NewInviteCode() {
 
 Account AccountFrom(const SqlRow& r) { return Account{ToInt(r[0]), r[1].value_or(""), r[2].value_or(""), r[3].value_or("")}; }
 
-// In-process counting, for a database that only this process opens.
+// In-process counting, for a database that only this process opens; sharded so that serving threads
+// rarely meet on one lock.
 class LocalCounter {
  public:
   std::int64_t Hit(std::int64_t account, std::int64_t window) {
-    std::lock_guard lock(mutex_);
-    if (window != window_) {
-      counts_.clear();
-      window_ = window;
+    Shard& s = shards_[static_cast<std::uint64_t>(account) % kShards];
+    std::lock_guard lock(s.mutex);
+    if (window != s.window) {
+      s.counts.clear();
+      s.window = window;
     }
-    return ++counts_[account];
+    return ++s.counts[account];
   }
 
  private:
-  std::mutex mutex_;
-  std::int64_t window_ = 0;
-  std::map<std::int64_t, std::int64_t> counts_;
+  static constexpr std::size_t kShards = 64;
+  struct Shard {
+    std::mutex mutex;
+    std::int64_t window = 0;
+    std::unordered_map<std::int64_t, std::int64_t> counts;
+  };
+  std::array<Shard, kShards> shards_;
+};
+
+// Token hash to account: an account's token never changes and accounts are never removed, so this stays
+// true for every process on the database. Bounded: emptied when full.
+class AccountCache {
+ public:
+  std::optional<Account> Find(const std::string& hash) {
+    std::shared_lock lock(mutex_);
+    auto it = map_.find(hash);
+    if (it == map_.end()) return std::nullopt;
+    return it->second;
+  }
+  void Put(const std::string& hash, const Account& a) {
+    std::unique_lock lock(mutex_);
+    if (map_.size() >= kMax) map_.clear();
+    map_.emplace(hash, a);
+  }
+
+ private:
+  static constexpr std::size_t kMax = 200000;
+  std::shared_mutex mutex_;
+  std::unordered_map<std::string, Account> map_;
 };
 
 class SqlStorage final : public Storage {
  public:
-  SqlStorage(ConnectionPool::Factory factory, unsigned poolSize, bool sharedCounters)
-      : pool_(std::move(factory), poolSize), sharedCounters_(sharedCounters) {
+  // singleWriter: the database takes one write at a time (SQLite): writes are committed in groups.
+  SqlStorage(ConnectionPool::Factory factory, unsigned poolSize, bool singleWriter)
+      : pool_(factory, poolSize), writer_(factory, 1), singleWriter_(singleWriter) {
     Migrate();
   }
 
@@ -79,7 +112,10 @@ class SqlStorage final : public Storage {
   }
 
   std::optional<Account> AccountByTokenHash(const std::string& hash) override {
-    return FindAccount(Stmt::AccountByToken, hash);
+    if (auto a = tokens_.Find(hash)) return a;
+    auto a = FindAccount(Stmt::AccountByToken, hash);
+    if (a) tokens_.Put(hash, *a);
+    return a;
   }
   std::optional<Account> AccountByInvite(const std::string& code) override {
     return FindAccount(Stmt::AccountByInvite, code);
@@ -108,6 +144,8 @@ class SqlStorage final : public Storage {
 
   bool RestoreVersion(std::int64_t account, std::int64_t version) override {
     return Run(true, [&](SqlConnection& c) {
+      auto kept = Q(c, Stmt::HistoryList, {account});
+      if (kept.empty() || version <= ToInt(kept.front()[0]) - kKeptVersions) return false;
       auto rows = Q(c, Stmt::HistoryGet, {account, version});
       if (rows.empty() || !rows[0][0]) return false;
       Store(c, account, *rows[0][0]);
@@ -172,7 +210,7 @@ class SqlStorage final : public Storage {
   }
 
   std::int64_t CountRequest(std::int64_t account, std::int64_t windowStart) override {
-    if (!sharedCounters_) return local_.Hit(account, windowStart);
+    if (singleWriter_) return local_.Hit(account, windowStart);
     return Run(false, [&](SqlConnection& c) { return ToInt(Q(c, Stmt::RateHit, {account, windowStart}).at(0)[0]); },
                false);
   }
@@ -200,7 +238,8 @@ class SqlStorage final : public Storage {
     std::int64_t now = NowMs();
     std::int64_t version = ToInt(Q(c, Stmt::RecordUpsert, {account, data, now}).at(0)[0]);
     Q(c, Stmt::HistoryInsert, {account, version, data, now});
-    Q(c, Stmt::HistoryPrune, {account, version - kKeptVersions});
+    // Older versions go in steps, which spares most writes a statement; the history answers the newest 20.
+    if (version % kPruneEvery == 0) Q(c, Stmt::HistoryPrune, {account, version - kKeptVersions});
     return version;
   }
 
@@ -208,6 +247,17 @@ class SqlStorage final : public Storage {
   // asks for a retry or the connection was lost before anything was committed.
   template <class Fn>
   auto Run(bool write, Fn&& fn, bool transaction = true) -> decltype(fn(std::declval<SqlConnection&>())) {
+    using Result = decltype(fn(std::declval<SqlConnection&>()));
+    if (write && transaction && singleWriter_) {
+      if constexpr (std::is_void_v<Result>) {
+        group_.Run(writer_, [&](SqlConnection& c) { fn(c); });
+        return;
+      } else {
+        std::optional<Result> result;
+        group_.Run(writer_, [&](SqlConnection& c) { result = fn(c); });
+        return std::move(*result);
+      }
+    }
     for (int attempt = 0;; ++attempt) {
       auto lease = pool_.Acquire();
       try {
@@ -259,8 +309,11 @@ class SqlStorage final : public Storage {
   }
 
   ConnectionPool pool_;
-  bool sharedCounters_;
+  ConnectionPool writer_;  // the group commits' own connection, whose cache stays warm (SQLite)
+  bool singleWriter_;
+  GroupCommit group_;
   LocalCounter local_;
+  AccountCache tokens_;
 };
 
 }  // namespace
@@ -269,11 +322,11 @@ std::unique_ptr<Storage> OpenStorage(const std::string& database, unsigned poolS
   if (database.rfind("sqlite:", 0) == 0) {
     std::string path = database.substr(7);
     // One process owns a SQLite file, so request counts may stay in memory.
-    return std::make_unique<SqlStorage>([path] { return OpenSqlite(path); }, poolSize, false);
+    return std::make_unique<SqlStorage>([path] { return OpenSqlite(path); }, poolSize, true);
   }
   if (database.rfind("postgresql://", 0) == 0 || database.rfind("postgres://", 0) == 0) {
     // Several processes share the database: request counts live there too.
-    return std::make_unique<SqlStorage>([database] { return OpenPostgres(database); }, poolSize, true);
+    return std::make_unique<SqlStorage>([database] { return OpenPostgres(database); }, poolSize, false);
   }
   throw SqlError(SqlError::Kind::Other, "unknown database (want sqlite:PATH or postgresql://...)");
 }

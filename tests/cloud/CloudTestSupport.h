@@ -23,11 +23,8 @@ namespace cloudtest {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
-// "pg" when ctest runs the suite against the PostgreSQL server of the test harness.
-inline bool OnPostgres() {
-  const char* b = std::getenv("BLESSING_CLOUD_BACKEND");
-  return b && std::string(b) == "pg";
-}
+// Set when ctest runs the suite against the PostgreSQL server of the test harness.
+inline bool OnPostgres() { return std::getenv("BLESSING_CLOUD_PG_URL_FILE") || std::getenv("BLESSING_CLOUD_PG_URL"); }
 
 inline std::string PostgresAdminUrl() {
   if (const char* url = std::getenv("BLESSING_CLOUD_PG_URL")) return url;
@@ -126,11 +123,16 @@ inline json MakeRecord(std::initializer_list<std::pair<const char*, const char*>
   return json::parse(j.dump());
 }
 
+// Both ends of every test connection live in this process: take as many descriptors as we may (root may
+// also raise the hard limit).
 inline void RaiseFileLimit() {
   rlimit lim{};
   getrlimit(RLIMIT_NOFILE, &lim);
-  lim.rlim_cur = lim.rlim_max;
-  setrlimit(RLIMIT_NOFILE, &lim);
+  rlimit wanted{65536, 65536};
+  if (lim.rlim_max >= wanted.rlim_max || setrlimit(RLIMIT_NOFILE, &wanted) != 0) {
+    lim.rlim_cur = lim.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &lim);
+  }
 }
 
 inline std::size_t FileLimit() {
