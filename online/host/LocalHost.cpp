@@ -157,6 +157,9 @@ void LocalHost::ResetForNewRun() {
   hidden_ = false;
   cloudCalls_ = 0;
   ++friendsRequest_;
+  // An account still being made answers nobody now (the answers of an ended run are dropped): ask again.
+  accountPending_ = false;
+  accountWaiters_.clear();
 }
 
 void LocalHost::EnsureRunObject() {
