@@ -105,17 +105,18 @@ void OpenCloudTestPanel() {
   constexpr engine::Color kGold{0.96f, 0.77f, 0.32f, 1}, kRed{0.76f, 0.07f, 0.13f, 1};
   constexpr engine::Color kDeep{0.42f, 0.03f, 0.07f, 1}, kCream{1.0f, 0.95f, 0.86f, 1};
   auto* root = engine::GameObject::Create("CloudTest");
-  root->AddComponent<engine::Canvas>()->SetSortingOrder(7000);
+  root->AddComponent<engine::Canvas>()->SetSortingOrder(8600); // above the host's user-info area
   auto* test = root->AddComponent<WXCloudTest>();
-  auto* card = Box("Card", root, {0, 700}, {1000, 330}, kGold, 36)->gameObject();
+  // Along the bottom edge, below the notices' buttons.
+  auto* card = Box("Card", root, {0, 815}, {1000, 250}, kGold, 32)->gameObject();
   card->GetComponent<engine::Image>()->SetRaycastTarget(true);
-  auto* face = Box("Face", card, {0, 0}, {984, 314}, kDeep, 30)->gameObject();
-  Label("Title", face, {0, -105}, {900, 60}, "云函数测试", 44, kGold, true);
-  PillButton("SetRank", face, {-320, 40}, {290, 100}, "setRank", kRed, kCream, 36)
+  auto* face = Box("Face", card, {0, 0}, {984, 234}, kDeep, 26)->gameObject();
+  Label("Title", face, {0, -72}, {900, 56}, "云函数测试", 40, kGold, true);
+  PillButton("SetRank", face, {-320, 36}, {290, 96}, "setRank", kRed, kCream, 34)
       ->onClick.AddListener([test] { test->CallSetRank(); });
-  PillButton("SetUserData", face, {0, 40}, {290, 100}, "setUserData", kRed, kCream, 36)
+  PillButton("SetUserData", face, {0, 36}, {290, 96}, "setUserData", kRed, kCream, 34)
       ->onClick.AddListener([test] { test->CallSetUserData(); });
-  PillButton("GetUserData", face, {320, 40}, {290, 100}, "getUserData", kRed, kCream, 36)
+  PillButton("GetUserData", face, {320, 36}, {290, 96}, "getUserData", kRed, kCream, 34)
       ->onClick.AddListener([test] { test->CallGetUserData(); });
   engine::Engine::MarkDirty();
 }
