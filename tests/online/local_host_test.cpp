@@ -4,6 +4,8 @@
 #include "engine/GameObject.h"
 #include "engine/Input.h"
 #include "engine/MainThread.h"
+#include "engine/WidgetBuild.h"
+#include "engine/Widgets.h"
 #include "online/host/LocalHost.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +98,35 @@ TEST_F(LocalHostTest, CloudCallsThatCannotReachTheServiceFailThroughTheirHandler
   }
   EXPECT_NE(failed.find("connection error"), std::string::npos) << failed;
   EXPECT_EQ(h->cloudCallsInFlight(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LocalHostTest, TheKeyboardTellsWhatIsTypedAndConfirmsWhenTheFieldLetsGo) {
+  auto* object = engine::GameObject::Create("Field");
+  engine::build::Label("Text", object, {0, 0}, {400, 80}, "", 40, engine::Color::white());
+  auto* field = object->AddComponent<engine::InputField>();
+  std::vector<std::string> inputs, confirms, completes;
+  h->OnKeyboardInput([&](const std::string& t) { inputs.push_back(t); });
+  h->OnKeyboardConfirm([&](const std::string& t) { confirms.push_back(t); });
+  h->OnKeyboardComplete([&](const std::string& t) { completes.push_back(t); });
+  field->ActivateInputField();
+  h->ShowKeyboard("", 20, false, "done");
+  Frames(1);
+  field->InsertText("平安");
+  Frames(1);
+  field->InsertText("喜乐");
+  Frames(1);
+  EXPECT_EQ(inputs, (std::vector<std::string>{"平安", "平安喜乐"}));
+  EXPECT_TRUE(confirms.empty());
+  field->DeactivateInputField();
+  Frames(1);
+  EXPECT_EQ(confirms, (std::vector<std::string>{"平安喜乐"}));
+  EXPECT_EQ(completes, confirms);
+  Frames(3); // the keyboard is down: nothing more
+  EXPECT_EQ(confirms.size(), 1u);
 }
 
 } // namespace
