@@ -206,7 +206,7 @@ public:
   // The screen-pixel rectangle (origin top left) of an object's rectangle as drawn now.
   static engine::Rect ScreenRectOf(const engine::GameObject* object);
 
-  // ---- host flavour: start-up, user info, sharing, the host's video (GameManagerWX.cpp) ----
+  // ---- host flavour: start-up, user info, sharing, the host's video (GameManagerHostStart.cpp) ----
   // The host's start: the SDK (with the ready handler below), the default share message chosen once.
   void InitWXSDK();
   // The ready handler: the system info lines, the user-info area over the lower half, the cloud start, the
