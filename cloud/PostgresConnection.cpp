@@ -23,7 +23,9 @@ class PostgresConnection final : public SqlConnection {
       conn_ = nullptr;
       throw SqlError(SqlError::Kind::Broken, "cannot connect to PostgreSQL: " + msg);
     }
-    Execute("SET client_min_messages = warning");
+    // Statements outside a write transaction (the request counts) need not wait for the disk; every
+    // write transaction does (Begin), so a record is on disk before its answer.
+    Execute("SET client_min_messages = warning; SET synchronous_commit = off");
   }
   ~PostgresConnection() override { PQfinish(conn_); }
 
@@ -71,7 +73,7 @@ class PostgresConnection final : public SqlConnection {
     return rows;
   }
 
-  void Begin(bool) override { Execute("BEGIN"); }
+  void Begin(bool write) override { Execute(write ? "BEGIN; SET LOCAL synchronous_commit = on" : "BEGIN"); }
   void Commit() override { Execute("COMMIT"); }
   void Rollback() noexcept override {
     if (conn_ && PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) != PQTRANS_IDLE)

@@ -32,11 +32,20 @@ start)
   fi
   "$0" stop "$dir" >/dev/null 2>&1 || true
   mkdir -p "$dir"
-  # The data lives under /tmp, where the unprivileged owner can reach it whatever the build tree's modes.
-  data=$(mktemp -d /tmp/blessing-pg.XXXXXX)
+  # The data lives in a temporary folder that the unprivileged owner can reach, whatever the modes of the
+  # build tree (or of /tmp) are.
+  data=""
+  for base in "${TMPDIR:-/tmp}" /tmp /var/tmp /dev/shm; do
+    [ -d "$base" ] || continue
+    data=$(mktemp -d "$base/blessing-pg.XXXXXX") || continue
+    if [ "$(id -u)" -eq 0 ]; then chown nobody:nogroup "$data"; fi
+    if as_owner test -w "$data"; then break; fi
+    rmdir "$data"
+    data=""
+  done
+  [ -n "$data" ] || { echo "cloud-pg: no temporary folder that the server's user can reach" >&2; exit 1; }
   echo "$data" >"$dir/datadir"
-  mkdir -p "$data/data" "$data/run"
-  if [ "$(id -u)" -eq 0 ]; then chown -R nobody:nogroup "$data"; fi
+  as_owner mkdir -p "$data/data" "$data/run"
   as_owner "$bin/initdb" -D "$data/data" -U blessing --auth=trust --encoding=UTF8 --locale=C.UTF-8 >"$data/initdb.log"
   # A free port: try a few at random until the server binds one.
   for attempt in 1 2 3 4 5 6 7 8; do
@@ -59,7 +68,7 @@ stop)
     if [ -d "$data/data" ] && bin=$(find_bin); then
       as_owner "$bin/pg_ctl" -D "$data/data" -m fast -w stop >/dev/null 2>&1 || true
     fi
-    case "$data" in /tmp/blessing-pg.*) rm -rf "$data" ;; esac
+    case "$data" in */blessing-pg.*) rm -rf "$data" ;; esac
   fi
   rm -rf "$dir"
   ;;
