@@ -123,7 +123,8 @@ struct LocalHost::VideoAd final : public RewardedVideoAd, public std::enable_sha
   void OnClose(std::function<void(bool)> h) override { onClose = std::move(h); }
   void Show() override {
     auto h = host.lock();
-    if (!h || overlay) return;
+    // One video on the screen at a time, whichever asked for it.
+    if (!h || overlay || engine::Engine::Get().FindRoot("HostVideo")) return;
     VideoMode mode = h->nextVideo_.value_or(VideoMode::Complete);
     h->nextVideo_.reset();
     overlay = OpenVideoUI(*h, shared_from_this(), mode);
