@@ -71,7 +71,9 @@ TEST_F(Safety, NoAttemptActsOnAnotherPlayer) {
                  : client->Raw().Post(at.path.c_str(), at.headers, at.body, "application/json");
     ASSERT_TRUE(r) << at.what;
     EXPECT_EQ(r->status, at.status) << at.what << ": " << r->body;
-    if (r->status >= 400) EXPECT_TRUE(json::parse(r->body).contains("errMsg")) << at.what;
+    if (r->status >= 400) {
+      EXPECT_TRUE(json::parse(r->body).contains("errMsg")) << at.what;
+    }
   }
   EXPECT_EQ(StateOfB(), before);
   // What the accepted attempts did, they did to the caller.
