@@ -43,10 +43,11 @@ public:
 
 void Fail(const std::string& message) { fmt::print(stderr, "blessing: {}\n", message); }
 
-// A start that the designer's tables refused (the report is in the log).
+// A start that the designer's tables or templates refused (the report is in the log).
 int StartStatus() {
   if (GameManager::startError.empty()) return kOk;
-  Fail("the game cannot start: its tables break the game's rules (see the log)");
+  const std::string& e = GameManager::startError;
+  Fail(fmt::format("the game cannot start: {} (see the log)", e.substr(0, e.find('\n'))));
   return kFailed;
 }
 

@@ -7,6 +7,8 @@
 #include "RawStore.h"
 #include "Timing.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -118,6 +120,39 @@ int main() {
                   st.max <= 2000;
   std::printf("targets (set median <= 1.5x raw, get median <= 3 us, set max <= 2 ms): %s\n", ok ? "met" : "MISSED");
   engine::PlayerPrefs::Close();
+
+  // What the check at open costs: open and close of a player's store, against SQLite's quick check alone, for
+  // the store a player has (the 19 values) and one with a thousand wishes in its wish list.
+  for (int wishes : {0, 1000}) {
+    const std::string store = dir + "/open-" + std::to_string(wishes);
+    engine::PlayerPrefs::Open(store);
+    for (int i = 0; i < 19; ++i) engine::PlayerPrefs::SetInt("Key" + std::to_string(i), i);
+    std::string list;
+    for (int i = 0; i < wishes; ++i) list += (i ? "|" : "") + std::string("愿望：全家平安喜乐，万事如意") + std::to_string(i);
+    if (wishes) engine::PlayerPrefs::SetString("BlessingContents", list);
+    engine::PlayerPrefs::Close();
+    std::vector<double> opens, checks;
+    for (int i = 0; i < 200; ++i) {
+      auto t0 = Clock::now();
+      engine::PlayerPrefs::Open(store);
+      engine::PlayerPrefs::Close();
+      auto t1 = Clock::now();
+      opens.push_back(Micros(t0, t1));
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open((store + "/prefs.sqlite").c_str(), &db);
+    for (int i = 0; i < 200; ++i) {
+      auto t0 = Clock::now();
+      sqlite3_exec(db, "PRAGMA quick_check", nullptr, nullptr, nullptr);
+      auto t1 = Clock::now();
+      checks.push_back(Micros(t0, t1));
+    }
+    sqlite3_close(db);
+    std::error_code sizeError;
+    std::printf("store of %7ju bytes: open+close median %8.1f us, of it quick check median %6.1f us (p99 %6.1f us)\n",
+                static_cast<uintmax_t>(fs::file_size(store + "/prefs.sqlite", sizeError)), Summarise(opens).median,
+                Summarise(checks).median, Summarise(checks).p99);
+  }
   std::error_code ec;
   fs::remove_all(dir, ec);
   return sink == 42 ? 2 : 0;

@@ -3,6 +3,8 @@
 #include "config/ConfigLoader.h"
 #include "config/OrderedDict.h"
 #include "config/Util.h"
+#include "engine/Log.h"
+#include "engine/Resources.h"
 
 #include <fmt/format.h>
 
@@ -61,6 +63,18 @@ void LoadInto(const char* name, List<T>& rows, Tables& tables, Reporter& report)
     }
   }
   rows = *ConfigLoader::GetConfigsList<T>(path);
+}
+
+// A table the game can do without: when its resource is absent the start goes on with a warning (the
+// blocked-word filter then does nothing); a table that is there but broken is still a violation.
+template <class T>
+void LoadOptional(const char* name, List<T>& rows, Tables& tables, Reporter& report) {
+  if (engine::Resources::Locate(ConfigPath::GetPath(name), {".json"}).empty()) {
+    engine::Debug::LogWarning("配置表:{0} 不存在，相关功能不生效", ConfigPath::GetPath(name));
+    tables.absent.insert(name);
+    return;
+  }
+  LoadInto(name, rows, tables, report);
 }
 
 // Strict decoding of designer number lists: every piece must be an integer (the game's decoders silently
@@ -266,6 +280,10 @@ void CheckConsts(const Tables& t, Reporter& report) {
   for (int id : {1, 3, 4, 5, 6, 7, 8, 9})
     if (!byId.count(id)) report.Table(T, fmt::format("缺少 id 为 {0} 的常量", id));
   auto at = [&](int id) { return byId.count(id) ? byId[id] : nullptr; };
+  // The readers truncate these values to an int: one beyond an int's range has no such value.
+  for (int id : {1, 3, 4, 5, 6, 7})
+    if (auto c = at(id); c && !(std::abs(c->value) < 2147483648.0f))
+      report.Row(T, id, "value", "超出整数范围");
   if (auto c = at(1); c && Truncated(c->value) < 1) report.Row(T, 1, "value", "自动祈福秒数应至少为 1");
   if (auto c = at(3); c && t.Has("DropConfig")) {
     int id = Truncated(c->value);
@@ -277,7 +295,8 @@ void CheckConsts(const Tables& t, Reporter& report) {
     if (c->stringVal.find("{0}") == std::string::npos) report.Row(T, 5, "stringVal", "分享文案应含有 \"{0}\"");
     if (Truncated(c->value) < 0) report.Row(T, 5, "value", "不能为负数");
   }
-  if (auto c = at(6); c && (c->value < 0 || c->value > 100)) report.Row(T, 6, "value", "概率应在 0 到 100 之间");
+  // A chance above 100 catches on every tap.
+  if (auto c = at(6); c && c->value < 0) report.Row(T, 6, "value", "概率不能为负数");
   if (auto c = at(7); c && Truncated(c->value) < 0) report.Row(T, 7, "value", "不能为负数");
   if (auto c = at(8)) CheckCountWeights(*c, report);
   if (auto c = at(9)) CheckCountWeights(*c, report);
@@ -336,7 +355,7 @@ TableViolations TableChecker::CheckAll() {
   LoadInto("LevelConfig", t.levels, t, report);
   LoadInto("ProvinceConfig", t.provinces, t, report);
   LoadInto("ShareConfig", t.shares, t, report);
-  LoadInto("ShieldingConfig", t.shielding, t, report);
+  LoadOptional("ShieldingConfig", t.shielding, t, report);
   LoadInto("TitleConfig", t.titles, t, report);
   LoadInto("TreasureBagConfig", t.bags, t, report);
 

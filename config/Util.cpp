@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -440,31 +441,50 @@ float Util::GetFloatFromString(std::string_view text) {
   return static_cast<float>(RunValue(text.substr(start, len)));
 }
 
-std::string Util::AddValueToString(std::string_view text, int addVal) {
+namespace {
+
+// The run plus addVal as a float's text; none when the run or the sum is beyond the range of a float.
+std::optional<std::string> FloatSum(std::string_view run, double addVal) {
+  double v = 0;
+  if (std::from_chars(run.data(), run.data() + run.size(), v).ec != std::errc{}) return std::nullopt;
+  v += addVal;
+  if (!(std::abs(v) <= static_cast<double>(std::numeric_limits<float>::max()))) return std::nullopt;
+  return Util::FloatToText(static_cast<float>(v));
+}
+
+// Every number run of text replaced by what `sum` makes of it; when a run cannot be summed, the text is
+// reported and answered unchanged.
+template <class Sum> std::string ReplaceRuns(std::string_view text, std::string_view addVal, Sum sum) {
   std::string out;
   std::size_t pos = 0, start, len;
   while (NextNumberRun(text, pos, start, len)) {
     out.append(text.substr(pos, start - pos));
-    std::string_view run = text.substr(start, len);
-    double v = RunValue(run) + addVal;
-    if (run.find('.') == std::string_view::npos)
-      out += std::to_string(static_cast<long long>(v));
-    else
-      out += FloatToText(static_cast<float>(v));
+    auto replaced = sum(text.substr(start, len));
+    if (!replaced) {
+      engine::Debug::LogError("AddValueToString: \"{0}\" 加 {1} 超出数值范围，文本不变", text.substr(start, len),
+                              addVal);
+      return std::string(text);
+    }
+    out += *replaced;
     pos = start + len;
   }
   out.append(text.substr(pos));
   return out;
 }
 
+} // namespace
+
+std::string Util::AddValueToString(std::string_view text, int addVal) {
+  return ReplaceRuns(text, std::to_string(addVal), [addVal](std::string_view run) -> std::optional<std::string> {
+    if (run.find('.') != std::string_view::npos) return FloatSum(run, addVal);
+    // Whole numbers stay exact: a run and a sum that a 64-bit integer holds.
+    long long v = 0, sum = 0;
+    if (std::from_chars(run.data(), run.data() + run.size(), v).ec != std::errc{}) return std::nullopt;
+    if (__builtin_add_overflow(v, static_cast<long long>(addVal), &sum)) return std::nullopt;
+    return std::to_string(sum);
+  });
+}
+
 std::string Util::AddValueToString(std::string_view text, float addVal) {
-  std::string out;
-  std::size_t pos = 0, start, len;
-  while (NextNumberRun(text, pos, start, len)) {
-    out.append(text.substr(pos, start - pos));
-    out += FloatToText(static_cast<float>(RunValue(text.substr(start, len)) + addVal));
-    pos = start + len;
-  }
-  out.append(text.substr(pos));
-  return out;
+  return ReplaceRuns(text, FloatToText(addVal), [addVal](std::string_view run) { return FloatSum(run, addVal); });
 }

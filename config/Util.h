@@ -120,7 +120,9 @@ public:
   // The first run matching \d+\.?\d* as a number; 0 when there is none.
   static int GetIntFromString(std::string_view text);
   static float GetFloatFromString(std::string_view text);
-  // Every run matching \d+\.?\d* replaced by the text of (that number + addVal).
+  // Every run matching \d+\.?\d* replaced by the text of (that number + addVal). A run or a sum beyond the
+  // range of its kind (a 64-bit integer for whole runs of the int form, else a float) is logged and the text
+  // is answered unchanged.
   static std::string AddValueToString(std::string_view text, int addVal);
   static std::string AddValueToString(std::string_view text, float addVal);
 

@@ -5,11 +5,14 @@
 #include "config/Util.h"
 #include "engine/Application.h"
 #include "engine/Audio.h"
+#include "engine/Engine.h"
 #include "engine/Feedback.h"
 #include "engine/Log.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Prefab.h"
 #include "ui/UIManager.h"
+
+#include <algorithm>
 
 using engine::Debug;
 using engine::PlayerPrefsScope;
@@ -20,6 +23,7 @@ void GameManager::ClearHooks() {
   setUserCloudStorage = nullptr;
   refreshWishBadge = nullptr;
   randomTitlesDrawn = nullptr;
+  storeResynced = nullptr;
   showTipsText = nullptr;
   initAwardPanel = nullptr;
   pushPanel = nullptr;
@@ -76,9 +80,14 @@ bool GameManager::CheckTables() {
 
 void GameManager::GameInit() {
   if (!CheckTables()) return;
+  // Found afresh at each failure: the handler outlives this run's manager.
+  engine::PlayerPrefs::SetFailureHandler([](const std::string&, bool diskFull) {
+    if (auto* m = engine::Engine::Get().FindObjectOfType<GameManager>()) m->OnStoreFailed(diskFull);
+  });
   levelConfigs = ConfigLoader::GetConfigsList<LevelConfig>(); // none: no rows
+  // The defaults of a first run and its first row of titles are one store operation.
+  PlayerPrefsScope scope;
   {
-    PlayerPrefsScope scope;
     CurClickCnt = CheckedCounter(keyBlessingCnt, GetIntData(keyBlessingCnt, 0), 0);
     CurLevel = GetIntData(keyLevel, 0);
     if (CurLevel == 0) {
@@ -158,6 +167,17 @@ void GameManager::ChangeRedBagWish(int changeVal) {
   if (refreshWishBadge) refreshWishBadge();
 }
 
+bool GameManager::PayLitRowWish() {
+  if (GetIntData(keyRandomTitlesWished, 0) == 1) return false;
+  const auto failures = engine::PlayerPrefs::failures();
+  {
+    PlayerPrefsScope scope;
+    SaveIntData(keyRandomTitlesWished, 1);
+    ChangeRedBagWish(1);
+  }
+  return engine::PlayerPrefs::failures() == failures; // not saved: not paid, the next redraw tries again
+}
+
 void GameManager::OnReset() {
   {
     PlayerPrefsScope scope;
@@ -166,6 +186,19 @@ void GameManager::OnReset() {
     DrawRandomTitles();
   }
   if (randomTitlesDrawn) randomTitlesDrawn();
+}
+
+void GameManager::OnStoreFailed(bool diskFull) {
+  CurClickCnt = std::max(0, GetIntData(keyBlessingCnt, 0));
+  CurLevel = std::max(1, GetIntData(keyLevel, 1));
+  CurClickReward = std::max(1, GetIntData(keyClickReward, 1));
+  CurRedBagCnt = std::max(0, GetIntData(keyRedBag, 0));
+  InitData();
+  randomTitles = GetDicStringData(keyRandomTitles);
+  if (storeResynced) storeResynced();
+  if (storeFailureTold_) return;
+  storeFailureTold_ = true;
+  ShowTips(diskFull ? kDiskFullTip : kStoreFailedTip);
 }
 
 BasePanel* GameManager::Push(UIPanelType type) {

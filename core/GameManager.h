@@ -88,6 +88,10 @@ public:
   const std::string keyAudioOpen = "AudioOpen";
   const std::string keyBGMOpen = "BGMOpen";
   const std::string keyUserArea = "UserArea";
+  // Not one of the player's 19 values (the cloud record does not carry it): 1 once the wish of the stored
+  // row of random titles has been paid, so a lit row pays one wish whatever restarts follow. A fresh row
+  // clears it in the same transaction that stores the row.
+  const std::string keyRandomTitlesWished = "RandomTitlesWished";
 
   // ---- hooks of the layers above ----
   static inline std::function<void()> initAdProviders;     // rewarded-video providers: start-up
@@ -96,6 +100,8 @@ public:
   static inline std::function<void()> refreshWishBadge;    // main screen: badge of the wish button
   // Main screen: a fresh row was drawn; hide the row until the next tap and redraw.
   static inline std::function<void()> randomTitlesDrawn;
+  // Main screen: the counters were read back from the store after a write failed; redraw from them.
+  static inline std::function<void()> storeResynced;
   // Give a pushed panel its text: the tip, the title of a red bag.
   static inline std::function<void(BasePanel*, const std::string&)> showTipsText;
   static inline std::function<void(BasePanel*, const std::string&)> initAwardPanel;
@@ -124,6 +130,10 @@ public:
   LevelRow GetTheLevelConfig(int level) const;
   bool AddBlessingCnt(int addVal);
   void ChangeRedBagWish(int changeVal);
+  // The wish of a fully lit row, paid once per row: the wish and the record of its payment are one store
+  // transaction. Answers true when it paid now, false when this row had paid already or the store could not
+  // take the payment.
+  bool PayLitRowWish();
   void OnReset();
   void ShowTips(const std::string& content);
   bool IsWebGL() const;
@@ -172,6 +182,12 @@ public:
   // A stored counter read at start: below its floor it is reported, and the floor is stored and answered.
   static int CheckedCounter(std::string_view key, int value, int floor);
 
+  // A write of the player's state did not reach the store (a full disk): the counters in memory are read
+  // back from the store, so that the screen shows what is saved, and the player is told once per run.
+  void OnStoreFailed(bool diskFull);
+  static constexpr const char* kDiskFullTip = "存储空间不足，进度暂时无法保存";
+  static constexpr const char* kStoreFailedTip = "进度保存失败，请稍后再试";
+
   // ---- host integration: clock, time conversions, picture capture and album (GameManagerHost.cpp) ----
   using TimePoint = std::chrono::system_clock::time_point;
   // The wall clock of the wish screens (first-wish day, shared-joy wait); tests set their own. Unset: the
@@ -212,4 +228,5 @@ private:
   std::string gameDataPath_{GameData::DefaultPath};
   engine::Component* adEffectRef_ = nullptr; // the designer's "adEffect", resolved at creation
   std::optional<bool> tablesGood_;
+  bool storeFailureTold_ = false;
 };

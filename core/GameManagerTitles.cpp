@@ -120,7 +120,9 @@ void GameManager::DrawRandomTitles() {
     if (!randomTitles.Add(title->Name, "0"))
       Debug::LogError("随机祝福语的掉落 {0} 重复给出了 \"{1}\"", dropId, title->Name);
   }
+  engine::PlayerPrefsScope scope;
   SaveAllStringDicData(keyRandomTitles, randomTitles);
+  SaveIntData(keyRandomTitlesWished, 0); // the fresh row's wish is still to be earned
 }
 
 void GameManager::SetRandomTitle() {

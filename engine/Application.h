@@ -3,6 +3,7 @@
 #include "engine/Math.h"
 
 #include <string>
+#include <system_error>
 
 namespace engine {
 
@@ -11,7 +12,12 @@ public:
   // The XDG data directory ($XDG_DATA_HOME/blessing, else ~/.local/share/blessing) unless set.
   static const std::string& persistentDataPath();
   static void SetPersistentDataPath(std::string dir);
+  // Empty when neither an absolute XDG_DATA_HOME nor HOME is set: a folder relative to wherever the game was
+  // started would make the same player a new one elsewhere, so the caller asks for --data-dir instead.
   static std::string DefaultDataPath();
+  // Makes the directory and every missing parent with mode 0700 (the player's data is the player's own);
+  // directories that exist keep their mode.
+  static void MakePrivateDirectory(const std::string& dir, std::error_code& ec);
 
   // Asks the front to end the run: OnApplicationQuit reaches every component, then the loop stops.
   static void Quit();

@@ -1,10 +1,16 @@
 #include "engine/Log.h"
 
+#include "engine/Application.h"
+
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
 #include <filesystem>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace engine {
 namespace {
@@ -46,9 +52,15 @@ void Debug::Init(const std::string& dataDir, LogLevel level) {
   std::vector<spdlog::sink_ptr> sinks{std::make_shared<spdlog::sinks::stderr_color_sink_mt>()};
   if (!dataDir.empty()) {
     std::error_code ec;
-    std::filesystem::create_directories(dataDir, ec);
+    Application::MakePrivateDirectory(dataDir, ec);
+    const std::string file = dataDir + "/blessing.log";
+    // The player's log is the player's own: made 0600 before the sink opens it.
+    if (int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600); fd >= 0) {
+      fchmod(fd, 0600);
+      close(fd);
+    }
     try {
-      sinks.push_back(std::make_shared<spdlog::sinks::basic_file_sink_mt>(dataDir + "/blessing.log", false));
+      sinks.push_back(std::make_shared<spdlog::sinks::basic_file_sink_mt>(file, false));
     } catch (const spdlog::spdlog_ex& e) {
       fmt::print(stderr, "cannot open the log file in {}: {}\n", dataDir, e.what());
     }

@@ -1,10 +1,12 @@
 #include "engine/PlayerPrefs.h"
 
+#include "engine/Application.h"
 #include "engine/Log.h"
 
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -17,6 +19,9 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <vector>
+
+#include <fmt/ranges.h>
 
 namespace engine {
 namespace {
@@ -135,6 +140,7 @@ struct Store {
   sqlite3_stmt* rollback = nullptr;
   bool inTransaction = false;
   int commitsSinceCheckpoint = 0;
+  bool hadWal = true, hadShm = true; // before this open: a refused open removes what it made
   Checkpointer checkpointer;
   // Every row, read at open and kept in step with each successful write: this process is the only writer
   // (the lock file), and a get that goes to SQLite pays for the WAL's shared-memory locks on every call.
@@ -143,6 +149,41 @@ struct Store {
 
 Store* g_store = nullptr;
 int g_scopeDepth = 0;
+bool g_scopeFailed = false;       // a write of the open scope failed: the scope was rolled back
+std::string g_scopeFailure;       // what failed first, told when the outermost scope ends
+bool g_scopeFailureFull = false;
+uint64_t g_commits = 0;
+uint64_t g_failures = 0;
+PlayerPrefs::FailureHandler g_onFailure;
+std::function<void()> g_writeHook;
+
+bool IsDiskFull(sqlite3* db, int rc) {
+  if ((rc & 0xff) == SQLITE_FULL) return true;
+  const int err = db ? sqlite3_system_errno(db) : 0;
+  return (rc & 0xff) == SQLITE_IOERR && (err == ENOSPC || err == EDQUOT);
+}
+
+// The handler may write again (a screen that redraws); a failure of those writes is only logged.
+void Tell(const std::string& message, bool diskFull) {
+  ++g_failures;
+  static bool telling = false;
+  if (!g_onFailure || telling) return;
+  telling = true;
+  g_onFailure(message, diskFull);
+  telling = false;
+}
+
+// A failed write: outside a scope the handler hears of it at once; inside one, when the outermost ends.
+void Report(const std::string& message, bool diskFull) {
+  if (g_scopeDepth > 0) {
+    if (g_scopeFailure.empty()) {
+      g_scopeFailure = message;
+      g_scopeFailureFull = diskFull;
+    }
+    return;
+  }
+  Tell(message, diskFull);
+}
 
 // Resets a reused statement however the step ended.
 class Use {
@@ -183,6 +224,7 @@ void ReleaseLock(Store& s) {
 }
 
 void Committed(Store& s) {
+  ++g_commits;
   if (++s.commitsSinceCheckpoint >= kCommitsPerCheckpoint) {
     s.commitsSinceCheckpoint = 0;
     s.checkpointer.Request();
@@ -190,16 +232,46 @@ void Committed(Store& s) {
 }
 
 bool BeginTransaction(Store& s);
+bool LoadRows(Store& s, std::string* why);
+
+// A write of the open scope failed: whatever SQLite kept of the transaction is rolled back, the rows in
+// memory are read again, and the scope's later writes are skipped.
+void FailScope(Store& s) {
+  g_scopeFailed = true;
+  if (!sqlite3_get_autocommit(s.db)) {
+    Use use(s.rollback);
+    sqlite3_step(s.rollback);
+  }
+  s.inTransaction = false;
+  std::string why;
+  if (!LoadRows(s, &why)) Debug::LogError("player store {}: cannot be read again: {}", s.path, why);
+}
 
 // One write: committed at once outside a scope, part of the scope's transaction inside one (begun by its
 // first write, so that a scope that writes nothing costs nothing). Answers whether it reached the database,
 // so that the rows in memory follow only what was written.
 bool Write(Store& s, sqlite3_stmt* stmt, const char* operation, std::string_view key) {
-  if (g_scopeDepth > 0 && !s.inTransaction) BeginTransaction(s);
+  if (g_scopeDepth > 0 && g_scopeFailed) {
+    sqlite3_reset(stmt);
+    Debug::LogWarning("player store {}: {} of key \"{}\" skipped: an earlier write of this operation failed", s.path,
+                      operation, key);
+    return false;
+  }
+  if (g_scopeDepth > 0 && !s.inTransaction && !BeginTransaction(s)) {
+    sqlite3_reset(stmt);
+    FailScope(s);
+    return false;
+  }
+  if (g_writeHook) g_writeHook();
   Use use(stmt);
   int rc = sqlite3_step(stmt);
   if (rc != SQLITE_DONE) {
-    Debug::LogError("player store {}: {} of key \"{}\" failed: {}", s.path, operation, key, SqliteMessage(s.db, rc));
+    const bool full = IsDiskFull(s.db, rc);
+    std::string message = fmt::format("player store {}: {} of key \"{}\" failed: {}", s.path, operation, key,
+                                      SqliteMessage(s.db, rc));
+    Debug::LogError("{}", message);
+    if (g_scopeDepth > 0) FailScope(s);
+    Report(message, full);
     return false;
   }
   if (!s.inTransaction) Committed(s);
@@ -256,7 +328,12 @@ bool Fail(Store& s, std::string message, std::string* error) {
   Debug::LogError("{}", message);
   if (error) *error = std::move(message);
   Finalize(s);
-  if (s.db) sqlite3_close(s.db);
+  if (s.db) {
+    sqlite3_close(s.db);
+    std::error_code ec;
+    if (!s.hadWal) fs::remove(s.path + "-wal", ec);
+    if (!s.hadShm) fs::remove(s.path + "-shm", ec);
+  }
   s.db = nullptr;
   ReleaseLock(s);
   return false;
@@ -269,26 +346,96 @@ bool Prepare(Store& s, sqlite3_stmt** out, const char* sql, std::string* why) {
   return false;
 }
 
-bool OpenStore(Store& s, const std::string& dataDir, std::string* error) {
+bool IsFullErrno(int err) { return err == ENOSPC || err == EDQUOT; }
+
+// A full disk is no fault of the store: the player is told what to free, not to move a good store away.
+std::string DiskFullMessage(const std::string& path) {
   std::error_code ec;
-  fs::create_directories(dataDir, ec);
-  if (ec)
-    return Fail(s,
-                fmt::format("The data directory {} cannot be created ({}). Choose a writable data directory "
-                            "(--data-dir) and start the game again.",
-                            dataDir, ec.message()),
-                error);
+  const auto space = fs::space(fs::path(path).parent_path(), ec);
+  const std::string free = ec ? std::string() : fmt::format(" ({} KiB free)", space.available / 1024);
+  return fmt::format("The disk that holds the player store {} is full{}, so the game cannot save. Free some space "
+                     "on that disk (delete files you no longer need, empty the trash) and start the game again; the "
+                     "store was left as it was.",
+                     path, free);
+}
+
+// The layout is this store's when the file holds no table yet (a new store) or exactly the table "prefs"
+// with this store's columns. Reads only; `rc` keeps SQLite's answer when the reading itself failed.
+bool CheckLayout(Store& s, std::string* why, int* rc) {
+  auto collect = [&](const char* sql, std::vector<std::string>& out, int column) {
+    sqlite3_stmt* st = nullptr;
+    *rc = sqlite3_prepare_v2(s.db, sql, -1, &st, nullptr);
+    if (*rc == SQLITE_OK)
+      while ((*rc = sqlite3_step(st)) == SQLITE_ROW) {
+        auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
+        out.emplace_back(t ? t : "");
+      }
+    if (*rc == SQLITE_DONE) *rc = SQLITE_OK;
+    if (*rc != SQLITE_OK) *why = SqliteMessage(s.db, *rc);
+    sqlite3_finalize(st);
+    return *rc == SQLITE_OK;
+  };
+  std::vector<std::string> tables, columns;
+  if (!collect("SELECT name FROM sqlite_schema WHERE type='table' AND name NOT LIKE 'sqlite%' ORDER BY name", tables,
+               0))
+    return false;
+  if (tables.empty()) return true;
+  if (tables != std::vector<std::string>{"prefs"}) {
+    *why = fmt::format("it holds the tables {} of another program", fmt::join(tables, ", "));
+    return false;
+  }
+  if (!collect("PRAGMA table_info(prefs)", columns, 1)) return false;
+  if (columns != std::vector<std::string>{"key", "int_value", "text_value"}) {
+    *why = fmt::format("its table \"prefs\" has the columns {} of another layout", fmt::join(columns, ", "));
+    return false;
+  }
+  return true;
+}
+
+// SQLite's quick check: every page of every table and index is read and its structure checked, which for a
+// store of this size costs little (bench_prefs measures it). Answers the problems it found, or empty.
+std::string QuickCheck(Store& s) {
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(s.db, "PRAGMA quick_check(3)", -1, &st, nullptr);
+  std::vector<std::string> lines;
+  if (rc == SQLITE_OK)
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+      lines.emplace_back(t ? t : "");
+    }
+  std::string failed = rc == SQLITE_DONE ? std::string() : SqliteMessage(s.db, rc);
+  sqlite3_finalize(st);
+  if (!failed.empty()) return failed;
+  if (lines == std::vector<std::string>{"ok"}) return {};
+  return fmt::format("{}", fmt::join(lines, "; "));
+}
+
+bool OpenStore(Store& s, const std::string& dataDir, std::string* error) {
   s.path = dataDir + "/prefs.sqlite";
   s.lockPath = s.path + ".lock";
+  std::error_code ec;
+  Application::MakePrivateDirectory(dataDir, ec);
+  if (ec)
+    return Fail(s,
+                IsFullErrno(ec.value())
+                    ? DiskFullMessage(s.path)
+                    : fmt::format("The data directory {} cannot be created ({}). Choose a writable data directory "
+                                  "(--data-dir) and start the game again.",
+                                  dataDir, ec.message()),
+                error);
 
   // The lock comes first, so that a second copy of the game touches nothing of the store.
-  s.lockFd = open(s.lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (s.lockFd < 0)
+  s.lockFd = open(s.lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (s.lockFd < 0) {
+    const int err = errno;
     return Fail(s,
-                fmt::format("The player store {} cannot be locked: its lock file {} cannot be opened ({}). Check "
-                            "the permissions of the data directory and start the game again.",
-                            s.path, s.lockPath, std::strerror(errno)),
+                IsFullErrno(err)
+                    ? DiskFullMessage(s.path)
+                    : fmt::format("The player store {} cannot be locked: its lock file {} cannot be opened ({}). "
+                                  "Check the permissions of the data directory and start the game again.",
+                                  s.path, s.lockPath, std::strerror(err)),
                 error);
+  }
   if (flock(s.lockFd, LOCK_EX | LOCK_NB) != 0) {
     int err = errno;
     if (err == EWOULDBLOCK)
@@ -300,6 +447,7 @@ bool OpenStore(Store& s, const std::string& dataDir, std::string* error) {
                   error);
     return Fail(s, fmt::format("The player store {} cannot be locked ({}).", s.path, std::strerror(err)), error);
   }
+  fchmod(s.lockFd, 0600); // a lock file of an earlier version may be readable by others
 
   const std::string untouched = "The file was left untouched: move it away (or restore it from a backup) and "
                                 "start the game again to begin with a fresh store.";
@@ -308,6 +456,23 @@ bool OpenStore(Store& s, const std::string& dataDir, std::string* error) {
     return Fail(s, fmt::format("The player store {} is not an SQLite database: {}. {}", s.path, why, untouched),
                 error);
 
+  // A new store is made here with mode 0600: SQLite gives its WAL and shared-memory files the database's mode.
+  if (!fs::exists(s.path, ec)) {
+    int fd = open(s.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) {
+      const int err = errno;
+      return Fail(s,
+                  IsFullErrno(err) ? DiskFullMessage(s.path)
+                                   : fmt::format("The player store {} cannot be created ({}). Check the permissions "
+                                                 "of the data directory and start the game again.",
+                                                 s.path, std::strerror(err)),
+                  error);
+    }
+    if (fd >= 0) close(fd);
+  }
+
+  s.hadWal = fs::exists(s.path + "-wal", ec);
+  s.hadShm = fs::exists(s.path + "-shm", ec);
   int rc = sqlite3_open_v2(s.path.c_str(), &s.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                            nullptr);
   if (rc != SQLITE_OK)
@@ -317,15 +482,47 @@ bool OpenStore(Store& s, const std::string& dataDir, std::string* error) {
                 error);
   sqlite3_extended_result_codes(s.db, 1);
   sqlite3_busy_timeout(s.db, 5000);
+  // Until the file has passed its checks, closing must not checkpoint a WAL into it.
+  sqlite3_db_config(s.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+
+  // Everything is checked before anything is changed: the journal mode below rewrites the file's header.
+  if (!CheckLayout(s, &why, &rc)) {
+    const bool damaged = (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB;
+    if (rc != SQLITE_OK && !damaged)
+      return Fail(s, fmt::format("The player store {} cannot be read: {}. {}", s.path, why, untouched), error);
+    if (!damaged)
+      return Fail(s, fmt::format("The player store {} is not a store of this game: {}. {}", s.path, why, untouched),
+                  error);
+  }
+  std::string damage = why;
+  if (damage.empty()) damage = QuickCheck(s);
+  if (!damage.empty())
+    return Fail(s,
+                fmt::format("The player store {} is damaged (SQLite's check of it found: {}). The file was left "
+                            "untouched: restore it from a backup, or move it away to begin with a fresh store, and "
+                            "start the game again.",
+                            s.path, damage),
+                error);
+
   // A new store gets small pages: a commit writes every changed page to the WAL, and the store's rows are
   // short, so 1 KiB pages cut the bytes of each write by three quarters (an existing file keeps its pages).
-  // journal_mode reads the header first, so a damaged file fails here before anything is written.
-  if (!Exec(s.db, "PRAGMA page_size=1024", &why) || !Exec(s.db, "PRAGMA journal_mode=WAL", &why) ||
-      !Exec(s.db, "PRAGMA synchronous=NORMAL", &why) ||
-      !Exec(s.db, "PRAGMA wal_autocheckpoint=0", &why) || !Exec(s.db, "SELECT count(*) FROM sqlite_schema", &why))
-    return Fail(s, fmt::format("The player store {} cannot be read: {}. {}", s.path, why, untouched), error);
-  if (!Exec(s.db, kSchema, &why))
-    return Fail(s, fmt::format("The player store {} cannot be set up: {}. {}", s.path, why, untouched), error);
+  auto setUp = [&](const char* sql, const char* what) {
+    char* msg = nullptr;
+    int code = sqlite3_exec(s.db, sql, nullptr, nullptr, &msg);
+    if (code == SQLITE_OK) return true;
+    why = fmt::format("{} (code {})", msg ? msg : sqlite3_errstr(code), code);
+    sqlite3_free(msg);
+    Fail(s,
+         IsDiskFull(s.db, code) ? DiskFullMessage(s.path)
+                                : fmt::format("The player store {} cannot be {}: {}. {}", s.path, what, why, untouched),
+         error);
+    return false;
+  };
+  if (!setUp("PRAGMA page_size=1024; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; "
+             "PRAGMA wal_autocheckpoint=0",
+             "read") ||
+      !setUp(kSchema, "set up"))
+    return false;
 
   const bool prepared =
       LoadRows(s, &why) &&
@@ -341,10 +538,10 @@ bool OpenStore(Store& s, const std::string& dataDir, std::string* error) {
       Prepare(s, &s.begin, "BEGIN IMMEDIATE", &why) && Prepare(s, &s.commit, "COMMIT", &why) &&
       Prepare(s, &s.rollback, "ROLLBACK", &why);
   if (!prepared)
-    return Fail(s,
-                fmt::format("The player store {} holds a table \"prefs\" of another layout: {}. {}", s.path, why,
-                            untouched),
-                error);
+    return Fail(s, fmt::format("The player store {} cannot be read: {}. {}", s.path, why, untouched), error);
+  sqlite3_db_config(s.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  // Files of an earlier version may be readable by others.
+  for (const char* suffix : {"", "-wal", "-shm"}) chmod((s.path + suffix).c_str(), 0600);
 
   if (!s.checkpointer.Start(s.path))
     Debug::LogWarning("player store {}: no background checkpoint connection; checkpoints wait for Flush", s.path);
@@ -355,7 +552,9 @@ bool BeginTransaction(Store& s) {
   Use use(s.begin);
   int rc = sqlite3_step(s.begin);
   if (rc != SQLITE_DONE) {
-    Debug::LogError("player store {}: cannot begin a transaction: {}", s.path, SqliteMessage(s.db, rc));
+    std::string message = fmt::format("player store {}: cannot begin a transaction: {}", s.path, SqliteMessage(s.db, rc));
+    Debug::LogError("{}", message);
+    Report(message, IsDiskFull(s.db, rc));
     return false;
   }
   s.inTransaction = true;
@@ -364,23 +563,22 @@ bool BeginTransaction(Store& s) {
 
 void CommitTransaction(Store& s) {
   if (!s.inTransaction) return;
-  s.inTransaction = false;
+  if (g_writeHook) g_writeHook();
   int rc;
   {
     Use use(s.commit);
     rc = sqlite3_step(s.commit);
   }
   if (rc == SQLITE_DONE) {
+    s.inTransaction = false;
     Committed(s);
     return;
   }
-  Debug::LogError("player store {}: the grouped writes could not be committed: {}", s.path, SqliteMessage(s.db, rc));
-  if (!sqlite3_get_autocommit(s.db)) {
-    Use use(s.rollback);
-    sqlite3_step(s.rollback);
-  }
-  std::string why;
-  if (!LoadRows(s, &why)) Debug::LogError("player store {}: cannot be read again: {}", s.path, why);
+  std::string message = fmt::format("player store {}: the grouped writes could not be committed: {}", s.path,
+                                    SqliteMessage(s.db, rc));
+  Debug::LogError("{}", message);
+  FailScope(s);
+  Report(message, IsDiskFull(s.db, rc));
 }
 
 void SyncDirectory(const std::string& path) {
@@ -524,10 +722,26 @@ void PlayerPrefs::Idle() {
   g_store->checkpointer.Request();
 }
 
+void PlayerPrefs::SetFailureHandler(FailureHandler handler) { g_onFailure = std::move(handler); }
+
+uint64_t PlayerPrefs::commits() { return g_commits; }
+
+uint64_t PlayerPrefs::failures() { return g_failures; }
+
+void PlayerPrefs::SetWriteHook(std::function<void()> hook) { g_writeHook = std::move(hook); }
+
 PlayerPrefsScope::PlayerPrefsScope() { ++g_scopeDepth; }
 
 PlayerPrefsScope::~PlayerPrefsScope() {
-  if (--g_scopeDepth == 0 && g_store) CommitTransaction(*g_store);
+  if (g_scopeDepth == 1 && g_store) CommitTransaction(*g_store); // still inside: a failure is kept for below
+  if (--g_scopeDepth > 0) return;
+  const bool failed = g_scopeFailed || !g_scopeFailure.empty();
+  std::string message = std::move(g_scopeFailure);
+  const bool full = g_scopeFailureFull;
+  g_scopeFailed = false;
+  g_scopeFailure.clear();
+  g_scopeFailureFull = false;
+  if (failed) Tell(message, full);
 }
 
 } // namespace engine

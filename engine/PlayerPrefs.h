@@ -12,8 +12,17 @@
 // value) writes nothing.
 // Durability: every set outside a scope is committed before it returns, so killing the process loses no
 // write that returned. Flush (focus loss, quit) makes everything durable against a power cut as well.
+// A write that fails (a full disk) changes nothing in memory either: a failed write inside a scope rolls
+// the whole scope back, and the writes after it in that scope are skipped. The failure handler hears of it
+// once per failed write outside a scope, or once per failed scope when the outermost scope ends.
+//
+// Open checks the file before it changes anything: a file that is not a store of this layout, or one that
+// SQLite's quick check finds damaged, is refused and left as it was. The data directory it makes is 0700
+// and the store's files are 0600: the player's data is the player's own.
 // All functions belong to the game thread. Any call on a store that is not open logs one error line and
 // answers the default (or does nothing).
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +53,17 @@ public:
   // The game thread has a quiet moment: hand deferred housekeeping (the WAL checkpoint) to the background
   // connection now. Never blocks.
   static void Idle();
+
+  // Told of every write that did not reach the store; diskFull when the disk (or the quota) is full.
+  using FailureHandler = std::function<void(const std::string& message, bool diskFull)>;
+  static void SetFailureHandler(FailureHandler handler);
+  // Commits that reached the store since the process started: one per set outside a scope, one per scope.
+  static uint64_t commits();
+  // Writes (outside a scope) and scopes that failed since the process started: an operation that compares
+  // it before and after knows whether it was saved.
+  static uint64_t failures();
+  // Tests: runs before each write statement and each commit reaches SQLite (a kill test stops there).
+  static void SetWriteHook(std::function<void()> hook);
 };
 
 // Writes made while a scope lives commit together when the outermost scope ends (scopes nest). The

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <limits>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -31,6 +32,7 @@ Registry& Reg() {
   return r;
 }
 const std::string kEmpty;
+constexpr int kMaxNodeDepth = 64;
 
 struct PendingBind {
   Component* component;
@@ -42,19 +44,67 @@ struct PendingBind {
 struct BuildContext {
   std::vector<PendingBind> binds;
   std::string error; // the first fault
-  int depth = 0;
-  void Fail(const std::string& file, const std::string& node, const std::string& what) {
-    if (error.empty()) error = fmt::format("{}: node '{}': {}", file, node, what);
+  int depth = 0;     // nested templates
+  int nodeDepth = 0; // children within one template
+  // The node being built or bound: where a fault that the JSON library raises is reported.
+  std::string file, node;
+  void Fail(const std::string& f, const std::string& n, const std::string& what) {
+    if (error.empty()) error = fmt::format("{}: node '{}': {}", f, n, what);
+  }
+  void At(const std::string& f, const std::string& n) {
+    file = f;
+    node = n;
   }
 };
 
-bool ReadVec(const json& j, Vector2& out) {
-  if (j.is_number()) {
-    out = {j.get<float>(), j.get<float>()};
+// A JSON value the loader met without a check of its own (a text where a number belongs, a number beyond
+// the range of its field): reported like every other template fault instead of ending the game.
+template <class F> bool Guarded(BuildContext& ctx, F&& build) {
+  try {
+    build();
+    return true;
+  } catch (const json::exception& e) {
+    ctx.Fail(ctx.file, ctx.node, e.what());
+  } catch (const std::exception& e) {
+    ctx.Fail(ctx.file, ctx.node, e.what());
+  }
+  return false;
+}
+
+// A float field: a number beyond the range of a float is a fault, not a silent infinity.
+bool ReadFloat(const json& j, float& out) {
+  if (!j.is_number()) return false;
+  const double d = j.get<double>();
+  if (!(d >= -std::numeric_limits<float>::max() && d <= std::numeric_limits<float>::max())) return false;
+  out = static_cast<float>(d);
+  return true;
+}
+
+// An int field: whole numbers that an int holds.
+bool ReadInt(const json& j, int& out) {
+  if (j.is_number_integer() && !j.is_number_unsigned()) {
+    const auto n = j.get<long long>();
+    if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max()) return false;
+    out = static_cast<int>(n);
     return true;
   }
-  if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number()) return false;
-  out = {j[0].get<float>(), j[1].get<float>()};
+  if (j.is_number_unsigned()) {
+    const auto n = j.get<unsigned long long>();
+    if (n > static_cast<unsigned long long>(std::numeric_limits<int>::max())) return false;
+    out = static_cast<int>(n);
+    return true;
+  }
+  return false;
+}
+
+bool ReadVec(const json& j, Vector2& out) {
+  float x = 0, y = 0;
+  if (ReadFloat(j, x)) {
+    out = {x, x};
+    return true;
+  }
+  if (!j.is_array() || j.size() != 2 || !ReadFloat(j[0], x) || !ReadFloat(j[1], y)) return false;
+  out = {x, y};
   return true;
 }
 
@@ -71,8 +121,9 @@ void ApplyRect(const json& r, GameObject* o, BuildContext& ctx, const std::strin
       continue;
     }
     if (k == "rot") {
-      if (!val.is_number()) ctx.Fail(file, node, "rect.rot is not a number");
-      else t.SetLocalRotation(val.get<float>());
+      float rot = 0;
+      if (!ReadFloat(val, rot)) ctx.Fail(file, node, "rect.rot is not a number");
+      else t.SetLocalRotation(rot);
       continue;
     }
     if (!ReadVec(val, v)) {
@@ -108,8 +159,14 @@ GameObject* BuildNested(const json& node, GameObject* parent, BuildContext& ctx,
   GameObject* o = BuildNode(prefab->data->root, parent, ctx, prefab->data->file, path);
   --ctx.depth;
   if (!o) return nullptr;
-  if (node.contains("name") && node["name"].is_string()) o->name = node["name"].get<std::string>();
-  if (node.contains("active") && node["active"].is_boolean()) o->SetActive(node["active"].get<bool>());
+  if (node.contains("name")) {
+    if (node["name"].is_string()) o->name = node["name"].get<std::string>();
+    else ctx.Fail(file, path, "\"name\" is not a text");
+  }
+  if (node.contains("active")) {
+    if (node["active"].is_boolean()) o->SetActive(node["active"].get<bool>());
+    else ctx.Fail(file, path, "\"active\" is not true or false");
+  }
   if (node.contains("rect")) ApplyRect(node["rect"], o, ctx, file, path);
   return o;
 }
@@ -120,8 +177,17 @@ GameObject* BuildNode(const json& node, GameObject* parent, BuildContext& ctx, c
     ctx.Fail(file, parentPath, "a node is not an object");
     return nullptr;
   }
-  std::string name = node.value("name", std::string("GameObject"));
+  std::string name = "GameObject";
+  if (auto it = node.find("name"); it != node.end()) {
+    if (it->is_string()) {
+      name = it->get<std::string>();
+    } else {
+      ctx.Fail(file, parentPath.empty() ? std::string("(root)") : parentPath, "a node's \"name\" is not a text");
+      return nullptr;
+    }
+  }
   std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+  ctx.At(file, path);
   if (node.contains("prefab")) return BuildNested(node, parent, ctx, file, path);
 
   GameObject* o = GameObject::Create(name, parent);
@@ -138,7 +204,12 @@ GameObject* BuildNode(const json& node, GameObject* parent, BuildContext& ctx, c
     if (!comps.is_array()) ctx.Fail(file, path, "\"components\" is not a list");
     else
       for (const json& entry : comps) {
-        std::string type = entry.is_object() ? entry.value("type", std::string()) : std::string();
+        auto typeIt = entry.is_object() ? entry.find("type") : entry.end();
+        if (!entry.is_object() || typeIt == entry.end() || !typeIt->is_string()) {
+          ctx.Fail(file, path, "a component entry needs a \"type\" that is a text");
+          continue;
+        }
+        std::string type = typeIt->get<std::string>();
         auto c = ComponentRegistry::Create(type);
         if (!c) {
           ctx.Fail(file, path, fmt::format("unknown component type \"{}\"", type));
@@ -150,9 +221,15 @@ GameObject* BuildNode(const json& node, GameObject* parent, BuildContext& ctx, c
   }
   if (node.contains("children")) {
     const json& kids = node["children"];
-    if (!kids.is_array()) ctx.Fail(file, path, "\"children\" is not a list");
-    else
+    if (!kids.is_array()) {
+      ctx.Fail(file, path, "\"children\" is not a list");
+    } else if (ctx.nodeDepth >= kMaxNodeDepth) {
+      ctx.Fail(file, path, fmt::format("children nest deeper than {} levels", kMaxNodeDepth));
+    } else {
+      ++ctx.nodeDepth;
       for (const json& child : kids) BuildNode(child, o, ctx, file, path);
+      --ctx.nodeDepth;
+    }
   }
   return o;
 }
@@ -163,10 +240,12 @@ public:
   JsonBinder(const PendingBind& p, BuildContext& ctx) : p_(p), ctx_(ctx) {}
 
   void Field(const char* n, int& v) override {
-    if (auto* j = Take(n)) j->is_number_integer() || j->is_number_unsigned() ? void(v = j->get<int>()) : Bad(n, "an integer");
+    if (auto* j = Take(n))
+      if (!ReadInt(*j, v)) Bad(n, "an integer that an int holds");
   }
   void Field(const char* n, float& v) override {
-    if (auto* j = Take(n)) j->is_number() ? void(v = j->get<float>()) : Bad(n, "a number");
+    if (auto* j = Take(n))
+      if (!ReadFloat(*j, v)) Bad(n, "a number that a float holds");
   }
   void Field(const char* n, bool& v) override {
     if (auto* j = Take(n)) j->is_boolean() ? void(v = j->get<bool>()) : Bad(n, "true or false");
@@ -182,9 +261,15 @@ public:
     if (auto* j = Take(n))
       if (!ReadVec(*j, v)) Bad(n, "[x, y]");
   }
-  void Field(const char* n, std::vector<int>& v) override { List(n, v, [](const json& e) { return e.is_number_integer(); }); }
-  void Field(const char* n, std::vector<float>& v) override { List(n, v, [](const json& e) { return e.is_number(); }); }
-  void Field(const char* n, std::vector<std::string>& v) override { List(n, v, [](const json& e) { return e.is_string(); }); }
+  void Field(const char* n, std::vector<int>& v) override { List(n, v, ReadInt); }
+  void Field(const char* n, std::vector<float>& v) override { List(n, v, ReadFloat); }
+  void Field(const char* n, std::vector<std::string>& v) override {
+    List(n, v, [](const json& e, std::string& out) {
+      if (!e.is_string()) return false;
+      out = e.get<std::string>();
+      return true;
+    });
+  }
   void Field(const char* n, GameObject*& v) override {
     if (auto* j = Take(n)) v = Object(n, *j);
   }
@@ -253,7 +338,7 @@ public:
     for (auto& [k, v] : p_.entry->items())
       if (k != "type" && !used_.count(k))
         ctx_.Fail(p_.file, p_.nodePath,
-                  fmt::format("component {} has no field \"{}\"", p_.entry->value("type", std::string()), k));
+                  fmt::format("component {} has no field \"{}\"", ComponentRegistry::NameOf(*p_.component), k));
   }
 
 protected:
@@ -280,11 +365,14 @@ private:
     }
     return j;
   }
-  template <class T, class P>
-  void List(const char* n, std::vector<T>& v, P ok) {
+  template <class T, class R>
+  void List(const char* n, std::vector<T>& v, R read) {
     if (auto* j = TakeList(n)) {
       v.clear();
-      for (auto& e : *j) ok(e) ? v.push_back(e.get<T>()) : Bad(n, "a list of values of one kind");
+      for (auto& e : *j) {
+        T item{};
+        read(e, item) ? v.push_back(std::move(item)) : Bad(n, "a list of values of one kind");
+      }
     }
   }
   void Bad(const char* n, const char* want) {
@@ -325,32 +413,64 @@ private:
   std::set<std::string> used_;
 };
 
-// Binds, then either runs Awake everywhere or throws the half-built trees away and reports the first fault.
-bool Finish(BuildContext& ctx, const std::vector<GameObject*>& roots) {
-  if (ctx.error.empty())
-    for (auto& b : ctx.binds) {
-      JsonBinder binder(b, ctx);
-      b.component->Bind(binder);
-      binder.Finish();
+// The objects a failed build made under `parent` since it had `before` children: never awoken, so they go at
+// once, with no lifecycle callbacks.
+void DropNew(GameObject* parent, int before) {
+  GameObject* p = parent ? parent : Engine::Get().sceneRoot();
+  auto& kids = const_cast<std::vector<std::unique_ptr<GameObject>>&>(p->children());
+  if (static_cast<int>(kids.size()) > before) kids.erase(kids.begin() + before, kids.end());
+  Engine::MarkDirty();
+}
+
+// Binds every pending component; false with the first fault in the context.
+bool BindAll(BuildContext& ctx) {
+  if (!ctx.error.empty()) return false;
+  for (auto& b : ctx.binds) {
+    ctx.At(b.file, b.nodePath);
+    if (!Guarded(ctx, [&] {
+          JsonBinder binder(b, ctx);
+          b.component->Bind(binder);
+          binder.Finish();
+        }) ||
+        !ctx.error.empty())
+      return false;
+  }
+  return true;
+}
+
+// Builds the nodes of a template (one root, or a scene's list) under `parent`, binds them and, when asked,
+// runs Awake. On a fault nothing is left behind and the answer is false with the fault in `error`.
+bool Build(const PrefabData& data, const json* single, GameObject* parent, bool awake, std::vector<GameObject*>& roots,
+           std::string& error) {
+  BuildContext ctx;
+  ctx.At(data.file, "");
+  GameObject* holder = parent ? parent : Engine::Get().sceneRoot();
+  const int before = holder->childCount();
+  const bool built = Guarded(ctx, [&] {
+    if (single) {
+      if (GameObject* o = BuildNode(*single, parent, ctx, data.file, "")) roots.push_back(o);
+    } else {
+      for (const json& node : data.root["objects"])
+        if (GameObject* o = BuildNode(node, parent, ctx, data.file, "")) roots.push_back(o);
     }
-  if (!ctx.error.empty()) {
-    Debug::LogError("cannot instantiate {}", ctx.error);
-    for (GameObject* r : roots) {
-      GameObject* p = r->parent() ? r->parent() : Engine::Get().sceneRoot();
-      for (int i = 0; i < p->childCount(); ++i)
-        if (p->GetChild(i) == r) {
-          // Never awoken: dropped at once, with no lifecycle callbacks.
-          auto& kids = const_cast<std::vector<std::unique_ptr<GameObject>>&>(p->children());
-          kids.erase(kids.begin() + i);
-          break;
-        }
-    }
-    Engine::MarkDirty();
+  });
+  if (built && ctx.error.empty() && single && roots.empty()) ctx.error = data.file + ": nothing to build";
+  if (!built || !BindAll(ctx)) {
+    error = ctx.error;
+    roots.clear();
+    DropNew(parent, before);
     return false;
+  }
+  if (!awake) {
+    roots.clear();
+    DropNew(parent, before);
+    return true;
   }
   for (auto& b : ctx.binds) Component::RunAwake(b.component);
   return true;
 }
+
+bool IsScene(const json& root) { return root.is_object() && root.contains("objects") && root["objects"].is_array(); }
 
 } // namespace
 
@@ -377,16 +497,11 @@ bool ComponentRegistry::Has(const std::string& name) { return Reg().factories.co
 std::shared_ptr<Prefab> ParsePrefab(std::string_view text, std::string name) {
   auto data = std::make_shared<PrefabData>();
   data->file = name;
-  data->root = json::parse(text, nullptr, false);
-  if (data->root.is_discarded()) {
-    try {
-      auto again = json::parse(text);
-      (void)again;
-    } catch (const json::parse_error& e) {
-      Debug::LogError("cannot parse {}: {}", name, e.what());
-      return nullptr;
-    }
-    Debug::LogError("cannot parse {}", name);
+  try {
+    data->root = json::parse(text);
+  } catch (const json::exception& e) {
+    // Syntax errors, and numbers beyond the range of a double ("1e999"), which the library reports apart.
+    Debug::LogError("cannot parse {}: {}", name, e.what());
     return nullptr;
   }
   auto p = std::make_shared<Prefab>();
@@ -397,14 +512,13 @@ std::shared_ptr<Prefab> ParsePrefab(std::string_view text, std::string name) {
 
 GameObject* Instantiate(const Prefab& prefab, GameObject* parent) {
   if (!prefab.data) return nullptr;
-  BuildContext ctx;
-  GameObject* root = BuildNode(prefab.data->root, parent, ctx, prefab.data->file, "");
-  if (!root) {
-    if (ctx.error.empty()) ctx.error = prefab.data->file + ": nothing to build";
-    Debug::LogError("cannot instantiate {}", ctx.error);
+  std::vector<GameObject*> roots;
+  std::string error;
+  if (!Build(*prefab.data, &prefab.data->root, parent, true, roots, error)) {
+    Debug::LogError("cannot instantiate {}", error);
     return nullptr;
   }
-  return Finish(ctx, {root}) ? root : nullptr;
+  return roots.front();
 }
 
 GameObject* Instantiate(std::string_view path, GameObject* parent) {
@@ -412,19 +526,34 @@ GameObject* Instantiate(std::string_view path, GameObject* parent) {
   return prefab ? Instantiate(*prefab, parent) : nullptr;
 }
 
+bool CheckPrefab(std::string_view path, std::string* error) {
+  auto prefab = Resources::LoadPrefab(path);
+  if (!prefab || !prefab->data) {
+    if (error)
+      *error = Resources::Locate(path, {".json"}).empty() ? fmt::format("{} is missing", path)
+                                                          : fmt::format("{} does not parse as JSON", path);
+    return false;
+  }
+  std::vector<GameObject*> roots;
+  std::string why;
+  const bool scene = IsScene(prefab->data->root);
+  if (Build(*prefab->data, scene ? nullptr : &prefab->data->root, nullptr, false, roots, why)) return true;
+  if (error) *error = why;
+  return false;
+}
+
 bool LoadScene(std::string_view path) {
   auto prefab = Resources::LoadPrefab(path);
   if (!prefab) return false;
-  const json& root = prefab->data->root;
-  BuildContext ctx;
-  std::vector<GameObject*> roots;
-  if (!root.is_object() || !root.contains("objects") || !root["objects"].is_array()) {
+  if (!IsScene(prefab->data->root)) {
     Debug::LogError("cannot load scene {}: it needs a list \"objects\"", prefab->data->file);
     return false;
   }
-  for (const json& node : root["objects"])
-    if (GameObject* o = BuildNode(node, nullptr, ctx, prefab->data->file, "")) roots.push_back(o);
-  return Finish(ctx, roots);
+  std::vector<GameObject*> roots;
+  std::string error;
+  if (Build(*prefab->data, nullptr, nullptr, true, roots, error)) return true;
+  Debug::LogError("cannot instantiate {}", error);
+  return false;
 }
 
 void RegisterEngineComponents() {}

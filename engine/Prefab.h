@@ -116,6 +116,9 @@ GameObject* Instantiate(const Prefab& prefab, GameObject* parent = nullptr);
 GameObject* Instantiate(std::string_view prefabPath, GameObject* parent = nullptr);
 // Parses a prefab from a JSON text; `name` is used in error lines. Answers none on a parse error.
 std::shared_ptr<Prefab> ParsePrefab(std::string_view text, std::string name);
+// Loads a template or scene by path and builds and binds it without keeping anything (no Awake runs): the
+// check a start makes of the templates it cannot do without. False with what is wrong in `error`.
+bool CheckPrefab(std::string_view path, std::string* error);
 
 // A scene file ("Scenes/Main") is a prefab whose root is {"objects": [nodes...]}; each becomes a root object.
 bool LoadScene(std::string_view path);

@@ -5,6 +5,7 @@
 #include "engine/Countdown.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
+#include "engine/PlayerPrefs.h"
 #include "engine/Prefab.h"
 #include "engine/Widgets.h"
 #include "panels/GamePanel.h"
@@ -108,11 +109,15 @@ void CopyJoyPanel::OnShare() {
     Debug::LogError("CopyJoyPanel: 没有 GameManager");
     return;
   }
-  gameMgr->AddBlessingCnt(point);
+  {
+    // The gift and the start of its wait are one store operation: no kill can let it be taken twice.
+    engine::PlayerPrefsScope scope;
+    gameMgr->AddBlessingCnt(point);
+    GameManager::SaveIntData(gameMgr->keyShareCDStartTime,
+                             static_cast<int>(GameManager::ConvertToUnixOfTime(GameManager::Now())));
+  }
   if (auto* main = GamePanel::Existing()) main->UpdateUI();
   OnExit();
-  GameManager::SaveIntData(gameMgr->keyShareCDStartTime,
-                           static_cast<int>(GameManager::ConvertToUnixOfTime(GameManager::Now())));
-  ShowTaken(true);
+  // The wait as stored: a gift that could not be saved is still there to take.
   Countdown();
 }

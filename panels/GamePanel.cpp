@@ -7,6 +7,7 @@
 #include "engine/Feedback.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
+#include "engine/PlayerPrefs.h"
 #include "engine/Prefab.h"
 #include "engine/Time.h"
 #include "engine/Widgets.h"
@@ -143,11 +144,13 @@ void GamePanel::Awake() {
   // The manager reaches this screen through its hooks: the core knows nothing of the screens.
   GameManager::refreshWishBadge = [this] { UpdateWishRed(); };
   GameManager::randomTitlesDrawn = [this] { OnRandomTitlesDrawn(); };
+  GameManager::storeResynced = [this] { UpdateUI(); };
 }
 
 void GamePanel::OnDestroy() {
   GameManager::refreshWishBadge = nullptr;
   GameManager::randomTitlesDrawn = nullptr;
+  GameManager::storeResynced = nullptr;
   if (gameMgr && wishArmed_) gameMgr->wishCallback = nullptr;
   BasePanel::OnDestroy();
 }
@@ -252,6 +255,8 @@ void GamePanel::ShowFloatingText(int points, int ratio) {
 
 void GamePanel::OnClickRedBag() {
   if (!gameMgr) return;
+  // The title, its count and the red bag spent are one store operation.
+  engine::PlayerPrefsScope scope;
   gameMgr->GetTitle();
   if (BasePanel* award = UIManager::Instance()->GetPanel(UIPanelType::GetBlessNamePanel))
     award->closeCallback = [this] { panel_ads::OnClickRedBag(gameMgr); };
@@ -298,8 +303,6 @@ void GamePanel::UpdateUI() {
 }
 
 void GamePanel::OnRandomTitlesDrawn() {
-  // A fresh row: its wish is still to be earned.
-  allLitWishPaid_ = false;
   isRandomTitleHide = true;
   UpdateUI();
 }
@@ -338,18 +341,14 @@ void GamePanel::UpdateRandomTitle() {
   if (goBtn) goBtn->SetEnabled(false);
   SetShown(wishTwin, true);
   SetShown(wishTwinBlock, true);
-  // A lit row pays one wish; later redraws only keep the all-lit state.
-  if (!allLitWishPaid_) {
-    allLitWishPaid_ = true;
-    gameMgr->ChangeRedBagWish(1);
-    gameMgr->PlaySound(allTitleGotAudio);
-  }
+  // A lit row pays one wish, recorded with the row in the store; later redraws and restarts only keep the
+  // all-lit state.
+  if (gameMgr->PayLitRowWish()) gameMgr->PlaySound(allTitleGotAudio);
   gameMgr->wishCallback = [this] { AllLitAction(); };
   wishArmed_ = true;
 }
 
 void GamePanel::LeaveAllLit() {
-  allLitWishPaid_ = false;
   SetShown(wishTwin, false);
   SetShown(wishTwinBlock, false);
   if (goBtn) goBtn->SetEnabled(true);

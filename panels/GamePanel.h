@@ -93,9 +93,6 @@ public:
   void PlayRedBagTween();
   void AutoClick();
 
-  // Whether the wish of the current fully lit row has been paid (a lit row pays once).
-  bool allLitWishPaid() const { return allLitWishPaid_; }
-
 private:
   void AllLitAction();
   // Back from the all-lit state: the twin and its overlay hidden, the pray button on, the wish action gone.
@@ -105,7 +102,6 @@ private:
   void OnRandomTitlesDrawn();
   void ShowFloatingText(int points, int ratio);
 
-  bool allLitWishPaid_ = false;
   bool wishArmed_ = false; // gameMgr->wishCallback holds this screen's all-lit action
   bool fittingTitles_ = false;
 };

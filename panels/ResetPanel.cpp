@@ -4,6 +4,7 @@
 #include "config/ConfigLoader.h"
 #include "core/GameManager.h"
 #include "engine/Log.h"
+#include "engine/PlayerPrefs.h"
 #include "engine/Prefab.h"
 #include "engine/Widgets.h"
 #include "panels/GamePanel.h"
@@ -48,8 +49,12 @@ void ResetPanel::OnAd() {
 
 void ResetPanel::ResetReward() {
   if (!gameMgr) return;
-  gameMgr->OnReset();
-  gameMgr->AddBlessingCnt(point);
+  {
+    // The fresh row and the bonus the video paid for are one store operation.
+    engine::PlayerPrefsScope scope;
+    gameMgr->OnReset();
+    gameMgr->AddBlessingCnt(point);
+  }
   if (auto* main = GamePanel::Existing())
     main->UpdateUI();
   else

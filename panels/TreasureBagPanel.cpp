@@ -123,6 +123,7 @@ void TreasureBagPanel::OnOneKey() {
     return;
   }
   if (soundFeedbacks) soundFeedbacks->PlayFeedbacks();
+  const auto failures = engine::PlayerPrefs::failures();
   {
     // One exchange is one store operation: the titles, the wish and the tap reward commit together.
     engine::PlayerPrefsScope scope;
@@ -149,6 +150,8 @@ void TreasureBagPanel::OnOneKey() {
       Debug::LogError("{0}: 等级 {1} 没有配置，祈福值不变", kPanel, curLevel);
     }
   }
+  // An exchange the store could not take has been told as such; the screen shows the store again.
+  if (engine::PlayerPrefs::failures() != failures) return InitUI();
   gameMgr->ShowTips("兑换成功：兑换成功1个愿望");
 }
 

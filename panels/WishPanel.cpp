@@ -65,7 +65,9 @@ void WishPanel::Awake() {
 }
 
 void WishPanel::Start() {
-  shielding = ConfigLoader::GetConfigs<ShieldingConfig>().value_or({});
+  // Without a blocked-word table the filter does nothing (the start has warned of it).
+  if (!engine::Resources::Locate(ConfigPath::GetPath<ShieldingConfig>(), {".json"}).empty())
+    shielding = ConfigLoader::GetConfigs<ShieldingConfig>().value_or({});
   WireButton(refreshBtn, this, "WishPanel", "refreshBtn", [this] { OnRefresh(); });
   WireButton(closeBtn, this, "WishPanel", "closeBtn", [this] { OnExit(); });
   WireButton(costBtn, this, "WishPanel", "costBtn", [this] { OnCost(); });
@@ -82,14 +84,18 @@ void WishPanel::Start() {
 void WishPanel::OnEnter() {
   BasePanel::OnEnter();
   Debug::Log("打开许愿页面");
-  GameManager::SaveIntData(gameMgr ? gameMgr->keyRedBagWishNew : "WishNew", 0);
-  iconInd = GameManager::GetIntData(gameMgr ? gameMgr->keyWishIconInd : "WishIconInd", 0);
-  ShowIcon();
-  UpdateWishCnt();
-  if (gameMgr && gameMgr->wishCallback) {
-    // A copy: the action clears the manager's slot while it runs.
-    auto action = gameMgr->wishCallback;
-    action();
+  {
+    // The badge going off and, on a lit row, the fresh row drawn by its action are one store operation.
+    engine::PlayerPrefsScope scope;
+    GameManager::SaveIntData(gameMgr ? gameMgr->keyRedBagWishNew : "WishNew", 0);
+    iconInd = GameManager::GetIntData(gameMgr ? gameMgr->keyWishIconInd : "WishIconInd", 0);
+    ShowIcon();
+    UpdateWishCnt();
+    if (gameMgr && gameMgr->wishCallback) {
+      // A copy: the action clears the manager's slot while it runs.
+      auto action = gameMgr->wishCallback;
+      action();
+    }
   }
   if (GameManager::refreshWishBadge) GameManager::refreshWishBadge();
   Debug::Log(std::string("wishCallback：") + (gameMgr && gameMgr->wishCallback ? "已设置" : "null"));
@@ -201,6 +207,7 @@ void WishPanel::OnCost() {
     gameMgr->ShowTips("许愿次数不足");
     return;
   }
+  const auto failures = engine::PlayerPrefs::failures();
   {
     // The wish, the count and the first-wish time land together or not at all.
     engine::PlayerPrefsScope scope;
@@ -210,7 +217,9 @@ void WishPanel::OnCost() {
       GameManager::SaveIntData(gameMgr->keyFirstWishDay,
                                static_cast<int>(GameManager::ConvertToUnixOfTime(GameManager::Now())));
   }
-  if (wishMadeAudio) gameMgr->PlaySound(wishMadeAudio);
   UpdateWishCnt();
+  // A wish the store could not take stays in the field, for the player to make again.
+  if (engine::PlayerPrefs::failures() != failures) return;
+  if (wishMadeAudio) gameMgr->PlaySound(wishMadeAudio);
   if (inputField) inputField->SetText(defaultStr);
 }

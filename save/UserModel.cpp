@@ -62,9 +62,10 @@ std::optional<UserData> FromJson(const std::string& text, std::string* why) {
 // Through a temporary file and a rename, so that a crash mid-save leaves the previous save whole.
 bool WriteWhole(const std::string& path, const std::string& text, std::string* why) {
   std::error_code ec;
-  fs::create_directories(fs::path(path).parent_path(), ec);
+  // The player's save is the player's own: its folder 0700, the file 0600.
+  engine::Application::MakePrivateDirectory(fs::path(path).parent_path().string(), ec);
   const std::string tmp = path + ".tmp";
-  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) {
     *why = std::strerror(errno);
     return false;

@@ -87,6 +87,34 @@ void RegisterDriverHooks() {
   });
 }
 
+// The templates the game cannot start without: the scene (with the privacy notice in it), the main screen and
+// the tips panel. A missing or broken one refuses the start as broken tables do, instead of showing an empty
+// screen.
+bool Refuse(const std::string& path, const char* what, const std::string& why) {
+  GameManager::startError = fmt::format("the template {} ({}) cannot be used: {}", path, what, why);
+  Debug::LogError("界面模板有误，游戏无法开始：{0}", GameManager::startError);
+  return false;
+}
+
+bool CheckRequiredTemplates() {
+  std::vector<std::pair<std::string, const char*>> required;
+  for (auto [type, what] : {std::pair{UIPanelType::GamePanel, "the main screen"},
+                            std::pair{UIPanelType::TipsPanel, "the tips panel"}}) {
+    auto path = UIManager::Instance()->PathOf(type);
+    if (!path) {
+      GameManager::startError = fmt::format("the panel path table names no template for {}", what);
+      Debug::LogError("{}", GameManager::startError);
+      return false;
+    }
+    required.emplace_back(*path, what);
+  }
+  for (const auto& [path, what] : required) {
+    std::string why;
+    if (!engine::CheckPrefab(path, &why)) return Refuse(path, what, why);
+  }
+  return true;
+}
+
 } // namespace
 
 void RegisterAll() {
@@ -140,9 +168,11 @@ std::string PrepareRun(const Options& options) {
   ConfigLoader::Clear();
 
   const std::string data = options.dataDir.empty() ? engine::Application::DefaultDataPath() : options.dataDir;
-  fs::create_directories(data, ec);
-  if (ec || !fs::is_directory(data))
-    return fmt::format("cannot create the data directory {}: {}", data, ec ? ec.message() : "not a directory");
+  if (data.empty())
+    return "no data directory for the player's progress: neither HOME nor XDG_DATA_HOME is set; give one with "
+           "--data-dir DIR";
+  engine::Application::MakePrivateDirectory(data, ec);
+  if (ec) return fmt::format("cannot create the data directory {}: {}", data, ec.message());
   engine::Application::SetPersistentDataPath(data);
   Debug::Init(data, level);
   engine::Settings::Load(); // the assets folder and the data directory both hold a settings file
@@ -162,7 +192,14 @@ std::string PrepareRun(const Options& options) {
 
 std::string LoadGame() {
   engine::Engine::Reset();
-  if (!engine::LoadScene("Scenes/Main")) return "the main scene Scenes/Main cannot be loaded (the log says why)";
+  // A refused start is no wrong use: the run ends with the failure status and the reason (startError).
+  if (!CheckRequiredTemplates()) return {};
+  if (!engine::LoadScene("Scenes/Main")) {
+    std::string why = "see the log";
+    engine::CheckPrefab("Scenes/Main", &why);
+    Refuse("Scenes/Main", "the main scene with the privacy notice", why);
+    return {};
+  }
   if (!engine::Engine::Get().FindObjectOfType<GameManager>()) {
     // Every run needs its game manager; a scene without one still starts the game.
     Debug::LogWarning("Scenes/Main has no GameManager; one is made for the run");

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -312,16 +313,19 @@ int ScriptDriver::RunLine(const Line& line) {
   const auto& w = line.words;
   const std::string& cmd = w[0];
   auto args = [&](size_t n) { return w.size() == n + 1; };
-  auto usage = [&](const char* form) { return Fault(line, fmt::format("usage: {}", form)); };
+  auto usage = [&](std::string_view form) { return Fault(line, fmt::format("usage: {}", form)); };
   std::string error;
 
   if (cmd == "frames") {
     int n = 0;
-    if (!args(1) || !ParseNumber(w[1], n) || n < 0) return usage("frames N (a whole number of frames)");
+    if (!args(1) || !ParseNumber(w[1], n) || n < 0 || n > maxFrames)
+      return usage(fmt::format("frames N (a whole number of frames from 0 to {})", maxFrames));
     front_.RunFrames(n);
   } else if (cmd == "wait") {
     double seconds = 0;
-    if (!args(1) || !ParseNumber(w[1], seconds) || seconds < 0) return usage("wait SECONDS");
+    // NaN compares false with everything: only a finite number within the bound passes.
+    if (!args(1) || !ParseNumber(w[1], seconds) || !(seconds >= 0 && seconds <= maxSeconds))
+      return usage(fmt::format("wait SECONDS (from 0 to {} seconds of game time)", maxSeconds));
     front_.RunSeconds(seconds);
   } else if (cmd == "tap") {
     if (!args(1)) return usage("tap WIDGET");
@@ -333,7 +337,8 @@ int ScriptDriver::RunLine(const Line& line) {
     front_.PointerTap(WidgetCenter(o));
   } else if (cmd == "tap-at") {
     float x = 0, y = 0;
-    if (!args(2) || !ParseNumber(w[1], x) || !ParseNumber(w[2], y)) return usage("tap-at X Y (canvas units)");
+    if (!args(2) || !ParseNumber(w[1], x) || !ParseNumber(w[2], y) || !std::isfinite(x) || !std::isfinite(y))
+      return usage("tap-at X Y (canvas units)");
     front_.PointerTap({x, y});
   } else if (cmd == "type") {
     if (w.size() < 2) return usage("type WIDGET TEXT");

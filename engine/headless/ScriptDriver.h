@@ -43,6 +43,9 @@ std::map<std::string, GameObject*> BoundObjects(Component& component);
 class ScriptDriver {
 public:
   static constexpr int kOk = 0, kExpectFailed = 1, kScriptError = 2;
+  // The longest "wait" and "frames" of one line: a day of game time (at 60 frames a second).
+  static constexpr double kMaxSeconds = 86400;
+  static constexpr int kMaxFrames = 86400 * 60;
 
   // Answers true and fills `out` when `name` is a root it knows.
   using RootResolver = std::function<bool(std::string_view name, WidgetRoot& out)>;
@@ -57,6 +60,10 @@ public:
   static void ClearHooks();
 
   ScriptDriver(HeadlessFront& front, std::ostream& out, std::ostream& err, std::string screenshotDir);
+
+  // The bounds of one "wait" and one "frames" line; a line beyond them is a script fault.
+  double maxSeconds = kMaxSeconds;
+  int maxFrames = kMaxFrames;
 
   int RunFile(const std::string& path);
   // The text of a script file; false when it cannot be read.

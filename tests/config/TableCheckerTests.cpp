@@ -140,7 +140,7 @@ TEST_F(BrokenTables, AdOffersNeedOneRowPerTypeAndARainDrop) {
 
 TEST_F(BrokenTables, NamedConstantsMustBePresentAndWellFormed) {
   Table("ConstConfig", R"({"id": 1, "value": 30}, {"id": 3, "value": 42}, {"id": 4, "value": 0.5},
-                         {"id": 5, "value": 50, "stringVal": "分享得祈福值"}, {"id": 6, "value": 135},
+                         {"id": 5, "value": 50, "stringVal": "分享得祈福值"}, {"id": 6, "value": -5},
                          {"id": 8, "stringVal": "1,3|2"}, {"id": 9, "stringVal": "0,0|1,0"})");
   auto vs = Check();
   const auto report = TableChecker::FormatReport(vs);
@@ -152,6 +152,30 @@ TEST_F(BrokenTables, NamedConstantsMustBePresentAndWellFormed) {
   EXPECT_TRUE(Has(vs, "ConstConfig", 8, "stringVal")) << report;
   EXPECT_TRUE(Has(vs, "ConstConfig", 9, "stringVal")) << report;
   EXPECT_EQ(vs.size(), 7u) << report;
+}
+
+// What the game can live with: a rain chance above 100 (every tap catches) and no blocked-word table at all
+// (the filter does nothing), which the start only warns of. A blocked-word table that is there but broken, and
+// a constant no int holds, still refuse the start.
+TEST_F(BrokenTables, AllowedTablesPassAndTheirNearMissesDoNot) {
+  const std::string consts = R"({"id": 1, "value": 30}, {"id": 3, "value": 1}, {"id": 4, "value": 5},
+      {"id": 5, "value": 50, "stringVal": "分享{0}"}, {"id": 7, "value": 100},
+      {"id": 8, "stringVal": "1,30|2,40"}, {"id": 9, "stringVal": "2,20|3,50"}, )";
+  Table("ConstConfig", consts + R"({"id": 6, "value": 150})");
+  Remove("ShieldingConfig");
+  {
+    engine::LogCapture log;
+    auto vs = TableChecker::CheckAll();
+    EXPECT_TRUE(vs.empty()) << TableChecker::FormatReport(vs);
+    EXPECT_TRUE(log.Errors().empty()) << log.Errors().front();
+    EXPECT_TRUE(log.Contains("ShieldingConfig 不存在")) << "a warning names the missing table";
+  }
+  Raw("ShieldingConfig", R"({"info": [{"id": 1, "name": 7}]})");
+  Table("ConstConfig", consts + R"({"id": 6, "value": 3e9})");
+  auto vs = Check();
+  EXPECT_TRUE(Has(vs, "ShieldingConfig", std::nullopt, "", "name")) << TableChecker::FormatReport(vs);
+  EXPECT_TRUE(Has(vs, "ConstConfig", 6, "value", "超出整数范围")) << TableChecker::FormatReport(vs);
+  EXPECT_EQ(vs.size(), 2u) << TableChecker::FormatReport(vs);
 }
 
 TEST_F(BrokenTables, TreasureBagLevelsStartAtOneWithoutGaps) {

@@ -194,6 +194,29 @@ TEST(UtilHelpers, FurtherDecoders) {
   EXPECT_EQ(Util::ParseStringToColor("(1,0.5,0,0.25)"), (engine::Color{1, 0.5f, 0, 0.25f}));
 }
 
+// A number beyond what its kind holds is reported and the text stays as it was (the sum was undefined before).
+TEST(UtilHelpers, AddValueToStringBeyondTheRangeLeavesTheTextUnchanged) {
+  struct Case {
+    const char* text;
+    int add;
+  } cases[] = {
+      {"第99999999999999999999关", 1},
+      {"9223372036854775807个", 1},
+      {"共 3 关，第 9223372036854775807 关", 1},
+      {"1 倍 400000000000000000000000000000000000000.5", 2},
+  };
+  for (const auto& c : cases) {
+    engine::LogCapture log;
+    EXPECT_EQ(Util::AddValueToString(c.text, c.add), c.text);
+    EXPECT_EQ(log.Errors().size(), 1u) << c.text;
+  }
+  engine::LogCapture log;
+  EXPECT_EQ(Util::AddValueToString("340282346638528859811704183484516925440.0倍", 1e38f), "340282346638528859811704183484516925440.0倍");
+  EXPECT_EQ(Util::AddValueToString("9223372036854775806个", 1), "9223372036854775807个") << "exact to the last digit";
+  EXPECT_EQ(Util::AddValueToString("-5 and 7", -10), "--5 and -3") << "runs are digits only";
+  EXPECT_EQ(log.Errors().size(), 1u);
+}
+
 TEST(UtilHelpers, ParseListsToIntListFallsBackToTheFirstEntry) {
   EXPECT_EQ(Util::ParseListsToIntList("1,5,0|2,6,0"), (Ints{1, 5, 0}));
   EXPECT_EQ(Util::ParseListsToIntList("1,5,0|2,6,4"), (Ints{2, 6, 4}));

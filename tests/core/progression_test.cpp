@@ -204,8 +204,8 @@ TEST_F(Progression, MultiKeyWritesCommitOnce) {
   EXPECT_EQ(CommitsDuring([&] { gm->OnReset(); }), 1);
   EXPECT_EQ(CommitsDuring([&] { gm->GetTitle(); }), 1);
   PlayerPrefs::DeleteAll();
-  // First start: the defaults in one commit, the fresh row in another.
-  EXPECT_EQ(CommitsDuring([&] { gm->GameInit(); }), 2);
+  // First start: the defaults and the fresh row in one commit.
+  EXPECT_EQ(CommitsDuring([&] { gm->GameInit(); }), 1);
   EXPECT_EQ(StoredInt("Level"), 1);
 }
 

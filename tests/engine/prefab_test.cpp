@@ -110,8 +110,42 @@ TEST_F(PrefabTest, FaultsAnswerNoneWithOneErrorNamingFileNodeAndProblem) {
 }
 
 TEST_F(PrefabTest, TextThatDoesNotParseIsReported) {
-  LogCapture log;
-  EXPECT_EQ(ParsePrefab("{\"name\": ", "broken.json"), nullptr);
-  ASSERT_EQ(log.Errors().size(), 1u);
-  EXPECT_NE(log.Errors()[0].find("broken.json"), std::string::npos);
+  for (const char* text : {"{\"name\": ", R"({"name": "A", "rect": {"pos": [1e999, 0]}})"}) {
+    LogCapture log;
+    EXPECT_EQ(ParsePrefab(text, "broken.json"), nullptr) << text;
+    ASSERT_EQ(log.Errors().size(), 1u) << text;
+    EXPECT_NE(log.Errors()[0].find("broken.json"), std::string::npos);
+  }
+}
+
+// Values of the wrong kind where the loader used to trust the text: each is one error naming the file and
+// the node, the load answers none and nothing is left behind (they ended the game before).
+TEST_F(PrefabTest, WrongKindsAndRangesAreFaultsNotCrashes) {
+  struct Case {
+    const char* json;
+    const char* expected;
+  } cases[] = {
+      {R"({"name": 7})", "\"name\" is not a text"},
+      {R"({"name": "A", "children": [{"name": ["B"]}]})", "node 'A': a node's \"name\" is not a text"},
+      {R"({"name": "A", "components": [{"type": 3}]})", "node 'A': a component entry needs a \"type\" that is a text"},
+      {R"({"name": "A", "components": [{"count": 3}]})", "needs a \"type\""},
+      {R"({"name": "A", "components": [{"type": "Probe", "count": 3000000000}]})", "field \"count\" must be an integer"},
+      {R"({"name": "A", "components": [{"type": "Probe", "speed": 1e300}]})", "field \"speed\" must be a number"},
+      {R"({"name": "A", "components": [{"type": "Probe", "steps": [1, 2.5]}]})", "field \"steps\""},
+      {R"({"name": "A", "components": [{"type": "Probe", "onDone": [{"target": 5, "method": "Target.Tap"}]}]})",
+       "node 'A'"},
+      {R"({"name": "A", "rect": {"size": [1e300, 1]}})", "rect.size is not [x, y]"},
+      {R"({"name": "A", "children": [{"prefab": 3}]})", "nested prefab \"\" cannot be loaded"},
+  };
+  for (const auto& c : cases) {
+    LogCapture log;
+    auto prefab = ParsePrefab(c.json, "kinds.json");
+    ASSERT_TRUE(prefab) << c.json;
+    EXPECT_EQ(Instantiate(*prefab), nullptr) << c.json;
+    auto errors = log.Errors();
+    ASSERT_FALSE(errors.empty()) << c.json;
+    EXPECT_NE(errors.back().find("kinds.json"), std::string::npos) << errors.back();
+    EXPECT_NE(errors.back().find(c.expected), std::string::npos) << errors.back();
+    EXPECT_EQ(Engine::Get().sceneRoot()->childCount(), 0) << c.json;
+  }
 }
