@@ -19,7 +19,8 @@ class Safety : public CloudTest {
     std::string s = client->Record(b);
     s += client->Get("/v1/friends/ranking?key=score", b.token)->body;
     // b's row of the province ranking (the other rows are other players').
-    for (auto& row : json::parse(client->Post("/v1/functions/getRank", R"({"content":"haha"})", b.token)->body)["data"])
+    json rank = json::parse(client->Post("/v1/functions/getRank", R"({"content":"haha"})", b.token)->body);
+    for (auto& row : rank["data"])
       if (row["area"] == "四川") s += row.dump();
     return s;
   }
