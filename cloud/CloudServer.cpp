@@ -56,8 +56,8 @@ bool Server::Start(std::string& error) {
   hl.requestSeconds = options_.requestSeconds;
   hl.idleSeconds = options_.idleSeconds;
   Service* service = impl->service.get();
-  impl->http = std::make_unique<HttpServer>([service](const HttpRequest& r) { return service->Handle(r); }, hl,
-                                            impl->metrics);
+  impl->http = std::make_unique<HttpServer>([service](const HttpRequest& r) { return service->Handle(r); },
+                                            &Service::Writes, hl, impl->metrics);
   if (!impl->http->Start(options_.listen, threads, error)) return false;
   spdlog::info("blessing-cloud listening on port {} with {} threads", impl->http->Port(), threads);
   impl_ = std::move(impl);

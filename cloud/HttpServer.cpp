@@ -57,10 +57,12 @@ struct HttpServer::Request {
   std::string body;
   bool refused = false;   // an answer was queued before the body was read
   bool tooLarge = false;  // the body passed the limit and is being dropped
+  bool handed = false;    // given to a blocking worker; the connection is suspended until it answers
+  HttpResponse response;  // the worker's answer
 };
 
-HttpServer::HttpServer(Handler handler, HttpLimits limits, Metrics& metrics)
-    : handler_(std::move(handler)), limits_(limits), metrics_(metrics) {}
+HttpServer::HttpServer(Handler handler, Blocking blocking, HttpLimits limits, Metrics& metrics)
+    : handler_(std::move(handler)), blocking_(std::move(blocking)), limits_(limits), metrics_(metrics) {}
 
 HttpServer::~HttpServer() { Stop(); }
 
@@ -89,7 +91,7 @@ bool HttpServer::Start(const std::string& listen, unsigned threads, std::string&
 
   // The library's own hard limit sits above ours so that connections beyond ours still get their 503.
   unsigned hardLimit = limits_.maxConnections + 256;
-  unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ERROR_LOG;
+  unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ERROR_LOG | MHD_ALLOW_SUSPEND_RESUME;
   daemon_ = MHD_start_daemon(
       flags, 0, nullptr, nullptr, &Callbacks::Access, this, MHD_OPTION_EXTERNAL_LOGGER, &LogFromLibrary, nullptr,
       MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&addr), MHD_OPTION_THREAD_POOL_SIZE, threads,
@@ -104,6 +106,7 @@ bool HttpServer::Start(const std::string& listen, unsigned threads, std::string&
     return false;
   }
   port_ = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT)->port;
+  if (limits_.blockingWorkers > 0) workers_ = std::make_unique<WorkQueue>(limits_.blockingWorkers);
   reaping_ = true;
   reaper_ = std::thread([this] { Reap(); });
   return true;
@@ -118,6 +121,9 @@ void HttpServer::Stop() {
     reaperWake_.notify_all();
     reaper_.join();
   }
+  // The workers answer (and resume) every connection they hold before the library may stop; what arrives
+  // meanwhile is answered on the serving threads.
+  if (workers_) workers_->Close();
   if (daemon_) {
     MHD_stop_daemon(daemon_);
     daemon_ = nullptr;
@@ -252,6 +258,7 @@ MHD_Result Callbacks::Access(void* cls, MHD_Connection* c, const char* url, cons
     return MHD_YES;
   }
   if (req->refused) return MHD_YES;
+  if (req->handed) return Yes(self->Answer(c, req->response));
   if (req->tooLarge) {
     req->refused = true;
     self->metrics_.Record(Metrics::RouteIndex("refused"), 413, 0);
@@ -280,6 +287,19 @@ MHD_Result Callbacks::Access(void* cls, MHD_Connection* c, const char* url, cons
       &auth);
   if (auth.count == 1 && auth.value) request.authorization = auth.value;
   request.body = std::move(req->body);
+  if (self->workers_ && self->blocking_ && self->blocking_(request.method, request.path)) {
+    // Suspended first, so the worker's resume always finds it suspended; the answer is queued when the
+    // library calls again after the resume.
+    req->handed = true;
+    MHD_suspend_connection(c);
+    auto job = std::make_shared<HttpRequest>(std::move(request));
+    std::function<void()> task = [self, c, req, job] {
+      req->response = self->handler_(*job);
+      MHD_resume_connection(c);
+    };
+    if (!self->workers_->Post(task)) task();  // stopping: answered here
+    return MHD_YES;
+  }
   return Yes(self->Answer(c, self->handler_(request)));
 }
 

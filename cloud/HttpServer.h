@@ -13,6 +13,7 @@
 
 #include "cloud/Metrics.h"
 #include "cloud/Service.h"
+#include "cloud/WorkQueue.h"
 
 struct MHD_Daemon;
 struct MHD_Connection;
@@ -27,12 +28,18 @@ struct HttpLimits {
   unsigned maxConnections = 10000;  // beyond: 503
   unsigned perAddressConnections = 1000;  // beyond: the connection is closed at once; 0: no limit
   std::size_t memoryPerConnection = 16 * 1024;
+  // Requests that wait on the database's writer run on threads of their own, the connection suspended
+  // meanwhile: many writes in flight at once let the storage commit them together, and the serving
+  // threads stay free for reads.
+  unsigned blockingWorkers = 64;
 };
 
 class HttpServer {
  public:
   using Handler = std::function<HttpResponse(const HttpRequest&)>;
-  HttpServer(Handler handler, HttpLimits limits, Metrics& metrics);
+  // Which requests (by method and path) go to the blocking workers.
+  using Blocking = std::function<bool(const std::string& method, const std::string& path)>;
+  HttpServer(Handler handler, Blocking blocking, HttpLimits limits, Metrics& metrics);
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
@@ -51,7 +58,9 @@ class HttpServer {
   void Reap();
 
   Handler handler_;
+  Blocking blocking_;
   HttpLimits limits_;
+  std::unique_ptr<WorkQueue> workers_;
   Metrics& metrics_;
   MHD_Daemon* daemon_ = nullptr;
   std::uint16_t port_ = 0;

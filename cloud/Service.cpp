@@ -113,6 +113,14 @@ std::string_view Service::RouteOf(const std::string& method, const std::string& 
   return "other";
 }
 
+bool Service::Writes(const std::string& method, const std::string& path) {
+  std::string_view route = RouteOf(method, path);
+  if (route == "cloud_values") return method == "PUT";
+  if (route == "accounts" || route == "friends" || route == "setUserData" || route == "setRankData")
+    return method == "POST";
+  return false;
+}
+
 HttpResponse Service::Handle(const HttpRequest& request) {
   auto start = std::chrono::steady_clock::now();
   std::string_view route = RouteOf(request.method, request.path);

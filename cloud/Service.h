@@ -40,6 +40,8 @@ class Service {
   HttpResponse Handle(const HttpRequest& request);
   // The metrics label of a path and method, without running anything.
   static std::string_view RouteOf(const std::string& method, const std::string& path);
+  // Requests that write (and so wait for the database's commit).
+  static bool Writes(const std::string& method, const std::string& path);
 
  private:
   HttpResponse Dispatch(const HttpRequest& request, std::string_view route);

@@ -88,7 +88,9 @@ TEST_F(RateLimit, AnAccountGetsItsRequestsAMinuteThen429) {
   int retry = std::atoi(refused->get_header_value("Retry-After").c_str());
   EXPECT_GE(retry, 1);
   EXPECT_LE(retry, 60);
-  if (secondClient) EXPECT_EQ(secondClient->Post("/v1/functions/getUserData", "{}", p.token)->status, 429);
+  if (secondClient) {
+    EXPECT_EQ(secondClient->Post("/v1/functions/getUserData", "{}", p.token)->status, 429);
+  }
   EXPECT_EQ(client->Record(other), "{}");  // another account keeps its own budget
 }
 

@@ -19,7 +19,8 @@ class Safety : public CloudTest {
     std::string s = client->Record(b);
     s += client->Get("/v1/friends/ranking?key=score", b.token)->body;
     // b's row of the province ranking (the other rows are other players').
-    for (auto& row : json::parse(client->Post("/v1/functions/getRank", R"({"content":"haha"})", b.token)->body)["data"])
+    json rank = json::parse(client->Post("/v1/functions/getRank", R"({"content":"haha"})", b.token)->body);
+    for (auto& row : rank["data"])
       if (row["area"] == "四川") s += row.dump();
     return s;
   }
@@ -71,7 +72,9 @@ TEST_F(Safety, NoAttemptActsOnAnotherPlayer) {
                  : client->Raw().Post(at.path.c_str(), at.headers, at.body, "application/json");
     ASSERT_TRUE(r) << at.what;
     EXPECT_EQ(r->status, at.status) << at.what << ": " << r->body;
-    if (r->status >= 400) EXPECT_TRUE(json::parse(r->body).contains("errMsg")) << at.what;
+    if (r->status >= 400) {
+      EXPECT_TRUE(json::parse(r->body).contains("errMsg")) << at.what;
+    }
   }
   EXPECT_EQ(StateOfB(), before);
   // What the accepted attempts did, they did to the caller.
