@@ -11,8 +11,6 @@
 #include "online/host/HostPlatform.h"
 #include "online/host/WebRequests.h"
 
-#include <nlohmann/json.hpp>
-
 using engine::Debug;
 
 namespace {
@@ -172,26 +170,7 @@ void GameManager::CallGetAreaRank(std::function<void(std::optional<std::vector<R
   if (!h) return;
   host::Callbacks cb;
   cb.success = [callback = std::move(callback)](const std::string& result) {
-    std::optional<std::vector<RankData>> rows;
-    auto j = nlohmann::json::parse(result, nullptr, false);
-    if (j.is_object() && j.contains("data")) {
-      if (!j["data"].is_array()) {
-        Debug::LogError("getRank: data 不是数组");
-      } else {
-        rows.emplace();
-        for (const auto& e : j["data"]) {
-          if (!e.is_object() || !e.contains("area") || !e["area"].is_string() || !e.contains("score") ||
-              !e["score"].is_number_integer()) {
-            Debug::LogError("getRank: 跳过一行无效的排行数据");
-            continue;
-          }
-          rows->push_back({e["area"].get<std::string>(), e["score"].get<int>()});
-        }
-      }
-    } else if (!j.is_object()) {
-      Debug::LogError("getRank: 回答不是 JSON 对象");
-    }
-    if (callback) callback(std::move(rows));
+    if (callback) callback(RankRowsOf(result));
   };
   h->CallFunction("getRank", C{"haha"}.ToJson(), std::move(cb));
 }

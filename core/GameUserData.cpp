@@ -1,8 +1,11 @@
 #include "core/GameUserData.h"
 
+#include "engine/Log.h"
+
 #include <nlohmann/json.hpp>
 
 #include <charconv>
+#include <cstdint>
 
 const std::array<GameUserData::Member, 19>& GameUserData::Members() {
   using G = GameUserData;
@@ -73,4 +76,29 @@ bool GameUserData::FromJson(const nlohmann::json& value, GameUserData& out, std:
 std::string C::ToJson() const {
   nlohmann::ordered_json j{{"content", content}};
   return j.dump();
+}
+
+std::optional<std::vector<RankData>> RankRowsOf(const std::string& result) {
+  std::optional<std::vector<RankData>> rows;
+  auto j = nlohmann::json::parse(result, nullptr, false);
+  if (!j.is_object()) {
+    engine::Debug::LogError("getRank: 回答不是 JSON 对象");
+    return rows;
+  }
+  if (!j.contains("data")) return rows;
+  if (!j["data"].is_array()) {
+    engine::Debug::LogError("getRank: data 不是数组");
+    return rows;
+  }
+  rows.emplace();
+  for (const auto& e : j["data"]) {
+    if (!e.is_object() || !e.contains("area") || !e["area"].is_string() || !e.contains("score") ||
+        !e["score"].is_number_integer() || e["score"].get<long long>() < INT32_MIN ||
+        e["score"].get<long long>() > INT32_MAX) {
+      engine::Debug::LogError("getRank: 跳过一行无效的排行数据");
+      continue;
+    }
+    rows->push_back({e["area"].get<std::string>(), static_cast<int>(e["score"].get<long long>())});
+  }
+  return rows;
 }

@@ -4,8 +4,10 @@
 // same order, every value a JSON string.
 #include <array>
 #include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct GameUserData {
   std::string BlessingCnt, Level, BlessingContents, WishIconInd, RandomTitles, UnlcokCats, UsingCatId,
@@ -38,6 +40,10 @@ struct RankData {
   std::string area; // the province's display name, as in the province table
   int score = 0;
 };
+
+// The rows of a "getRank" answer: none when it has no "data" (an empty list) or is no JSON object; rows
+// that are not an area text with an integer score are left out with one error line each.
+std::optional<std::vector<RankData>> RankRowsOf(const std::string& result);
 
 // The request of the cloud calls that need no data.
 struct C {

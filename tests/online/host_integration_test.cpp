@@ -135,6 +135,47 @@ TEST_F(HostIntegrationTest, TheHostVideoPaysOnlyWhenWatchedAndOffersAShareOnErro
   }
 }
 
+TEST_F(HostIntegrationTest, TheRankingAnswerKeepsItsGoodRowsAndNoDataIsAnEmptyList) {
+  auto rows = RankRowsOf(R"({"data": [{"area": "广东", "score": 5}, {"area": 3, "score": 1},
+                                      {"area": "湖南", "score": 4294967296}, {"area": "浙江", "score": 2}]})");
+  ASSERT_TRUE(rows);
+  ASSERT_EQ(rows->size(), 2u);
+  EXPECT_EQ((*rows)[0].area, "广东");
+  EXPECT_EQ((*rows)[1].score, 2);
+  for (const char* none : {"{}", R"({"data": {"area": "广东"}})", "[1]", "not json"}) EXPECT_FALSE(RankRowsOf(none)) << none;
+
+  std::optional<std::vector<RankData>> got{std::vector<RankData>{{"x", 1}}};
+  bool called = false;
+  gm->CallGetAreaRank([&](std::optional<std::vector<RankData>> r) {
+    called = true;
+    got = std::move(r);
+  });
+  fake->Answer(false, "HTTP 500");
+  EXPECT_FALSE(called); // a failed call leaves the rows as they are
+  gm->CallGetAreaRank([&](std::optional<std::vector<RankData>> r) {
+    called = true;
+    got = std::move(r);
+  });
+  EXPECT_EQ(fake->calls.back().data, R"({"content":"haha"})");
+  fake->Answer(true, "{}");
+  EXPECT_TRUE(called);
+  EXPECT_FALSE(got);
+}
+
+TEST_F(HostIntegrationTest, TheStoredAreaGoesToTheRankingByNameAndNoneIsUnknown) {
+  struct Case {
+    int area;
+    const char* content;
+  };
+  for (const Case& c : {Case{0, R"({"content":"未知"})"}, Case{19, R"({"content":"广东"})"}}) {
+    GameManager::SaveIntData("UserArea", c.area);
+    gm->CallSetAreaRank();
+    ASSERT_FALSE(fake->calls.empty());
+    EXPECT_EQ(fake->calls.back().name, "setRankData");
+    EXPECT_EQ(fake->calls.back().data, c.content);
+  }
+}
+
 TEST_F(HostIntegrationTest, TheCloudTestSendsItsSamplesAndLogsTheAnswers) {
   RegisterCloudTest();
   auto* object = engine::GameObject::Create("Test");
