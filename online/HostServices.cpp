@@ -126,11 +126,12 @@ void UseHost(const HostRunOptions& options) {
   };
   host::LocalHost* current = host::CurrentLocalHost();
   const std::string account = options.accountFile.empty() ? host::HostAccount::DefaultPath() : options.accountFile;
-  if (current && current->cloudUrl() == options.cloudUrl && current->accountPath() == account &&
+  if (current && current->serviceKey() == options.serviceKey && current->accountPath() == account &&
       options.invite.empty())
     return;
   host::LocalHost::Options o;
-  o.cloudUrl = options.cloudUrl;
+  o.cloudUrlLater = options.cloudUrl;
+  o.serviceKey = options.serviceKey;
   o.accountFile = options.accountFile;
   o.invite = options.invite;
   host::Install(std::make_shared<host::LocalHost>(std::move(o)));

@@ -2,12 +2,14 @@
 // Wires the mini-game host into the game: the host's keyboard for the input fields, the manager's hook that
 // publishes the friends' ranking value, and the driver's "host" and "cloud" commands. The app calls
 // RegisterHostServices once, before the scene is created, and UseHost at the start of every run.
+#include <future>
 #include <string>
 
 void RegisterHostServices();
 
 struct HostRunOptions {
-  std::string cloudUrl;    // the service to talk to
+  std::shared_future<std::string> cloudUrl; // the service to talk to, once known
+  std::string serviceKey;                   // which service that is
   std::string accountFile; // empty: the host account's default file
   std::string invite;      // an invite code to take
 };

@@ -149,43 +149,53 @@ void RegisterAll() {
 namespace {
 #ifdef BLESSING_EMBEDDED_CLOUD
 struct EmbeddedCloud {
-  std::unique_ptr<cloud::Server> server;
-  std::string dataDir, url;
+  std::shared_ptr<cloud::Server> server;
+  std::string dataDir;
+  std::shared_future<std::string> url;
 };
 EmbeddedCloud& Embedded() {
   static EmbeddedCloud e;
   return e;
 }
 #endif
+std::shared_future<std::string> Ready(std::string value) {
+  std::promise<std::string> p;
+  p.set_value(std::move(value));
+  return p.get_future().share();
+}
 } // namespace
 
-std::string HostCloudUrl(const std::string& dataDir, std::string* error) {
+std::shared_future<std::string> HostCloudUrl(const std::string& dataDir, std::string& key) {
   std::string url = engine::Settings::Get("cloud_url", "");
-  if (!url.empty()) return url;
+  key = url;
+  if (!url.empty()) return Ready(url);
+  key = "embedded:" + dataDir;
 #ifdef BLESSING_EMBEDDED_CLOUD
   EmbeddedCloud& e = Embedded();
   if (e.server && e.dataDir == dataDir) return e.url;
+  if (e.url.valid()) e.url.wait(); // the last one has started before it stops
   e.server.reset();
   cloud::ServerOptions o;
   o.listen = "127.0.0.1:0";
   o.dataDir = dataDir;
   o.threads = 2;
   o.assetsDir = engine::Resources::root();
-  auto server = std::make_unique<cloud::Server>(o);
-  std::string why;
-  if (!server->Start(why)) {
-    Debug::LogError("the embedded cloud service cannot start: {0}", why);
-    if (error) *error = why;
-    return {};
-  }
-  e.url = fmt::format("http://127.0.0.1:{}", server->Port());
+  auto server = std::make_shared<cloud::Server>(o);
+  e.server = server;
   e.dataDir = dataDir;
-  e.server = std::move(server);
-  Debug::Log("embedded cloud service on {0}", e.url);
+  // The service opens its database and starts listening while the game loads its scene.
+  e.url = std::async(std::launch::async, [server]() -> std::string {
+            std::string why;
+            if (!server->Start(why)) {
+              Debug::LogError("the embedded cloud service cannot start: {0}", why);
+              return {};
+            }
+            return fmt::format("http://127.0.0.1:{}", server->Port());
+          }).share();
   return e.url;
 #else
-  if (error) *error = "this build has no embedded cloud service; set cloud_url";
-  return {};
+  Debug::LogError("this build has no embedded cloud service; set cloud_url");
+  return Ready({});
 #endif
 }
 
@@ -239,10 +249,9 @@ std::string PrepareRun(const Options& options) {
 
   if (options.platform == "host") {
     HostRunOptions host;
-    host.cloudUrl = HostCloudUrl(data);
+    host.cloudUrl = HostCloudUrl(data, host.serviceKey);
     host.accountFile = options.hostAccount;
     host.invite = options.invite;
-    if (host.cloudUrl.empty()) Debug::LogError("no cloud service: the host's cloud calls will fail");
     UseHost(host);
   } else {
     UseNoHost();

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -33,8 +34,10 @@ struct Options {
 };
 
 // The cloud service the host flavour talks to: the setting cloud_url, else a service started in this
-// process on a free loopback port with its SQLite file in the data directory. Empty when neither is there.
-std::string HostCloudUrl(const std::string& dataDir, std::string* error = nullptr);
+// process on a free loopback port with its SQLite file in the data directory. The embedded service starts
+// beside the game's own start-up; its address is there once it listens (empty when it cannot start).
+// `key` names the service, so that runs on the same one keep their host.
+std::shared_future<std::string> HostCloudUrl(const std::string& dataDir, std::string& key);
 
 // Registers every component type, designer-bindable method, game hook and driver command of the game.
 // Runs once per process; later calls do nothing.

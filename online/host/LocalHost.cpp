@@ -137,8 +137,17 @@ struct LocalHost::VideoAd final : public RewardedVideoAd, public std::enable_sha
 };
 
 LocalHost::LocalHost(Options options) : options_(std::move(options)) {
-  while (!options_.cloudUrl.empty() && options_.cloudUrl.back() == '/') options_.cloudUrl.pop_back();
   accountPath_ = options_.accountFile.empty() ? HostAccount::DefaultPath() : options_.accountFile;
+}
+
+const std::string& LocalHost::cloudUrl() {
+  if (options_.cloudUrlLater.valid()) {
+    options_.cloudUrl = options_.cloudUrlLater.get();
+    options_.cloudUrlLater = {};
+    if (options_.cloudUrl.empty()) Debug::LogError("host: 没有云服务, 云函数调用都会失败");
+  }
+  while (!options_.cloudUrl.empty() && options_.cloudUrl.back() == '/') options_.cloudUrl.pop_back();
+  return options_.cloudUrl;
 }
 
 LocalHost::~LocalHost() = default;
@@ -169,16 +178,16 @@ void LocalHost::EnsureRunObject() {
   runObject_->AddComponent<HostRun>()->host = weak_from_this();
 }
 
-std::string LocalHost::ServiceUrl(const std::string& pathOrUrl) const {
+std::string LocalHost::ServiceUrl(const std::string& pathOrUrl) {
   if (pathOrUrl.empty()) return {};
   // An address on an earlier run of the service (another port) names the same path on this one.
   auto at = pathOrUrl.find("/v1/");
   if (pathOrUrl.rfind("http://", 0) == 0 || pathOrUrl.rfind("https://", 0) == 0) {
     if (at == std::string::npos) return pathOrUrl;
-    return options_.cloudUrl + pathOrUrl.substr(at);
+    return cloudUrl() + pathOrUrl.substr(at);
   }
-  if (pathOrUrl[0] == '/') return options_.cloudUrl + pathOrUrl;
-  return options_.cloudUrl + "/" + pathOrUrl;
+  if (pathOrUrl[0] == '/') return cloudUrl() + pathOrUrl;
+  return cloudUrl() + "/" + pathOrUrl;
 }
 
 // ---- SDK, system, user info ----
@@ -317,7 +326,7 @@ void LocalHost::WithAccount(std::function<void(bool, const std::string&)> then) 
   accountPending_ = true;
   HttpRequest request;
   request.method = "POST";
-  request.url = options_.cloudUrl + "/v1/accounts";
+  request.url = cloudUrl() + "/v1/accounts";
   request.body = "{}";
   auto self = weak_from_this();
   HttpWorker::Shared().Send(std::move(request), [self](const HttpResponse& r) {
@@ -360,7 +369,7 @@ void LocalHost::Request(const std::string& method, const std::string& path, std:
     }
     HttpRequest request;
     request.method = method;
-    request.url = h->options_.cloudUrl + path;
+    request.url = h->cloudUrl() + path;
     request.body = body;
     request.headers.push_back("Authorization: Bearer " + h->account_.token);
     HttpWorker::Shared().Send(std::move(request), [self, method, path, body, done, retried](const HttpResponse& r) {
@@ -449,7 +458,7 @@ void LocalHost::TakeInvite(const std::string& code) {
 }
 
 void LocalHost::SetCloudReachable(bool reachable) {
-  HttpWorker::Shared().SetUnreachable(reachable ? std::string() : options_.cloudUrl + "/");
+  HttpWorker::Shared().SetUnreachable(reachable ? std::string() : cloudUrl() + "/");
 }
 
 // ---- friends ranking ----

@@ -11,6 +11,7 @@
 #include "online/host/HostPlatform.h"
 
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -37,8 +38,11 @@ public:
 
   struct Options {
     std::string cloudUrl;    // the service, "http://127.0.0.1:PORT"
+    // Or the service's address once it is known (a service starting beside the game); read at first use.
+    std::shared_future<std::string> cloudUrlLater;
     std::string accountFile; // empty: HostAccount::DefaultPath()
     std::string invite;      // an invite code to take once the account is known
+    std::string serviceKey;  // which service this is (its address, or the embedded one's data directory)
   };
   explicit LocalHost(Options options);
   ~LocalHost() override;
@@ -91,8 +95,10 @@ public:
   // Takes an invite code: the sharer and this player become friends.
   void TakeInvite(const std::string& code);
 
-  const std::string& cloudUrl() const { return options_.cloudUrl; }
+  // The service's address; an address still to come is waited for here, at the host's first cloud use.
+  const std::string& cloudUrl();
   const std::string& accountPath() const { return accountPath_; }
+  const std::string& serviceKey() const { return options_.serviceKey; }
   const HostAccount& account() const { return account_; }
   const std::vector<ShareBehavior>& shareReports() const { return shareReports_; }
   // The invite link "分享" copies: it carries the player's invite code.
@@ -104,7 +110,7 @@ public:
   void ResetForNewRun();
 
   // An avatar or share address as the service gives it, made absolute on the service.
-  std::string ServiceUrl(const std::string& pathOrUrl) const;
+  std::string ServiceUrl(const std::string& pathOrUrl);
 
   // ---- used by the sheets (LocalHostSheets.cpp) ----
   struct VideoAd;
