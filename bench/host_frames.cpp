@@ -92,7 +92,7 @@ std::string StartCloud(const std::string& dir, pid_t& pid) {
 } // namespace
 
 int main(int argc, char** argv) {
-  int frames = 1200;
+  int frames = 2000;
   for (int i = 1; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], "--frames") == 0) frames = std::max(60, std::atoi(argv[i + 1]));
   char tmpl[] = "/tmp/bench-host-frames-XXXXXX";
@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
   std::vector<double> warm, idle, busy;
   Frames(game, 120, 0, record, warm);
   // Blocks of the two kinds alternate, so a busy moment of the machine falls on both alike.
-  constexpr int kBlocks = 10;
+  constexpr int kBlocks = 20;
   for (int b = 0; b < kBlocks; ++b) {
     if (b % 2 == 0) {
       host::HttpWorker::Shared().WaitIdle(std::chrono::seconds(5));
