@@ -135,6 +135,10 @@ void PreferRealDisplays() {
 int RunWindow(const Flags& f) {
   PreferRealDisplays();
   engine::sdl::WindowFront window;
+  const std::string data = f.options.dataDir.empty() ? engine::Application::DefaultDataPath() : f.options.dataDir;
+  std::error_code ec;
+  std::filesystem::create_directories(data, ec);
+  window.SetPlacementFile((std::filesystem::path(data) / "window.txt").string());
   if (!window.Init("福猫祈福", 540, 960)) return kBadUse; // its one line names --headless
   if (std::string e = boot::PrepareRun(f.options); !e.empty()) {
     Fail(e);

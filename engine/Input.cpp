@@ -4,6 +4,7 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Singleton.h"
+#include "engine/Time.h"
 #include "engine/Widgets.h"
 
 #include <algorithm>
@@ -151,8 +152,37 @@ UIInput& UIInput::Get() {
 
 void UIInput::Reset() {
   down_ = false;
-  pressTarget_ = downHit_ = nullptr;
+  pressTarget_ = downHit_ = hovered_ = nullptr;
   exitTargets_.clear();
+  ignoreUntil_ = -1;
+  swallowed_ = false;
+}
+
+void UIInput::IgnorePressesFor(double seconds) { ignoreUntil_ = std::max(ignoreUntil_, Time::time + seconds); }
+bool UIInput::ignoringPresses() const { return Time::time < ignoreUntil_; }
+
+void UIInput::Back() {
+  if (down_) return; // a finger is on the screen: it finishes first
+  if (backHandler) backHandler();
+}
+
+void UIInput::HoverEnd() {
+  if (Alive(hovered_))
+    if (auto* b = hovered_->GetComponent<Button>()) b->SetHovered(false);
+  hovered_ = nullptr;
+}
+
+void UIInput::Hover(Vector2 p) {
+  GameObject* hit = down_ ? nullptr : Raycast(p);
+  GameObject* target = hit ? ClickObject(hit) : nullptr;
+  if (target) {
+    auto* b = EnabledOn<Button>(target);
+    if (!b || !b->IsInteractable()) target = nullptr;
+  }
+  if (target == hovered_ && Alive(hovered_)) return;
+  HoverEnd();
+  hovered_ = target;
+  if (target) target->GetComponent<Button>()->SetHovered(true);
 }
 
 GameObject* UIInput::Raycast(Vector2 p) const {
@@ -169,7 +199,16 @@ GameObject* UIInput::Raycast(Vector2 p) const {
 
 void UIInput::PointerDown(Vector2 p) {
   if (down_) PointerUp(p); // a second press without a release: end the first
+  HoverEnd();
   down_ = true;
+  if (ignoringPresses()) {
+    // Swallowed whole: its release clicks and focuses nothing either.
+    pressTarget_ = downHit_ = nullptr;
+    exitTargets_.clear();
+    swallowed_ = true;
+    return;
+  }
+  swallowed_ = false;
   downHit_ = Raycast(p);
   pressTarget_ = downHit_ ? ClickObject(downHit_) : nullptr;
   exitTargets_.clear();
@@ -209,6 +248,10 @@ void UIInput::PointerMove(Vector2 p) {
 void UIInput::PointerUp(Vector2 p) {
   if (!down_) return;
   down_ = false;
+  if (swallowed_) {
+    swallowed_ = false;
+    return;
+  }
   GameObject* press = Alive(pressTarget_) ? pressTarget_ : nullptr;
   GameObject* hit = Raycast(p);
   GameObject* click = hit ? ClickObject(hit) : nullptr;
@@ -255,6 +298,7 @@ void UIInput::Backspace() {
 }
 void UIInput::Enter() {
   if (InputField* f = InputField::focused()) f->Submit();
+  if (enterHandler) enterHandler();
 }
 
 } // namespace engine

@@ -3,6 +3,7 @@
 // from the frame's input hook.
 #include "engine/Math.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,8 +54,24 @@ public:
   void TextInput(const std::string& utf8);
   void Composition(const std::string& text);
   void Backspace();
+  // Ends editing of the focused field, then hands the key to enterHandler (a screen's main action).
   void Enter();
   InputField* focused() const;
+
+  // The phone's back key (Esc, a mouse's back button): what it closes is the game's business. The
+  // handlers are the game's for the whole process (a new run keeps them).
+  void Back();
+  std::function<void()> backHandler;
+  std::function<void()> enterHandler;
+
+  // A mouse pointer moving with no button held: the button under it shows its hover look.
+  void Hover(Vector2 canvasPos);
+  void HoverEnd();
+
+  // Presses that start within the next `seconds` of game time do nothing (a screen that has just opened
+  // or closed must not take the taps that were aimed at what stood there before).
+  void IgnorePressesFor(double seconds);
+  bool ignoringPresses() const;
 
   bool pointerDown() const { return down_; }
   // Forgets the pointer's state (a new run).
@@ -66,6 +83,9 @@ private:
   GameObject* pressTarget_ = nullptr; // the object that takes the click (handler or button)
   GameObject* downHit_ = nullptr;     // the raycast target under the press
   std::vector<GameObject*> exitTargets_;
+  GameObject* hovered_ = nullptr;
+  double ignoreUntil_ = -1;
+  bool swallowed_ = false;
 };
 
 } // namespace engine

@@ -140,10 +140,15 @@ bool Button::IsInteractable() const {
   return true;
 }
 void Button::SetPressed(bool p) { SetAndMark(pressed_, p); }
-void Button::OnDisable() { SetPressed(false); }
+void Button::SetHovered(bool h) { SetAndMark(hovered_, h); }
+void Button::OnDisable() {
+  SetPressed(false);
+  SetHovered(false);
+}
 void Button::Bind(Binder& b) {
   b.Field("interactable", interactable_);
   b.Field("pressedScale", pressedScale_);
+  b.Field("hoverScale", hoverScale_);
   b.Field("onClick", onClick);
 }
 

@@ -169,14 +169,19 @@ public:
   float pressedScale() const { return pressedScale_; }
   // Held down by the pointer right now (drawn scaled by pressedScale).
   bool pressed() const { return pressed_; }
+  // Under a mouse pointer that is not pressed (drawn scaled by hoverScale); never on a touch screen.
+  bool hovered() const { return hovered_; }
+  float hoverScale() const { return hoverScale_; }
   void Bind(Binder& b) override;
   void OnDisable() override;
 
 private:
   friend class UIInput;
   void SetPressed(bool p);
-  bool interactable_ = true, pressed_ = false;
+  void SetHovered(bool h);
+  bool interactable_ = true, pressed_ = false, hovered_ = false;
   float pressedScale_ = 0.94f;
+  float hoverScale_ = 1.04f;
 };
 
 // Pointer handlers: any component may take them (the topmost raycast target's object and its parents).

@@ -68,10 +68,18 @@ void TapTapLogin::preventAddiction() {
     Debug::LogWarning("stored playerId is not a player id; logging in again");
     id.clear();
   }
-  if (id.empty())
+  if (id.empty()) {
     TapLogin();
-  else
+  } else {
+    UseNickname();
     service.AntiAddictionStart(id);
+  }
+}
+
+void TapTapLogin::UseNickname() {
+  // The one name the game shows for the player (area screen, wish card, ranking).
+  const std::string nickname = engine::PlayerPrefs::GetString(kNicknameKey, "");
+  if (auto* gm = GameManager::instance(); gm && !nickname.empty()) gm->userName = nickname;
 }
 
 void TapTapLogin::OnAntiAddiction(int code, const std::string& message) {
@@ -81,7 +89,14 @@ void TapTapLogin::OnAntiAddiction(int code, const std::string& message) {
     if (auto* gm = GameManager::instance()) gm->showGameMain();
     return;
   }
-  engine::Application::Quit();
+  Refuse(message.empty() ? std::string("暂时无法进入游戏") : message);
+}
+
+void TapTapLogin::Refuse(const std::string& reason) {
+  if (refused)
+    refused(reason);
+  else
+    engine::Application::Quit();
 }
 
 void TapTapLogin::TapLogin() {
@@ -93,16 +108,17 @@ void TapTapLogin::TapLogin() {
       std::string id = player.objectId;
       std::string nickname = player.Get("nickname");
       std::string avatar = player.Get("avatar");
-      (void)nickname;
       (void)avatar;
       engine::PlayerPrefs::SetString(kPlayerIdKey, id);
+      if (!nickname.empty()) engine::PlayerPrefs::SetString(kNicknameKey, nickname);
+      UseNickname();
       online::CurrentTapService().AntiAddictionStart(id);
       return;
     }
     if (result.error) {
       Debug::Log("encounter exception:{0} message:{1}", result.error->code, result.error->message);
       if (result.error->code == online::kLoginCancelCode) {
-        engine::Application::Quit();
+        if (m_instance) m_instance->Refuse("登录已取消");
         Debug::Log("登录取消");
       }
     }

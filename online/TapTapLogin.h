@@ -2,6 +2,7 @@
 // The player's login and the anti-addiction check of the phone-app flavour. A pass lets the game show the
 // main game; any other answer ends the application. The id of the last player to log in is kept on the
 // device ("playerId"), so a later start needs no login.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,9 +18,17 @@ public:
   void TapLogin();
 
   static constexpr const char* kPlayerIdKey = "playerId";
+  // The nickname of the last player to log in, kept on the device beside the id; the game shows it as the
+  // player's name.
+  static constexpr const char* kNicknameKey = "playerNickname";
+  // Tells the player why the login let nobody in and offers the login again (or quitting); without it a
+  // refusal quits at once.
+  static inline std::function<void(const std::string& reason)> refused;
   static void ResetForNewRun();
 
 private:
   void OnAntiAddiction(int code, const std::string& message);
+  void Refuse(const std::string& reason);
+  static void UseNickname();
   static std::unique_ptr<TapTapLogin> m_instance;
 };

@@ -3,6 +3,7 @@
 #include "ads/RewardAds.h"
 #include "core/GameManager.h"
 #include "engine/Feedback.h"
+#include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Prefab.h"
 #include "engine/Widgets.h"
@@ -29,6 +30,9 @@ void BlessAdPanel::Init(const std::string& txt, const std::string& count, Action
                         Action cancelCall) {
   if (feedbacks) feedbacks->PlayFeedbacks();
   if (content) content->SetText(txt);
+  // The lead names the multiplier the table gives, whatever it is.
+  if (engine::GameObject* leadObj = gameObject()->Find("Frame/Lead"))
+    if (auto* lead = leadObj->GetComponent<engine::Text>()) lead->SetText("观看视频，每次祈福福气×" + txt);
   if (timeTxt) timeTxt->SetText(count);
   // The click action runs before the video is asked for; the reward is handed over after the request and
   // runs when the video pays out. The screen closes whether or not a video could be shown.

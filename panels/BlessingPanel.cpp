@@ -8,6 +8,7 @@
 #include "engine/Widgets.h"
 #include "panels/BlessingPanelsDetail.h"
 #include "panels/GamePanel.h"
+#include "panels/Sfx.h"
 #include "ui/ButtonWiring.h"
 
 #include <algorithm>
@@ -70,8 +71,14 @@ void BlessingPanel::Awake() {
 void BlessingPanel::Start() {
   WireButton(closeBtn, this, kPanel, "closeBtn", [this] { OnExit(); });
   WireButton(okBtn, this, kPanel, "okBtn", [this] { OnClickOk(); });
-  WireButton(leftPageBtn, this, kPanel, "leftPageBtn", [this] { OnLeftPage(); });
-  WireButton(rightPageBtn, this, kPanel, "rightPageBtn", [this] { OnRightPage(); });
+  WireButton(leftPageBtn, this, kPanel, "leftPageBtn", [this] {
+    sfx::Play(sfx::kPageTurn);
+    OnLeftPage();
+  });
+  WireButton(rightPageBtn, this, kPanel, "rightPageBtn", [this] {
+    sfx::Play(sfx::kPageTurn);
+    OnRightPage();
+  });
 }
 
 void BlessingPanel::OnEnter() {

@@ -1,6 +1,7 @@
 #include "panels/GamePanel.h"
 
 #include "config/ConfigLoader.h"
+#include "config/Util.h"
 #include "core/GameManager.h"
 #include "engine/Countdown.h"
 #include "engine/Engine.h"
@@ -10,8 +11,10 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/Prefab.h"
 #include "engine/Time.h"
+#include "engine/Timers.h"
 #include "engine/Widgets.h"
 #include "fx/RoleSpineMgr.h"
+#include "panels/Sfx.h"
 #include "ui/ButtonWiring.h"
 #include "ui/UIComponents.h"
 #include "ui/UIManager.h"
@@ -53,6 +56,37 @@ GameObject* Child(GameObject* parent, const char* name) {
   GameObject* child = parent->Find(name);
   if (!child) Debug::LogError("主界面 {0} 缺少子物体 {1}", parent->Path(), name);
   return child;
+}
+
+// Plays a feedback object of the template from its start (it hides itself when it ends).
+void PlayFx(GameObject* o) {
+  if (!o) return;
+  o->SetActive(true);
+  if (auto* player = o->GetComponent<engine::FeedbackPlayer>()) {
+    player->Initialization();
+    player->SetEnabled(true);
+    player->PlayFeedbacks();
+  }
+}
+
+// Where successive floating texts rise, around the pray button's centre: quick taps never stack.
+constexpr engine::Vector2 kFloatLanes[] = {{0, 0},    {-150, 40},  {140, -30}, {-70, -60},
+                                           {190, 30}, {-200, -20}, {80, 60}};
+
+// The offer buttons name the blessing multiplier the table gives ("三倍祈福"), not a fixed word for it.
+void NameTheMultiplier(GameObject* panel) {
+  int ratio = 0;
+  for (const auto& row : ConfigLoader::GetConfigsList<AdConfig>())
+    if (row && row->Type == 1 && Util::TryParseInt(row->Value, ratio)) break;
+  if (ratio < 2) return;
+  static const char* const kNumerals[] = {"", "", "双", "三", "四", "五", "六", "七", "八", "九", "十"};
+  const std::string n = ratio <= 10 ? kNumerals[ratio] : "×" + std::to_string(ratio);
+  auto set = [panel](const char* path, const std::string& text) {
+    if (GameObject* o = panel->Find(path))
+      if (auto* t = o->GetComponent<engine::Text>()) t->SetText(text);
+  };
+  set("AdBar/BlessCancel/Title", n + "倍祈福");
+  set("AdBar/BlessAd/Title", "福气" + n + "倍中");
 }
 
 // The last segment of a resource path: the name a template's instance is given.
@@ -136,7 +170,48 @@ void GamePanel::Bind(engine::Binder& b) {
   b.Field("redBag", redBag);
   b.Field("catEffect", catEffect);
   b.Field("isRandomTitleHide", isRandomTitleHide);
+  b.Field("tapAudios", tapAudios);
+  b.Field("levelEffects", levelEffects);
+  b.Field("levelBadge", levelBadge);
+  b.Field("lumpText", lumpText);
+  b.Field("coinBurst", coinBurst);
 }
+
+// The level bar filling to its new place over a moment; a new target while it runs carries on from where
+// the bar stands.
+class FillTween : public engine::Component {
+public:
+  const char* TypeName() const override { return "FillTween"; }
+  void Play(float from, float to) {
+    from_ = from;
+    to_ = to;
+    t_ = 0;
+    running_ = true;
+    Apply();
+  }
+  void Retarget(float to) { to_ = to; }
+  bool running() const { return running_; }
+  void Update() override {
+    if (!running_) return;
+    t_ += engine::Time::deltaTime;
+    Apply();
+    if (t_ >= kDuration)
+      running_ = false;
+    else
+      engine::Engine::RequestFrame();
+  }
+
+private:
+  static constexpr float kDuration = 0.6f;
+  void Apply() {
+    auto* image = GetComponent<engine::Image>();
+    if (!image) return;
+    const float k = engine::EvaluateEase(engine::TweenEase::OutCubic, std::min(1.0f, t_ / kDuration));
+    image->SetFillAmount(from_ + (to_ - from_) * k);
+  }
+  float from_ = 0, to_ = 0, t_ = 0;
+  bool running_ = false;
+};
 
 void GamePanel::Awake() {
   BasePanel::Awake();
@@ -158,6 +233,8 @@ void GamePanel::OnDestroy() {
 void GamePanel::OnEnter() { BasePanel::OnEnter(); }
 
 void GamePanel::Start() {
+  if (LvFill) fillTween_ = LvFill->gameObject()->AddComponent<FillTween>();
+  NameTheMultiplier(gameObject());
   SetShown(hotPotBtn, false);
   UpdateRedBag();
   PlayTween();
@@ -219,6 +296,7 @@ void GamePanel::OnClickGo() {
   const bool gained = gameMgr->AddBlessingCnt(points);
   UpdateBlessingTxt();
   UpdateExp();
+  PlayTapSound();
   ShowFloatingText(points, ratio);
   if (isRandomTitleHide) {
     ShowRandomTitles();
@@ -229,8 +307,67 @@ void GamePanel::OnClickGo() {
   if (gained) {
     PlayRedBagTween();
     gameMgr->PlaySound(getRedBagAudio);
+    PlayLevelGained();
   }
   panel_ads::OnClickBless(gameMgr);
+}
+
+void GamePanel::PlayTapSound() {
+  if (tapAudios.empty()) return;
+  tapSeed_ = tapSeed_ * 1664525u + 1013904223u;
+  gameMgr->PlaySound(tapAudios[(tapSeed_ >> 16) % tapAudios.size()]);
+}
+
+void GamePanel::PlayLevelGained() {
+  for (GameObject* fx : levelEffects)
+    PlayFx(fx);
+  // The badge pops; its spring brings it back.
+  if (levelBadge) levelBadge->rect.SetLocalScale({1.35f, 1.35f});
+}
+
+long long GamePanel::PointsSinceShown() const {
+  if (!gameMgr || gameMgr->CurLevel < shownLevel_ || shownLevel_ <= 0) return 0;
+  long long points = gameMgr->CurClickCnt - static_cast<long long>(shownCnt_);
+  // Each level gained in between needed its own points; a jump of many levels is not a lump worth counting.
+  for (int level = shownLevel_; level < gameMgr->CurLevel && level < shownLevel_ + 1000; ++level) {
+    auto row = gameMgr->GetTheLevelConfig(level);
+    if (!row) return 0;
+    points += row->ClickCnt;
+  }
+  return points;
+}
+
+void GamePanel::ShowLump(long long points) {
+  if (points <= 0 || !gameMgr) return;
+  const Lump lump{points, LvFill ? LvFill->fillAmount() : 0.0f, gameMgr->CurLevel > shownLevel_};
+  // A frame later, once whoever gave the points has opened what it opens: the reset's bonus comes with the
+  // ready notice over this screen, and is shown when the notice closes.
+  engine::Timers::Add(0.0f, [this, lump] {
+    BasePanel* ready = UIManager::Instance()->FindPanel(UIPanelType::ReadyPanel);
+    if (ready && ready->entered())
+      pendingLump_ = lump;
+    else
+      PlayLump(lump);
+  });
+}
+
+void GamePanel::PlayLump(const Lump& lump) {
+  if (lumpText) {
+    if (auto* text = lumpText->GetComponentInChildren<engine::Text>(true))
+      text->SetText(addStr + std::to_string(lump.points));
+    PlayFx(lumpText);
+  }
+  if (coinBurst)
+    for (int i = 0; i < coinBurst->childCount(); ++i)
+      PlayFx(coinBurst->GetChild(i));
+  sfx::Play(sfx::kCoins);
+  if (fillTween_ && LvFill && gameMgr) {
+    const float to = gameMgr->CurNeedExp == 0
+                         ? 1.0f
+                         : static_cast<float>(gameMgr->CurClickCnt) / static_cast<float>(gameMgr->CurNeedExp);
+    fillTween_->Play(lump.levelRose ? 0.0f : lump.fromFill, to);
+  }
+  if (lump.levelRose) PlayLevelGained();
 }
 
 void GamePanel::ShowFloatingText(int points, int ratio) {
@@ -238,6 +375,8 @@ void GamePanel::ShowFloatingText(int points, int ratio) {
   for (int i = 0; i < addParent->childCount(); ++i) {
     GameObject* item = addParent->GetChild(i);
     if (item->activeSelf()) continue;
+    item->rect.SetAnchoredPosition(kFloatLanes[floatLane_]);
+    floatLane_ = (floatLane_ + 1) % static_cast<int>(std::size(kFloatLanes));
     if (auto* text = item->GetComponentInChildren<engine::Text>(true)) {
       text->SetText(addStr + std::to_string(points));
       text->SetFontSize(ratio >= 2 ? kFloatFontSizeBoosted : kFloatFontSize);
@@ -257,6 +396,7 @@ void GamePanel::OnClickRedBag() {
   if (!gameMgr) return;
   // The title, its count and the red bag spent are one store operation.
   engine::PlayerPrefsScope scope;
+  sfx::Play(sfx::kRedBagOpen);
   gameMgr->GetTitle();
   if (BasePanel* award = UIManager::Instance()->GetPanel(UIPanelType::GetBlessNamePanel))
     award->closeCallback = [this] { panel_ads::OnClickRedBag(gameMgr); };
@@ -282,11 +422,16 @@ void GamePanel::PlayRedBagTween() {
 
 void GamePanel::UpdateExp() {
   if (!gameMgr) return;
-  if (LvFill)
-    LvFill->SetFillAmount(gameMgr->CurNeedExp == 0
-                              ? 1.0f
-                              : static_cast<float>(gameMgr->CurClickCnt) / static_cast<float>(gameMgr->CurNeedExp));
+  const float fill = gameMgr->CurNeedExp == 0
+                         ? 1.0f
+                         : static_cast<float>(gameMgr->CurClickCnt) / static_cast<float>(gameMgr->CurNeedExp);
+  if (fillTween_ && fillTween_->running())
+    fillTween_->Retarget(fill);
+  else if (LvFill)
+    LvFill->SetFillAmount(fill);
   if (LvCnt) LvCnt->SetText(std::to_string(gameMgr->CurLevel));
+  shownLevel_ = gameMgr->CurLevel;
+  shownCnt_ = gameMgr->CurClickCnt;
 }
 
 void GamePanel::UpdateBlessingTxt() {
@@ -297,6 +442,7 @@ void GamePanel::UpdateBlessingTxt() {
 void GamePanel::UpdateUI() {
   UpdateRandomTitle();
   if (isRandomTitleHide) ShowRandomTitles();
+  ShowLump(PointsSinceShown());
   UpdateExp();
   UpdateBlessingTxt();
   UpdateRedBag();
@@ -365,6 +511,12 @@ void GamePanel::AllLitAction() {
 void GamePanel::ShowRandomTitles() {
   for (GameObject* slot : titles)
     SetShown(slot, true);
+  // The ready notice has closed (this is its close action): the points it covered rise now.
+  if (pendingLump_) {
+    const Lump lump = *pendingLump_;
+    pendingLump_.reset();
+    PlayLump(lump);
+  }
 }
 
 void GamePanel::AfterGetTitle() {
@@ -378,6 +530,7 @@ void GamePanel::AfterGetTitle() {
       if (!text || text->text() != title->Name) continue;
       SetShown(Child(slot, "Light"), true);
       SetShown(Child(slot, "tx_YXYY"), true);
+      sfx::Play(sfx::kTitleLit);
       break;
     }
   } else {
@@ -449,6 +602,7 @@ void RegisterGamePanel() {
   ComponentRegistry::RegisterMethod<ObjectSwitch>("ObjectSwitch.Show", &ObjectSwitch::Show);
   ComponentRegistry::RegisterMethod<ObjectSwitch>("ObjectSwitch.Hide", &ObjectSwitch::Hide);
   ComponentRegistry::Register<ScaleSpring>("ScaleSpring");
+  ComponentRegistry::Register<FillTween>("FillTween");
 }
 
 // ---- designer helpers of the main screen's template ----

@@ -7,6 +7,7 @@
 #include "ui/BasePanel.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ struct AudioClip;
 } // namespace engine
 class GameManager;
 class RoleSpineMgr;
+class FillTween;
 
 class GamePanel : public BasePanel {
 public:
@@ -65,6 +67,13 @@ public:
   std::shared_ptr<engine::AudioClip> allTitleGotAudio;
   engine::GameObject* redBag = nullptr; // a button and the child "Text" with the count
   engine::GameObject* catEffect = nullptr;
+  // Feedback the player gets for what is earned: the pray tap's sounds (one at random), the bursts of a
+  // level gained, the badge that pops, and the "+N" with its coins of points that arrive in one lump.
+  std::vector<std::shared_ptr<engine::AudioClip>> tapAudios;
+  std::vector<engine::GameObject*> levelEffects;
+  engine::GameObject* levelBadge = nullptr;
+  engine::GameObject* lumpText = nullptr;
+  engine::GameObject* coinBurst = nullptr;
 
   const std::string addStr = "+";
   // Set while a fresh row waits for its first tap; every run starts with it set.
@@ -93,6 +102,11 @@ public:
   void PlayRedBagTween();
   void AutoClick();
 
+  // Points that arrived in one lump (shared joy, the cat's gift, the reset's bonus) since the bar was last
+  // drawn: they rise as "+N" over the bar with a burst of coins and a sound, and the bar fills to its new
+  // place. UpdateUI calls it; nothing happens when no points came.
+  void ShowLump(long long points);
+
 private:
   void AllLitAction();
   // Back from the all-lit state: the twin and its overlay hidden, the pray button on, the wish action gone.
@@ -101,7 +115,23 @@ private:
   // The row of random titles was drawn afresh by the game manager.
   void OnRandomTitlesDrawn();
   void ShowFloatingText(int points, int ratio);
+  // The points gained since the bar was last drawn, across the levels gained in between.
+  long long PointsSinceShown() const;
+  void PlayLevelGained();
+  void PlayTapSound();
 
+  struct Lump {
+    long long points = 0;
+    float fromFill = 0; // where the bar stood
+    bool levelRose = false;
+  };
+  void PlayLump(const Lump& lump);
+  std::optional<Lump> pendingLump_; // waits for the ready notice over the main screen to close
+
+  int shownLevel_ = 0, shownCnt_ = 0; // what the bar showed when it was last drawn
+  int floatLane_ = 0;                 // where the next floating text rises
+  unsigned tapSeed_ = 0x9e3779b9u;    // the tap sound's own choice, apart from the game's random source
+  FillTween* fillTween_ = nullptr;
   bool wishArmed_ = false; // gameMgr->wishCallback holds this screen's all-lit action
   bool fittingTitles_ = false;
 };

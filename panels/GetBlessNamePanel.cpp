@@ -10,6 +10,7 @@
 #include "ui/ButtonWiring.h"
 
 using engine::Debug;
+using engine::GameObject;
 
 namespace {
 constexpr const char* kPanel = "GetBlessNamePanel";
@@ -49,6 +50,13 @@ void GetBlessNamePanel::Init(const std::string& titelName) {
     sound->clip = audioes[clip];
   if (normalBg) normalBg->SetActive(!inSet);
   if (lightBg) lightBg->SetActive(inSet);
+  // A title of the row that was lit before lights nothing new: the note says where it went instead.
+  const std::string* lit = inSet ? gm->randomTitles.Find(titelName) : nullptr;
+  if (GameObject* noteObj = lightBg ? lightBg->Find("Note") : nullptr)
+    if (auto* note = noteObj->GetComponent<engine::Text>()) {
+      if (litNote_.empty()) litNote_ = note->text();
+      note->SetText(lit && *lit == "1" ? kAlreadyLitNote : litNote_);
+    }
   if (feedbacks) feedbacks->PlayFeedbacks();
 }
 

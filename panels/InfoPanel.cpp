@@ -4,6 +4,7 @@
 #include "engine/Prefab.h"
 #include "engine/Widgets.h"
 #include "panels/BlessingPanelsDetail.h"
+#include "panels/Sfx.h"
 #include "ui/ButtonWiring.h"
 
 namespace {
@@ -27,8 +28,14 @@ void InfoPanel::Start() {
   Show(content1, true);
   Show(content2, false);
   WireButton(closeBtn, this, kPanel, "closeBtn", [this] { OnExit(); });
-  WireButton(leftPageBtn, this, kPanel, "leftPageBtn", [this] { OnClickLeftPage(); });
-  WireButton(rightPageBtn, this, kPanel, "rightPageBtn", [this] { OnClickRightPage(); });
+  WireButton(leftPageBtn, this, kPanel, "leftPageBtn", [this] {
+    sfx::Play(sfx::kPageTurn);
+    OnClickLeftPage();
+  });
+  WireButton(rightPageBtn, this, kPanel, "rightPageBtn", [this] {
+    sfx::Play(sfx::kPageTurn);
+    OnClickRightPage();
+  });
 }
 
 void InfoPanel::OnClickLeftPage() {

@@ -1,6 +1,7 @@
 #include "panels/PanelsComponents.h"
 
 #include "panels/BlessingPanels.h"
+#include "panels/ChoiceNotice.h"
 #include "panels/GamePanel.h"
 #include "panels/NoticePanels.h"
 #include "panels/OfferPanels.h"
@@ -15,4 +16,5 @@ void RegisterPanelComponents() {
   RegisterWishPanels();
   RegisterBlessingPanels();
   RegisterRankPanels();
+  RegisterChoiceNotice();
 }

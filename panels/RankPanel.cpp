@@ -157,4 +157,8 @@ void RankPanel::ShowMyIcon(int myAreaId) {
     const bool mine = myAreaId > 0 && area && area->text() == name;
     blessing_detail::SetChildActive(row, "Icon", mine);
   }
+  // The player's own name over the list, as on the area screen and the wish card.
+  if (gameMgr && !gameMgr->userName.empty())
+    if (GameObject* line = gameObject()->Find("Frame/Header/Line2"))
+      if (auto* t = line->GetComponent<engine::Text>()) t->SetText("祈福人：" + gameMgr->userName);
 }

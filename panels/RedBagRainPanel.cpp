@@ -9,6 +9,7 @@
 #include "engine/Engine.h"
 #include "engine/Feedback.h"
 #include "engine/GameObject.h"
+#include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Prefab.h"
@@ -17,6 +18,7 @@
 #include "engine/Widgets.h"
 #include "panels/GamePanel.h"
 #include "panels/OfferPanels.h"
+#include "panels/Sfx.h"
 #include "ui/ButtonWiring.h"
 #include "ui/UIManager.h"
 
@@ -74,7 +76,9 @@ struct ResultLayout {
 };
 
 constexpr float kListMinHeight = 230; // room for a row or two, or the word of comfort
-constexpr float kListMaxHeight = 900; // the frame then still leaves the top and bottom of the screen
+// The frame then still leaves the top of the screen and, below it, the place of the catch button: a tap
+// aimed at that button after the time is up lands on no button of the result.
+constexpr float kListMaxHeight = 760;
 constexpr float kRowMaxHeight[] = {112, 104, 92, 80};
 constexpr int kRowFont[] = {50, 44, 38, 32};
 
@@ -157,6 +161,7 @@ void RedBagRainPanel::Bind(engine::Binder& b) {
   b.Field("dropDestinationParent", dropDestinationParent);
   b.Field("emptyTip", emptyTip);
   b.Field("wonTip", wonTip);
+  b.Field("banner", banner);
   b.Field("rowTemplate", rowTemplate);
 }
 
@@ -207,9 +212,36 @@ void RedBagRainPanel::OnEnter() {
   SetShown(resultTran, false);
   UpdateRedBagCnt();
   if (getBtn) SetShown(getBtn->gameObject(), false);
+  if (banner) {
+    banner->SetActive(true);
+    if (auto* player = banner->GetComponent<engine::FeedbackPlayer>()) {
+      player->Initialization();
+      player->PlayFeedbacks();
+    }
+  }
+  sfx::Play(sfx::kRainStart);
+}
+
+void RedBagRainPanel::Update() {
+  // The closing seconds of the rain tick.
+  if (!countdown || !countdown->isRunning() || !rainTran || !rainTran->activeSelf()) return;
+  const int left = static_cast<int>(std::ceil(countdown->currentTime()));
+  if (left >= 1 && left <= 3 && left != lastTick_) sfx::Play(sfx::kTick);
+  lastTick_ = left;
+}
+
+void RedBagRainPanel::OnBackKey() {
+  // While it rains the back key does nothing: the red bags caught are still to be paid.
+  if (resultTran && resultTran->activeSelf()) {
+    if (!engine::UIInput::Get().ignoringPresses()) OnExit();
+  } else if (!(getBtn && getBtn->gameObject()->activeSelf())) {
+    OnExit();
+  }
 }
 
 void RedBagRainPanel::OnStart() {
+  lastTick_ = 0;
+  if (banner) banner->SetActive(false);
   if (startBtn) SetShown(startBtn->gameObject(), false);
   if (getBtn) SetShown(getBtn->gameObject(), true);
   if (countdown) {
@@ -266,6 +298,8 @@ int RedBagRainPanel::RandomDrop(int dropId) {
 void RedBagRainPanel::AfterRain() {
   SetShown(rainTran, false);
   SetShown(resultTran, true);
+  // The player is still tapping the catch button: the result stays until it has been seen.
+  engine::UIInput::Get().IgnorePressesFor(kResultGuard);
   if (resultFeedback) {
     resultFeedback->Initialization();
     resultFeedback->PlayFeedbacks();

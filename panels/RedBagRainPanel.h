@@ -42,6 +42,7 @@ public:
   engine::GameObject* dropDestinationParent = nullptr;
   engine::GameObject* emptyTip = nullptr; // shown on the result view when nothing was won
   engine::GameObject* wonTip = nullptr;   // shown on the result view when something was won
+  engine::GameObject* banner = nullptr;   // "the rain is coming", played as the rain view opens
   // The template of one result row (the engine cannot copy a live object, so rows beyond the template's
   // are made from this).
   std::shared_ptr<engine::Prefab> rowTemplate;
@@ -60,6 +61,14 @@ public:
   void Start() override;
   void OnEnter() override;
   void OnExit() override;
+  void Update() override;
+  // The rain view opens over the award the player was tapping away, and the result closes back onto the
+  // main screen: neither takes nor passes on those taps.
+  double touchGuard() const override { return 0.4; }
+  void OnBackKey() override;
+
+  // How long the result ignores touches after it appears (the catch button's taps run on).
+  static constexpr double kResultGuard = 0.8;
 
   void OnStart();
   void OnGet();
@@ -81,6 +90,7 @@ private:
   void ShowDrops(bool shown);
 
   OrderedDict<int, int> result_;
+  int lastTick_ = 0;       // the whole second of the last tick of the closing seconds
   float frameChrome_ = -1; // the result frame's height besides its list, as the template has it
 };
 

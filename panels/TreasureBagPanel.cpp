@@ -8,6 +8,8 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/Widgets.h"
 #include "panels/BlessingPanelsDetail.h"
+#include "panels/RewardFx.h"
+#include "panels/Sfx.h"
 #include "ui/ButtonWiring.h"
 
 #include <fmt/format.h>
@@ -55,8 +57,14 @@ void TreasureBagPanel::Awake() {
   allTitleConfigs = ConfigLoader::GetConfigsList<TitleConfig>();
   WireButton(closeBtn, this, kPanel, "closeBtn", [this] { OnExit(); });
   WireButton(oneKeyBtn, this, kPanel, "oneKeyBtn", [this] { OnOneKey(); });
-  WireButton(leftPageBtn, this, kPanel, "leftPageBtn", [this] { OnLeftPage(); });
-  WireButton(rightPageBtn, this, kPanel, "rightPageBtn", [this] { OnRightPage(); });
+  WireButton(leftPageBtn, this, kPanel, "leftPageBtn", [this] {
+    sfx::Play(sfx::kPageTurn);
+    OnLeftPage();
+  });
+  WireButton(rightPageBtn, this, kPanel, "rightPageBtn", [this] {
+    sfx::Play(sfx::kPageTurn);
+    OnRightPage();
+  });
 }
 
 void TreasureBagPanel::OnEnter() {
@@ -96,6 +104,10 @@ void TreasureBagPanel::InitUI() {
     const int* had = titleDic.Find(title->id);
     SetSlotText(slot, "Button/Text", title->Name);
     SetSlotText(slot, "Button/Count", FormatOwned(had ? *had : 0));
+    // A title still missing from the set shows faded, the owned ones in full colour.
+    auto* look = slot->GetComponent<engine::CanvasGroup>();
+    if (!look) look = slot->AddComponent<engine::CanvasGroup>();
+    look->SetAlpha(had && *had > 0 ? 1.0f : 0.42f);
     targets.push_back(slot);
     slot->SetActive(true);
   }
@@ -153,6 +165,9 @@ void TreasureBagPanel::OnOneKey() {
   // An exchange the store could not take has been told as such; the screen shows the store again.
   if (engine::PlayerPrefs::failures() != failures) return InitUI();
   gameMgr->ShowTips("兑换成功：兑换成功1个愿望");
+  if (curConfig)
+    rewardfx::Celebrate(oneKeyBtn ? oneKeyBtn->gameObject() : gameObject(),
+                        fmt::format("愿望+1  每次祈福+{0}", curConfig->ClickCnt), rewardfx::Burst::Coins, sfx::kCoins);
 }
 
 void TreasureBagPanel::OnRightPage() {

@@ -8,6 +8,7 @@
 #include "engine/Prefab.h"
 #include "engine/Time.h"
 #include "engine/Widgets.h"
+#include "panels/Sfx.h"
 #include "panels/WishPanel.h"
 #include "ui/ButtonWiring.h"
 #include "ui/Extensions.h"
@@ -50,8 +51,14 @@ void WishListPanel::Awake() {
 
 void WishListPanel::Start() {
   WireButton(closeBtn, this, "WishListPanel", "closeBtn", [this] { OnExit(); });
-  WireButton(leftPageBtn, this, "WishListPanel", "leftPageBtn", [this] { OnLeftPage(); });
-  WireButton(rightPageBtn, this, "WishListPanel", "rightPageBtn", [this] { OnRightPage(); });
+  WireButton(leftPageBtn, this, "WishListPanel", "leftPageBtn", [this] {
+    sfx::Play(sfx::kPageTurn);
+    OnLeftPage();
+  });
+  WireButton(rightPageBtn, this, "WishListPanel", "rightPageBtn", [this] {
+    sfx::Play(sfx::kPageTurn);
+    OnRightPage();
+  });
   WireButton(refreshBtn, this, "WishListPanel", "refreshBtn", [this] { OnRefresh(); });
   WireButton(shareBtn, this, "WishListPanel", "shareBtn", [this] { OnShare(); });
 }

@@ -8,6 +8,7 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/Prefab.h"
 #include "engine/Widgets.h"
+#include "panels/RewardFx.h"
 #include "ui/ButtonWiring.h"
 
 using engine::Debug;
@@ -221,5 +222,7 @@ void WishPanel::OnCost() {
   // A wish the store could not take stays in the field, for the player to make again.
   if (engine::PlayerPrefs::failures() != failures) return;
   if (wishMadeAudio) gameMgr->PlaySound(wishMadeAudio);
+  // The wish goes up as a lantern, into the wish list.
+  rewardfx::Celebrate(costBtn ? costBtn->gameObject() : gameObject(), kWishSentText, rewardfx::Burst::Lantern, {});
   if (inputField) inputField->SetText(defaultStr);
 }

@@ -37,6 +37,7 @@ public:
   int iconInd = 0;
   OrderedDict<int, std::shared_ptr<const ShieldingConfig>> shielding;
   const std::string defaultStr = "愿望：";
+  static constexpr const char* kWishSentText = "心愿已收进愿望单";
   // Development switch: a wish can be made with none left. Off on the first frame.
   bool test = false;
   GameManager* gameMgr = nullptr;
@@ -52,6 +53,8 @@ public:
   void OnCost();
   // The blocked-word filter, run on every change of the input's text.
   void OnInputChanged(const std::string& t);
+  // Enter makes the wish, as the wish button does.
+  void OnEnterKey() override { OnCost(); }
 
   // The probe of a text: only its common Chinese ideographs (U+4E00 to U+9FA5), in order.
   static std::string Probe(std::string_view text);

@@ -11,6 +11,7 @@ packages=(
   libmicrohttpd-dev libpq-dev postgresql
 )
 if [ "${WITH_XVFB:-0}" = 1 ]; then packages+=(xvfb xauth); fi
+if [ "${WITH_SOX:-0}" = 1 ]; then packages+=(sox libsox-fmt-base); fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,9 +1,12 @@
 #include "ui/BasePanel.h"
 
 #include "engine/GameObject.h"
+#include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Widgets.h"
+
 #include "ui/UIManager.h"
+#include <string_view>
 
 void BasePanel::Awake() {
   canvasGroup = GetComponent<engine::CanvasGroup>();
@@ -16,6 +19,8 @@ void BasePanel::Awake() {
 
 void BasePanel::OnEnter() {
   entered_ = true;
+  if (touchGuard() > 0) engine::UIInput::Get().IgnorePressesFor(touchGuard());
+  if (anyEntered) anyEntered(this);
   if (!canvasGroup) return;
   canvasGroup->SetBlocksRaycasts(true);
   canvasGroup->SetAlpha(1);
@@ -27,6 +32,7 @@ void BasePanel::changeIndex() {}
 
 void BasePanel::OnExit() {
   entered_ = false;
+  if (touchGuard() > 0) engine::UIInput::Get().IgnorePressesFor(touchGuard());
   if (canvasGroup) {
     canvasGroup->SetBlocksRaycasts(false);
     canvasGroup->SetAlpha(0);
@@ -36,6 +42,29 @@ void BasePanel::OnExit() {
     auto action = closeCallback;
     action();
   }
+}
+
+namespace {
+engine::GameObject* FindNamed(engine::GameObject* o, std::string_view name) {
+  for (auto& child : o->children()) {
+    if (child->destroyed()) continue;
+    if (child->name == name) return child.get();
+    if (engine::GameObject* found = FindNamed(child.get(), name)) return found;
+  }
+  return nullptr;
+}
+} // namespace
+
+void BasePanel::OnBackKey() {
+  for (const char* name : {"cancelBtn", "closeBtn"}) {
+    engine::GameObject* o = FindNamed(gameObject(), name);
+    auto* button = o && o->activeInHierarchy() ? o->GetComponent<engine::Button>() : nullptr;
+    if (button && button->enabled() && button->IsInteractable()) {
+      button->onClick.Invoke();
+      return;
+    }
+  }
+  OnExit();
 }
 
 bool BasePanel::visible() const {

@@ -22,6 +22,16 @@ public:
   virtual void OnResume();
   virtual void OnExit();
   virtual void changeIndex();
+  // The phone's back key with this panel on top: what its cancel or close button does (an offer declined
+  // by the back key is declined as by its button), else a plain close, unless the panel knows better.
+  virtual void OnBackKey();
+  // Enter with this panel on top: the panel's main action, if it has one.
+  virtual void OnEnterKey() {}
+  // Seconds after this panel opens or closes in which presses do nothing: a full-screen panel must not
+  // take, or let through to the screen below, the taps the player aimed at what stood there before.
+  virtual double touchGuard() const { return 0; }
+  // Runs whenever any panel is entered (the game's sound for a panel opening).
+  static inline std::function<void(BasePanel*)> anyEntered;
 
   void OnDestroy() override;
 

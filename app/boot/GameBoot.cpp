@@ -8,6 +8,7 @@
 #include "engine/Engine.h"
 #include "engine/Feedback.h"
 #include "engine/GameObject.h"
+#include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Prefab.h"
@@ -75,6 +76,15 @@ void RegisterDriverHooks() {
   engine::ScriptDriver::SetRestartHook([]() -> std::string {
     if (!g_current) return "no game is running";
     return g_current->Restart();
+  });
+  // "key back" / "key enter": the phone's back key (Esc) and Enter, as the window front hands them on.
+  engine::ScriptDriver::RegisterCommand("key", [](const std::vector<std::string>& words) -> std::string {
+    if (words.size() != 1 || (words[0] != "back" && words[0] != "enter")) return "key: expected 'back' or 'enter'";
+    if (words[0] == "back")
+      engine::UIInput::Get().Back();
+    else
+      engine::UIInput::Get().Enter();
+    return {};
   });
   // "echo TEXT": a line of its own in the output, so that a long script tells what it is doing.
   engine::ScriptDriver::RegisterCommand("echo", [](const std::vector<std::string>& words) -> std::string {

@@ -24,13 +24,17 @@ public:
   MixerAudio() : voiceOf_(kChannels, 0) { Mix_AllocateChannels(kChannels); }
   ~MixerAudio() override {
     Mix_HaltChannel(-1);
+    Mix_HaltMusic();
     for (auto& [f, c] : chunks_)
       if (c) Mix_FreeChunk(c);
+    for (auto& [f, m] : music_)
+      if (m) Mix_FreeMusic(m);
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
 
-  Voice Play(const AudioClip& clip, float volume, bool loop, bool) override {
+  Voice Play(const AudioClip& clip, float volume, bool loop, bool music) override {
+    if (music) return PlayMusic(clip, volume, loop);
     Mix_Chunk* chunk = Chunk(clip);
     if (!chunk) return 0;
     int ch = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
@@ -42,6 +46,10 @@ public:
     return v;
   }
   void Stop(Voice v) override {
+    if (v && v == musicVoice_) {
+      Mix_HaltMusic();
+      musicVoice_ = 0;
+    }
     if (int ch = Channel(v); ch >= 0) {
       Mix_HaltChannel(ch);
       voiceOf_[ch] = 0;
@@ -49,6 +57,10 @@ public:
     paused_.erase(v);
   }
   void Pause(Voice v) override {
+    if (v && v == musicVoice_) {
+      Mix_PauseMusic();
+      paused_.insert(v);
+    }
     if (int ch = Channel(v); ch >= 0) {
       Mix_Pause(ch);
       paused_.insert(v);
@@ -56,17 +68,24 @@ public:
   }
   void Resume(Voice v) override {
     paused_.erase(v);
+    if (v && v == musicVoice_ && !AudioDevice::allPaused()) Mix_ResumeMusic();
     if (int ch = Channel(v); ch >= 0 && !AudioDevice::allPaused()) Mix_Resume(ch);
   }
   void SetVolume(Voice v, float volume) override {
+    if (v && v == musicVoice_) Mix_VolumeMusic(Level(volume));
     if (int ch = Channel(v); ch >= 0) Mix_Volume(ch, Level(volume));
   }
   bool IsPlaying(Voice v) const override {
+    if (v && v == musicVoice_) return Mix_PlayingMusic() || Mix_PausedMusic();
     int ch = Channel(v);
     return ch >= 0 && (Mix_Playing(ch) || Mix_Paused(ch));
   }
-  void PauseAllVoices() override { Mix_Pause(-1); }
+  void PauseAllVoices() override {
+    Mix_Pause(-1);
+    Mix_PauseMusic();
+  }
   void ResumeAllVoices() override {
+    if (musicVoice_ && !paused_.count(musicVoice_)) Mix_ResumeMusic();
     for (int ch = 0; ch < kChannels; ++ch)
       if (voiceOf_[ch] && !paused_.count(voiceOf_[ch])) Mix_Resume(ch);
   }
@@ -86,7 +105,30 @@ private:
     chunks_[clip.file] = c;
     return c;
   }
+  // The music streams from its file rather than being decoded whole into memory (minutes of it would
+  // take tens of megabytes); one plays at a time, a new one replaces it.
+  Voice PlayMusic(const AudioClip& clip, float volume, bool loop) {
+    auto it = music_.find(clip.file);
+    if (it == music_.end()) {
+      Mix_Music* m = Mix_LoadMUS(clip.file.c_str());
+      if (!m) Debug::LogError("music {} ({}) does not decode: {}", clip.name, clip.file, Mix_GetError());
+      it = music_.emplace(clip.file, m).first;
+    }
+    if (!it->second) return 0;
+    if (musicVoice_) paused_.erase(musicVoice_);
+    if (Mix_PlayMusic(it->second, loop ? -1 : 1) != 0) {
+      musicVoice_ = 0;
+      return 0;
+    }
+    musicVoice_ = ++next_;
+    Mix_VolumeMusic(Level(volume));
+    if (AudioDevice::allPaused()) Mix_PauseMusic();
+    return musicVoice_;
+  }
+
   std::map<std::string, Mix_Chunk*> chunks_;
+  std::map<std::string, Mix_Music*> music_;
+  Voice musicVoice_ = 0;
   std::vector<Voice> voiceOf_;
   std::set<Voice> paused_;
   Voice next_ = 0;

@@ -147,8 +147,10 @@ void Renderer::DrawNode(GameObject* o, const NodeFrame& frame, float alpha, cons
     Component* comp = c.get();
     if (auto* lg = dynamic_cast<LayoutGroup*>(comp)) lg->Arrange();
     else if (auto* g = dynamic_cast<CanvasGroup*>(comp)) alpha *= g->alpha();
-    else if (auto* b = dynamic_cast<Button*>(comp); b && b->pressed())
-      f.world = f.world * Matrix2D::Scale({b->pressedScale(), b->pressedScale()});
+    else if (auto* b = dynamic_cast<Button*>(comp); b && (b->pressed() || b->hovered())) {
+      const float k = b->pressed() ? b->pressedScale() : b->hoverScale();
+      f.world = f.world * Matrix2D::Scale({k, k});
+    }
   }
   if (alpha <= 0.002f) return;
   SDL_Rect maskClip;

@@ -9,6 +9,7 @@
 #include "engine/Widgets.h"
 #include "engine/sdl/MixerAudio.h"
 #include "engine/sdl/Renderer.h"
+#include "engine/sdl/WindowPlace.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace engine::sdl {
@@ -28,6 +30,7 @@ std::vector<SDL_Event> g_pending; // events of this frame, delivered in the fram
 WindowFront::WindowFront() = default;
 
 WindowFront::~WindowFront() {
+  SavePlacement();
   AudioDevice::Install(nullptr);
   renderer_.reset();
   if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
@@ -42,14 +45,27 @@ bool WindowFront::Init(const std::string& title, int width, int height) {
     Debug::LogError("no display can be opened ({}); run with --headless to play without a window", SDL_GetError());
     return false;
   }
-  window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  // The display's usable areas (without panels and docks); a display that tells none counts whole.
+  std::vector<WindowBox> usable;
+  for (int i = 0; i < std::max(0, SDL_GetNumVideoDisplays()); ++i) {
+    SDL_Rect r;
+    if (SDL_GetDisplayUsableBounds(i, &r) != 0 && SDL_GetDisplayBounds(i, &r) != 0) continue;
+    usable.push_back({r.x, r.y, r.w, r.h});
+  }
+  std::optional<WindowBox> box;
+  if (!placementFile_.empty())
+    if (auto saved = ReadWindowBox(placementFile_)) box = RestoredWindow(*saved, usable);
+  if (!box)
+    box = usable.empty() ? WindowBox{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height}
+                         : FirstWindow(usable.front(), width, height);
+  window_ =
+      SDL_CreateWindow(title.c_str(), box->x, box->y, box->w, box->h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) {
     Debug::LogError("no window can be opened ({}); run with --headless to play without a window", SDL_GetError());
     SDL_Quit();
     return false;
   }
-  SDL_SetWindowMinimumSize(window_, 180, 320);
+  SDL_SetWindowMinimumSize(window_, kMinWindowWidth, kMinWindowHeight);
   sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
   if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (!sdlRenderer_) {
@@ -82,6 +98,8 @@ void WindowFront::HandleEvent(const SDL_Event& e) {
     if (e.button.button == SDL_BUTTON_LEFT) {
       mouseDown_ = true;
       in.PointerDown(ToCanvas(e.button.x, e.button.y));
+    } else if (e.button.button == SDL_BUTTON_X1) {
+      in.Back(); // the mouse's back button
     }
     break;
   case SDL_MOUSEBUTTONUP:
@@ -91,23 +109,25 @@ void WindowFront::HandleEvent(const SDL_Event& e) {
     }
     break;
   case SDL_MOUSEMOTION:
-    if (mouseDown_) in.PointerMove(ToCanvas(e.motion.x, e.motion.y));
+    if (e.motion.which == SDL_TOUCH_MOUSEID) break; // a finger has no hover
+    if (mouseDown_)
+      in.PointerMove(ToCanvas(e.motion.x, e.motion.y));
+    else
+      in.Hover(ToCanvas(e.motion.x, e.motion.y));
     break;
   case SDL_TEXTINPUT:
     in.TextInput(e.text.text);
     break;
   case SDL_TEXTEDITING:
+    composing_ = e.edit.text[0] != '\0';
     in.Composition(e.edit.text);
     break;
-  case SDL_KEYDOWN:
-    if (!in.focused()) break;
-    if (e.key.keysym.sym == SDLK_BACKSPACE) in.Backspace();
-    else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) in.Enter();
-    break;
+  case SDL_KEYDOWN: HandleKey(e); break;
   case SDL_WINDOWEVENT:
     switch (e.window.event) {
     case SDL_WINDOWEVENT_FOCUS_GAINED: Engine::Get().ApplicationFocus(true); break;
     case SDL_WINDOWEVENT_FOCUS_LOST: Engine::Get().ApplicationFocus(false); break;
+    case SDL_WINDOWEVENT_LEAVE: in.HoverEnd(); break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_EXPOSED:
       Application::SetScreenSize(renderer_->outputSize());
@@ -122,6 +142,38 @@ void WindowFront::HandleEvent(const SDL_Event& e) {
     break;
   default: break;
   }
+}
+
+void WindowFront::HandleKey(const SDL_Event& e) {
+  UIInput& in = UIInput::Get();
+  const SDL_Keycode key = e.key.keysym.sym;
+  if (key == SDLK_F11) {
+    if (!e.key.repeat) ToggleFullscreen();
+  } else if (key == SDLK_ESCAPE || key == SDLK_AC_BACK) {
+    // While the IME composes, Esc belongs to it.
+    if (!e.key.repeat && !composing_) in.Back();
+  } else if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
+    if (!e.key.repeat) in.Enter();
+  } else if (key == SDLK_BACKSPACE && in.focused()) {
+    in.Backspace();
+  }
+}
+
+void WindowFront::ToggleFullscreen() {
+  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  if (!full) SavePlacement(); // the windowed place is what is remembered
+  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  Engine::MarkDirty();
+}
+
+void WindowFront::SavePlacement() {
+  if (!window_ || placementFile_.empty()) return;
+  if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED))
+    return;
+  WindowBox b;
+  SDL_GetWindowPosition(window_, &b.x, &b.y);
+  SDL_GetWindowSize(window_, &b.w, &b.h);
+  if (!WriteWindowBox(placementFile_, b)) Debug::LogWarning("the window's place cannot be kept in {}", placementFile_);
 }
 
 void WindowFront::SyncTextInput() {

@@ -21,9 +21,13 @@ public:
   WindowFront(const WindowFront&) = delete;
   WindowFront& operator=(const WindowFront&) = delete;
 
-  // Opens the window (540x960 points), its renderer and the sound device. Answers false when no display
-  // can be opened, after one error line that names --headless.
+  // Where the window's place is remembered between runs; set before Init (none: nothing is remembered).
+  void SetPlacementFile(std::string path) { placementFile_ = std::move(path); }
+  // Opens the window (a width x height design, fitted to the display or put where it was left), its
+  // renderer and the sound device. Answers false when no display can be opened, after one error line that
+  // names --headless.
   bool Init(const std::string& title, int width = 540, int height = 960);
+  SDL_Window* window() const { return window_; }
   // Runs frames until the game quits (window closed or Application::Quit). Answers the exit status.
   int Run();
   Renderer* renderer() const { return renderer_.get(); }
@@ -31,6 +35,9 @@ public:
 private:
   void HandleEvent(const ::SDL_Event& e);
   void SyncTextInput();
+  void HandleKey(const ::SDL_Event& e);
+  void ToggleFullscreen();
+  void SavePlacement();
   Vector2 ToCanvas(int x, int y) const;
 
   SDL_Window* window_ = nullptr;
@@ -39,6 +46,8 @@ private:
   bool textInput_ = false;
   bool quit_ = false;
   bool mouseDown_ = false;
+  bool composing_ = false; // the IME holds unfinished text
+  std::string placementFile_;
 };
 
 } // namespace engine::sdl

@@ -1,6 +1,7 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
+#include "engine/Time.h"
 #include "engine/Widgets.h"
 
 #include <gtest/gtest.h>
@@ -203,6 +204,68 @@ TEST(Letterbox, WindowPointsMapToCanvasWithBars) {
   EXPECT_NEAR(lb.offset.x, (960 - 1080 * 0.5625) / 2, 1e-3);
   EXPECT_NEAR(lb.offset.y, 0, 1e-3);
   EXPECT_NEAR(WindowToCanvas({lb.offset.x, 0}, {960, 1080}).x, 0, 1e-3);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(InputTest, PressesWithinAGuardDoNothingNotEvenTheirRelease) {
+  int clicks = 0;
+  Button* b = ButtonAt("B", {100, 100}, {80, 80}, &clicks);
+  UIInput& in = UIInput::Get();
+  in.IgnorePressesFor(0.3);
+  in.PointerDown({100, 100});
+  EXPECT_FALSE(b->pressed()) << "a swallowed press shows no pressed look";
+  Time::time += 0.5; // the release comes after the guard: it still belongs to the swallowed press
+  in.PointerUp({100, 100});
+  EXPECT_EQ(clicks, 0);
+  in.PointerDown({100, 100});
+  in.PointerUp({100, 100});
+  EXPECT_EQ(clicks, 1) << "after the guard a tap clicks again";
+  // A longer guard is not cut short by a shorter one asked for later.
+  in.IgnorePressesFor(1.0);
+  in.IgnorePressesFor(0.1);
+  Time::time += 0.5;
+  EXPECT_TRUE(in.ignoringPresses());
+}
+
+TEST_F(InputTest, HoverShowsOnTheInteractableButtonUnderTheMouseOnly) {
+  int clicks = 0;
+  Button* a = ButtonAt("A", {100, 100}, {80, 80}, &clicks);
+  Button* off = ButtonAt("Off", {300, 100}, {80, 80}, &clicks);
+  off->SetInteractable(false);
+  UIInput& in = UIInput::Get();
+  in.Hover({100, 100});
+  EXPECT_TRUE(a->hovered());
+  in.Hover({300, 100});
+  EXPECT_FALSE(a->hovered());
+  EXPECT_FALSE(off->hovered()) << "a button that cannot be pressed has no hover look";
+  in.Hover({100, 100});
+  in.PointerDown({100, 100});
+  EXPECT_FALSE(a->hovered()) << "pressed, not hovered";
+  EXPECT_TRUE(a->pressed());
+  in.PointerUp({100, 100});
+  in.Hover({100, 100});
+  in.HoverEnd(); // the mouse left the window
+  EXPECT_FALSE(a->hovered());
+}
+
+TEST_F(InputTest, BackAndEnterGoToTheGamesHandlers) {
+  UIInput& in = UIInput::Get();
+  int backs = 0, enters = 0;
+  auto keepBack = in.backHandler, keepEnter = in.enterHandler;
+  in.backHandler = [&] { ++backs; };
+  in.enterHandler = [&] { ++enters; };
+  in.Back();
+  in.Enter();
+  in.PointerDown({5, 5});
+  in.Back(); // a finger is on the screen: it finishes first
+  in.PointerUp({5, 5});
+  EXPECT_EQ(backs, 1);
+  EXPECT_EQ(enters, 1);
+  in.backHandler = keepBack;
+  in.enterHandler = keepEnter;
 }
 
 } // namespace

@@ -79,7 +79,8 @@ protected:
     engine::Text* found = nullptr;
     GamePanel* main = Main();
     for (int i = 0; main && i < main->addParent->childCount(); ++i)
-      if (main->addParent->GetChild(i)->activeSelf()) found = main->addParent->GetChild(i)->GetComponent<engine::Text>();
+      if (main->addParent->GetChild(i)->activeSelf())
+        found = main->addParent->GetChild(i)->GetComponentInChildren<engine::Text>(true);
     return found;
   }
   int Points() const { return GameManager::instance()->CurClickCnt; }
@@ -183,7 +184,7 @@ TEST_F(OffersScenario, TwoRedBagRainsFromTheirRollsToTheirResults) {
   EXPECT_EQ(gm->bgmAudio->clip, gm->bgms[1]) << "the rain's own music";
 
   const auto ownedBefore = GameManager::GetDicIntData("HadTitle");
-  ASSERT_EQ(Run("tap RedBagRainPanel.startBtn\n" + Repeat("tap RedBagRainPanel.getBtn", 30) +
+  ASSERT_EQ(Run("wait 0.5\ntap RedBagRainPanel.startBtn\n" + Repeat("tap RedBagRainPanel.getBtn", 30) +
                 "expect RedBagRainPanel.rainTran active\n"
                 "wait 3.5\n"
                 "expect RedBagRainPanel.rainTran inactive\n"
@@ -212,7 +213,7 @@ TEST_F(OffersScenario, TwoRedBagRainsFromTheirRollsToTheirResults) {
     }
   }
   EXPECT_EQ(won, rain->getCnts);
-  ASSERT_EQ(Run("tap RedBagRainPanel.okBtn\nexpect RedBagRainPanel hidden\n"), 0) << err.str();
+  ASSERT_EQ(Run("wait 1\ntap RedBagRainPanel.okBtn\nexpect RedBagRainPanel hidden\n"), 0) << err.str();
   EXPECT_EQ(gm->bgmAudio->clip, gm->bgms[0]);
 
   // The second red bag: a second rain that starts afresh and ends once.
@@ -227,7 +228,7 @@ TEST_F(OffersScenario, TwoRedBagRainsFromTheirRollsToTheirResults) {
                 "expect RedBagRainPanel.startBtn active\n"
                 "expect RedBagRainPanel.resultTran inactive\n"
                 "expect RedBagRainPanel.countdown 3\n"
-                "tap RedBagRainPanel.startBtn\n" +
+                "wait 0.5\ntap RedBagRainPanel.startBtn\n" +
                 Repeat("tap RedBagRainPanel.getBtn", 6) + "wait 3.5\nexpect RedBagRainPanel.resultTran active\n"),
             0)
       << err.str();

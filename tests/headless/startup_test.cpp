@@ -215,17 +215,38 @@ TEST_F(StartupTest, RefusingThePrivacyNoticeQuitsAndItShowsAgain) {
   EXPECT_FALSE(engine::Engine::Get().quitRequested());
 }
 
-TEST_F(StartupTest, CancellingTheLoginQuits) {
-  ASSERT_EQ(Run("tap Privacy.Frame/Buttons/agreeBtn\nwait 0.5\nlogin cancel\nwait 1\n"), ScriptDriver::kOk) << err.str();
-  EXPECT_TRUE(engine::Engine::Get().quitRequested());
+// A refusal is told in the game's own notice: the reason, a new login, or quitting.
+TEST_F(StartupTest, ACancelledLoginSaysSoAndOffersTheLoginAgainOrQuitting) {
+  ASSERT_EQ(Run("tap Privacy.Frame/Buttons/agreeBtn\nwait 0.5\nlogin cancel\nwait 1\n"
+                "expect ChoiceNotice.Frame/message 登录已取消\n"
+                "expect ChoiceNotice.Frame/okBtn/Text 重新登录\n"
+                "expect ChoiceNotice.Frame/otherBtn/Text 退出游戏\n"),
+            ScriptDriver::kOk)
+      << err.str();
+  EXPECT_FALSE(engine::Engine::Get().quitRequested()) << "nothing quits before the player has read why";
   EXPECT_TRUE(Logged("登录取消"));
-  EXPECT_TRUE(engine::PlayerPrefs::GetString("playerId", "").empty());
   EXPECT_EQ(GamePanelPushes(), 1);
+  // The login again leads into the game.
+  ASSERT_EQ(Run("tap ChoiceNotice.Frame/okBtn\nwait 0.5\nlogin confirm\nwait 1\nexpect ReadyPanel shown\n"),
+            ScriptDriver::kOk)
+      << err.str();
+  EXPECT_EQ(engine::Engine::Get().FindRoot("ChoiceNotice"), nullptr);
+  EXPECT_EQ(GamePanelPushes(), 2);
+  EXPECT_FALSE(engine::PlayerPrefs::GetString("playerId", "").empty());
+
+  // Cancelled once more, quitting is the player's choice.
+  engine::PlayerPrefs::SetString("playerId", "");
+  ASSERT_EQ(Run("restart\nwait 0.5\nlogin cancel\nwait 1\ntap ChoiceNotice.Frame/otherBtn\nframes 1\n"),
+            ScriptDriver::kOk)
+      << err.str();
+  EXPECT_TRUE(engine::Engine::Get().quitRequested());
 }
 
-// Every answer but the pass ends the game before the main game is shown again.
-TEST_F(StartupTest, AnAntiAddictionAnswerOtherThanThePassQuits) {
-  for (int code : {1000, 1030, 9002}) {
+// Every answer but the pass stops the game before the main game is shown again, with the service's reason.
+TEST_F(StartupTest, AnAntiAddictionAnswerOtherThanThePassTellsWhyBeforeQuitting) {
+  const std::pair<int, const char*> answers[] = {
+      {1000, "已退出防沉迷"}, {1030, "当前时段无法进行游戏"}, {9002, "实名认证未完成"}};
+  for (const auto& [code, reason] : answers) {
     SCOPED_TRACE(code);
     if (code == 1000) {
       ASSERT_EQ(Run("anti-addiction 1000\n" + std::string(kAcceptAndLogIn)), ScriptDriver::kOk) << err.str();
@@ -233,9 +254,12 @@ TEST_F(StartupTest, AnAntiAddictionAnswerOtherThanThePassQuits) {
       // A known player: the check runs at once at the next start.
       ASSERT_EQ(Run("restart\nanti-addiction " + std::to_string(code) + "\nwait 1\n"), ScriptDriver::kOk) << err.str();
     }
-    EXPECT_TRUE(engine::Engine::Get().quitRequested());
+    EXPECT_FALSE(engine::Engine::Get().quitRequested());
+    ASSERT_EQ(Run(std::string("expect ChoiceNotice.Frame/message ") + reason + "\n"), ScriptDriver::kOk) << err.str();
     EXPECT_TRUE(Logged("code: " + std::to_string(code)));
     EXPECT_EQ(GamePanelPushes(), 1) << "the main game is not started again";
+    ASSERT_EQ(Run("tap ChoiceNotice.Frame/otherBtn\nframes 1\n"), ScriptDriver::kOk) << err.str();
+    EXPECT_TRUE(engine::Engine::Get().quitRequested());
     log->Clear();
   }
 }
@@ -274,6 +298,21 @@ expect-store RedBag 3
   const std::string rowAfter = engine::PlayerPrefs::GetString("RandomTitles", "");
   EXPECT_NE(rowAfter, rowBefore);
   EXPECT_EQ(rowAfter.find(",1"), std::string::npos) << rowAfter;
+}
+
+// The name the login gave is the player's one name: on the wish card and the area screen, this run and the
+// next.
+TEST_F(StartupTest, TheLoginNicknameIsThePlayersNameEverywhere) {
+  ASSERT_EQ(Run(kAcceptAndLogIn), ScriptDriver::kOk) << err.str();
+  const std::string nickname = engine::PlayerPrefs::GetString("playerNickname", "");
+  ASSERT_EQ(nickname.rfind("福猫玩家", 0), 0u) << nickname;
+  EXPECT_EQ(Manager()->userName, nickname);
+  ASSERT_EQ(Run("restart\nwait 1\ntap ReadyPanel.closeBtn\nframes 2\ntap GamePanel.wishListBtn\nframes 2\n"
+                "expect WishListPanel.Card/0/userName " +
+                nickname + "\ntap WishListPanel.closeBtn\nframes 2\n"),
+            ScriptDriver::kOk)
+      << err.str();
+  EXPECT_EQ(Manager()->userName, nickname) << "a known player keeps the name without logging in again";
 }
 
 } // namespace

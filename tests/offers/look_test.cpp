@@ -93,7 +93,7 @@ protected:
   // The rain opened by its offer, started, tapped, and run out; the result has come in.
   RedBagRainPanel* RainOut(int taps) {
     ads->OpenRedBagAd();
-    front.RunFrames(2);
+    Run(0.5);
     auto* rain = dynamic_cast<RedBagRainPanel*>(UIManager::Instance()->FindPanel(UIPanelType::RedBagRainPanel));
     if (!rain) return nullptr;
     Tap(rain->startBtn);

@@ -28,7 +28,7 @@ protected:
   }
   RedBagRainPanel* Enter() {
     auto* p = dynamic_cast<RedBagRainPanel*>(UIManager::Instance()->PushPanel(UIPanelType::RedBagRainPanel));
-    front.RunFrames(2);
+    Run(0.5); // past the moment the opening screen ignores taps
     return p;
   }
   void Tap(engine::Component* c) {
@@ -41,7 +41,7 @@ protected:
     Tap(p->startBtn);
     for (int i = 0; i < taps; ++i)
       Tap(p->getBtn);
-    Run(10.2);
+    Run(11.0); // the time runs out, and the result takes taps again
   }
   static int InRow(const RedBagRainPanel* p) {
     int n = 0;
@@ -72,6 +72,10 @@ protected:
     EXPECT_TRUE(Inside(list->parent()->WorldRect(), screen)) << "the result frame leaves the screen";
     const engine::Rect ok = p->okBtn->gameObject()->WorldRect();
     EXPECT_GE(ok.y, mask.y + mask.h) << "the ok button covers the list";
+    // Where the catch button was, the player's taps run on after the time is up: no button of the result.
+    const engine::Rect catchAt = p->getBtn->gameObject()->WorldRect();
+    EXPECT_FALSE(Overlap(ok, catchAt)) << "the ok button " << Describe(ok) << " sits on the catch button "
+                                       << Describe(catchAt);
     std::vector<engine::Rect> rows;
     for (int r = 0; RowShown(p, r); ++r) {
       SCOPED_TRACE("row " + std::to_string(r));
@@ -248,7 +252,7 @@ TEST_F(RainTest, ASecondRainStartsAfreshAndReusesTheRowsByName) {
   for (int i = 0; i < 6; ++i)
     Tap(p->getBtn); // 6 > 4 owed: 4 fixed of the row, 2 from the drop
   EXPECT_EQ(p->redBag->Find("Text")->GetComponent<engine::Text>()->text(), "+6");
-  Run(10.2);
+  Run(11.0);
   const int rowsFirst = static_cast<int>(p->lastResult().size());
   ASSERT_GE(rowsFirst, 2);
   engine::GameObject* firstRow = p->content->Find("0");

@@ -65,6 +65,13 @@ TEST_F(ScreensTest, DecliningRunsTheCancelActionAfterTheScreenHasClosed) {
   EXPECT_TRUE(closedFirst);
   EXPECT_TRUE(tips.empty());
   EXPECT_EQ(engine::Engine::Get().FindRoot(ads::kAdOverlayName), nullptr) << "declining shows no video";
+
+  // The back key declines as the button does.
+  p = Open<CatAdPanel>(UIPanelType::CatAdPanel);
+  bool declined = false;
+  p->Init("150", nullptr, nullptr, [&] { declined = !p->visible(); });
+  p->OnBackKey();
+  EXPECT_TRUE(declined);
 }
 
 TEST_F(ScreensTest, OpeningTheCatOfferTwiceKeepsOnlyTheSecondOpening) {

@@ -248,13 +248,21 @@ TEST_F(AwardTest, AnyOtherTitleShowsThePlainBackgroundAndALitOneStaysFestive) {
   EXPECT_FALSE(award->lightBg->activeSelf());
   EXPECT_EQ(LastSound(), "Audio/Sfx/award_normal");
 
+  auto note = [&] { return award->lightBg->Find("Note")->GetComponent<engine::Text>()->text(); };
   const std::string inRow = gm->randomTitles.At(0).first;
+  award->Init(inRow);
+  const std::string lightsNow = note();
   *gm->randomTitles.Find(inRow) = "1";
   award->Init(inRow);
   front.RunFrames(1);
   EXPECT_TRUE(award->lightBg->activeSelf());
   EXPECT_FALSE(award->normalBg->activeSelf());
   EXPECT_EQ(LastSound(), "Audio/Sfx/award_special");
+  // Lit before: the note does not claim it lights now.
+  EXPECT_EQ(note(), GetBlessNamePanel::kAlreadyLitNote);
+  EXPECT_NE(lightsNow, GetBlessNamePanel::kAlreadyLitNote);
+  award->Init(gm->randomTitles.At(1).first);
+  EXPECT_EQ(note(), lightsNow);
 }
 
 TEST_F(AwardTest, ClosingRunsTheOpenersActionFirstAndThenLightsTheTitleOnTheMainScreen) {

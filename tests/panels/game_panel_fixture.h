@@ -107,7 +107,7 @@ protected:
     std::vector<engine::Text*> out;
     for (int i = 0; i < main->addParent->childCount(); ++i)
       if (engine::GameObject* c = main->addParent->GetChild(i); c->activeSelf())
-        out.push_back(c->GetComponent<engine::Text>());
+        out.push_back(c->GetComponentInChildren<engine::Text>(true));
     return out;
   }
   // The row as the slots show it: name and lit mark of every shown slot.

@@ -3,6 +3,7 @@
 #include "bless_fixture.h"
 #include "bless_reference.h"
 
+#include "panels/ChoiceNotice.h"
 #include "panels/Privacy.h"
 #include "panels/ReadyPanel.h"
 #include "panels/ResetPanel.h"
@@ -56,6 +57,20 @@ TEST_F(NoticesLook, ResetReadyNoticeAndTip) {
     EXPECT_TRUE(MatchesReference(front, c.reference));
     panel->OnExit();
   }
+}
+
+// The notice with two choices, as the back key's question and as the answer to a refused login.
+TEST_F(NoticesLook, TheQuestionBeforeQuittingAndTheRefusedLogin) {
+  Boot();
+  ASSERT_NE(ChoiceNotice::Open("退出游戏", "福气都为你存好了，\n确定要离开福猫吗？", {"继续祈福", nullptr},
+                               {"退出游戏", nullptr}),
+            nullptr);
+  front.RunSeconds(0.5);
+  EXPECT_TRUE(MatchesReference(front, "notice_quit"));
+  ChoiceNotice::Open("温馨提示", "今日游戏时长已用完", {"重新登录", nullptr}, {"退出游戏", nullptr});
+  front.RunSeconds(0.5);
+  EXPECT_TRUE(MatchesReference(front, "notice_refused"));
+  ChoiceNotice::Current()->Close();
 }
 
 } // namespace

@@ -2,8 +2,14 @@
 """Synthesises every sound of the game and writes them as 16-bit mono WAV files.
 
 Standard library only, fully deterministic (fixed seeds), so running it again gives
-byte-identical files. Sound effects are 44.1 kHz; the two music loops are 22.05 kHz and
-loop sample-exactly (note tails that run past the end are wrapped onto the start).
+byte-identical WAV files (an Ogg file differs only in the random serial number of its stream). Everything is 44.1 kHz. The two music loops loop sample-exactly (note
+tails that run past the end are wrapped onto the start) and run through several variations of
+their tunes, so a long session does not hear the same eight bars over and over; they are
+encoded as Ogg Vorbis with sox when it is installed (WAV otherwise).
+
+The mix is levelled here: every effect has the same short-term loudness (the loudest 400 ms),
+the pray taps sit below the music, and the peaks leave headroom for an effect over the music
+(tools/sfx/measure.sh checks it with sox).
 
     python3 tools/sfx/make_sounds.py                 # everything, into assets/Audio
     python3 tools/sfx/make_sounds.py --only coin pray_tap
@@ -13,12 +19,22 @@ import argparse
 import math
 import os
 import random
+import shutil
+import subprocess
 import struct
 import sys
 import wave
 
 SFX_RATE = 44100
-MUSIC_RATE = 22050
+MUSIC_RATE = 44100
+
+# Levels in dBFS. Effects share one short-term loudness; the taps sit below the music.
+SFX_LOUDNESS = -20.0
+TAP_LOUDNESS = -27.0
+SFX_PEAK = -8.5
+TAP_PEAK = -15.0
+MUSIC_RMS = -21.0
+MUSIC_PEAK = -9.5
 TAU = 2.0 * math.pi
 
 
@@ -49,6 +65,45 @@ def normalise(sig, peak):
     m = max(1e-9, max(abs(v) for v in sig))
     k = peak / m
     return [v * k for v in sig]
+
+
+def db(x):
+    return 10.0 ** (x / 20.0)
+
+
+def short_term_rms(sig, rate, window=0.4):
+    """RMS of the loudest window of the signal: how loud a short effect sounds."""
+    n = max(1, min(len(sig), int(window * rate)))
+    acc = sum(v * v for v in sig[:n])
+    best = acc
+    for i in range(n, len(sig)):
+        acc += sig[i] * sig[i] - sig[i - n] * sig[i - n]
+        best = max(best, acc)
+    return math.sqrt(max(best, 1e-12) / n)
+
+
+def level(sig, rate, loudness_db, peak_db, rounds=3):
+    """Scales to the loudness; a peak above peak_db is softly limited instead of turning it all down. The
+    limiting takes some loudness away, so the scaling is repeated on the limited signal."""
+    out = sig
+    for _ in range(rounds):
+        k = db(loudness_db) / short_term_rms(out, rate)
+        out = limit([v * k for v in out], peak_db)
+    return out
+
+
+def limit(out, peak_db):
+    ceiling = db(peak_db)
+    knee = ceiling * 0.7
+    def soft(v):
+        a = abs(v)
+        if a <= knee:
+            return v
+        # smooth approach towards the ceiling
+        over = (a - knee) / (ceiling - knee)
+        a = knee + (ceiling - knee) * math.tanh(over)
+        return math.copysign(a, v)
+    return [soft(v) for v in out]
 
 
 def fade(sig, rate, fade_in=0.002, fade_out=0.01):
@@ -285,12 +340,23 @@ def cat_voice(rate, dur, f0_points, formant_points, amp_points, breath=0.05, see
 
 # ------------------------------------------------------------------ sound effects
 
-def sfx_pray_tap(rate):
-    s = bell(midi_hz(88), 0.7, rate, decay=0.45)
-    add(s, bell(midi_hz(95), 0.5, rate, decay=0.25), int(0.012 * rate), 0.35)
-    click = woodblock(rate, 2600, 0.02)
-    add(s, click, 0, 0.25)
+def pray_tap(rate, note, fifth=7):
+    s = bell(midi_hz(note), 0.55, rate, decay=0.35)
+    add(s, bell(midi_hz(note + fifth), 0.4, rate, decay=0.2), int(0.012 * rate), 0.35)
+    add(s, woodblock(rate, 2600, 0.02), 0, 0.25)
     return s
+
+
+def sfx_pray_tap_1(rate):
+    return pray_tap(rate, 88)
+
+
+def sfx_pray_tap_2(rate):
+    return pray_tap(rate, 86, 5)
+
+
+def sfx_pray_tap_3(rate):
+    return pray_tap(rate, 91, 4)
 
 
 def sfx_level_up(rate):
@@ -428,25 +494,6 @@ def sfx_tick(rate):
     return woodblock(rate, 2000, 0.07)
 
 
-def sfx_error(rate):
-    s = zeros(int(0.4 * rate))
-    for k, m in enumerate((58, 53)):
-        harm = ((1, 1.0), (3, 0.33), (5, 0.2))
-        add(s, soft_tone(midi_hz(m), 0.16, rate, attack=0.005, release=0.05, harmonics=harm), int(k * 0.15 * rate), 0.5)
-    return lowpass(s, rate, 2000)
-
-
-def sfx_ad_reward(rate):
-    rng = random.Random(12)
-    s = zeros(int(1.5 * rate))
-    for k, m in enumerate((72, 76, 79, 84, 88, 91)):
-        add(s, bell(midi_hz(m), 0.6, rate, decay=0.3), int(k * 0.06 * rate), 0.35)
-    for k in range(10):
-        add(s, coin_clink(rate, rng, rng.uniform(2800, 4500)), int((0.3 + k * 0.06 + rng.uniform(0, 0.02)) * rate), 0.25)
-    add(s, brass(midi_hz(84), 0.6, rate), int(0.36 * rate), 0.2)
-    return s
-
-
 def sfx_award_normal(rate):
     s = zeros(int(1.0 * rate))
     for k, m in enumerate((76, 79, 84)):
@@ -514,32 +561,32 @@ def sfx_cat_purr(rate):   # shared purr, for stroking / idle
 
 
 SFX = {
-    'pray_tap': (sfx_pray_tap, 'Pray button tap: a small bright bell.'),
+    'pray_tap_1': (sfx_pray_tap_1, 'Pray button tap: a small bright bell (one of three, chosen at random).'),
+    'pray_tap_2': (sfx_pray_tap_2, 'Pray button tap, a step lower.'),
+    'pray_tap_3': (sfx_pray_tap_3, 'Pray button tap, a step higher.'),
     'level_up': (sfx_level_up, 'Level gained: rising plucked arpeggio with a bell (getRedBagAudio).'),
-    'redbag_pop': (sfx_redbag_pop, 'A red bag pops up / bounces in.'),
     'redbag_open': (sfx_redbag_open, 'Opening a red bag: paper swish, coins and chimes.'),
-    'title_lit': (sfx_title_lit, 'A title of the row lights up.'),
+    'title_lit': (sfx_title_lit, 'A title of the row lights up (the award closed).'),
     'first_tap_titles': (sfx_award_normal, 'First tap after a fresh title row: the row is revealed (finishTitleAudio).'),
     'all_titles_fanfare': (sfx_all_titles, 'Every title of the row lit: fanfare with gong (allTitleGotAudio).'),
     'award_normal': (sfx_award_normal, 'Title award, ordinary title (GetBlessNamePanel audioes[0]).'),
     'award_special': (sfx_award_special, 'Title award, title of the current row (GetBlessNamePanel audioes[1]).'),
     'button_click': (sfx_click, 'Any button press.'),
-    'popup': (sfx_popup, 'A panel opens.'),
+    'popup': (sfx_popup, 'A panel or a notice opens: a soft pop.'),
     'page_turn': (sfx_page, 'Page left / right.'),
     'wish_made': (sfx_wish, 'A wish is made: harp glissando and bells.'),
-    'coin': (sfx_coin, 'Coins / points gained (shared joy, treasure exchange).'),
+    'coin': (sfx_coin, 'Points in one lump (shared joy, cat gift, reset bonus, treasure exchange).'),
     'cat_meow_1': (sfx_cat1, 'Cat 1 (orange tabby): friendly meow.'),
     'cat_meow_2': (sfx_cat2, 'Cat 2 (white): high sweet mew.'),
     'cat_meow_3': (sfx_cat3, 'Cat 3 (black): low trilled mrrow.'),
     'cat_meow_4': (sfx_cat4, 'Cat 4 (calico): chirpy mew-mew.'),
     'cat_purr': (sfx_cat_purr, 'Purr shared by all cats (extra entry for catAudioes).'),
     'rain_catch': (sfx_rain_catch, 'Red-bag rain: a red bag caught.'),
-    'rain_start': (sfx_rain_start, 'Red-bag rain starts: drum roll and gong.'),
+    'rain_start': (sfx_rain_start, 'Red-bag rain: its banner comes up, drum roll and gong.'),
     'rain_end': (sfx_rain_end, 'Red-bag rain ends: falling bells and gong.'),
-    'countdown_tick': (sfx_tick, 'Countdown tick (last seconds).'),
-    'error': (sfx_error, 'Denied / not possible (shown with a tip).'),
-    'ad_reward': (sfx_ad_reward, 'Rewarded video paid out.'),
+    'countdown_tick': (sfx_tick, 'Red-bag rain: a tick in each of its last three seconds.'),
 }
+TAPS = {'pray_tap_1', 'pray_tap_2', 'pray_tap_3'}
 
 
 # ------------------------------------------------------------------ music
@@ -579,34 +626,90 @@ def melody_events(notes, gain, start=0.0, bright=0.65, decay=0.7):
     return ev, t
 
 
-def music_main(rate=MUSIC_RATE):
-    # 90 bpm, 8 bars of 4/4, C major pentatonic
-    mel = [(76, 1), (79, 1), (81, 1.5), (79, 0.5),
-           (76, 1), (74, 1), (72, 2),
-           (74, 1), (76, 1), (79, 1), (76, 0.5), (74, 0.5),
-           (72, 1), (69, 1), (67, 2),
-           (72, 1), (74, 1), (76, 1), (79, 1),
-           (81, 1.5), (84, 0.5), (81, 1), (79, 1),
-           (76, 1), (79, 0.5), (76, 0.5), (74, 1), (76, 1),
-           (72, 3), (0, 1)]
-    ev, total = melody_events(mel, 0.5)
-    assert total == 32
-    chords = [(48, (60, 64, 67)), (45, (57, 64, 69)), (50, (57, 62, 69)), (43, (55, 62, 67)),
-              (48, (60, 64, 67)), (45, (57, 64, 69)), (50, (57, 62, 67)), (48, (55, 60, 64))]
-    ev += chord_events(chords, 4, 0.07, 0.3, arp=(0.5, 1.5, 2.5, 3.5), arp_gain=0.12)
-    rng = random.Random(31)
-    for bar in range(8):
+def soft_lead(freq, dur, rate):
+    """A breathy flute-like lead for the quieter variations."""
+    return soft_tone(freq, dur, rate, attack=0.06, release=0.2, harmonics=((1, 1.0), (2, 0.2), (3, 0.06)), vibrato=0.004)
+
+
+def lead_events(notes, gain, start, voice='pluck', shift=0, bright=0.65, decay=0.7):
+    ev, t = [], start
+    for m, d in notes:
+        if m:
+            m2 = m + shift
+            if voice == 'pluck':
+                ev.append((t, max(d, 1.0) * 1.4, lambda r, s, m=m2: pluck(midi_hz(m), s, r, bright, decay), gain))
+            else:
+                ev.append((t, d * 0.95, lambda r, s, m=m2: soft_lead(midi_hz(m), s, r), gain))
+        t += d
+    return ev, t
+
+
+def percussion_main(ev, bar0, bars, rng, full=True):
+    for bar in range(bar0, bar0 + bars):
         ev.append((bar * 4, 1, lambda r, s: drum(r, 130, 55, 0.4, rng, 0.05), 0.3))
-        ev.append((bar * 4 + 2.5, 1, lambda r, s: drum(r, 150, 70, 0.25, rng, 0.05), 0.15))
-        for k in (1, 3):
-            ev.append((bar * 4 + k, 0.2, lambda r, s: woodblock(r, 1100, 0.06), 0.1))
-    ev.append((0, 8, lambda r, s: gong(r, 98.0, 3.0), 0.12))
-    sig = render_loop(rate, 32, 90, ev)
-    return normalise(sig, 0.5)
+        if full:
+            ev.append((bar * 4 + 2.5, 1, lambda r, s: drum(r, 150, 70, 0.25, rng, 0.05), 0.15))
+            for k in (1, 3):
+                ev.append((bar * 4 + k, 0.2, lambda r, s: woodblock(r, 1100, 0.06), 0.1))
+
+
+MAIN_A = [(76, 1), (79, 1), (81, 1.5), (79, 0.5),
+          (76, 1), (74, 1), (72, 2),
+          (74, 1), (76, 1), (79, 1), (76, 0.5), (74, 0.5),
+          (72, 1), (69, 1), (67, 2),
+          (72, 1), (74, 1), (76, 1), (79, 1),
+          (81, 1.5), (84, 0.5), (81, 1), (79, 1),
+          (76, 1), (79, 0.5), (76, 0.5), (74, 1), (76, 1),
+          (72, 3), (0, 1)]
+MAIN_B = [(81, 1), (84, 1), (81, 1), (79, 1),
+          (76, 1.5), (79, 0.5), (76, 2),
+          (74, 1), (72, 1), (74, 1), (76, 1),
+          (79, 3), (0, 1),
+          (84, 1), (81, 1), (79, 1), (76, 1),
+          (74, 1), (76, 1), (79, 2),
+          (81, 1), (79, 0.5), (76, 0.5), (74, 1), (72, 1),
+          (74, 3), (0, 1)]
+MAIN_CHORDS_A = [(48, (60, 64, 67)), (45, (57, 64, 69)), (50, (57, 62, 69)), (43, (55, 62, 67)),
+                 (48, (60, 64, 67)), (45, (57, 64, 69)), (50, (57, 62, 67)), (48, (55, 60, 64))]
+MAIN_CHORDS_B = [(45, (57, 60, 64)), (41, (57, 60, 65)), (43, (55, 59, 62)), (48, (55, 60, 64)),
+                 (45, (57, 60, 64)), (41, (53, 57, 60)), (43, (55, 62, 67)), (43, (55, 59, 62))]
+
+
+def shifted(events, beats):
+    return [(b + beats, d, make, g) for b, d, make, g in events]
+
+
+def music_main(rate=MUSIC_RATE):
+    # 90 bpm, C major pentatonic. Five sections of 8 bars (A, A an octave up over a busier harp,
+    # B, A on a soft lead with sparse drums, B with A as a low counter-line): 160 beats, 107 s.
+    rng = random.Random(31)
+    ev = []
+    plan = (
+        (MAIN_A, MAIN_CHORDS_A, 'pluck', 0, 0.12, True),
+        (MAIN_A, MAIN_CHORDS_A, 'pluck', 12, 0.18, True),
+        (MAIN_B, MAIN_CHORDS_B, 'pluck', 0, 0.12, True),
+        (MAIN_A, MAIN_CHORDS_A, 'soft', 0, 0.08, False),
+        (MAIN_B, MAIN_CHORDS_B, 'pluck', 0, 0.14, True),
+    )
+    for k, (mel, chords, voice, shift, arp_gain, full) in enumerate(plan):
+        start = k * 32
+        gain = 0.5 if voice == 'pluck' and shift == 0 else 0.32 if voice == 'pluck' else 0.3
+        e, total = lead_events(mel, gain, start, voice, shift)
+        assert total - start == 32
+        ev += e
+        ev += shifted(chord_events(chords, 4, 0.07, 0.3, arp=(0.5, 1.5, 2.5, 3.5), arp_gain=arp_gain), start)
+        percussion_main(ev, start // 4, 8, rng, full)
+        if k == 4:
+            counter, _ = lead_events(MAIN_A, 0.16, start, 'soft', -12)
+            ev += counter
+        ev.append((start, 8, lambda r, s: gong(r, 98.0, 3.0), 0.12))
+    sig = render_loop(rate, 160, 90, ev)
+    return sig
 
 
 def music_rain(rate=MUSIC_RATE):
-    # 140 bpm, 16 bars of 4/4, G major pentatonic, eighth-note drive
+    # 140 bpm, G major pentatonic, eighth-note drive: the 16 bars twice, the second time with the tune
+    # an octave up over doubled hats (128 beats, 55 s).
     a = [(79, 0.5), (81, 0.5), (83, 0.5), (86, 0.5), (88, 1), (86, 1),
          (83, 0.5), (81, 0.5), (79, 0.5), (81, 0.5), (83, 2),
          (86, 0.5), (88, 0.5), (86, 0.5), (83, 0.5), (81, 1), (79, 1),
@@ -619,30 +722,34 @@ def music_rain(rate=MUSIC_RATE):
          (88, 0.5), (86, 0.5), (83, 0.5), (86, 0.5), (88, 2),
          (91, 0.5), (88, 0.5), (86, 0.5), (83, 0.5), (81, 0.5), (83, 0.5), (86, 1),
          (79, 3), (0, 1)]
-    ev, total = melody_events(a + b + a[:16] + [(79, 1), (81, 0.5), (83, 0.5), (81, 0.5), (78, 0.5), (79, 2)] + c, 0.45, bright=0.75, decay=0.4)
-    assert total == 64, total
+    tune = a + b + a[:16] + [(79, 1), (81, 0.5), (83, 0.5), (81, 0.5), (78, 0.5), (79, 2)] + c
     prog = [(43, (55, 59, 62)), (40, (52, 59, 64)), (45, (57, 62, 64)), (38, (50, 57, 62))]
-    chords = prog * 4
-    ev += chord_events(chords, 4, 0.05, 0.32, arp=(0, 0.5, 1, 1.5, 2, 2.5, 3, 3.5), arp_gain=0.07)
     rng = random.Random(32)
-    for bar in range(16):
-        for k in (0, 2):
-            ev.append((bar * 4 + k, 1, lambda r, s: drum(r, 170, 60, 0.3, rng, 0.1), 0.35))
-        ev.append((bar * 4 + 3.5, 1, lambda r, s: drum(r, 200, 90, 0.2, rng, 0.1), 0.2))
-        for k in (1, 3):
-            ev.append((bar * 4 + k, 0.3, lambda r, s: hat(r, rng, 0.12, 1.0), 0.25))
-            ev.append((bar * 4 + k, 0.2, lambda r, s: woodblock(r, 900, 0.07), 0.12))
-        for k in range(8):
-            ev.append((bar * 4 + k * 0.5, 0.1, lambda r, s: hat(r, rng, 0.04, 1.0), 0.08 if k % 2 else 0.12))
-        if bar % 8 == 0:
-            ev.append((bar * 4, 6, lambda r, s: gong(r, 110.0, 2.0), 0.1))
-    sig = render_loop(rate, 64, 140, ev)
-    return normalise(sig, 0.5)
+    ev = []
+    for k in range(2):
+        start = k * 64
+        e, total = lead_events(tune, 0.45 if k == 0 else 0.3, start, 'pluck', 12 * k, bright=0.75, decay=0.4)
+        assert total - start == 64, total
+        ev += e
+        ev += shifted(chord_events(prog * 4, 4, 0.05, 0.32, arp=(0, 0.5, 1, 1.5, 2, 2.5, 3, 3.5), arp_gain=0.07), start)
+        for bar in range(start // 4, start // 4 + 16):
+            for q in (0, 2):
+                ev.append((bar * 4 + q, 1, lambda r, s: drum(r, 170, 60, 0.3, rng, 0.1), 0.35))
+            ev.append((bar * 4 + 3.5, 1, lambda r, s: drum(r, 200, 90, 0.2, rng, 0.1), 0.2))
+            for q in (1, 3):
+                ev.append((bar * 4 + q, 0.3, lambda r, s: hat(r, rng, 0.12, 1.0), 0.25))
+                ev.append((bar * 4 + q, 0.2, lambda r, s: woodblock(r, 900, 0.07), 0.12))
+            steps = 16 if k else 8
+            for q in range(steps):
+                ev.append((bar * 4 + q * 4 / steps, 0.1, lambda r, s: hat(r, rng, 0.04, 1.0), 0.08 if q % 2 else 0.12))
+            if bar % 8 == 0:
+                ev.append((bar * 4, 6, lambda r, s: gong(r, 110.0, 2.0), 0.1))
+    return render_loop(rate, 128, 140, ev)
 
 
 MUSIC = {
-    'main_theme': (music_main, 'Main screen music: gentle plucked pentatonic melody over bass, pad and light percussion; loops seamlessly (90 bpm, 8 bars).'),
-    'rain_theme': (music_rain, 'Red-bag rain music: faster, livelier drums and arpeggios; loops seamlessly (140 bpm, 16 bars).'),
+    'main_theme': (music_main, 'Main screen music: gentle plucked pentatonic melody over bass, pad and light percussion, in five variations; loops seamlessly (90 bpm, 40 bars, 107 s).'),
+    'rain_theme': (music_rain, 'Red-bag rain music: faster, livelier drums and arpeggios, twice with a variation; loops seamlessly (140 bpm, 32 bars, 55 s).'),
 }
 
 
@@ -665,14 +772,26 @@ def main(argv=None):
         return 2
     for name, (make, _) in SFX.items():
         if wanted is None or name in wanted:
-            sig = fade(normalise(make(SFX_RATE), 0.7), SFX_RATE)
+            tap = name in TAPS
+            sig = fade(level(make(SFX_RATE), SFX_RATE, TAP_LOUDNESS if tap else SFX_LOUDNESS,
+                             TAP_PEAK if tap else SFX_PEAK), SFX_RATE)
             write_wav(os.path.join(args.out, 'Sfx', name + '.wav'), sig, SFX_RATE)
             print('Sfx/%s.wav  %.2f s' % (name, len(sig) / SFX_RATE))
+    sox = shutil.which('sox')
     for name, (make, _) in MUSIC.items():
         if wanted is None or name in wanted:
             sig = make(MUSIC_RATE)
-            write_wav(os.path.join(args.out, 'Music', name + '.wav'), sig, MUSIC_RATE)
-            print('Music/%s.wav  %.2f s' % (name, len(sig) / MUSIC_RATE))
+            rms = math.sqrt(sum(v * v for v in sig) / len(sig))
+            sig = limit([v * db(MUSIC_RMS) / rms for v in sig], MUSIC_PEAK)
+            wav = os.path.join(args.out, 'Music', name + '.wav')
+            write_wav(wav, sig, MUSIC_RATE)
+            if sox:
+                ogg = wav[:-4] + '.ogg'
+                subprocess.run([sox, wav, '-C', '6', ogg], check=True)
+                os.remove(wav)
+                print('Music/%s.ogg  %.2f s' % (name, len(sig) / MUSIC_RATE))
+            else:
+                print('Music/%s.wav  %.2f s (sox not installed: left as WAV)' % (name, len(sig) / MUSIC_RATE))
     return 0
 
 

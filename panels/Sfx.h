@@ -1,0 +1,20 @@
+#pragma once
+// The game's own short sounds that no designer field names: played at the sound-effect volume through the
+// game manager, like every other effect. A missing clip is named once in the log and stays silent.
+#include <string_view>
+
+namespace sfx {
+inline constexpr std::string_view kPanelOpen = "Audio/Sfx/popup";
+inline constexpr std::string_view kPageTurn = "Audio/Sfx/page_turn";
+inline constexpr std::string_view kRedBagOpen = "Audio/Sfx/redbag_open";
+inline constexpr std::string_view kCoins = "Audio/Sfx/coin";
+inline constexpr std::string_view kRainStart = "Audio/Sfx/rain_start";
+inline constexpr std::string_view kRainEnd = "Audio/Sfx/rain_end";
+inline constexpr std::string_view kRainCatch = "Audio/Sfx/rain_catch";
+inline constexpr std::string_view kTick = "Audio/Sfx/countdown_tick";
+inline constexpr std::string_view kDenied = "Audio/Sfx/error";
+inline constexpr std::string_view kReward = "Audio/Sfx/ad_reward";
+inline constexpr std::string_view kTitleLit = "Audio/Sfx/title_lit";
+
+void Play(std::string_view clip);
+} // namespace sfx
