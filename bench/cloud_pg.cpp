@@ -57,8 +57,10 @@ int main() {
   std::string admin;
   fs::path harness = fs::temp_directory_path() / ("cloud-bench-pg-" + std::to_string(getpid()));
   std::string script = std::string(BLESSING_SOURCE_DIR) + "/scripts/cloud-pg.sh";
-  if (const char* url = std::getenv("BLESSING_CLOUD_PG_URL")) {
-    admin = url;
+  const char* given = std::getenv("BLESSING_CLOUD_PG_URL");
+  bool own = !given || !*given;
+  if (!own) {
+    admin = given;
   } else {
     if (std::system((script + " start " + harness.string()).c_str()) != 0) return 1;
     std::ifstream(harness / "url") >> admin;
@@ -100,6 +102,6 @@ int main() {
     cloud::OpenPostgres(admin)->Execute("DROP DATABASE " + name + " WITH (FORCE)");
   } catch (...) {
   }
-  if (!std::getenv("BLESSING_CLOUD_PG_URL")) std::system((script + " stop " + harness.string()).c_str());
+  if (own && std::system((script + " stop " + harness.string()).c_str()) != 0) return 1;
   return 0;
 }

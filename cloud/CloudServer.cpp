@@ -56,8 +56,12 @@ bool Server::Start(std::string& error) {
   hl.requestSeconds = options_.requestSeconds;
   hl.idleSeconds = options_.idleSeconds;
   Service* service = impl->service.get();
+  // Only a single-writer database gains from many writes waiting together; on PostgreSQL the serving
+  // threads wait for their own commits.
+  HttpServer::Blocking blocking;
+  if (DatabaseAddress(options_).rfind("sqlite:", 0) == 0) blocking = &Service::Writes;
   impl->http = std::make_unique<HttpServer>([service](const HttpRequest& r) { return service->Handle(r); },
-                                            &Service::Writes, hl, impl->metrics);
+                                            blocking, hl, impl->metrics);
   if (!impl->http->Start(options_.listen, threads, error)) return false;
   spdlog::info("blessing-cloud listening on port {} with {} threads", impl->http->Port(), threads);
   impl_ = std::move(impl);

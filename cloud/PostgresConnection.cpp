@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 
 #include "cloud/Sql.h"
 
@@ -35,6 +36,74 @@ class PostgresConnection final : public SqlConnection {
   }
 
   SqlRows Query(Stmt id, std::span<const SqlParam> params) override {
+    Params p(params);
+    ResultGuard res{PQexecPrepared(conn_, Prepared(id).c_str(), p.Count(), p.values.data(), p.lengths.data(),
+                                   nullptr, 0)};
+    return Rows(res.r);
+  }
+
+  // BEGIN, the steps and COMMIT in libpq's pipeline: one exchange with the server.
+  std::vector<SqlRows> WriteAll(const std::vector<Step>& steps) override {
+    std::vector<std::string> names;
+    for (const auto& s : steps) names.push_back(Prepared(s.id));
+    if (PQenterPipelineMode(conn_) != 1) return SqlConnection::WriteAll(steps);
+    auto plain = [&](const char* sql) { return PQsendQueryParams(conn_, sql, 0, nullptr, nullptr, nullptr, nullptr, 0); };
+    bool sent = plain("BEGIN") && plain("SET LOCAL synchronous_commit = on");
+    for (std::size_t i = 0; sent && i < steps.size(); ++i) {
+      Params p(steps[i].params);
+      sent = PQsendQueryPrepared(conn_, names[i].c_str(), p.Count(), p.values.data(), p.lengths.data(), nullptr, 0);
+    }
+    sent = sent && plain("COMMIT") && PQpipelineSync(conn_);
+    std::vector<SqlRows> out;
+    std::optional<SqlError> failure;
+    if (!sent) failure = SqlError(SqlError::Kind::Broken, std::string("PostgreSQL: ") + PQerrorMessage(conn_));
+    // Results: one per query (each followed by a null), then the sync.
+    std::size_t queries = steps.size() + 3;
+    for (std::size_t q = 0, nulls = 0; sent;) {
+      PGresult* r = PQgetResult(conn_);
+      if (!r) {
+        if (++nulls > queries + 2) break;
+        continue;
+      }
+      ResultGuard guard{r};
+      ExecStatusType st = PQresultStatus(r);
+      if (st == PGRES_PIPELINE_SYNC) break;
+      ++q;
+      if (failure || st == PGRES_PIPELINE_ABORTED) continue;
+      try {
+        if (q >= 3 && q < queries) out.push_back(Rows(r));
+        else Check(r, PGRES_COMMAND_OK);
+      } catch (const SqlError& e) {
+        failure = e;
+      }
+    }
+    PQexitPipelineMode(conn_);
+    if (failure) {
+      Rollback();
+      throw *failure;
+    }
+    return out;
+  }
+
+ private:
+  struct Params {
+    explicit Params(std::span<const SqlParam> params) {
+      for (const auto& p : params) {
+        if (auto* n = std::get_if<std::int64_t>(&p)) texts.push_back(std::to_string(*n));
+        else texts.push_back(std::get<std::string>(p));
+      }
+      for (const auto& t : texts) {
+        values.push_back(t.c_str());
+        lengths.push_back(static_cast<int>(t.size()));
+      }
+    }
+    int Count() const { return static_cast<int>(values.size()); }
+    std::vector<std::string> texts;
+    std::vector<const char*> values;
+    std::vector<int> lengths;
+  };
+
+  std::string Prepared(Stmt id) {
     auto index = static_cast<std::size_t>(id);
     std::string name = "s" + std::to_string(index);
     if (!prepared_[index]) {
@@ -42,31 +111,20 @@ class PostgresConnection final : public SqlConnection {
       Check(res.r, PGRES_COMMAND_OK);
       prepared_[index] = true;
     }
-    std::vector<std::string> texts;
-    texts.reserve(params.size());
-    for (const auto& p : params) {
-      if (auto* n = std::get_if<std::int64_t>(&p)) texts.push_back(std::to_string(*n));
-      else texts.push_back(std::get<std::string>(p));
-    }
-    std::vector<const char*> values;
-    std::vector<int> lengths;
-    for (const auto& t : texts) {
-      values.push_back(t.c_str());
-      lengths.push_back(static_cast<int>(t.size()));
-    }
-    ResultGuard res{PQexecPrepared(conn_, name.c_str(), static_cast<int>(values.size()), values.data(),
-                                   lengths.data(), nullptr, 0)};
-    ExecStatusType st = PQresultStatus(res.r);
-    if (st != PGRES_TUPLES_OK) Check(res.r, PGRES_COMMAND_OK);
+    return name;
+  }
+
+  SqlRows Rows(PGresult* res) {
+    if (PQresultStatus(res) != PGRES_TUPLES_OK) Check(res, PGRES_COMMAND_OK);
     SqlRows rows;
-    int nrows = PQntuples(res.r), ncols = PQnfields(res.r);
+    int nrows = PQntuples(res), ncols = PQnfields(res);
     rows.reserve(static_cast<std::size_t>(nrows));
     for (int r = 0; r < nrows; ++r) {
       SqlRow row(static_cast<std::size_t>(ncols));
       for (int c = 0; c < ncols; ++c) {
-        if (PQgetisnull(res.r, r, c)) continue;
+        if (PQgetisnull(res, r, c)) continue;
         row[static_cast<std::size_t>(c)] =
-            std::string(PQgetvalue(res.r, r, c), static_cast<std::size_t>(PQgetlength(res.r, r, c)));
+            std::string(PQgetvalue(res, r, c), static_cast<std::size_t>(PQgetlength(res, r, c)));
       }
       rows.push_back(std::move(row));
     }

@@ -32,6 +32,19 @@ const std::vector<Migration>& Migrations() {
   return list;
 }
 
+std::vector<SqlRows> SqlConnection::WriteAll(const std::vector<Step>& steps) {
+  std::vector<SqlRows> out;
+  Begin(true);
+  try {
+    for (const auto& s : steps) out.push_back(Query(s.id, s.params));
+    Commit();
+  } catch (...) {
+    Rollback();
+    throw;
+  }
+  return out;
+}
+
 const char* StatementText(Stmt id) {
   switch (id) {
     case Stmt::AccountInsert:
@@ -52,10 +65,15 @@ const char* StatementText(Stmt id) {
              " updated_at = excluded.updated_at RETURNING version";
     case Stmt::RecordGet:
       return "SELECT data, version FROM records WHERE account_id = $1";
+    // The two follow RecordUpsert in its transaction and read the version it wrote, so the three can be
+    // sent at once. Old versions go every 8th write (the history answers the newest 20).
     case Stmt::HistoryInsert:
-      return "INSERT INTO record_history (account_id, version, data, saved_at) VALUES ($1, $2, $3, $4)";
+      return "INSERT INTO record_history (account_id, version, data, saved_at)"
+             " SELECT account_id, version, data, updated_at FROM records WHERE account_id = $1";
     case Stmt::HistoryPrune:
-      return "DELETE FROM record_history WHERE account_id = $1 AND version <= $2";
+      return "DELETE FROM record_history WHERE account_id = $1 AND"
+             " (SELECT version FROM records WHERE account_id = $1) % 8 = 0 AND"
+             " version <= (SELECT version FROM records WHERE account_id = $1) - 20";
     case Stmt::HistoryList:
       return "SELECT version, saved_at, data FROM record_history WHERE account_id = $1 ORDER BY version DESC"
              " LIMIT 20";

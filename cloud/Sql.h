@@ -60,6 +60,13 @@ class SqlConnection {
   // A script of statements without parameters (migrations).
   virtual void Execute(const std::string& script) = 0;
   virtual SqlRows Query(Stmt id, std::span<const SqlParam> params) = 0;
+  // A write transaction of several statements, sent at once where the database allows (PostgreSQL's
+  // pipeline); answers the rows of each statement. The statements may not depend on each other's answers.
+  struct Step {
+    Stmt id;
+    std::vector<SqlParam> params;
+  };
+  virtual std::vector<SqlRows> WriteAll(const std::vector<Step>& steps);
   // write: the transaction will write (SQLite takes the write lock at once, so it never has to upgrade).
   virtual void Begin(bool write) = 0;
   virtual void Commit() = 0;

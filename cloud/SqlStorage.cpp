@@ -16,7 +16,6 @@ namespace cloud {
 namespace {
 
 constexpr std::int64_t kKeptVersions = 20;  // as HistoryList's LIMIT
-constexpr std::int64_t kPruneEvery = 8;
 constexpr const char* kScoreKey = "score";
 constexpr const char* kInviteAlphabet = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";  // no 0/O, 1/I
 
@@ -122,7 +121,14 @@ class SqlStorage final : public Storage {
   }
 
   std::int64_t PutRecord(std::int64_t account, const std::string& data) override {
-    return Run(true, [&](SqlConnection& c) { return Store(c, account, data); });
+    if (singleWriter_) return Run(true, [&](SqlConnection& c) { return Store(c, account, data); });
+    // Many writers (PostgreSQL): the whole transaction goes to the database in one exchange.
+    return Run(false, [&](SqlConnection& c) {
+      auto results = c.WriteAll({{Stmt::RecordUpsert, {account, data, NowMs()}},
+                                 {Stmt::HistoryInsert, {account}},
+                                 {Stmt::HistoryPrune, {account}}});
+      return ToInt(results.at(0).at(0)[0]);
+    }, false);
   }
 
   std::optional<std::string> GetRecord(std::int64_t account) override {
@@ -237,9 +243,8 @@ class SqlStorage final : public Storage {
   static std::int64_t Store(SqlConnection& c, std::int64_t account, const std::string& data) {
     std::int64_t now = NowMs();
     std::int64_t version = ToInt(Q(c, Stmt::RecordUpsert, {account, data, now}).at(0)[0]);
-    Q(c, Stmt::HistoryInsert, {account, version, data, now});
-    // Older versions go in steps, which spares most writes a statement; the history answers the newest 20.
-    if (version % kPruneEvery == 0) Q(c, Stmt::HistoryPrune, {account, version - kKeptVersions});
+    Q(c, Stmt::HistoryInsert, {account});
+    Q(c, Stmt::HistoryPrune, {account});
     return version;
   }
 
