@@ -117,6 +117,12 @@ void GameManager::StoreUserData(const GameUserData& record) {
     // An empty area keeps the stored one; the record was checked, so every other int parses.
     if (GameUserData::ParseDecimal(text, n)) SaveIntData(m.key, n);
   }
+  // The row's wish travels inside the record's wish count: a row that arrives fully lit was paid on the
+  // device that lit it, and must not pay again here.
+  const auto row = Util::TryParseStringStringDictionary(record.RandomTitles);
+  bool lit = row.Ok() && !row.value.empty();
+  for (const auto& entry : row.value) lit = lit && entry.second == "1";
+  SaveIntData(keyRandomTitlesWished, lit ? 1 : 0);
 }
 
 void GameManager::OnUserDataAnswer(const std::string& result) {

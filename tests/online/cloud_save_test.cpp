@@ -63,6 +63,24 @@ TEST_F(CloudSaveTest, ARestoreStoresTheRecordAndAnEmptyAreaKeepsTheStoredOne) {
   }
 }
 
+TEST_F(CloudSaveTest, ARowThatArrivesLitHasPaidItsWishAndOneThatArrivesUnlitHasNot) {
+  struct Case {
+    std::string row;
+    bool paid;
+  };
+  for (const Case& c : {Case{"福星高照,1|吉祥如意,1|心想事成,1|万事如意,1", true},
+                        Case{"福星高照,1|吉祥如意,0|心想事成,1|万事如意,1", false}}) {
+    SCOPED_TRACE(c.row);
+    GameManager::SaveIntData("RandomTitlesWished", c.paid ? 0 : 1); // what this device held before
+    gm->OnUserDataAnswer(Answer(Record({{"RedBagWish", "1"}, {"RandomTitles", c.row}})));
+    EXPECT_EQ(GameManager::GetIntData("RandomTitlesWished", -1), c.paid ? 1 : 0);
+    if (c.paid) {
+      EXPECT_FALSE(gm->PayLitRowWish()) << "a restored lit row paid its wish again";
+      EXPECT_EQ(GameManager::GetIntData("Wish", 0), 1);
+    }
+  }
+}
+
 TEST_F(CloudSaveTest, ANewPlayerGetsTheSoundsOnAndTheGameStartsAgain) {
   GameManager::SaveIntData("AudioOpen", 0);
   GameManager::SaveIntData("Level", 4);
