@@ -54,7 +54,8 @@ std::optional<HostAccount> HostAccount::Load(const std::string& path) {
 bool HostAccount::Save(const std::string& path) const {
   const fs::path file(path);
   std::error_code ec;
-  if (file.has_parent_path()) {
+  // Only a folder made here is made private: the account may live in a shared folder such as /tmp.
+  if (file.has_parent_path() && !fs::exists(file.parent_path(), ec)) {
     fs::create_directories(file.parent_path(), ec);
     ::chmod(file.parent_path().c_str(), 0700);
   }

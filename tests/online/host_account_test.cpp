@@ -34,6 +34,14 @@ TEST(HostAccount, TheFileIsThePlayersAloneAndReadsBackWhole) {
   EXPECT_FALSE(host::HostAccount::Load(path));
   EXPECT_FALSE(log.Contains("不该记下"));
   EXPECT_FALSE(host::HostAccount::Load((dir / "missing.json").string()));
+
+  // A folder that was there before, shared like /tmp, keeps its mode.
+  const auto shared = dir / "shared";
+  std::filesystem::create_directories(shared);
+  ::chmod(shared.c_str(), 01777);
+  ASSERT_TRUE(a.Save((shared / "account.json").string()));
+  ASSERT_EQ(::stat(shared.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 01777u);
   std::filesystem::remove_all(dir);
 }
 
