@@ -62,6 +62,9 @@ bool Server::Start(std::string& error) {
   if (DatabaseAddress(options_).rfind("sqlite:", 0) == 0) blocking = &Service::Writes;
   impl->http = std::make_unique<HttpServer>([service](const HttpRequest& r) { return service->Handle(r); },
                                             blocking, hl, impl->metrics);
+  impl->http->Defer(&Service::Deferred, [service](const HttpRequest& r, std::function<void(HttpResponse)> done) {
+    service->HandleDeferred(r, std::move(done));
+  });
   if (!impl->http->Start(options_.listen, threads, error)) return false;
   spdlog::info("blessing-cloud listening on port {} with {} threads", impl->http->Port(), threads);
   impl_ = std::move(impl);
