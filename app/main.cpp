@@ -6,6 +6,8 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Resources.h"
+#include "engine/Timers.h"
+#include "engine/sdl/RasterCache.h"
 #include "engine/sdl/WindowFront.h"
 
 #include <CLI/CLI.hpp>
@@ -86,6 +88,13 @@ private:
   bool keep_ = false;
 };
 
+// Rasterised art is kept in the user's cache folder between runs; once the first frame is shown, the art the
+// earlier runs drew is read back in the background, ready for the screens the player opens.
+void UsePictureCache() {
+  engine::sdl::RasterCache::Get().SetDirectory(engine::sdl::RasterCache::DefaultDirectory());
+  engine::Timers::Add(0, [] { engine::Timers::Add(0, [] { engine::sdl::RasterCache::Get().Prefetch(16u << 20); }); });
+}
+
 int RunHeadless(Flags f) {
   const bool demo = f.script.empty() && f.frames < 0;
   DemoData demoData;
@@ -101,6 +110,7 @@ int RunHeadless(Flags f) {
     return kBadUse;
   }
   if (int s = StartStatus(); s != kOk) return s;
+  UsePictureCache();
   int status = kOk;
   if (!f.script.empty()) status = game.RunScriptFile(f.script, std::cout, std::cerr, f.screenshotDir);
   if (status == kOk && f.frames >= 0) game.RunFrames(f.frames);
@@ -118,6 +128,7 @@ int RunHeadless(Flags f) {
   }
   if (status == kOk) status = StartStatus();
   game.Stop();
+  engine::sdl::RasterCache::Get().Flush();
   return status;
 }
 
@@ -150,10 +161,12 @@ int RunWindow(const Flags& f) {
     return kBadUse;
   }
   if (f.frames >= 0) engine::GameObject::Create("(frame limit)")->AddComponent<FrameLimit>()->left = f.frames;
+  UsePictureCache();
   int status = StartStatus();
   if (status == kOk) status = window.Run();
   if (status == kOk) status = StartStatus();
   boot::EndRun();
+  engine::sdl::RasterCache::Get().Flush();
   return status;
 }
 

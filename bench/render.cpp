@@ -1,4 +1,6 @@
 // Render timings, headless (software renderer, 1080x1920 canvas drawn to a 540x960 frame):
+//  - the game's real main screen and its real ready notice over it, booted as a returning player: a whole
+//    frame composed, the same frame replayed as plain SDL copies, and a composed frame where the cat moves;
 //  - a full redraw of a busy screen (40 pictures, 25 texts with Chinese, rounded buttons), median ms;
 //  - in the same run, the same frame replayed as plain SDL_RenderCopy calls of the already rasterised textures
 //    (the floor any renderer of this scene pays), and the ratio of the two;
@@ -6,6 +8,8 @@
 //  - with a display (run under xvfb-run): the CPU that the window front spends on the same screen while
 //    nothing changes for 10 s, measured on a child process.
 // Frames alternate between our redraw and the raw replay so that both see the same machine state.
+#include "BootedGame.h"
+
 #include "engine/Application.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -16,6 +20,7 @@
 #include "engine/sdl/Renderer.h"
 #include "engine/sdl/TextureCache.h"
 #include "engine/sdl/WindowFront.h"
+#include "ui/UIManager.h"
 
 #include <SDL.h>
 
@@ -199,6 +204,80 @@ void MeasureIdleWindow() {
   waitpid(spin, &status, 0);
 }
 
+// Draws the recorded copies of a frame with plain SDL calls.
+void Replay(SDL_Renderer* sr, const std::vector<sdl::Renderer::Copy>& copies) {
+  SDL_SetRenderDrawBlendMode(sr, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(sr, 59, 8, 10, 255);
+  SDL_RenderClear(sr);
+  SDL_SetRenderDrawBlendMode(sr, SDL_BLENDMODE_BLEND);
+  for (auto& c : copies) {
+    SDL_Rect dst{c.dx, c.dy, c.dw, c.dh};
+    if (!c.texture) {
+      SDL_SetRenderDrawColor(sr, static_cast<Uint8>(c.sx), static_cast<Uint8>(c.sy), static_cast<Uint8>(c.sw),
+                             static_cast<Uint8>(c.sh));
+      SDL_RenderFillRect(sr, &dst);
+      continue;
+    }
+    SDL_Rect src{c.sx, c.sy, c.sw, c.sh};
+    SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
+    SDL_RenderCopy(sr, c.texture, &src, &dst);
+  }
+  SDL_RenderFlush(sr);
+}
+
+// The real screens: whole frames against their plain replay, and frames where only the animation moves.
+void MeasureGameScreens() {
+  benchgame::BootedGame booted("render");
+  boot::HeadlessGame& game = booted.game();
+  HeadlessFront& front = game.front();
+  sdl::Renderer& r = *front.renderer();
+  SDL_Renderer* sr = front.sdlRenderer();
+  auto compose = [&] {
+    r.ComposeIfStale();
+    SDL_RenderFlush(sr);
+  };
+  for (const char* screen : {"main screen", "ready notice"}) {
+    if (std::string(screen) == "ready notice") UIManager::Instance()->PushPanel(UIPanelType::ReadyPanel);
+    for (int i = 0; i < 60; ++i) {
+      game.RunFrames(1);
+      compose();
+    }
+    r.SetRecording(true);
+    r.Invalidate();
+    Engine::MarkDirty();
+    game.RunFrames(1);
+    compose();
+    auto copies = r.recorded();
+    r.SetRecording(false);
+    std::vector<double> whole, raw, moving;
+    for (int i = 0; i < 200; ++i) {
+      auto a = Clock::now();
+      r.Invalidate();
+      Engine::MarkDirty();
+      game.RunFrames(1);
+      compose();
+      auto b = Clock::now();
+      Replay(sr, copies);
+      auto c = Clock::now();
+      r.Invalidate(); // the replay drew over the frame
+      Engine::MarkDirty();
+      game.RunFrames(1);
+      compose();
+      auto d = Clock::now();
+      game.RunFrames(1);
+      compose();
+      auto e = Clock::now();
+      whole.push_back(Ms(a, b));
+      raw.push_back(Ms(b, c));
+      moving.push_back(Ms(d, e));
+    }
+    std::printf("%s, whole frame composed: median %.3f ms; raw SDL copies of it: %.3f ms (ratio %.2f), %zu copies\n",
+                screen, Median(whole), Median(raw), Median(whole) / Median(raw), copies.size());
+    std::printf("%s, frame where the animation moves, composed: median %.3f ms (p90 %.3f)\n", screen, Median(moving),
+                P90(moving));
+  }
+}
+
 } // namespace
 
 int main() {
@@ -221,6 +300,7 @@ int main() {
   int rasters = r.cache().rasterCount();
   std::printf("first frame (rasterising %d pictures and texts): %.2f ms\n", rasters, Ms(w0, w1));
   r.SetRecording(true);
+  r.Invalidate();
   r.Draw();
   auto copies = r.recorded();
   r.SetRecording(false);
@@ -229,6 +309,7 @@ int main() {
   std::vector<double> ours, raw;
   for (int i = 0; i < kRounds; ++i) {
     auto a = Clock::now();
+    r.Invalidate(); // a whole frame: the replay below drew over the last one
     r.Draw();
     SDL_RenderFlush(sr);
     auto b = Clock::now();
@@ -273,5 +354,6 @@ int main() {
               Median(idle), P90(idle), r.frameCount() - framesBefore);
   Engine::Reset();
   front.Shutdown();
+  MeasureGameScreens();
   return 0;
 }

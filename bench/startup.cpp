@@ -6,6 +6,8 @@
 //   main screen        process start to the first frame of the main screen of a returning player (and to its
 //                      PNG), and to the frame where the login check has passed and the main screen is entered
 //                      again (playable)
+//   cold and warm      the main screen composed on a start with an empty picture cache, and on the start
+//                      after it, which finds the pictures the first one drew
 //   peak memory        peak resident memory of a headless run of 600 frames (ten seconds of game time)
 //
 // Usage: bench_startup [--runs N] [--program PATH]. Prints one line per figure with its target.
@@ -149,6 +151,8 @@ int main(int argc, char** argv) {
     return a;
   };
 
+  // Every start keeps its pictures in a cache folder of this run, never the user's.
+  setenv("XDG_CACHE_HOME", (dir / "cache-setup").c_str(), 1);
   // A returning player: privacy accepted and logged in once, so later starts go straight to the main screen.
   const std::string returning = (dir / "returning").string();
   const std::string setup = WriteFile(dir / "setup.txt", "frames 2\n"
@@ -170,8 +174,33 @@ int main(int argc, char** argv) {
   const std::string main =
       WriteFile(dir / "main.txt", "frames 1\nexpect GamePanel shown\necho " + mainScreen + "\nscreenshot " +
                                       (dir / "main.png").string() + "\necho " + mainShown + "\nwait 2\n");
-  std::vector<double> first, firstShown, mainFirst, mainFirstShown, playable, exits;
+  std::vector<double> first, firstShown, mainFirst, mainFirstShown, playable, exits, coldShown, warmShown, coldOwn,
+      warmOwn;
+  // The picture cache on disk: every start below begins with an empty one (cold), except the second start of
+  // the returning player, which finds what the first left (warm).
+  auto freshCache = [&](const std::string& name) {
+    const std::string c = (dir / ("cache-" + name)).string();
+    setenv("XDG_CACHE_HOME", c.c_str(), 1);
+  };
   for (int i = 0; i < runs; ++i) {
+    // The front's debug line marks the first frame composed, before the screenshot encodes it.
+    const std::string composed = "first frame composed";
+    freshCache("cold" + std::to_string(i));
+    Child cold = Run(program, with({"--data-dir", returning, "--log-level", "debug", "--script", main}), {composed});
+    Child warm = Run(program, with({"--data-dir", returning, "--log-level", "debug", "--script", main}), {composed});
+    if (cold.status != 0 || warm.status != 0 || !cold.markMs.count(composed) || !warm.markMs.count(composed))
+      Die("the cold and warm starts failed", cold.status != 0 ? cold : warm);
+    coldShown.push_back(cold.markMs[composed]);
+    warmShown.push_back(warm.markMs[composed]);
+    auto own = [&](const Child& c) { // "first frame composed in N ms": the composing alone
+      size_t at = c.err.find(composed + " in ");
+      if (at == std::string::npos) at = c.out.find(composed + " in ");
+      const std::string& t = c.err.find(composed + " in ") != std::string::npos ? c.err : c.out;
+      return at == std::string::npos ? 0.0 : std::atof(t.c_str() + at + composed.size() + 4);
+    };
+    coldOwn.push_back(own(cold));
+    warmOwn.push_back(own(warm));
+    freshCache("run" + std::to_string(i));
     const std::string fresh = (dir / ("new" + std::to_string(i))).string();
     Child a =
         Run(program, with({"--data-dir", fresh, "--log-level", "warning", "--script", once}), {firstFrame, shown});
@@ -191,6 +220,7 @@ int main(int argc, char** argv) {
 
   std::vector<double> rssNew, rssReturning, frameRate;
   for (int i = 0; i < std::max(1, runs / 3); ++i) {
+    freshCache("rss" + std::to_string(i));
     const std::string fresh = (dir / ("rss" + std::to_string(i))).string();
     Child n = Run(program, with({"--data-dir", fresh, "--log-level", "warning", "--frames", "600"}), {});
     Child r = Run(program, with({"--data-dir", returning, "--log-level", "warning", "--frames", "600"}), {});
@@ -206,6 +236,14 @@ int main(int argc, char** argv) {
   Print("process start -> first frame composed and written as PNG", benchtime::Summarise(firstShown), "ms");
   Print("process start -> main screen first frame (returning player)", benchtime::Summarise(mainFirst), "ms", 300);
   Print("process start -> main screen composed and written as PNG", benchtime::Summarise(mainFirstShown), "ms");
+  Stats cold = benchtime::Summarise(coldShown), warm = benchtime::Summarise(warmShown);
+  Print("start to the main screen composed, empty picture cache", cold, "ms");
+  Print("start to the main screen composed, next start (warm cache)", warm, "ms");
+  std::printf("%-60s %.2f (target <= 0.5)\n", "warm / cold, medians", warm.median / cold.median);
+  Stats coldF = benchtime::Summarise(coldOwn), warmF = benchtime::Summarise(warmOwn);
+  Print("  composing that first frame alone, cold", coldF, "ms");
+  Print("  composing that first frame alone, warm", warmF, "ms");
+  std::printf("%-60s %.2f (target <= 0.5)\n", "  warm / cold, medians", warmF.median / coldF.median);
   // Includes the local login service's answer time (0.3 s of game time), run here as fast as frames go.
   Print("process start -> login check passed, main screen entered", benchtime::Summarise(playable), "ms");
   Print("process start -> exit after one frame (new player)", benchtime::Summarise(exits), "ms");

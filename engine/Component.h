@@ -11,6 +11,31 @@ class GameObject;
 class RectTransform;
 class Binder;
 
+// What the renderer and the pointer look for on every frame and hit test, noted once when a component is
+// attached, so the walks test a bit instead of casting.
+enum ComponentKind : uint32_t {
+  kKindCanvas = 1u << 0,
+  kKindCanvasGroup = 1u << 1,
+  kKindGraphic = 1u << 2,
+  kKindImage = 1u << 3,
+  kKindRawImage = 1u << 4,
+  kKindText = 1u << 5,
+  kKindButton = 1u << 6,
+  kKindLayoutGroup = 1u << 7,
+  kKindMask = 1u << 8,
+  kKindInputField = 1u << 9,
+  kKindClickHandler = 1u << 10,
+  kKindDownHandler = 1u << 11,
+  kKindExitHandler = 1u << 12,
+  kKindDrawHook = 1u << 13, // asks for BeforeDraw when the renderer reaches its object
+};
+// The kind bit of an engine widget class (a component has it when it is one, derived classes included);
+// 0 for every other class, which GetComponent finds by casting.
+template <class T>
+struct KindTag {
+  static constexpr uint32_t value = 0;
+};
+
 class Component {
 public:
   virtual ~Component();
@@ -42,6 +67,11 @@ public:
   // Designer-set fields, declared once: b.Field("LvCnt", LvCnt).
   virtual void Bind(Binder&) {}
 
+  // Called by the renderer as it reaches the object, for components that ask for it (kKindDrawHook).
+  virtual void BeforeDraw() {}
+  uint32_t kinds() const { return kinds_; }
+  bool Is(uint32_t kind) const { return (kinds_ & kind) != 0; }
+
   // Resumable tasks owned by this component. A task runs at once up to its first wait. Tasks stop when the
   // component is destroyed or its object leaves the hierarchy's active state; a stopped task never resumes.
   CoroutineId StartCoroutine(Task task);
@@ -54,6 +84,10 @@ public:
   // For the prefab loader: runs the creation hook of a component attached without it.
   static void RunAwake(Component* c);
 
+protected:
+  // Asks for BeforeDraw (set in the constructor).
+  void WantBeforeDraw() { kinds_ |= kKindDrawHook; }
+
 private:
   friend class GameObject;
   friend class Engine;
@@ -62,6 +96,7 @@ private:
   bool awoken_ = false;
   bool started_ = false;
   bool wasActive_ = false; // last OnEnable/OnDisable state delivered
+  uint32_t kinds_ = 0;
 };
 
 } // namespace engine

@@ -67,6 +67,8 @@ void Engine::Reset() {
   Time::frameCount = 0;
   e.dirty_ = true;
   e.frameRequested_ = false;
+  e.ambientRequested_ = false;
+  e.lastInput_ = e.lastFrame_ = 0;
   e.quitRequested_ = false;
   for (auto hook : ResetHooks()) hook();
 }
@@ -145,11 +147,24 @@ void Timers::Add(float seconds, std::function<void()> action) {
 }
 int Timers::pendingCount() { return Engine::Get().timerCount(); }
 
+void Engine::NoteInput() { Get().lastInput_ = Time::time; }
+
+void Engine::SetAmbientPace(double idleSeconds, double framesPerSecond) {
+  ambientIdle_ = idleSeconds;
+  ambientInterval_ = framesPerSecond > 0 ? 1 / framesPerSecond : 0;
+}
+
+bool Engine::ambientPaced() const { return ambientInterval_ > 0 && Time::time - lastInput_ >= ambientIdle_; }
+
 double Engine::NextWakeDelay() const {
   if (dirty_ || frameRequested_) return 0;
   for (Component* c : s_->pendingStart)
     if (c && c->isActiveAndEnabled()) return 0;
   double next = std::numeric_limits<double>::infinity();
+  if (ambientRequested_) {
+    if (!ambientPaced()) return 0;
+    next = lastFrame_ + ambientInterval_;
+  }
   for (auto& t : s_->tasks) {
     if (!t->handle) continue;
     auto& p = t->handle.promise();
@@ -264,6 +279,8 @@ void Engine::Frame(float dt, const FrameHooks& hooks) {
   Time::time += dt;
   Time::frameCount += 1;
   frameRequested_ = false;
+  ambientRequested_ = false;
+  lastFrame_ = Time::time;
   if (hooks.input) hooks.input();
   RunStarts();
   RunUpdates();

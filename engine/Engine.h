@@ -38,6 +38,15 @@ public:
   // Redraw tracking: a change of anything drawn marks the frame; an animation asks for the next frame.
   static void MarkDirty() { Get().dirty_ = true; }
   static void RequestFrame() { Get().frameRequested_ = true; }
+  // A frame for a looping animation that nobody is waiting on (a character breathing, a button bobbing): after
+  // a while without input the front may run these at a lower rate. Game time is not changed by it.
+  static void RequestAmbientFrame() { Get().ambientRequested_ = true; }
+  // Player input arrived: ambient animations are back at the full rate at once.
+  static void NoteInput();
+  // After `idleSeconds` of game time without input, ambient frames come at most `framesPerSecond` a second
+  // (0: always at the full rate, the default).
+  void SetAmbientPace(double idleSeconds, double framesPerSecond);
+  bool ambientPaced() const;
   bool dirty() const { return dirty_; }
   void ClearDirty() { dirty_ = false; }
   // Seconds of game time until something is due without input: 0 when the next frame is wanted now,
@@ -68,6 +77,9 @@ private:
   std::unique_ptr<GameObject> root_;
   bool dirty_ = true;
   bool frameRequested_ = false;
+  bool ambientRequested_ = false;
+  double lastInput_ = 0, lastFrame_ = 0;
+  double ambientIdle_ = 0, ambientInterval_ = 0;
   bool quitRequested_ = false;
   void ResumeWaiting(int kindMask);
   void RunStarts();

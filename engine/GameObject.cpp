@@ -1,6 +1,7 @@
 #include "engine/GameObject.h"
 
 #include "engine/Engine.h"
+#include "engine/Widgets.h"
 
 #include <algorithm>
 
@@ -269,9 +270,31 @@ void GameObject::SetWorldPosition(Vector2 p) {
   rect.SetAnchoredPosition(rect.anchoredPosition() + delta);
 }
 
+namespace {
+uint32_t KindsOf(Component* c) {
+  uint32_t k = c->kinds();
+  if (dynamic_cast<Canvas*>(c)) k |= kKindCanvas;
+  if (dynamic_cast<CanvasGroup*>(c)) k |= kKindCanvasGroup;
+  if (dynamic_cast<Graphic*>(c)) k |= kKindGraphic;
+  if (dynamic_cast<Image*>(c)) k |= kKindImage;
+  if (dynamic_cast<RawImage*>(c)) k |= kKindRawImage;
+  if (dynamic_cast<Text*>(c)) k |= kKindText;
+  if (dynamic_cast<Button*>(c)) k |= kKindButton;
+  if (dynamic_cast<LayoutGroup*>(c)) k |= kKindLayoutGroup;
+  if (dynamic_cast<Mask*>(c)) k |= kKindMask;
+  if (dynamic_cast<InputField*>(c)) k |= kKindInputField;
+  if (dynamic_cast<IPointerClickHandler*>(c)) k |= kKindClickHandler;
+  if (dynamic_cast<IPointerDownHandler*>(c)) k |= kKindDownHandler;
+  if (dynamic_cast<IPointerExitHandler*>(c)) k |= kKindExitHandler;
+  return k;
+}
+} // namespace
+
 Component* GameObject::Attach(std::unique_ptr<Component> c, bool runAwake) {
   Component* raw = c.get();
   raw->gameObject_ = this;
+  raw->kinds_ = KindsOf(raw);
+  kinds_ |= raw->kinds_;
   components_.push_back(std::move(c));
   Engine::Get().RegisterComponent(raw);
   Engine::MarkDirty();

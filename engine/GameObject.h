@@ -96,10 +96,31 @@ public:
 
   template <class T>
   T* GetComponent() const {
-    for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    if constexpr (KindTag<T>::value != 0) {
+      if (!(kinds_ & KindTag<T>::value)) return nullptr;
+      for (auto& c : components_)
+        if (c->Is(KindTag<T>::value)) return static_cast<T*>(c.get());
+    } else {
+      for (auto& c : components_)
+        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    }
     return nullptr;
   }
+  // The first component with a kind bit, enabled or not.
+  Component* FindKind(uint32_t kind) const {
+    for (auto& c : components_)
+      if (c->Is(kind)) return c.get();
+    return nullptr;
+  }
+  // Kind bits of every component here (enabled or not).
+  uint32_t kinds() const { return kinds_; }
+
+  // Whether the last frame composed on screen hid this object and its subtree under an opaque picture that
+  // covers the whole canvas. Animations there need not ask for frames: nothing of them is seen.
+  bool hiddenOnScreen() const { return hiddenStamp_ != 0 && hiddenStamp_ == screenStamp_; }
+  // For the renderer: a new composed frame, and an object it hides.
+  static void NewScreenStamp() { ++screenStamp_; }
+  void MarkHiddenOnScreen() { hiddenStamp_ = screenStamp_; }
   template <class T>
   T* GetComponentInParent() const {
     for (const GameObject* o = this; o; o = o->parent())
@@ -140,6 +161,9 @@ private:
 
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
+  uint32_t kinds_ = 0;
+  uint64_t hiddenStamp_ = 0;
+  static inline uint64_t screenStamp_ = 1;
   bool destroyed_ = false;
   GameObject* parent_ = nullptr; // the hidden scene root for root objects
   std::vector<std::unique_ptr<GameObject>> children_;

@@ -71,12 +71,13 @@ void RaycastWalk(GameObject* o, const NodeFrame& f, Vector2 p, GameObject*& best
   if (!o->activeInHierarchy()) return;
   bool inside = Inside(f, *o, p);
   bool hitHere = false;
-  for (auto& c : o->components()) {
-    if (!c->enabled()) continue;
-    if (auto* g = dynamic_cast<CanvasGroup*>(c.get()); g && !g->blocksRaycasts()) return;
-    if (dynamic_cast<Mask*>(c.get()) && !inside) return;
-    if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->raycastTarget() && inside) hitHere = true;
-  }
+  if (o->kinds() & (kKindCanvasGroup | kKindMask | kKindGraphic))
+    for (auto& c : o->components()) {
+      if (!c->enabled()) continue;
+      if (c->Is(kKindCanvasGroup) && !static_cast<CanvasGroup*>(c.get())->blocksRaycasts()) return;
+      if (c->Is(kKindMask) && !inside) return;
+      if (c->Is(kKindGraphic) && inside && static_cast<Graphic*>(c.get())->raycastTarget()) hitHere = true;
+    }
   if (hitHere) best = o;
   for (auto& ch : o->children()) {
     if (!ch->activeSelf() || IsLayerRoot(*ch)) continue;
@@ -101,21 +102,22 @@ bool Alive(const GameObject* o) { return o && InScene(o, Engine::Get().sceneRoot
 
 template <class T>
 T* EnabledOn(const GameObject* o) {
+  if (!(o->kinds() & KindTag<T>::value)) return nullptr;
   for (auto& c : o->components())
-    if (auto* t = dynamic_cast<T*>(c.get()); t && c->enabled()) return t;
+    if (c->Is(KindTag<T>::value) && c->enabled()) return static_cast<T*>(c.get());
   return nullptr;
 }
-template <class T>
-bool HasHandler(const GameObject* o) {
+bool HasHandler(const GameObject* o, uint32_t kind) {
+  if (!(o->kinds() & kind)) return false;
   for (auto& c : o->components())
-    if (c->enabled() && dynamic_cast<T*>(c.get())) return true;
+    if (c->enabled() && c->Is(kind)) return true;
   return false;
 }
 
 // The object that takes a click at a target: the nearest with a button or a click handler.
 GameObject* ClickObject(GameObject* hit) {
   for (GameObject* o = hit; o; o = o->parent())
-    if (EnabledOn<Button>(o) || HasHandler<IPointerClickHandler>(o)) return o;
+    if (EnabledOn<Button>(o) || HasHandler(o, kKindClickHandler)) return o;
   return nullptr;
 }
 
@@ -198,6 +200,7 @@ GameObject* UIInput::Raycast(Vector2 p) const {
 }
 
 void UIInput::PointerDown(Vector2 p) {
+  Engine::NoteInput();
   if (down_) PointerUp(p); // a second press without a release: end the first
   HoverEnd();
   down_ = true;
@@ -214,13 +217,13 @@ void UIInput::PointerDown(Vector2 p) {
   exitTargets_.clear();
   if (!downHit_) return;
   for (GameObject* o : Chain(downHit_))
-    if (HasHandler<IPointerExitHandler>(o)) exitTargets_.push_back(o);
+    if (HasHandler(o, kKindExitHandler)) exitTargets_.push_back(o);
   if (pressTarget_)
     if (auto* b = EnabledOn<Button>(pressTarget_); b && b->IsInteractable()) b->SetPressed(true);
   for (GameObject* o = downHit_; o; o = o->parent()) {
-    if (!HasHandler<IPointerDownHandler>(o)) continue;
+    if (!HasHandler(o, kKindDownHandler)) continue;
     for (auto& c : o->components())
-      if (auto* h = dynamic_cast<IPointerDownHandler*>(c.get()); h && c->enabled()) h->OnPointerDown(p);
+      if (c->Is(kKindDownHandler) && c->enabled()) dynamic_cast<IPointerDownHandler*>(c.get())->OnPointerDown(p);
     break;
   }
 }
@@ -237,7 +240,7 @@ void UIInput::PointerMove(Vector2 p) {
   for (GameObject* o : gone) {
     if (!Alive(o)) continue;
     for (auto& c : o->components())
-      if (auto* h = dynamic_cast<IPointerExitHandler*>(c.get()); h && c->enabled()) h->OnPointerExit();
+      if (c->Is(kKindExitHandler) && c->enabled()) dynamic_cast<IPointerExitHandler*>(c.get())->OnPointerExit();
   }
   // The pressed look follows the finger on and off the button.
   if (pressTarget_ && Alive(pressTarget_))
@@ -246,6 +249,7 @@ void UIInput::PointerMove(Vector2 p) {
 }
 
 void UIInput::PointerUp(Vector2 p) {
+  Engine::NoteInput();
   if (!down_) return;
   down_ = false;
   if (swallowed_) {
@@ -269,7 +273,7 @@ void UIInput::PointerUp(Vector2 p) {
   if (press && click == press) {
     for (auto& c : press->components()) {
       if (!c->enabled()) continue;
-      if (auto* h = dynamic_cast<IPointerClickHandler*>(c.get())) h->OnPointerClick(p);
+      if (c->Is(kKindClickHandler)) dynamic_cast<IPointerClickHandler*>(c.get())->OnPointerClick(p);
     }
     // The button may be gone or changed by a handler above.
     if (Alive(press))
@@ -281,13 +285,14 @@ void UIInput::PointerUp(Vector2 p) {
   for (GameObject* o : exits) {
     if (!Alive(o)) continue;
     for (auto& c : o->components())
-      if (auto* h = dynamic_cast<IPointerExitHandler*>(c.get()); h && c->enabled()) h->OnPointerExit();
+      if (c->Is(kKindExitHandler) && c->enabled()) dynamic_cast<IPointerExitHandler*>(c.get())->OnPointerExit();
   }
 }
 
 InputField* UIInput::focused() const { return InputField::focused(); }
 
 void UIInput::TextInput(const std::string& utf8) {
+  Engine::NoteInput();
   if (InputField* f = InputField::focused()) f->InsertText(utf8);
 }
 void UIInput::Composition(const std::string& text) {

@@ -453,7 +453,8 @@ void SkeletonAnimation::Update() {
   for (int i = 0; i < state_.trackCount(); ++i)
     if (const TrackEntry* e = state_.GetCurrent(i); e && (!newest || e->id > newest->id)) newest = e;
   bool mixing = newest && newest->trackTime < newest->mixDuration;
-  if (state_.IsAnimating() || mixing) Engine::RequestFrame();
+  // Hidden under a picture that covers the screen, the character keeps its time but asks for no frames.
+  if ((state_.IsAnimating() || mixing) && !gameObject()->hiddenOnScreen()) Engine::RequestAmbientFrame();
 }
 
 void RegisterSkeletonComponents() { ComponentRegistry::Register<SkeletonAnimation>("SkeletonAnimation"); }

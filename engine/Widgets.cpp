@@ -135,8 +135,10 @@ void Button::SetInteractable(bool v) { SetAndMark(interactable_, v); }
 bool Button::IsInteractable() const {
   if (!interactable_ || !isActiveAndEnabled()) return false;
   for (const GameObject* o = gameObject(); o; o = o->parent())
-    for (auto& c : o->components())
-      if (auto* g = dynamic_cast<const CanvasGroup*>(c.get()); g && g->enabled() && !g->interactable()) return false;
+    if (o->kinds() & kKindCanvasGroup)
+      for (auto& c : o->components())
+        if (c->Is(kKindCanvasGroup) && c->enabled() && !static_cast<const CanvasGroup*>(c.get())->interactable())
+          return false;
   return true;
 }
 void Button::SetPressed(bool p) { SetAndMark(pressed_, p); }

@@ -143,6 +143,14 @@ public:
   void SetOutline(Color c, float width);
   void Bind(Binder& b) override;
 
+  // Kept by the renderer: the scale it last drew the text at and the frame that scale was first seen, so that a
+  // text under a scale animation is drawn from one picture instead of a new one every frame.
+  struct DrawnScale {
+    float scale = -1;
+    int since = 0;
+  };
+  mutable DrawnScale drawnScale;
+
 private:
   std::string text_;
   int fontSize_ = 40;
@@ -293,6 +301,17 @@ public:
   static bool WritePNG(const Texture& t, const std::string& file);
   static void SetBackend(Backend* b);
 };
+
+template <> struct KindTag<Canvas> { static constexpr uint32_t value = kKindCanvas; };
+template <> struct KindTag<CanvasGroup> { static constexpr uint32_t value = kKindCanvasGroup; };
+template <> struct KindTag<Graphic> { static constexpr uint32_t value = kKindGraphic; };
+template <> struct KindTag<Image> { static constexpr uint32_t value = kKindImage; };
+template <> struct KindTag<RawImage> { static constexpr uint32_t value = kKindRawImage; };
+template <> struct KindTag<Text> { static constexpr uint32_t value = kKindText; };
+template <> struct KindTag<Button> { static constexpr uint32_t value = kKindButton; };
+template <> struct KindTag<LayoutGroup> { static constexpr uint32_t value = kKindLayoutGroup; };
+template <> struct KindTag<Mask> { static constexpr uint32_t value = kKindMask; };
+template <> struct KindTag<InputField> { static constexpr uint32_t value = kKindInputField; };
 
 // Registers the widget types with the prefab loader.
 void RegisterWidgetComponents();

@@ -29,8 +29,9 @@ void Floating::Update() {
     OnEnd();
     return;
   }
-  // The turning frame sets no position, so nothing may be redrawn then: keep the loop awake explicitly.
-  engine::Engine::RequestFrame();
+  // The turning frame sets no position, so nothing may be redrawn then: keep the loop awake explicitly (unless
+  // nothing of it can be seen).
+  if (!gameObject()->hiddenOnScreen()) engine::Engine::RequestAmbientFrame();
   mRate = mTime / mSingleTime;
   if (mRate < 1)
     rect().SetAnchoredPosition(StartPos + (EndPos - StartPos) * mRate);

@@ -11,6 +11,7 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <chrono>
 #include <cstdlib>
 
 namespace engine {
@@ -70,7 +71,7 @@ void HeadlessFront::Frame() {
     }
   };
   hooks.render = [this] {
-    if (renderer_ && renderer_->RenderIfDirty()) SDL_RenderPresent(sdlRenderer_);
+    if (renderer_ && renderer_->RenderIfDirty()) renderer_->Present();
   };
   Engine::Get().Frame(kFrameTime, hooks);
 }
@@ -101,9 +102,15 @@ void HeadlessFront::TypeText(const std::string& utf8) {
 
 std::shared_ptr<Texture> HeadlessFront::Pixels() {
   if (!renderer_) return nullptr;
+  auto start = std::chrono::steady_clock::now();
   renderer_->RenderIfDirty();
   renderer_->ComposeIfStale();
-  SDL_RenderFlush(sdlRenderer_);
+  renderer_->Present();
+  if (!composedOnce_) {
+    composedOnce_ = true;
+    Debug::Log("first frame composed in {:.1f} ms",
+               std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
   return sdl::SurfaceToTexture(surface_);
 }
 

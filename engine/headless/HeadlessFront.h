@@ -60,6 +60,7 @@ private:
   SDL_Surface* surface_ = nullptr;
   SDL_Renderer* sdlRenderer_ = nullptr;
   std::unique_ptr<sdl::Renderer> renderer_;
+  bool composedOnce_ = false;
 };
 
 } // namespace engine

@@ -102,7 +102,10 @@ std::shared_ptr<Texture> Renderer::Capture(Rect canvasRect) {
   t->height = y1 - y0;
   t->rgba.resize(static_cast<size_t>(t->width) * t->height * 4);
   SDL_Rect r{x0, y0, t->width, t->height};
-  if (SDL_RenderReadPixels(r_, &r, SDL_PIXELFORMAT_ABGR8888, t->rgba.data(), t->width * 4) != 0) {
+  if (layer_) SDL_SetRenderTarget(r_, layer_);
+  int failed = SDL_RenderReadPixels(r_, &r, SDL_PIXELFORMAT_ABGR8888, t->rgba.data(), t->width * 4);
+  if (layer_) SDL_SetRenderTarget(r_, nullptr);
+  if (failed != 0) {
     Debug::LogError("screen capture failed: {}", SDL_GetError());
     return nullptr;
   }

@@ -6,7 +6,6 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
-#include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
@@ -90,12 +89,6 @@ SDL_Color ToSdl(Color c) {
 
 } // namespace
 
-std::string TextStyle::Key() const {
-  return fmt::format("{}|{}|{}|{}|{}|{}|{}|{},{},{},{}|{},{},{},{}", text, pixelSize, bold, wrapWidth, align,
-                     lineSpacing, outline, fill.r, fill.g, fill.b, fill.a, outlineColor.r, outlineColor.g,
-                     outlineColor.b, outlineColor.a);
-}
-
 Fonts& Fonts::Get() {
   static Fonts f;
   return f;
@@ -141,27 +134,35 @@ bool Fonts::Ready() {
 TTF_Font* Fonts::Open(bool bold, int px) {
   if (!Ready()) return nullptr;
   px = std::clamp(px, 1, 1000);
-  auto key = std::make_pair(bold, px);
-  if (auto it = open_.find(key); it != open_.end()) return it->second;
-  const FontFace& face = bold ? bold_ : regular_;
-  TTF_Font* f = TTF_OpenFontIndex(face.file.c_str(), px, face.index);
-  if (!f && bold) return open_[key] = Open(false, px);
-  if (!f && fromSetting_) {
-    // The configured file is there but is no font: say so once and draw with the system font.
-    Debug::LogError("font file {} (face {}) cannot be opened: {}; using the system font", face.file, face.index,
-                    TTF_GetError());
-    Close();
-    ok_ = UseSystemFaces();
-    return ok_ ? Open(bold, px) : nullptr;
+  Open_& slot = bold ? bold_font_ : regular_font_;
+  if (bold && boldFallsBack_) return Open(false, px);
+  if (!slot.font) {
+    const FontFace& face = bold ? bold_ : regular_;
+    slot.font = TTF_OpenFontIndex(face.file.c_str(), px, face.index);
+    slot.size = px;
+    if (!slot.font && bold) {
+      boldFallsBack_ = true;
+      return Open(false, px);
+    }
+    if (!slot.font && fromSetting_) {
+      // The configured file is there but is no font: say so once and draw with the system font.
+      Debug::LogError("font file {} (face {}) cannot be opened: {}; using the system font", face.file, face.index,
+                      TTF_GetError());
+      Close();
+      ok_ = UseSystemFaces();
+      return ok_ ? Open(bold, px) : nullptr;
+    }
+    if (!slot.font) {
+      Debug::LogError("font {} (face {}) cannot be opened: {}", face.file, face.index, TTF_GetError());
+      ok_ = false;
+      return nullptr;
+    }
+    if (bold && face.syntheticBold) TTF_SetFontStyle(slot.font, TTF_STYLE_BOLD);
+    TTF_SetFontHinting(slot.font, TTF_HINTING_LIGHT);
   }
-  if (!f) {
-    Debug::LogError("font {} (face {}) cannot be opened: {}", face.file, face.index, TTF_GetError());
-    ok_ = false;
-    return nullptr;
-  }
-  if (bold && face.syntheticBold) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
-  TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
-  return open_[key] = f;
+  // One face per file, sized for each use: a new size costs a flush of the face's glyph cache, not a face.
+  if (slot.size != px && TTF_SetFontSize(slot.font, px) == 0) slot.size = px;
+  return slot.font;
 }
 
 bool Fonts::HasGlyph(uint32_t cp) {
@@ -272,11 +273,11 @@ SDL_Surface* Fonts::Render(const TextStyle& st) {
 }
 
 void Fonts::Close() {
-  std::vector<TTF_Font*> unique;
-  for (auto& [k, f] : open_)
-    if (f && std::find(unique.begin(), unique.end(), f) == unique.end()) unique.push_back(f);
-  for (TTF_Font* f : unique) TTF_CloseFont(f);
-  open_.clear();
+  for (Open_* slot : {&regular_font_, &bold_font_}) {
+    if (slot->font) TTF_CloseFont(slot->font);
+    *slot = {};
+  }
+  boldFallsBack_ = false;
 }
 
 void Fonts::Reset() {

@@ -1,6 +1,6 @@
 #pragma once
-// Fonts for the UI text: a CJK font found by fontconfig (or the setting "font"), opened per pixel size, and
-// the layout of a text into lines and one picture.
+// Fonts for the UI text: a CJK font found by fontconfig (or the setting "font"), one open face for the regular
+// and one for the bold style, sized for each use, and the layout of a text into lines and one picture.
 #include "engine/Math.h"
 
 #include <map>
@@ -29,7 +29,7 @@ struct TextStyle {
   int outline = 0;     // pixels
   Color fill = Color::white();
   Color outlineColor = Color::black();
-  std::string Key() const;
+  bool operator==(const TextStyle&) const = default;
 };
 
 class Fonts {
@@ -39,6 +39,7 @@ public:
   // Finds the faces (once); answers false, with one error line, when there is no usable font at all.
   bool Ready();
   const FontFace& regular() const { return regular_; }
+  // The face of a style at a pixel size (valid until the next Open).
   TTF_Font* Open(bool bold, int pixelSize);
   // The picture of a text (straight alpha, ARGB8888), or none for an empty text or without a font.
   SDL_Surface* Render(const TextStyle& style);
@@ -54,7 +55,15 @@ private:
   bool UseSystemFaces();
   bool searched_ = false, ok_ = false, fromSetting_ = false;
   FontFace regular_, bold_;
-  std::map<std::pair<bool, int>, TTF_Font*> open_;
+  struct Open_ {
+    TTF_Font* font = nullptr;
+    int size = 0;
+  };
+  Open_ regular_font_, bold_font_;
+  bool boldFallsBack_ = false; // no bold face opens: the regular one draws bold texts
+public:
+  // Faces open now (at most two), for measuring.
+  int openFaces() const { return (regular_font_.font ? 1 : 0) + (bold_font_.font ? 1 : 0); }
 };
 
 // Copies `src` over `dst` at (x, y) with straight-alpha "over" compositing (both ARGB8888).

@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
+#include "engine/Time.h"
 #include "engine/Widgets.h"
 #include "engine/sdl/Fonts.h"
 #include "engine/sdl/TextureCache.h"
@@ -11,11 +12,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace engine::sdl {
 
 struct Renderer::Walk {
   Letterbox lb;
+  SDL_Rect area; // the target's pixels
+  const SDL_Rect* clip = nullptr;
 };
 
 namespace {
@@ -65,11 +69,17 @@ Vector2 Boundary(Vector2 c, float hw, float hh, float angle) {
 Renderer::Renderer(SDL_Renderer* r) : r_(r), cache_(std::make_unique<TextureCache>(r)) {
   ScreenCapture::SetBackend(this);
   SetGlyphProbe([](uint32_t cp) { return Fonts::Get().HasGlyph(cp); });
+  // The software renderer draws into a surface that keeps its pixels (a window's or our own); the others
+  // must be given a whole frame on every present.
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(r_, &info) == 0)
+    keepsPixels_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0 || !(info.flags & SDL_RENDERER_TARGETTEXTURE);
 }
 
 Renderer::~Renderer() {
   ScreenCapture::SetBackend(nullptr);
   SetGlyphProbe(nullptr);
+  if (layer_) SDL_DestroyTexture(layer_);
   cache_.reset();
 }
 
@@ -96,36 +106,16 @@ void Renderer::ComposeIfStale() {
   Draw();
 }
 
-void Renderer::SetClip(const SDL_Rect* clip) {
-  if (!clip) {
-    if (!clipOn_) return;
-    clipOn_ = false;
-    if (composing_) SDL_RenderSetClipRect(r_, nullptr);
-    return;
-  }
-  if (clipOn_ && clip_[0] == clip->x && clip_[1] == clip->y && clip_[2] == clip->w && clip_[3] == clip->h) return;
-  clipOn_ = true;
-  clip_[0] = clip->x;
-  clip_[1] = clip->y;
-  clip_[2] = clip->w;
-  clip_[3] = clip->h;
-  if (composing_) SDL_RenderSetClipRect(r_, clip);
-}
-
 void Renderer::Draw() {
   ++frames_;
   drawCount_ = 0;
   recorded_.clear();
-  lastSize_ = outputSize();
-  Walk w{ComputeLetterbox(lastSize_)};
-  clipOn_ = true; // force the reset below
-  SetClip(nullptr);
-  if (composing_) {
-    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(r_, Byte(kBackground.r), Byte(kBackground.g), Byte(kBackground.b), 255);
-    SDL_RenderClear(r_);
-    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
-  }
+  Vector2 size = outputSize();
+  if (size != lastSize_) fullDamage_ = true;
+  lastSize_ = size;
+  Walk w{ComputeLetterbox(lastSize_), {0, 0, static_cast<int>(lastSize_.x), static_cast<int>(lastSize_.y)}};
+  walk_.Clear();
+  visited_.clear();
   Matrix2D base = Matrix2D::Translate(w.lb.offset) * Matrix2D::Scale({w.lb.scale, w.lb.scale});
   for (Canvas* canvas : CanvasesInDrawOrder()) {
     GameObject* root = canvas->gameObject();
@@ -136,62 +126,151 @@ void Renderer::Draw() {
     f.world = base * f.world;
     DrawNode(root, f, alpha, nullptr, w);
   }
-  SetClip(nullptr);
+  if (composing_) Compose();
   cache_->EndFrame();
+}
+
+void Renderer::Compose() {
+  int w = static_cast<int>(lastSize_.x), h = static_cast<int>(lastSize_.y);
+  SDL_Rect area{0, 0, w, h};
+  // What a picture covering the whole canvas hides is not drawn, and its objects learn that they are hidden.
+  Letterbox lb = ComputeLetterbox(lastSize_);
+  Vector2 c0 = lb.ToTarget({0, 0}), c1 = lb.ToTarget({1080, 1920});
+  SDL_Rect canvasPx{static_cast<int>(std::ceil(c0.x)), static_cast<int>(std::ceil(c0.y)), 0, 0};
+  canvasPx.w = static_cast<int>(std::floor(c1.x)) - canvasPx.x;
+  canvasPx.h = static_cast<int>(std::floor(c1.y)) - canvasPx.y;
+  SDL_IntersectRect(&canvasPx, &area, &canvasPx);
+  GameObject::NewScreenStamp();
+  if (int k = LastCovering(walk_, canvasPx); k > 0) {
+    for (const Visited& v : visited_)
+      if (v.end <= static_cast<size_t>(k)) v.object->MarkHiddenOnScreen();
+    DropHidden(walk_, canvasPx);
+  }
+  if (recording_)
+    for (const DrawItem& it : walk_.items) {
+      if (it.op == DrawItem::Op::Fill)
+        recorded_.push_back({nullptr, it.color.r, it.color.g, it.color.b, it.color.a, it.dst.x, it.dst.y, it.dst.w,
+                             it.dst.h});
+      else if (it.op == DrawItem::Op::CopyEx)
+        recorded_.push_back({it.texture, it.src.x, it.src.y, it.src.w, it.src.h, static_cast<int>(it.fdst.x),
+                             static_cast<int>(it.fdst.y), static_cast<int>(it.fdst.w), static_cast<int>(it.fdst.h)});
+      else if (it.op == DrawItem::Op::Copy)
+        recorded_.push_back({it.texture, it.src.x, it.src.y, it.src.w, it.src.h, it.dst.x, it.dst.y, it.dst.w, it.dst.h});
+    }
+
+  if (!keepsPixels_ && (!layer_ || layerW_ != w || layerH_ != h)) {
+    if (layer_) SDL_DestroyTexture(layer_);
+    layer_ = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, std::max(1, w), std::max(1, h));
+    layerW_ = w;
+    layerH_ = h;
+    fullDamage_ = true;
+    if (!layer_) Debug::LogError("the frame layer of {}x{} cannot be made: {}", w, h, SDL_GetError());
+  }
+  std::vector<SDL_Rect> regions = fullDamage_ ? std::vector<SDL_Rect>{area} : ChangedRegions(shown_, walk_, area);
+  lastRegions_ = regions;
+  if (!regions.empty()) {
+    if (layer_) SDL_SetRenderTarget(r_, layer_);
+    SDL_Color bg{Byte(kBackground.r), Byte(kBackground.g), Byte(kBackground.b), 255};
+    for (const SDL_Rect& region : regions) ComposeRegion(r_, walk_, region, bg);
+    if (layer_) SDL_SetRenderTarget(r_, nullptr);
+    unpresented_.insert(unpresented_.end(), regions.begin(), regions.end());
+    if (unpresented_.size() > 24) MergeRegions(unpresented_, area); // composed many times without a present
+  }
+  fullDamage_ = false;
+  std::swap(shown_, walk_);
+}
+
+std::vector<SDL_Rect> Renderer::TakeRegions() {
+  MergeRegions(unpresented_, {0, 0, static_cast<int>(lastSize_.x), static_cast<int>(lastSize_.y)});
+  return std::exchange(unpresented_, {});
+}
+
+void Renderer::Present() {
+  std::vector<SDL_Rect> regions = TakeRegions();
+  if (regions.empty()) return;
+  if (layer_) {
+    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+    SDL_SetTextureBlendMode(layer_, SDL_BLENDMODE_NONE);
+    SDL_RenderCopy(r_, layer_, nullptr, nullptr);
+    SDL_RenderPresent(r_);
+    return;
+  }
+  SDL_RenderFlush(r_);
+  if (SDL_Window* window = SDL_RenderGetWindow(r_))
+    SDL_UpdateWindowSurfaceRects(window, regions.data(), static_cast<int>(regions.size()));
 }
 
 void Renderer::DrawNode(GameObject* o, const NodeFrame& frame, float alpha, const SDL_Rect* clip, Walk& w) {
   NodeFrame f = frame;
-  for (auto& c : o->components()) {
-    if (!c->enabled()) continue;
-    Component* comp = c.get();
-    if (auto* lg = dynamic_cast<LayoutGroup*>(comp)) lg->Arrange();
-    else if (auto* g = dynamic_cast<CanvasGroup*>(comp)) alpha *= g->alpha();
-    else if (auto* b = dynamic_cast<Button*>(comp); b && (b->pressed() || b->hovered())) {
-      const float k = b->pressed() ? b->pressedScale() : b->hoverScale();
-      f.world = f.world * Matrix2D::Scale({k, k});
+  uint32_t kinds = o->kinds();
+  if (kinds & (kKindLayoutGroup | kKindCanvasGroup | kKindButton))
+    for (auto& c : o->components()) {
+      if (!c->enabled()) continue;
+      Component* comp = c.get();
+      if (comp->Is(kKindLayoutGroup)) {
+        static_cast<LayoutGroup*>(comp)->Arrange();
+      } else if (comp->Is(kKindCanvasGroup)) {
+        alpha *= static_cast<CanvasGroup*>(comp)->alpha();
+      } else if (comp->Is(kKindButton)) {
+        auto* b = static_cast<Button*>(comp);
+        if (b->pressed() || b->hovered()) {
+          const float k = b->pressed() ? b->pressedScale() : b->hoverScale();
+          f.world = f.world * Matrix2D::Scale({k, k});
+        }
+      }
     }
-  }
   if (alpha <= 0.002f) return;
+  size_t begin = walk_.items.size();
   SDL_Rect maskClip;
   const SDL_Rect* childClip = clip;
-  for (auto& c : o->components()) {
-    if (!c->enabled()) continue;
-    Component* comp = c.get();
-    if (dynamic_cast<Mask*>(comp)) {
-      maskClip = PixelBounds(f.world, f.Local(*o));
-      if (clip && !SDL_IntersectRect(&maskClip, clip, &maskClip)) return;
-      if (maskClip.w <= 0 || maskClip.h <= 0) return;
-      childClip = &maskClip;
-      continue;
+  if (kinds & (kKindMask | kKindImage | kKindText | kKindRawImage))
+    for (auto& c : o->components()) {
+      if (!c->enabled()) continue;
+      Component* comp = c.get();
+      if (comp->Is(kKindMask)) {
+        maskClip = PixelBounds(f.world, f.Local(*o));
+        if (clip && !SDL_IntersectRect(&maskClip, clip, &maskClip)) return;
+        if (maskClip.w <= 0 || maskClip.h <= 0) return;
+        childClip = &maskClip;
+        continue;
+      }
+      w.clip = clip;
+      if (comp->Is(kKindImage)) DrawImage(*static_cast<Image*>(comp), f, *o, alpha, w);
+      else if (comp->Is(kKindText)) DrawText(*static_cast<Text*>(comp), f, *o, alpha, w);
+      else if (comp->Is(kKindRawImage)) DrawRaw(*static_cast<RawImage*>(comp), f, *o, alpha, w);
     }
-    if (auto* img = dynamic_cast<Image*>(comp)) {
-      SetClip(clip);
-      DrawImage(*img, f, *o, alpha, w);
-    } else if (auto* txt = dynamic_cast<Text*>(comp)) {
-      SetClip(clip);
-      DrawText(*txt, f, *o, alpha, w);
-    } else if (auto* raw = dynamic_cast<RawImage*>(comp)) {
-      SetClip(clip);
-      DrawRaw(*raw, f, *o, alpha, w);
-    }
-  }
   for (auto& ch : o->children()) {
     if (!ch->activeSelf() || IsLayerRoot(*ch)) continue;
     DrawNode(ch.get(), ChildFrame(f, *ch), alpha, childClip, w);
   }
+  if (composing_) visited_.push_back({o, begin, walk_.items.size()});
 }
 
-void Renderer::CopyQuad(SDL_Texture* tex, int texW, int texH, Rect uv, Rect l, const Matrix2D& m, Color mod, Walk&) {
-  SDL_Rect src{static_cast<int>(std::lround(uv.x * texW)), static_cast<int>(std::lround(uv.y * texH)), 0, 0};
-  src.w = static_cast<int>(std::lround((uv.x + uv.w) * texW)) - src.x;
-  src.h = static_cast<int>(std::lround((uv.y + uv.h) * texH)) - src.y;
-  if (src.w <= 0 || src.h <= 0) return;
-  if (composing_) {
-    SDL_SetTextureColorMod(tex, Byte(mod.r), Byte(mod.g), Byte(mod.b));
-    SDL_SetTextureAlphaMod(tex, Byte(mod.a));
-  }
+DrawItem& Renderer::Push(DrawItem::Op op, Walk& w) {
   ++drawCount_;
+  DrawItem& it = walk_.items.emplace_back();
+  it.op = op;
+  // Pixels off the target are never drawn: the target's edge clips as a mask would.
+  it.clipped = true;
+  it.clip = w.area;
+  if (w.clip && !SDL_IntersectRect(w.clip, &w.area, &it.clip)) it.clip = {0, 0, 0, 0};
+  return it;
+}
+
+namespace {
+// The pixels an item may touch: its rectangle within its clip (and a pixel of margin for turned copies).
+void Bound(DrawItem& it, SDL_Rect r) {
+  if (it.clipped && !SDL_IntersectRect(&r, &it.clip, &r)) r = {0, 0, 0, 0};
+  it.bounds = r;
+}
+} // namespace
+
+void Renderer::CopyQuad(const CachedTexture& t, Rect uv, Rect l, const Matrix2D& m, Color mod, Walk& w) {
+  SDL_Rect src{static_cast<int>(std::lround(uv.x * t.w)), static_cast<int>(std::lround(uv.y * t.h)), 0, 0};
+  src.w = static_cast<int>(std::lround((uv.x + uv.w) * t.w)) - src.x;
+  src.h = static_cast<int>(std::lround((uv.y + uv.h) * t.h)) - src.y;
+  if (src.w <= 0 || src.h <= 0) return;
+  SDL_Color col{Byte(mod.r), Byte(mod.g), Byte(mod.b), Byte(mod.a)};
   if (AxisAligned(m)) {
     float x0 = m.a * l.x + m.tx, x1 = m.a * (l.x + l.w) + m.tx;
     float y0 = m.d * l.y + m.ty, y1 = m.d * (l.y + l.h) + m.ty;
@@ -204,20 +283,37 @@ void Renderer::CopyQuad(SDL_Texture* tex, int texW, int texH, Rect uv, Rect l, c
     dst.h = std::abs((y1 - y0) - src.h) < 0.5f ? src.h : static_cast<int>(std::lround(y1)) - dst.y;
     if (dst.w <= 0 || dst.h <= 0) return;
     if (!composing_) {
-    } else if (flip == SDL_FLIP_NONE) SDL_RenderCopy(r_, tex, &src, &dst);
-    else SDL_RenderCopyEx(r_, tex, &src, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
-    if (recording_) recorded_.push_back({tex, src.x, src.y, src.w, src.h, dst.x, dst.y, dst.w, dst.h});
+      ++drawCount_;
+      return;
+    }
+    DrawItem& it = Push(DrawItem::Op::Copy, w);
+    it.texture = t.tex;
+    it.textureId = t.id;
+    it.color = col;
+    it.flip = flip;
+    it.src = src;
+    it.dst = dst;
+    it.opaque = t.opaque && col.a == 255;
+    Bound(it, dst);
+    return;
+  }
+  if (!composing_) {
+    ++drawCount_;
     return;
   }
   Vector2 c = m.Apply(l.center());
   Vector2 s = m.ScaleFactor();
   float det = m.a * m.d - m.b * m.c;
-  SDL_FRect dst{c.x - l.w * s.x / 2, c.y - l.h * s.y / 2, l.w * s.x, l.h * s.y};
-  if (composing_)
-    SDL_RenderCopyExF(r_, tex, &src, &dst, m.RotationDegrees(), nullptr, det < 0 ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
-  if (recording_)
-    recorded_.push_back({tex, src.x, src.y, src.w, src.h, static_cast<int>(dst.x), static_cast<int>(dst.y),
-                         static_cast<int>(dst.w), static_cast<int>(dst.h)});
+  DrawItem& it = Push(DrawItem::Op::CopyEx, w);
+  it.texture = t.tex;
+  it.textureId = t.id;
+  it.color = col;
+  it.src = src;
+  it.fdst = {c.x - l.w * s.x / 2, c.y - l.h * s.y / 2, l.w * s.x, l.h * s.y};
+  it.angle = m.RotationDegrees();
+  it.flip = det < 0 ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE;
+  SDL_Rect b = PixelBounds(m, l);
+  Bound(it, {b.x - 2, b.y - 2, b.w + 4, b.h + 4});
 }
 
 void Renderer::DrawImage(const Image& img, const NodeFrame& f, const GameObject& o, float alpha, Walk& w) {
@@ -255,12 +351,15 @@ void Renderer::DrawImage(const Image& img, const NodeFrame& f, const GameObject&
       t = cache_->RoundedRect(rw, rh, static_cast<int>(std::lround(radius)));
     } else if (AxisAligned(f.world) && img.type() == ImageType::Simple) {
       SDL_Rect r = PixelBounds(f.world, l);
-      if (composing_) {
-        SDL_SetRenderDrawColor(r_, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a));
-        SDL_RenderFillRect(r_, &r);
+      if (!composing_) {
+        ++drawCount_;
+        return;
       }
-      ++drawCount_;
-      if (recording_) recorded_.push_back({nullptr, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a), r.x, r.y, r.w, r.h});
+      DrawItem& it = Push(DrawItem::Op::Fill, w);
+      it.color = {Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)};
+      it.opaque = it.color.a == 255;
+      it.dst = r;
+      Bound(it, r);
       return;
     } else {
       t = cache_->White();
@@ -293,16 +392,17 @@ void Renderer::DrawImage(const Image& img, const NodeFrame& f, const GameObject&
       break;
     case FillMethod::Radial360:
       if (a < 1) {
-        DrawRadial(t->tex, l, f.world, c, a, img.fillOrigin(), img.fillClockwise());
+        DrawRadial(*t, l, f.world, c, a, img.fillOrigin(), img.fillClockwise(), w);
         return;
       }
       break;
     }
   }
-  CopyQuad(t->tex, t->w, t->h, uv, l, f.world, c, w);
+  CopyQuad(*t, uv, l, f.world, c, w);
 }
 
-void Renderer::DrawRadial(SDL_Texture* tex, Rect l, const Matrix2D& m, Color c, float amount, int origin, bool cw) {
+void Renderer::DrawRadial(const CachedTexture& t, Rect l, const Matrix2D& m, Color c, float amount, int origin, bool cw,
+                          Walk& w) {
   constexpr float kPi = 3.14159265358979f;
   // Origins: 0 top, 1 right, 2 bottom, 3 left; angles grow clockwise on screen (y down).
   float start = (-0.5f + 0.5f * static_cast<float>(((origin % 4) + 4) % 4)) * kPi;
@@ -324,17 +424,22 @@ void Renderer::DrawRadial(SDL_Texture* tex, Rect l, const Matrix2D& m, Color c, 
     Vector2 q = m.Apply(p);
     return SDL_Vertex{{q.x, q.y}, col, {(p.x - l.x) / l.w, (p.y - l.y) / l.h}};
   };
-  std::vector<SDL_Vertex> v;
-  for (size_t i = 0; i + 1 < angles.size(); ++i) {
-    v.push_back(vertex(center));
-    v.push_back(vertex(Boundary(center, hw, hh, angles[i])));
-    v.push_back(vertex(Boundary(center, hw, hh, angles[i + 1])));
+  if (!composing_) {
+    ++drawCount_;
+    return;
   }
-  ++drawCount_;
-  if (!composing_) return;
-  SDL_SetTextureColorMod(tex, 255, 255, 255);
-  SDL_SetTextureAlphaMod(tex, 255);
-  SDL_RenderGeometry(r_, tex, v.data(), static_cast<int>(v.size()), nullptr, 0);
+  DrawItem& it = Push(DrawItem::Op::Geometry, w);
+  it.texture = t.tex;
+  it.textureId = t.id;
+  it.firstVertex = static_cast<uint32_t>(walk_.vertices.size());
+  for (size_t i = 0; i + 1 < angles.size(); ++i) {
+    walk_.vertices.push_back(vertex(center));
+    walk_.vertices.push_back(vertex(Boundary(center, hw, hh, angles[i])));
+    walk_.vertices.push_back(vertex(Boundary(center, hw, hh, angles[i + 1])));
+  }
+  it.vertexCount = static_cast<uint32_t>(walk_.vertices.size()) - it.firstVertex;
+  SDL_Rect b = PixelBounds(m, l);
+  Bound(it, {b.x - 1, b.y - 1, b.w + 2, b.h + 2});
 }
 
 void Renderer::DrawRaw(const RawImage& img, const NodeFrame& f, const GameObject& o, float alpha, Walk& w) {
@@ -343,7 +448,7 @@ void Renderer::DrawRaw(const RawImage& img, const NodeFrame& f, const GameObject
   if (c.a <= 0.002f) return;
   const CachedTexture* t = cache_->RawTexture(img.texture());
   if (!t) return;
-  CopyQuad(t->tex, t->w, t->h, {0, 0, 1, 1}, f.Local(o), f.world, c, w);
+  CopyQuad(*t, {0, 0, 1, 1}, f.Local(o), f.world, c, w);
 }
 
 void Renderer::DrawText(const Text& txt, const NodeFrame& f, const GameObject& o, float alpha, Walk& w) {
@@ -351,8 +456,17 @@ void Renderer::DrawText(const Text& txt, const NodeFrame& f, const GameObject& o
   c.a *= alpha;
   if (c.a <= 0.002f || txt.text().empty()) return;
   Rect l = f.Local(o);
-  float sb = BucketScale(f.world.ScaleFactor().x / w.lb.scale);
+  float scale = f.world.ScaleFactor().x / w.lb.scale;
+  float sb = BucketScale(scale);
   if (sb == 0) return;
+  // While its scale changes the text is drawn from its picture at the resting size, scaled; once the scale has
+  // held for a frame it gets a picture of its own at that size again.
+  Text::DrawnScale& ds = txt.drawnScale;
+  if (ds.scale != scale) {
+    if (ds.scale >= 0) ds.since = Time::frameCount;
+    ds.scale = scale;
+  }
+  if (sb != 1 && Time::frameCount - ds.since < 2) sb = 1;
   float k = w.lb.scale * sb; // raster pixels per local unit
   TextStyle st;
   st.text = txt.text();
@@ -375,7 +489,7 @@ void Renderer::DrawText(const Text& txt, const NodeFrame& f, const GameObject& o
   float tw = t->w / k, th = t->h / k;
   float x = l.x + (l.w - tw) * static_cast<float>(anchor % 3) / 2;
   float y = l.y + (l.h - th) * static_cast<float>(anchor / 3) / 2;
-  CopyQuad(t->tex, t->w, t->h, {0, 0, 1, 1}, {x, y, tw, th}, f.world, mod, w);
+  CopyQuad(*t, {0, 0, 1, 1}, {x, y, tw, th}, f.world, mod, w);
 }
 
 } // namespace engine::sdl

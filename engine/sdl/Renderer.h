@@ -1,19 +1,18 @@
 #pragma once
 // Draws the UI scene with an SDL renderer: canvases in draw order, each subtree depth-first in sibling order,
 // scaled to fit the target with letterboxing. Every picture (sprite, text, rounded rectangle) is rasterised
-// once at the size it is drawn and kept in a texture cache, so a redraw is only texture copies.
+// once at the size it is drawn and kept in a texture cache, so a redraw is only texture copies. A frame draws
+// only the regions that changed since the pixels were last composed, over the pixels that stay; what an opaque
+// picture covering the whole screen hides is not drawn at all.
 #include "engine/Input.h"
 #include "engine/Math.h"
 #include "engine/Widgets.h"
+#include "engine/sdl/DrawList.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
-struct SDL_Renderer;
-struct SDL_Texture;
-struct SDL_Surface;
-struct SDL_Rect;
 
 namespace engine::sdl {
 
@@ -38,6 +37,15 @@ public:
   void SetDeferredComposition(bool on) { deferred_ = on; }
   // Composes the frame's pixels if the last walk left them out.
   void ComposeIfStale();
+  // The next frame draws everything again (the window's pixels were lost or exposed).
+  void Invalidate() { fullDamage_ = true; }
+  // Shows what was composed since the last call: the changed regions of a window's surface, or the whole
+  // frame for renderers that keep no pixels between presents.
+  void Present();
+  // The regions composed since the last Present (or TakeRegions), in pixels.
+  std::vector<SDL_Rect> TakeRegions();
+  // The regions the last composition drew (none when nothing changed).
+  const std::vector<SDL_Rect>& lastRegions() const { return lastRegions_; }
 
   Vector2 outputSize() const;
   Letterbox letterbox() const { return ComputeLetterbox(outputSize()); }
@@ -64,13 +72,15 @@ public:
 
 private:
   struct Walk;
+  void Compose();
   void DrawNode(GameObject* o, const NodeFrame& f, float alpha, const SDL_Rect* clip, Walk& w);
   void DrawImage(const class Image& img, const NodeFrame& f, const GameObject& o, float alpha, Walk& w);
   void DrawRaw(const class RawImage& img, const NodeFrame& f, const GameObject& o, float alpha, Walk& w);
   void DrawText(const class Text& t, const NodeFrame& f, const GameObject& o, float alpha, Walk& w);
-  void CopyQuad(SDL_Texture* tex, int texW, int texH, Rect uv, Rect local, const Matrix2D& m, Color mod, Walk& w);
-  void DrawRadial(SDL_Texture* tex, Rect local, const Matrix2D& m, Color c, float amount, int origin, bool clockwise);
-  void SetClip(const struct SDL_Rect* clip);
+  void CopyQuad(const struct CachedTexture& t, Rect uv, Rect local, const Matrix2D& m, Color mod, Walk& w);
+  void DrawRadial(const struct CachedTexture& t, Rect local, const Matrix2D& m, Color c, float amount, int origin,
+                  bool clockwise, Walk& w);
+  DrawItem& Push(DrawItem::Op op, Walk& w);
 
   SDL_Renderer* r_;
   std::unique_ptr<TextureCache> cache_;
@@ -78,9 +88,20 @@ private:
   bool recording_ = false;
   std::vector<Copy> recorded_;
   int drawCount_ = 0, frames_ = 0;
-  bool clipOn_ = false;
   bool deferred_ = false, composing_ = true, stale_ = false;
-  int clip_[4] = {0, 0, 0, 0};
+  // The list being built, the list whose pixels are on the target, and what is composed but not shown.
+  DrawList walk_, shown_;
+  bool fullDamage_ = true;
+  std::vector<SDL_Rect> unpresented_, lastRegions_;
+  struct Visited {
+    GameObject* object;
+    size_t begin, end; // its subtree's items
+  };
+  std::vector<Visited> visited_;
+  // Renderers that keep no pixels between presents compose into this texture and show all of it.
+  bool keepsPixels_ = true;
+  SDL_Texture* layer_ = nullptr;
+  int layerW_ = 0, layerH_ = 0;
 };
 
 // A surface of RGBA pixels as a texture of the engine (and back), for captures and PNG files.

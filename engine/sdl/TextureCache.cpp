@@ -1,13 +1,17 @@
 #include "engine/sdl/TextureCache.h"
 
 #include "engine/Log.h"
+#include "engine/sdl/RasterCache.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
-#include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -36,7 +40,13 @@ void MakeGrey(SDL_Surface* s) {
   }
 }
 
-TextureCache::TextureCache(SDL_Renderer* r) : r_(r) {}
+TextureCache::TextureCache(SDL_Renderer* r) : r_(r) {
+#ifdef __GLIBC__
+  // Large pictures get pages of their own, given back as soon as they go (glibc would otherwise raise this
+  // threshold after the first large free and keep later pictures in a heap that does not shrink).
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
+}
 TextureCache::~TextureCache() { Clear(); }
 
 void TextureCache::Clear() {
@@ -49,20 +59,58 @@ void TextureCache::Clear() {
   bytes_ = 0;
 }
 
-const CachedTexture* TextureCache::Find(const std::string& key) {
+namespace {
+void Mix(size_t& h, size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); }
+size_t Bits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+} // namespace
+
+size_t TextureCache::KeyHash::operator()(const Key& k) const {
+  size_t h = std::hash<std::string>{}(k.name);
+  Mix(h, k.kind);
+  Mix(h, static_cast<size_t>(k.a) * 31 + static_cast<size_t>(k.b));
+  Mix(h, static_cast<size_t>(k.c) * 31 + static_cast<size_t>(k.d));
+  if (k.kind == Key::Text) {
+    const TextStyle& t = k.text;
+    Mix(h, static_cast<size_t>(t.pixelSize) * 131 + static_cast<size_t>(t.wrapWidth) * 7 + static_cast<size_t>(t.align));
+    Mix(h, static_cast<size_t>(t.outline) * 2 + (t.bold ? 1 : 0));
+    Mix(h, Bits(t.lineSpacing) ^ (Bits(t.fill.r) << 1) ^ (Bits(t.fill.g) << 2) ^ (Bits(t.fill.b) << 3) ^ Bits(t.fill.a));
+    Mix(h, Bits(t.outlineColor.r) ^ (Bits(t.outlineColor.g) << 1) ^ (Bits(t.outlineColor.b) << 2) ^ Bits(t.outlineColor.a));
+  }
+  return h;
+}
+
+const CachedTexture* TextureCache::Find(const Key& key) {
   auto it = entries_.find(key);
   if (it == entries_.end()) return nullptr;
   it->second.lastFrame = frame_;
   return &it->second.t;
 }
 
-const CachedTexture* TextureCache::Store(const std::string& key, SDL_Surface* s, bool linear) {
+namespace {
+bool Opaque(SDL_Surface* s) {
+  if (s->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
+  for (int y = 0; y < s->h; ++y) {
+    auto* p = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+    for (int x = 0; x < s->w; ++x)
+      if ((p[x] >> 24) != 0xFF) return false;
+  }
+  return true;
+}
+} // namespace
+
+const CachedTexture* TextureCache::Store(const Key& key, SDL_Surface* s, bool linear) {
   ++rasters_;
   Entry e;
   e.lastFrame = frame_;
   if (s) {
     e.t.tex = SDL_CreateTextureFromSurface(r_, s);
     if (e.t.tex) {
+      e.t.id = ++serial_;
+      e.t.opaque = Opaque(s);
       e.t.w = s->w;
       e.t.h = s->h;
       e.bytes = static_cast<size_t>(s->w) * s->h * 4;
@@ -78,26 +126,32 @@ const CachedTexture* TextureCache::Store(const std::string& key, SDL_Surface* s,
   return &it->second.t;
 }
 
-const std::string* TextureCache::FileBytes(const std::string& file) {
+const TextureCache::Source* TextureCache::FileBytes(const std::string& file) {
   if (auto it = files_.find(file); it != files_.end()) return &it->second;
   std::ifstream in(file, std::ios::binary);
   if (!in) return nullptr;
   std::ostringstream ss;
   ss << in.rdbuf();
-  return &files_.emplace(file, ss.str()).first->second;
+  Source src{ss.str()};
+  src.key = RasterCache::ContentKey(src.bytes);
+  return &files_.emplace(file, std::move(src)).first->second;
 }
 
 const CachedTexture* TextureCache::SpriteTexture(const Sprite& sp, int w, int h, bool grey) {
   w = std::clamp(w, 1, 8192);
   h = std::clamp(h, 1, 8192);
-  std::string key = sp.svg ? fmt::format("S|{}|{}|{}|{}", sp.file, w, h, grey) : fmt::format("P|{}|{}", sp.file, grey);
+  Key key = sp.svg ? Key{Key::Svg, sp.file, w, h, grey ? 1 : 0} : Key{Key::Png, sp.file, grey ? 1 : 0};
   if (auto* t = Find(key)) return t->tex ? t : nullptr;
   SDL_Surface* s = nullptr;
   if (sp.svg) {
-    if (const std::string* bytes = FileBytes(sp.file)) {
-      SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
-      s = IMG_LoadSizedSVG_RW(rw, w, h);
-      SDL_RWclose(rw);
+    if (const Source* src = FileBytes(sp.file)) {
+      s = RasterCache::Get().Load(src->key, w, h);
+      if (!s) {
+        SDL_RWops* rw = SDL_RWFromConstMem(src->bytes.data(), static_cast<int>(src->bytes.size()));
+        s = ToArgb(IMG_LoadSizedSVG_RW(rw, w, h));
+        SDL_RWclose(rw);
+        if (s) RasterCache::Get().Save(src->key, w, h, s);
+      }
     }
   } else {
     s = IMG_Load(sp.file.c_str());
@@ -105,7 +159,7 @@ const CachedTexture* TextureCache::SpriteTexture(const Sprite& sp, int w, int h,
   s = ToArgb(s);
   if (!s) {
     // One line per file: the failure is cached under the key, and other sizes of a broken file stay quiet.
-    std::string failKey = "F|" + sp.file;
+    Key failKey{Key::Failed, sp.file};
     if (!entries_.count(failKey)) {
       Debug::LogError("sprite {} ({}) does not decode: {}", sp.name, sp.file, IMG_GetError());
       entries_[failKey] = Entry{};
@@ -119,7 +173,10 @@ const CachedTexture* TextureCache::SpriteTexture(const Sprite& sp, int w, int h,
 }
 
 const CachedTexture* TextureCache::TextTexture(const TextStyle& st) {
-  std::string key = "T|" + st.Key();
+  // The text itself is the key's name, so a lookup copies it only when it does not fit in place.
+  Key key{Key::Text, st.text};
+  key.text = st;
+  key.text.text.clear();
   if (auto* t = Find(key)) return t->tex ? t : nullptr;
   const CachedTexture* t = Store(key, Fonts::Get().Render(st), true);
   return t->tex ? t : nullptr;
@@ -129,7 +186,7 @@ const CachedTexture* TextureCache::RoundedRect(int w, int h, int radius) {
   w = std::clamp(w, 1, 8192);
   h = std::clamp(h, 1, 8192);
   radius = std::clamp(radius, 0, std::min(w, h) / 2);
-  std::string key = fmt::format("R|{}|{}|{}", w, h, radius);
+  Key key{Key::Rounded, {}, w, h, radius};
   if (auto* t = Find(key)) return t->tex ? t : nullptr;
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
   if (s) {
@@ -153,10 +210,11 @@ const CachedTexture* TextureCache::RoundedRect(int w, int h, int radius) {
 }
 
 const CachedTexture* TextureCache::White() {
-  if (auto* t = Find("W")) return t;
+  const Key key{Key::White};
+  if (auto* t = Find(key)) return t;
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ARGB8888);
   if (s) SDL_FillRect(s, nullptr, 0xFFFFFFFFu);
-  return Store("W", s, false);
+  return Store(key, s, false);
 }
 
 const CachedTexture* TextureCache::RawTexture(const std::shared_ptr<Texture>& src) {
@@ -180,6 +238,7 @@ const CachedTexture* TextureCache::RawTexture(const std::shared_ptr<Texture>& sr
   }
   if (raw.version != src->version) {
     SDL_UpdateTexture(raw.t.tex, nullptr, src->rgba.data(), src->width * 4);
+    raw.t.id = ++serial_;
     raw.version = src->version;
     ++rasters_;
   }
@@ -196,14 +255,31 @@ void TextureCache::EndFrame() {
       ++it;
     }
   }
+  // Pictures of screens closed a while ago go, so that a long session keeps to what is on screen.
+  if (bytes_ > kRestingBytes && frame_ % 60 == 0) {
+    size_t before = bytes_;
+    for (auto it = entries_.begin(); it != entries_.end();) {
+      if (it->second.t.tex && it->second.lastFrame + kRestingFrames < frame_) {
+        bytes_ -= it->second.bytes;
+        SDL_DestroyTexture(it->second.t.tex);
+        it = entries_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+#ifdef __GLIBC__
+    // Pictures are many middle-sized blocks: without this the freed ones stay with the process.
+    if (before - bytes_ >= (1u << 20)) malloc_trim(0);
+#endif
+  }
   if (bytes_ <= budget_) return;
-  std::vector<std::pair<uint64_t, std::string>> old;
-  for (auto& [k, e] : entries_)
-    if (e.t.tex && e.lastFrame + 1 < frame_) old.emplace_back(e.lastFrame, k);
-  std::sort(old.begin(), old.end());
-  for (auto& [f, k] : old) {
+  // Least recently used first, down to three quarters of the budget; what this frame drew stays.
+  std::vector<std::pair<uint64_t, decltype(entries_)::iterator>> old;
+  for (auto it = entries_.begin(); it != entries_.end(); ++it)
+    if (it->second.t.tex && it->second.lastFrame + 1 < frame_) old.emplace_back(it->second.lastFrame, it);
+  std::sort(old.begin(), old.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  for (auto& [f, it] : old) {
     if (bytes_ <= budget_ * 3 / 4) break;
-    auto it = entries_.find(k);
     bytes_ -= it->second.bytes;
     SDL_DestroyTexture(it->second.t.tex);
     entries_.erase(it);

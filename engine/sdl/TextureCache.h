@@ -19,6 +19,8 @@ namespace engine::sdl {
 struct CachedTexture {
   SDL_Texture* tex = nullptr;
   int w = 0, h = 0;
+  uint64_t id = 0;     // new for every texture made or pixels uploaded
+  bool opaque = false; // every pixel has full alpha
 };
 
 class TextureCache {
@@ -42,6 +44,24 @@ public:
   size_t bytes() const { return bytes_; }
   int rasterCount() const { return rasters_; } // rasterisations so far
   void SetBudget(size_t bytes) { budget_ = bytes; }
+  size_t budget() const { return budget_; }
+  // Enough for the pictures of the main screen and a panel over it; older pictures are made again.
+  static constexpr size_t kDefaultBudget = 24u << 20;
+  // Above this, pictures not drawn for kRestingFrames frames are dropped.
+  static constexpr size_t kRestingBytes = 6u << 20;
+  static constexpr uint64_t kRestingFrames = 300;
+
+  // What a cached picture depends on: its kind and the values that make it, compared and hashed as they are.
+  struct Key {
+    enum Kind : uint8_t { Svg, Png, Failed, Text, Rounded, White } kind = White;
+    std::string name; // file or text
+    int a = 0, b = 0, c = 0, d = 0;
+    TextStyle text; // texts only (its text is `name`)
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const;
+  };
 
 private:
   struct Entry {
@@ -49,13 +69,17 @@ private:
     uint64_t lastFrame = 0;
     size_t bytes = 0;
   };
-  const CachedTexture* Find(const std::string& key);
-  const CachedTexture* Store(const std::string& key, SDL_Surface* s, bool linear); // takes the surface
-  const std::string* FileBytes(const std::string& file);
+  const CachedTexture* Find(const Key& key);
+  const CachedTexture* Store(const Key& key, SDL_Surface* s, bool linear); // takes the surface
+  struct Source {
+    std::string bytes;
+    uint64_t key = 0; // of the content, for the picture cache on disk
+  };
+  const Source* FileBytes(const std::string& file);
 
   SDL_Renderer* r_;
-  std::unordered_map<std::string, Entry> entries_;
-  std::map<std::string, std::string> files_; // SVG sources read once
+  std::unordered_map<Key, Entry, KeyHash> entries_;
+  std::map<std::string, Source> files_; // SVG sources read once
   struct Raw {
     std::weak_ptr<Texture> source;
     uint64_t version = 0;
@@ -63,8 +87,9 @@ private:
   };
   std::map<const Texture*, Raw> raws_;
   uint64_t frame_ = 1;
-  size_t bytes_ = 0, budget_ = 192u << 20;
+  size_t bytes_ = 0, budget_ = kDefaultBudget;
   int rasters_ = 0;
+  uint64_t serial_ = 0;
 };
 
 // Shades of grey with the same alpha (the grey material), in place; the surface is ARGB8888.

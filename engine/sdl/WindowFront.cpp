@@ -24,6 +24,7 @@ namespace engine::sdl {
 
 namespace {
 constexpr double kFrameSeconds = 1.0 / 60.0;
+constexpr double kAmbientIdleSeconds = 5, kAmbientFramesPerSecond = 20;
 std::vector<SDL_Event> g_pending; // events of this frame, delivered in the frame's input phase
 } // namespace
 
@@ -41,6 +42,9 @@ WindowFront::~WindowFront() {
 bool WindowFront::Init(const std::string& title, int width, int height) {
   SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // The software renderer shows its surface through the window system's own framebuffer, which can take only
+  // the changed rectangles, rather than through a GL texture that is uploaded whole on every present.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     Debug::LogError("no display can be opened ({}); run with --headless to play without a window", SDL_GetError());
     return false;
@@ -75,6 +79,8 @@ bool WindowFront::Init(const std::string& title, int width, int height) {
   IMG_Init(IMG_INIT_PNG);
   if (!TTF_WasInit()) TTF_Init();
   renderer_ = std::make_unique<Renderer>(sdlRenderer_);
+  // Nobody watches a resting screen closely: its looping animations slow down after a while without input.
+  Engine::Get().SetAmbientPace(kAmbientIdleSeconds, kAmbientFramesPerSecond);
   SDL_StopTextInput(); // only while an input field has the keyboard
   Application::SetScreenSize(renderer_->outputSize());
   if (auto audio = OpenMixerAudio()) AudioDevice::Install(std::move(audio));
@@ -131,6 +137,7 @@ void WindowFront::HandleEvent(const SDL_Event& e) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_EXPOSED:
       Application::SetScreenSize(renderer_->outputSize());
+      renderer_->Invalidate();
       Engine::MarkDirty();
       break;
     default: break;
@@ -209,7 +216,7 @@ int WindowFront::Run() {
     for (auto& e : events) HandleEvent(e);
   };
   hooks.render = [this] {
-    if (renderer_->RenderIfDirty()) SDL_RenderPresent(sdlRenderer_);
+    if (renderer_->RenderIfDirty()) renderer_->Present();
   };
   while (!quit_ && !engine.quitRequested()) {
     double wait = engine.NextWakeDelay();

@@ -3,6 +3,7 @@
 // there.
 #include "tests/headless/GameFixture.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -13,6 +14,8 @@ protected:
   void SetUp() override {
     dir = headlesstest::MakeTempDir("app");
     ASSERT_FALSE(dir.empty());
+    // The program keeps rasterised art in the cache folder: never the user's in a test.
+    setenv("XDG_CACHE_HOME", (std::filesystem::path(dir) / "cache").c_str(), 1);
   }
   void TearDown() override {
     std::error_code ec;

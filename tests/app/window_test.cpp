@@ -92,6 +92,7 @@ protected:
     setenv("SDL_VIDEODRIVER", "x11", 1);
     dir = headlesstest::MakeTempDir("window");
     ASSERT_FALSE(dir.empty());
+    setenv("XDG_CACHE_HOME", (fs::path(dir) / "cache").c_str(), 1); // the program's picture cache: never the user's
   }
   void TearDown() override {
     setenv("SDL_VIDEODRIVER", "dummy", 1);

@@ -122,6 +122,33 @@ TEST_F(TaskTest, NextWakeDelayLetsAnIdleLoopSleep) {
   EXPECT_NEAR(Engine::Get().NextWakeDelay(), 2.0, 1e-6);
 }
 
+// A looping animation that asks for ambient frames: full rate while the player is active, the slower pace
+// after a while without input, and full rate again with the next input.
+struct Breathing : Component {
+  void Update() override { Engine::RequestAmbientFrame(); }
+};
+
+TEST_F(TaskTest, AmbientFramesSlowDownWithoutInputAndComeBackAtOnce) {
+  GameObject::Create("Cat")->AddComponent<Breathing>();
+  auto delayAfterAFrame = [] {
+    Engine::Get().Frame(1.0f / 60);
+    Engine::Get().ClearDirty();
+    return Engine::Get().NextWakeDelay();
+  };
+  EXPECT_EQ(delayAfterAFrame(), 0) << "without a pace every ambient frame comes at once";
+  Engine::Get().SetAmbientPace(5, 20);
+  Engine::NoteInput();
+  EXPECT_EQ(delayAfterAFrame(), 0) << "just after input";
+  for (int i = 0; i < 5 * 60; ++i) Engine::Get().Frame(1.0f / 60);
+  EXPECT_NEAR(delayAfterAFrame(), 1.0 / 20, 1e-6) << "five seconds without input";
+  const double before = Time::time;
+  Engine::Get().Frame(0.05f); // the slow frame: game time moves on by what passed
+  EXPECT_NEAR(Time::time - before, 0.05, 1e-6);
+  Engine::NoteInput();
+  EXPECT_EQ(Engine::Get().NextWakeDelay(), 0) << "a tap brings the full rate back at once";
+  Engine::Get().SetAmbientPace(0, 0);
+}
+
 TEST(EventTest, KeyedRegistrationAndSnapshotInvoke) {
   Event<int> ev;
   int owner = 0;

@@ -1,0 +1,99 @@
+// Rasterised art kept on disk: a second run reads the picture instead of rasterising it, the pixels are the
+// same, a damaged or changed file is made again, and without a folder nothing is kept.
+#include "SceneFixture.h"
+
+#include "engine/sdl/RasterCache.h"
+#include "engine/sdl/Renderer.h"
+#include "engine/sdl/TextureCache.h"
+
+#include <filesystem>
+#include <fstream>
+
+using namespace scene;
+using namespace engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+class RasterCacheTest : public SceneTest {
+public:
+  void SetUp() override {
+    SceneTest::SetUp();
+    char tmpl[] = "/tmp/raster-cache-test-XXXXXX";
+    ASSERT_TRUE(mkdtemp(tmpl));
+    dir = tmpl;
+    sdl::RasterCache::Get().SetDirectory(dir);
+  }
+  void TearDown() override {
+    sdl::RasterCache::Get().SetDirectory({});
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    SceneTest::TearDown();
+  }
+  // A fresh texture cache draws the star: as a new run would.
+  std::shared_ptr<Texture> DrawStar() {
+    front.renderer()->cache().Clear();
+    front.renderer()->Invalidate();
+    Engine::MarkDirty();
+    auto t = front.Pixels();
+    sdl::RasterCache::Get().Flush();
+    return t;
+  }
+  std::vector<fs::path> Files() {
+    std::vector<fs::path> out;
+    for (auto& e : fs::directory_iterator(dir))
+      if (e.path().extension() == ".px") out.push_back(e.path());
+    return out;
+  }
+  std::string dir;
+};
+
+TEST_F(RasterCacheTest, ASecondRunReadsThePictureAndDrawsTheSamePixels) {
+  Solid("Bg", {540, 960}, {1080, 1920}, Color::black());
+  Box("Star", {540, 960}, {400, 400})->AddComponent<Image>()->SetSprite(Resources::LoadSprite("star"));
+  auto first = DrawStar();
+  ASSERT_EQ(Files().size(), 1u);
+  auto before = sdl::RasterCache::Get().stats();
+  auto second = DrawStar();
+  auto after = sdl::RasterCache::Get().stats();
+  EXPECT_EQ(after.hits, before.hits + 1);
+  ASSERT_TRUE(first && second);
+  EXPECT_TRUE(first->rgba == second->rgba);
+
+  // Damaged: cut short, and one pixel changed. Each is noticed, dropped and made again with the same pixels.
+  for (int damage = 0; damage < 2; ++damage) {
+    fs::path file = Files().at(0);
+    if (damage == 0) {
+      fs::resize_file(file, fs::file_size(file) - 100);
+    } else {
+      std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+      f.seekp(static_cast<std::streamoff>(fs::file_size(file) / 2));
+      f.put('\x5a');
+    }
+    int damaged = sdl::RasterCache::Get().stats().damaged;
+    auto again = DrawStar();
+    EXPECT_EQ(sdl::RasterCache::Get().stats().damaged, damaged + 1) << "damage " << damage;
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->rgba == first->rgba) << "damage " << damage;
+    EXPECT_EQ(Files().size(), 1u);
+  }
+}
+
+TEST_F(RasterCacheTest, PicturesReadAheadAreTakenFromMemoryAndNothingIsKeptWithoutAFolder) {
+  Box("Star", {540, 960}, {300, 300})->AddComponent<Image>()->SetSprite(Resources::LoadSprite("star"));
+  DrawStar();
+  sdl::RasterCache::Get().Prefetch();
+  sdl::RasterCache::Get().Flush();
+  EXPECT_EQ(sdl::RasterCache::Get().stats().prefetched, 1);
+  fs::remove(Files().at(0)); // read ahead already: the file is no longer needed this run
+  int hits = sdl::RasterCache::Get().stats().hits;
+  DrawStar();
+  EXPECT_EQ(sdl::RasterCache::Get().stats().hits, hits + 1);
+
+  sdl::RasterCache::Get().SetDirectory({});
+  for (auto& f : Files()) fs::remove(f);
+  DrawStar();
+  EXPECT_TRUE(Files().empty());
+}
+
+} // namespace
