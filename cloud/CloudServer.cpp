@@ -56,12 +56,19 @@ bool Server::Start(std::string& error) {
   hl.requestSeconds = options_.requestSeconds;
   hl.idleSeconds = options_.idleSeconds;
   Service* service = impl->service.get();
-  // Only a single-writer database gains from many writes waiting together; on PostgreSQL the serving
-  // threads wait for their own commits.
+  // Only a single-writer database gains from many writes waiting together: there the writes go to other
+  // threads (record writes to the committing thread) while their connections wait suspended. On
+  // PostgreSQL the serving threads wait for their own commits.
+  bool single = DatabaseAddress(options_).rfind("sqlite:", 0) == 0;
   HttpServer::Blocking blocking;
-  if (DatabaseAddress(options_).rfind("sqlite:", 0) == 0) blocking = &Service::Writes;
+  if (single) blocking = &Service::Writes;
   impl->http = std::make_unique<HttpServer>([service](const HttpRequest& r) { return service->Handle(r); },
                                             blocking, hl, impl->metrics);
+  if (single) {
+    impl->http->Defer(&Service::Deferred, [service](const HttpRequest& r, std::function<void(HttpResponse)> done) {
+      service->HandleDeferred(r, std::move(done));
+    });
+  }
   if (!impl->http->Start(options_.listen, threads, error)) return false;
   spdlog::info("blessing-cloud listening on port {} with {} threads", impl->http->Port(), threads);
   impl_ = std::move(impl);

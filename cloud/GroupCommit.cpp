@@ -1,5 +1,7 @@
 #include "cloud/GroupCommit.h"
 
+#include <memory>
+
 namespace cloud {
 
 void GroupCommit::Run(ConnectionPool& pool, const std::function<void(SqlConnection&)>& fn) {
@@ -27,6 +29,46 @@ void GroupCommit::Run(ConnectionPool& pool, const std::function<void(SqlConnecti
     }
   }
   if (job.error) std::rethrow_exception(job.error);
+}
+
+GroupCommit::~GroupCommit() {
+  {
+    std::lock_guard lock(pendingMutex_);
+    closing_ = true;
+  }
+  pendingReady_.notify_all();
+  if (committer_.joinable()) committer_.join();
+}
+
+void GroupCommit::Submit(ConnectionPool& pool, Write fn, Done done) {
+  {
+    std::lock_guard lock(pendingMutex_);
+    pending_.push_back({std::move(fn), std::move(done)});
+    if (!committer_.joinable()) committer_ = std::thread([this, &pool] { Commit(pool); });
+  }
+  pendingReady_.notify_one();
+}
+
+// The committing thread: every write queued since its last commit goes into its next transaction.
+void GroupCommit::Commit(ConnectionPool& pool) {
+  for (;;) {
+    std::vector<Pending> batch;
+    {
+      std::unique_lock lock(pendingMutex_);
+      pendingReady_.wait(lock, [&] { return closing_ || !pending_.empty(); });
+      if (pending_.empty()) return;
+      batch.swap(pending_);
+    }
+    std::vector<std::unique_ptr<Job>> jobs;
+    std::vector<Job*> ptrs;
+    for (auto& p : batch) {
+      jobs.push_back(std::make_unique<Job>());
+      jobs.back()->fn = &p.fn;
+      ptrs.push_back(jobs.back().get());
+    }
+    Execute(pool, ptrs);
+    for (std::size_t i = 0; i < batch.size(); ++i) batch[i].done(jobs[i]->error);
+  }
 }
 
 void GroupCommit::Execute(ConnectionPool& pool, std::vector<Job*>& batch) {

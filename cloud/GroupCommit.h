@@ -7,6 +7,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "cloud/ConnectionPool.h"
@@ -15,8 +16,15 @@ namespace cloud {
 
 class GroupCommit {
  public:
+  using Write = std::function<void(SqlConnection&)>;
+  using Done = std::function<void(std::exception_ptr)>;
+  ~GroupCommit();
+
   // Runs fn inside a shared write transaction; returns once that transaction is committed (or rethrows).
-  void Run(ConnectionPool& pool, const std::function<void(SqlConnection&)>& fn);
+  void Run(ConnectionPool& pool, const Write& fn);
+  // Queues fn for the committing thread of this object and returns at once; done runs on that thread once
+  // the transaction is committed, with the write's error or null.
+  void Submit(ConnectionPool& pool, Write fn, Done done);
 
  private:
   struct Job {
@@ -28,9 +36,21 @@ class GroupCommit {
   };
   static void Execute(ConnectionPool& pool, std::vector<Job*>& batch);
 
+  struct Pending {
+    Write fn;
+    Done done;
+  };
+  void Commit(ConnectionPool& pool);
+
   std::mutex mutex_;
   std::vector<Job*> queue_;
   bool leading_ = false;  // a thread is running a batch
+
+  std::mutex pendingMutex_;
+  std::condition_variable pendingReady_;
+  std::vector<Pending> pending_;
+  bool closing_ = false;
+  std::thread committer_;
 };
 
 }  // namespace cloud

@@ -124,6 +124,10 @@ void HttpServer::Stop() {
   // The workers answer (and resume) every connection they hold before the library may stop; what arrives
   // meanwhile is answered on the serving threads.
   if (workers_) workers_->Close();
+  {
+    std::unique_lock lock(suspendedMutex_);
+    suspendedNone_.wait(lock, [&] { return suspended_ == 0; });
+  }
   if (daemon_) {
     MHD_stop_daemon(daemon_);
     daemon_ = nullptr;
@@ -287,6 +291,21 @@ MHD_Result Callbacks::Access(void* cls, MHD_Connection* c, const char* url, cons
       &auth);
   if (auth.count == 1 && auth.value) request.authorization = auth.value;
   request.body = std::move(req->body);
+  if (self->deferred_ && self->deferredWhich_(request.method, request.path)) {
+    req->handed = true;
+    {
+      std::lock_guard lock(self->suspendedMutex_);
+      ++self->suspended_;
+    }
+    MHD_suspend_connection(c);
+    self->deferred_(request, [self, c, req](HttpResponse r) {
+      req->response = std::move(r);
+      MHD_resume_connection(c);
+      std::lock_guard lock(self->suspendedMutex_);
+      if (--self->suspended_ == 0) self->suspendedNone_.notify_all();
+    });
+    return MHD_YES;
+  }
   if (self->workers_ && self->blocking_ && self->blocking_(request.method, request.path)) {
     // Suspended first, so the worker's resume always finds it suspended; the answer is queued when the
     // library calls again after the resume.

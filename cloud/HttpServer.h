@@ -40,6 +40,12 @@ class HttpServer {
   // Which requests (by method and path) go to the blocking workers.
   using Blocking = std::function<bool(const std::string& method, const std::string& path)>;
   HttpServer(Handler handler, Blocking blocking, HttpLimits limits, Metrics& metrics);
+  // Requests (chosen by which) answered later: the connection waits suspended until handler's done runs.
+  using Deferred = std::function<void(const HttpRequest&, std::function<void(HttpResponse)> done)>;
+  void Defer(Blocking which, Deferred handler) {
+    deferredWhich_ = std::move(which);
+    deferred_ = std::move(handler);
+  }
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
@@ -61,6 +67,12 @@ class HttpServer {
   Blocking blocking_;
   HttpLimits limits_;
   std::unique_ptr<WorkQueue> workers_;
+  Blocking deferredWhich_;
+  Deferred deferred_;
+  // Connections suspended for a deferred answer: the library may only stop once none is left.
+  std::mutex suspendedMutex_;
+  std::condition_variable suspendedNone_;
+  int suspended_ = 0;
   Metrics& metrics_;
   MHD_Daemon* daemon_ = nullptr;
   std::uint16_t port_ = 0;

@@ -176,6 +176,76 @@ HttpResponse Service::CreateAccount() {
                          {"inviteCode", acc.inviteCode}});
 }
 
+std::optional<Account> Service::Authenticate(const HttpRequest& request, HttpResponse& refusal) {
+  constexpr std::string_view kBearer = "Bearer ";
+  std::string_view auth = request.authorization;
+  if (!StartsWith(auth, kBearer)) {
+    refusal = ErrorResponse(401, "missing bearer token");
+    return std::nullopt;
+  }
+  std::string token(auth.substr(kBearer.size()));
+  bool wellFormed = token.size() == kTokenHexLength &&
+                    std::all_of(token.begin(), token.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+  if (!wellFormed) {
+    refusal = ErrorResponse(401, "malformed bearer token");
+    return std::nullopt;
+  }
+  std::transform(token.begin(), token.end(), token.begin(), [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+  std::optional<Account> caller = storage_.AccountByTokenHash(Sha256Hex(token));
+  if (!caller) {
+    refusal = ErrorResponse(401, "unknown token");
+    return std::nullopt;
+  }
+  if (limits_.requestsPerMinute > 0) {
+    std::int64_t now = NowMs() / 1000;
+    std::int64_t window = now - now % 60;
+    if (storage_.CountRequest(caller->id, window) > limits_.requestsPerMinute) {
+      refusal = ErrorResponse(429, "too many requests; try again later");
+      refusal.headers.emplace_back("Retry-After", std::to_string(std::max<std::int64_t>(1, window + 60 - now)));
+      return std::nullopt;
+    }
+  }
+  return caller;
+}
+
+bool Service::Deferred(const std::string& method, const std::string& path) {
+  return method == "POST" && RouteOf(method, path) == "setUserData";
+}
+
+void Service::HandleDeferred(const HttpRequest& request, std::function<void(HttpResponse)> done) {
+  auto start = std::chrono::steady_clock::now();
+  auto finish = [this, start, done = std::move(done)](HttpResponse r) {
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    metrics_.Record(Metrics::RouteIndex("setUserData"), r.status, seconds);
+    done(std::move(r));
+  };
+  std::optional<std::string> record;
+  std::int64_t account = 0;
+  try {
+    HttpResponse refusal;
+    std::optional<Account> caller = Authenticate(request, refusal);
+    if (!caller) return finish(std::move(refusal));
+    auto data = ParseObject(request.body, refusal);
+    if (!data) return finish(std::move(refusal));
+    std::string fault = CheckRecord(*data);
+    if (!fault.empty()) return finish(ErrorResponse(400, fault));
+    record = CanonicalRecord(*data);
+    account = caller->id;
+  } catch (const std::exception& e) {
+    spdlog::error("request on setUserData failed: {}", e.what());
+    return finish(ErrorResponse(dynamic_cast<const SqlError*>(&e) ? 503 : 500, "storage unavailable, try again"));
+  }
+  storage_.PutRecordAsync(account, std::move(*record), [finish](std::exception_ptr error) {
+    if (!error) return finish(Json(200, ojson{{"ok", true}}));
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      spdlog::error("storage failed on setUserData: {}", e.what());
+    }
+    finish(ErrorResponse(503, "storage unavailable, try again"));
+  });
+}
+
 HttpResponse Service::Authorized(const HttpRequest& request, std::string_view route) {
   // Method first: a wrong method is the same answer for everyone and touches no account.
   const std::string& m = request.method;
@@ -184,26 +254,9 @@ HttpResponse Service::Authorized(const HttpRequest& request, std::string_view ro
   if ((route == "friends" || StartsWith(request.path, kFunctionsPrefix)) && m != "POST")
     return MethodNotAllowed("POST");
 
-  constexpr std::string_view kBearer = "Bearer ";
-  std::string_view auth = request.authorization;
-  if (!StartsWith(auth, kBearer)) return ErrorResponse(401, "missing bearer token");
-  std::string token(auth.substr(kBearer.size()));
-  bool wellFormed = token.size() == kTokenHexLength &&
-                    std::all_of(token.begin(), token.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
-  if (!wellFormed) return ErrorResponse(401, "malformed bearer token");
-  std::transform(token.begin(), token.end(), token.begin(), [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
-  std::optional<Account> caller = storage_.AccountByTokenHash(Sha256Hex(token));
-  if (!caller) return ErrorResponse(401, "unknown token");
-
-  if (limits_.requestsPerMinute > 0) {
-    std::int64_t now = NowMs() / 1000;
-    std::int64_t window = now - now % 60;
-    if (storage_.CountRequest(caller->id, window) > limits_.requestsPerMinute) {
-      HttpResponse r = ErrorResponse(429, "too many requests; try again later");
-      r.headers.emplace_back("Retry-After", std::to_string(std::max<std::int64_t>(1, window + 60 - now)));
-      return r;
-    }
-  }
+  HttpResponse refusal;
+  std::optional<Account> caller = Authenticate(request, refusal);
+  if (!caller) return refusal;
 
   if (route == "cloud_values") return PutValues(*caller, request.body);
   if (route == "friends") return AddFriend(*caller, request.body);

@@ -2,6 +2,8 @@
 // The service's routes: one whole request in, one answer out. No HTTP transport here (see HttpServer), so
 // the request handling can be driven directly by tests and the fuzz target.
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,11 +44,18 @@ class Service {
   static std::string_view RouteOf(const std::string& method, const std::string& path);
   // Requests that write (and so wait for the database's commit).
   static bool Writes(const std::string& method, const std::string& path);
+  // Requests answered through HandleDeferred: the record writes, which the storage may commit later
+  // together with others.
+  static bool Deferred(const std::string& method, const std::string& path);
+  // done runs once with the answer, perhaps on another thread after this returns.
+  void HandleDeferred(const HttpRequest& request, std::function<void(HttpResponse)> done);
 
  private:
   HttpResponse Dispatch(const HttpRequest& request, std::string_view route);
   HttpResponse CreateAccount();
   HttpResponse Authorized(const HttpRequest& request, std::string_view route);
+  // The caller by the bearer token, counted against the rate limit; or the refusal.
+  std::optional<Account> Authenticate(const HttpRequest& request, HttpResponse& refusal);
   HttpResponse Function(const Account& caller, std::string_view name, const std::string& body);
   HttpResponse PutValues(const Account& caller, const std::string& body);
   HttpResponse AddFriend(const Account& caller, const std::string& body);

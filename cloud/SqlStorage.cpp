@@ -131,6 +131,12 @@ class SqlStorage final : public Storage {
     }, false);
   }
 
+  void PutRecordAsync(std::int64_t account, std::string data, std::function<void(std::exception_ptr)> done) override {
+    if (!singleWriter_) return Storage::PutRecordAsync(account, std::move(data), std::move(done));
+    group_.Submit(writer_, [account, data = std::move(data)](SqlConnection& c) { Store(c, account, data); },
+                  std::move(done));
+  }
+
   std::optional<std::string> GetRecord(std::int64_t account) override {
     return Run(false, [&](SqlConnection& c) -> std::optional<std::string> {
       auto rows = Q(c, Stmt::RecordGet, {account});

@@ -2,6 +2,8 @@
 // What the service keeps: accounts, the players' records with their history, cloud values, friends and the
 // province sums. One interface, one implementation over SQL (SqlStorage) for SQLite and PostgreSQL.
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,6 +53,17 @@ class Storage {
 
   // Stores the record as a new version (the last 20 are kept); returns its version number.
   virtual std::int64_t PutRecord(std::int64_t account, const std::string& data) = 0;
+  // The same, answered through done (with the error, or null once the record is committed), perhaps on
+  // another thread and after the call returns.
+  virtual void PutRecordAsync(std::int64_t account, std::string data, std::function<void(std::exception_ptr)> done) {
+    try {
+      PutRecord(account, data);
+    } catch (...) {
+      done(std::current_exception());
+      return;
+    }
+    done(nullptr);
+  }
   virtual std::optional<std::string> GetRecord(std::int64_t account) = 0;
   virtual std::vector<RecordVersion> History(std::int64_t account) = 0;
   // Stores the data of an earlier version as the newest one; false when that version is not kept.
