@@ -54,7 +54,8 @@ void GameManager::Awake() {
     adEffect = adEffectOf ? adEffectOf(adEffectRef_) : nullptr;
     if (!adEffect) Debug::LogError("GameManager: adEffect 指向的不是广告效果组件");
   }
-  InitAdProviders();
+  // The host flavour plays the host's own videos: the ad network's providers stay unstarted.
+  if (!IsWebGL()) InitAdProviders();
   if (bgmAudio) bgmAudio->Play();
   GameInit();
 }
@@ -64,7 +65,8 @@ void GameManager::Start() { InitBgmVolumeSet(); }
 void GameManager::startGame() {
   // The login with its anti-addiction check is the device flavour's; on the host the host gives the player.
   if (gServices.login && !IsWebGL()) gServices.login->StartLogin();
-  InitAdProviders();
+  if (IsWebGL()) InitWXSDK();
+  if (!IsWebGL()) InitAdProviders();
 }
 
 void GameManager::showGameMain() {

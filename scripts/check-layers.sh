@@ -36,7 +36,7 @@ for d in ads config core fx online panels save ui; do [[ -d $d ]] && dirs+=("$d"
 check "a game folder includes SDL or a front" "$include_sdl|$include_front" "${dirs[@]}"
 check "a game folder links a front" "$link_front" "${dirs[@]}"
 if [[ -d cloud ]]; then
-  check "cloud/ includes the game or the engine" "$include_game|^[[:space:]]*#[[:space:]]*include[[:space:]]*[\"<]engine/" cloud
+  check "cloud/ includes the game or the engine" "^[[:space:]]*#[[:space:]]*include[[:space:]]*[\"<]($game|app|engine)/" cloud
   check "cloud/ links the game or the engine" "$link_game|blessing::engine" cloud
 fi
 if ((faults)); then
