@@ -101,6 +101,20 @@ const char* StatementText(Stmt id) {
              " ON CONFLICT (account_id) DO UPDATE SET hits = CASE WHEN rate_limits.window_start ="
              " excluded.window_start THEN rate_limits.hits + 1 ELSE 1 END, window_start = excluded.window_start"
              " RETURNING hits";
+    // PostgreSQL only: the request counted, then the record and its history entry written unless the count
+    // is over $5, in one statement; answers the count and the new version (null when nothing was stored).
+    case Stmt::RecordWriteCounted:
+      return "WITH hit AS (INSERT INTO rate_limits (account_id, window_start, hits) VALUES ($1, $4, 1)"
+             " ON CONFLICT (account_id) DO UPDATE SET hits = CASE WHEN rate_limits.window_start ="
+             " excluded.window_start THEN rate_limits.hits + 1 ELSE 1 END, window_start = excluded.window_start"
+             " RETURNING hits),"
+             " up AS (INSERT INTO records (account_id, version, data, updated_at)"
+             " SELECT $1::bigint, 1, $2::text, $3::bigint FROM hit WHERE hit.hits <= $5::bigint"
+             " ON CONFLICT (account_id) DO UPDATE SET version = records.version + 1, data = excluded.data,"
+             " updated_at = excluded.updated_at RETURNING account_id, version, data, updated_at),"
+             " kept AS (INSERT INTO record_history (account_id, version, data, saved_at)"
+             " SELECT account_id, version, data, updated_at FROM up)"
+             " SELECT hit.hits, (SELECT version FROM up) FROM hit";
     case Stmt::MigrationList:
       return "SELECT version FROM schema_migrations ORDER BY version";
     case Stmt::MigrationRecord:

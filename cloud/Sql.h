@@ -48,6 +48,7 @@ enum class Stmt : int {
   FriendAdd,
   FriendsRanking,
   RateHit,
+  RecordWriteCounted,
   MigrationList,
   MigrationRecord,
   Count
