@@ -70,6 +70,9 @@ const char* StatementText(Stmt id) {
     case Stmt::HistoryInsert:
       return "INSERT INTO record_history (account_id, version, data, saved_at)"
              " SELECT account_id, version, data, updated_at FROM records WHERE account_id = $1";
+    // The same entry where the caller already holds the version that RecordUpsert answered.
+    case Stmt::HistoryInsertValues:
+      return "INSERT INTO record_history (account_id, version, data, saved_at) VALUES ($1, $2, $3, $4)";
     case Stmt::HistoryPrune:
       return "DELETE FROM record_history WHERE account_id = $1 AND"
              " (SELECT version FROM records WHERE account_id = $1) % 8 = 0 AND"

@@ -38,6 +38,7 @@ enum class Stmt : int {
   RecordUpsert,
   RecordGet,
   HistoryInsert,
+  HistoryInsertValues,
   HistoryPrune,
   HistoryList,
   HistoryGet,

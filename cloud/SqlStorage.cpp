@@ -264,8 +264,10 @@ class SqlStorage final : public Storage {
   static std::int64_t Store(SqlConnection& c, std::int64_t account, const std::string& data) {
     std::int64_t now = NowMs();
     std::int64_t version = ToInt(Q(c, Stmt::RecordUpsert, {account, data, now}).at(0)[0]);
-    Q(c, Stmt::HistoryInsert, {account});
-    Q(c, Stmt::HistoryPrune, {account});
+    // Statements run one by one here: the entry needs no second look at the record, and the pruning
+    // runs only on the writes where it deletes anything.
+    Q(c, Stmt::HistoryInsertValues, {account, version, data, now});
+    if (version % 8 == 0) Q(c, Stmt::HistoryPrune, {account});
     return version;
   }
 
