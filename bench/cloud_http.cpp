@@ -153,10 +153,19 @@ int main() {
     Ratio("getUserData requests/s / baseline", get.rps / base.rps, 0.5, true);
     Ratio("getUserData p99 / baseline p99", get.p99Ms / base.p99Ms, 2, false);
 
-    double raw = RawSqliteUpsertsPerSecond(dir / "raw.db", record);
-    WrkResult set = Wrk(base_url + "/v1/functions/setUserData", Script("POST", record, tokens), kConnections,
-                        kThreads, kSeconds);
-    std::printf("\nsetUserData on SQLite (WAL, synchronous NORMAL), %d connections\n", kConnections);
+    // In turn three times as well, the medians compared.
+    std::vector<double> raws;
+    std::vector<WrkResult> sets;
+    for (int i = 0; i < 3; ++i) {
+      raws.push_back(RawSqliteUpsertsPerSecond(dir / ("raw" + std::to_string(i) + ".db"), record));
+      sets.push_back(Wrk(base_url + "/v1/functions/setUserData", Script("POST", record, tokens), kConnections,
+                         kThreads, kSeconds));
+    }
+    std::sort(raws.begin(), raws.end());
+    double raw = raws[1];
+    WrkResult set = Median(sets);
+    std::printf("\nsetUserData on SQLite (WAL, synchronous NORMAL), %d connections, 3 x %d s each\n", kConnections,
+                kSeconds);
     Print("raw SQLite upserts from one thread: per second", raw, "");
     Print("setUserData: requests/s", set.rps, "");
     Print("setUserData: p99 latency", set.p99Ms, "ms");

@@ -18,7 +18,7 @@ constexpr int kConcurrency = 16, kSeconds = 5;
 
 double RawUpsertsPerSecond(const std::string& url, const std::string& record) {
   cloud::OpenPostgres(url)->Execute(
-      "CREATE TABLE raw_records (account_id BIGINT PRIMARY KEY, version BIGINT NOT NULL, data TEXT NOT NULL,"
+      "CREATE TABLE IF NOT EXISTS raw_records (account_id BIGINT PRIMARY KEY, version BIGINT NOT NULL, data TEXT NOT NULL,"
       " updated_at BIGINT NOT NULL)");
   std::atomic<long> total{0};
   std::vector<std::thread> threads;
@@ -70,7 +70,6 @@ int main() {
   std::string url = admin.substr(0, admin.rfind('/') + 1) + name;
   std::string record = Record(7);
 
-  double raw = RawUpsertsPerSecond(url, record);
   cloud::ServerOptions o;
   o.listen = "127.0.0.1:0";
   o.database = url;
@@ -79,6 +78,7 @@ int main() {
   o.perAddressConnections = 0;
   o.requestsPerMinute = 1000000000;
   WrkResult set;
+  std::vector<double> raws;
   {
     cloud::Server server(o);
     std::string error;
@@ -88,12 +88,20 @@ int main() {
     }
     std::vector<std::string> tokens;
     for (int i = 0; i < kConcurrency; ++i) tokens.push_back(NewToken(server.Port()));
-    // One wrk thread and connection per token: each writes its own player, as the raw threads do.
-    set = Wrk("http://127.0.0.1:" + std::to_string(server.Port()) + "/v1/functions/setUserData",
-              Script("POST", record, tokens), kConcurrency, kConcurrency, kSeconds);
+    // One wrk thread and connection per token: each writes its own player, as the raw threads do. The
+    // machine is shared: the two are measured in turn three times and the medians compared.
+    std::vector<WrkResult> sets;
+    for (int i = 0; i < 3; ++i) {
+      raws.push_back(RawUpsertsPerSecond(url, record));
+      sets.push_back(Wrk("http://127.0.0.1:" + std::to_string(server.Port()) + "/v1/functions/setUserData",
+                         Script("POST", record, tokens), kConcurrency, kConcurrency, kSeconds));
+    }
+    set = Median(sets);
   }
-  std::printf("setUserData on PostgreSQL, %d concurrent writers (connections, server threads, raw threads)\n",
-              kConcurrency);
+  std::sort(raws.begin(), raws.end());
+  double raw = raws[1];
+  std::printf("setUserData on PostgreSQL, %d concurrent writers (connections, server threads, raw threads),"
+              " 3 x %d s each\n", kConcurrency, kSeconds);
   Print("raw libpq upserts: per second", raw, "");
   Print("setUserData: requests/s", set.rps, "");
   Print("setUserData: p99 latency", set.p99Ms, "ms");

@@ -70,6 +70,9 @@ const char* StatementText(Stmt id) {
     case Stmt::HistoryInsert:
       return "INSERT INTO record_history (account_id, version, data, saved_at)"
              " SELECT account_id, version, data, updated_at FROM records WHERE account_id = $1";
+    // The same entry where the caller already holds the version that RecordUpsert answered.
+    case Stmt::HistoryInsertValues:
+      return "INSERT INTO record_history (account_id, version, data, saved_at) VALUES ($1, $2, $3, $4)";
     case Stmt::HistoryPrune:
       return "DELETE FROM record_history WHERE account_id = $1 AND"
              " (SELECT version FROM records WHERE account_id = $1) % 8 = 0 AND"
@@ -101,6 +104,20 @@ const char* StatementText(Stmt id) {
              " ON CONFLICT (account_id) DO UPDATE SET hits = CASE WHEN rate_limits.window_start ="
              " excluded.window_start THEN rate_limits.hits + 1 ELSE 1 END, window_start = excluded.window_start"
              " RETURNING hits";
+    // PostgreSQL only: the request counted, then the record and its history entry written unless the count
+    // is over $5, in one statement; answers the count and the new version (null when nothing was stored).
+    case Stmt::RecordWriteCounted:
+      return "WITH hit AS (INSERT INTO rate_limits (account_id, window_start, hits) VALUES ($1, $4, 1)"
+             " ON CONFLICT (account_id) DO UPDATE SET hits = CASE WHEN rate_limits.window_start ="
+             " excluded.window_start THEN rate_limits.hits + 1 ELSE 1 END, window_start = excluded.window_start"
+             " RETURNING hits),"
+             " up AS (INSERT INTO records (account_id, version, data, updated_at)"
+             " SELECT $1::bigint, 1, $2::text, $3::bigint FROM hit WHERE hit.hits <= $5::bigint"
+             " ON CONFLICT (account_id) DO UPDATE SET version = records.version + 1, data = excluded.data,"
+             " updated_at = excluded.updated_at RETURNING account_id, version, data, updated_at),"
+             " kept AS (INSERT INTO record_history (account_id, version, data, saved_at)"
+             " SELECT account_id, version, data, updated_at FROM up)"
+             " SELECT hit.hits, (SELECT version FROM up) FROM hit";
     case Stmt::MigrationList:
       return "SELECT version FROM schema_migrations ORDER BY version";
     case Stmt::MigrationRecord:

@@ -176,7 +176,7 @@ HttpResponse Service::CreateAccount() {
                          {"inviteCode", acc.inviteCode}});
 }
 
-std::optional<Account> Service::Authenticate(const HttpRequest& request, HttpResponse& refusal) {
+std::optional<Account> Service::Authenticate(const HttpRequest& request, HttpResponse& refusal, bool count) {
   constexpr std::string_view kBearer = "Bearer ";
   std::string_view auth = request.authorization;
   if (!StartsWith(auth, kBearer)) {
@@ -196,16 +196,38 @@ std::optional<Account> Service::Authenticate(const HttpRequest& request, HttpRes
     refusal = ErrorResponse(401, "unknown token");
     return std::nullopt;
   }
-  if (limits_.requestsPerMinute > 0) {
-    std::int64_t now = NowMs() / 1000;
-    std::int64_t window = now - now % 60;
-    if (storage_.CountRequest(caller->id, window) > limits_.requestsPerMinute) {
-      refusal = ErrorResponse(429, "too many requests; try again later");
-      refusal.headers.emplace_back("Retry-After", std::to_string(std::max<std::int64_t>(1, window + 60 - now)));
-      return std::nullopt;
-    }
+  if (count && limits_.requestsPerMinute > 0 && storage_.CountRequest(caller->id, RateWindow()) > limits_.requestsPerMinute) {
+    refusal = TooManyRequests();
+    return std::nullopt;
   }
   return caller;
+}
+
+std::int64_t Service::RateWindow() {
+  std::int64_t now = NowMs() / 1000;
+  return now - now % 60;
+}
+
+HttpResponse Service::TooManyRequests() {
+  std::int64_t now = NowMs() / 1000;
+  HttpResponse r = ErrorResponse(429, "too many requests; try again later");
+  r.headers.emplace_back("Retry-After", std::to_string(std::max<std::int64_t>(1, RateWindow() + 60 - now)));
+  return r;
+}
+
+// A record write whose request is counted by the storage in the write's own transaction.
+HttpResponse Service::CountedRecordWrite(const Account& caller, const std::string& body) {
+  HttpResponse error;
+  auto data = ParseObject(body, error);
+  std::string fault = data ? CheckRecord(*data) : "";
+  if (!data || !fault.empty()) {
+    // Refused requests count too.
+    if (storage_.CountRequest(caller.id, RateWindow()) > limits_.requestsPerMinute) return TooManyRequests();
+    return data ? ErrorResponse(400, fault) : error;
+  }
+  if (!storage_.PutRecordCounted(caller.id, CanonicalRecord(*data), RateWindow(), limits_.requestsPerMinute))
+    return TooManyRequests();
+  return Json(200, ojson{{"ok", true}});
 }
 
 bool Service::Deferred(const std::string& method, const std::string& path) {
@@ -254,9 +276,13 @@ HttpResponse Service::Authorized(const HttpRequest& request, std::string_view ro
   if ((route == "friends" || StartsWith(request.path, kFunctionsPrefix)) && m != "POST")
     return MethodNotAllowed("POST");
 
+  // Where the storage counts a record write in its own transaction (PostgreSQL), the request costs one
+  // exchange with the database instead of two.
+  bool counted = route == "setUserData" && limits_.requestsPerMinute > 0 && storage_.CountsRecordWrites();
   HttpResponse refusal;
-  std::optional<Account> caller = Authenticate(request, refusal);
+  std::optional<Account> caller = Authenticate(request, refusal, !counted);
   if (!caller) return refusal;
+  if (counted) return CountedRecordWrite(*caller, request.body);
 
   if (route == "cloud_values") return PutValues(*caller, request.body);
   if (route == "friends") return AddFriend(*caller, request.body);

@@ -55,7 +55,11 @@ class Service {
   HttpResponse CreateAccount();
   HttpResponse Authorized(const HttpRequest& request, std::string_view route);
   // The caller by the bearer token, counted against the rate limit; or the refusal.
-  std::optional<Account> Authenticate(const HttpRequest& request, HttpResponse& refusal);
+  // count false: the caller counts the request itself.
+  std::optional<Account> Authenticate(const HttpRequest& request, HttpResponse& refusal, bool count = true);
+  static std::int64_t RateWindow();  // the start of the current rate-limit minute, in seconds
+  static HttpResponse TooManyRequests();
+  HttpResponse CountedRecordWrite(const Account& caller, const std::string& body);
   HttpResponse Function(const Account& caller, std::string_view name, const std::string& body);
   HttpResponse PutValues(const Account& caller, const std::string& body);
   HttpResponse AddFriend(const Account& caller, const std::string& body);

@@ -38,6 +38,7 @@ enum class Stmt : int {
   RecordUpsert,
   RecordGet,
   HistoryInsert,
+  HistoryInsertValues,
   HistoryPrune,
   HistoryList,
   HistoryGet,
@@ -48,6 +49,7 @@ enum class Stmt : int {
   FriendAdd,
   FriendsRanking,
   RateHit,
+  RecordWriteCounted,
   MigrationList,
   MigrationRecord,
   Count

@@ -137,6 +137,21 @@ class SqlStorage final : public Storage {
                   std::move(done));
   }
 
+  bool CountsRecordWrites() const override { return !singleWriter_; }
+
+  std::optional<std::int64_t> PutRecordCounted(std::int64_t account, const std::string& data, std::int64_t windowStart,
+                                               std::int64_t limit) override {
+    if (singleWriter_) return Storage::PutRecordCounted(account, data, windowStart, limit);
+    // The count rides in the write's own exchange and commit: one round trip per request.
+    return Run(false, [&](SqlConnection& c) -> std::optional<std::int64_t> {
+      auto results = c.WriteAll({{Stmt::RecordWriteCounted, {account, data, NowMs(), windowStart, limit}},
+                                 {Stmt::HistoryPrune, {account}}});
+      const auto& row = results.at(0).at(0);
+      if (!row[1]) return std::nullopt;
+      return ToInt(row[1]);
+    }, false);
+  }
+
   std::optional<std::string> GetRecord(std::int64_t account) override {
     return Run(false, [&](SqlConnection& c) -> std::optional<std::string> {
       auto rows = Q(c, Stmt::RecordGet, {account});
@@ -249,8 +264,10 @@ class SqlStorage final : public Storage {
   static std::int64_t Store(SqlConnection& c, std::int64_t account, const std::string& data) {
     std::int64_t now = NowMs();
     std::int64_t version = ToInt(Q(c, Stmt::RecordUpsert, {account, data, now}).at(0)[0]);
-    Q(c, Stmt::HistoryInsert, {account});
-    Q(c, Stmt::HistoryPrune, {account});
+    // Statements run one by one here: the entry needs no second look at the record, and the pruning
+    // runs only on the writes where it deletes anything.
+    Q(c, Stmt::HistoryInsertValues, {account, version, data, now});
+    if (version % 8 == 0) Q(c, Stmt::HistoryPrune, {account});
     return version;
   }
 

@@ -64,6 +64,15 @@ class Storage {
     }
     done(nullptr);
   }
+  // True when PutRecordCounted saves an exchange with the database over CountRequest and PutRecord.
+  virtual bool CountsRecordWrites() const { return false; }
+  // PutRecord with the request counted as CountRequest does, both in one transaction; nullopt, with nothing
+  // stored, when the count is over limit.
+  virtual std::optional<std::int64_t> PutRecordCounted(std::int64_t account, const std::string& data,
+                                                       std::int64_t windowStart, std::int64_t limit) {
+    if (CountRequest(account, windowStart) > limit) return std::nullopt;
+    return PutRecord(account, data);
+  }
   virtual std::optional<std::string> GetRecord(std::int64_t account) = 0;
   virtual std::vector<RecordVersion> History(std::int64_t account) = 0;
   // Stores the data of an earlier version as the newest one; false when that version is not kept.

@@ -80,7 +80,10 @@ TEST_F(RateLimit, AnAccountGetsItsRequestsAMinuteThen429) {
   }
   for (int i = 0; i < 5; ++i) {
     Client& c = (secondClient && i % 2) ? *secondClient : *client;
-    EXPECT_EQ(c.Post("/v1/functions/getUserData", "{}", p.token)->status, 200) << i;
+    // Record writes count as every other request does (on PostgreSQL inside the write's transaction).
+    bool write = i % 2 == 0;
+    EXPECT_EQ(c.Post(write ? "/v1/functions/setUserData" : "/v1/functions/getUserData",
+                     write ? MakeRecord().dump() : "{}", p.token)->status, 200) << i;
   }
   auto refused = client->Post("/v1/functions/setUserData", MakeRecord().dump(), p.token);
   ASSERT_TRUE(refused);
