@@ -41,6 +41,8 @@ void MakeGrey(SDL_Surface* s) {
 }
 
 TextureCache::TextureCache(SDL_Renderer* r) : r_(r) {
+  SDL_RendererInfo info{};
+  software_ = SDL_GetRendererInfo(r_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 #ifdef __GLIBC__
   // Large pictures get pages of their own, given back as soon as they go (glibc would otherwise raise this
   // threshold after the first large free and keep later pictures in a heap that does not shrink).
@@ -107,7 +109,7 @@ const CachedTexture* TextureCache::Store(const Key& key, SDL_Surface* s, bool li
   Entry e;
   e.lastFrame = frame_;
   if (s) {
-    e.t.tex = SDL_CreateTextureFromSurface(r_, s);
+    e.t.tex = MakeTexture(s);
     if (e.t.tex) {
       e.t.id = ++serial_;
       e.t.opaque = Opaque(s);
@@ -124,6 +126,17 @@ const CachedTexture* TextureCache::Store(const Key& key, SDL_Surface* s, bool li
   bytes_ += e.bytes;
   auto [it, ok] = entries_.insert_or_assign(key, e);
   return &it->second.t;
+}
+
+SDL_Texture* TextureCache::MakeTexture(SDL_Surface* s) {
+  if (!software_ || s->format->format != SDL_PIXELFORMAT_ARGB8888) return SDL_CreateTextureFromSurface(r_, s);
+  // The software renderer's streaming textures can be read back in place, for turned copies.
+  SDL_Texture* t = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, s->w, s->h);
+  if (t && SDL_UpdateTexture(t, nullptr, s->pixels, s->pitch) != 0) {
+    SDL_DestroyTexture(t);
+    return nullptr;
+  }
+  return t;
 }
 
 const TextureCache::Source* TextureCache::FileBytes(const std::string& file) {
