@@ -2,6 +2,7 @@
 
 #include "engine/Log.h"
 #include "engine/Settings.h"
+#include "engine/sdl/RasterCache.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -163,6 +164,21 @@ TTF_Font* Fonts::Open(bool bold, int px) {
   // One face per file, sized for each use: a new size costs a flush of the face's glyph cache, not a face.
   if (slot.size != px && TTF_SetFontSize(slot.font, px) == 0) slot.size = px;
   return slot.font;
+}
+
+uint64_t Fonts::FaceKey() {
+  if (!Ready()) return 0;
+  SDL_version v;
+  SDL_TTF_VERSION(&v);
+  std::string id = fmt::format("ttf {}.{}.{} hinting light", v.major, v.minor, v.patch);
+  for (const FontFace* f : {&regular_, &bold_}) {
+    std::error_code e1, e2;
+    const uintmax_t size = std::filesystem::file_size(f->file, e1);
+    const auto when = std::filesystem::last_write_time(f->file, e2).time_since_epoch().count();
+    id += fmt::format("|{}#{}{} {} {}", f->file, f->index, f->syntheticBold ? "b" : "", e1 ? 0 : size,
+                      e2 ? 0 : static_cast<long long>(when));
+  }
+  return RasterCache::ContentKey(id);
 }
 
 bool Fonts::HasGlyph(uint32_t cp) {

@@ -3,6 +3,7 @@
 // and one for the bold style, sized for each use, and the layout of a text into lines and one picture.
 #include "engine/Math.h"
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -45,6 +46,9 @@ public:
   SDL_Surface* Render(const TextStyle& style);
   // The lines a text breaks into at a width (CJK breaks between any two characters, other scripts at spaces).
   std::vector<std::string> Wrap(TTF_Font* font, const std::string& text, int wrapWidth);
+  // The identity of the faces a text is drawn with now (their files, as they are on disk), for keeping text
+  // pictures between runs; 0 without a font.
+  uint64_t FaceKey();
   // Whether the regular face has a glyph for a code point.
   bool HasGlyph(uint32_t codepoint);
   void Close();
