@@ -274,13 +274,13 @@ SDL_Surface* Fonts::Render(const TextStyle& st) {
     int y = static_cast<int>(i) * skip;
     if (o > 0) {
       TTF_SetFontOutline(font, o);
-      if (SDL_Surface* s = TTF_RenderUTF8_Blended(font, lines[i].c_str(), ToSdl(st.outlineColor))) {
+      if (SDL_Surface* s = RenderLine(font, st, o, ToSdl(st.outlineColor), lines[i])) {
         BlendOver(s, out, x, y);
         SDL_FreeSurface(s);
       }
       TTF_SetFontOutline(font, 0);
     }
-    if (SDL_Surface* s = TTF_RenderUTF8_Blended(font, lines[i].c_str(), fill)) {
+    if (SDL_Surface* s = RenderLine(font, st, 0, fill, lines[i])) {
       BlendOver(s, out, x + o, y + o);
       SDL_FreeSurface(s);
     }
@@ -288,7 +288,14 @@ SDL_Surface* Fonts::Render(const TextStyle& st) {
   return out;
 }
 
+SDL_Surface* Fonts::RenderLine(TTF_Font* font, const TextStyle& st, int outline, SDL_Color color, const std::string& line) {
+  if (GlyphRuns::IsCounter(line))
+    if (SDL_Surface* s = runs_.Render(font, st.pixelSize * 2 + (st.bold ? 1 : 0), outline, color, line)) return s;
+  return TTF_RenderUTF8_Blended(font, line.c_str(), color);
+}
+
 void Fonts::Close() {
+  runs_.Clear();
   for (Open_* slot : {&regular_font_, &bold_font_}) {
     if (slot->font) TTF_CloseFont(slot->font);
     *slot = {};
