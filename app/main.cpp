@@ -191,6 +191,10 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"debug", "info", "warning", "error", "off"}));
   app.add_option("--platform", f.options.platform, "the flavour: device (default) or host")
       ->check(CLI::IsMember({"device", "host"}));
+  app.add_option("--host-account", f.options.hostAccount,
+                 "host flavour: the host account's file (default: $XDG_CONFIG_HOME/blessing-host/account.json)");
+  app.add_option("--invite", f.options.invite, "host flavour: take a friend's invite code");
+  app.add_flag("--cloud-test", f.options.cloudTest, "host flavour: open the cloud functions' test panel");
   app.add_option("--script", f.script, "headless: run this driver script (implies --headless)")
       ->check(CLI::ExistingFile);
   app.add_option("--screenshot-dir", f.screenshotDir, "headless: where screenshots go (default: ./screenshots)");

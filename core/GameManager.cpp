@@ -45,7 +45,8 @@ void GameManager::Awake() {
     adEffect = adEffectOf ? adEffectOf(adEffectRef_) : nullptr;
     if (!adEffect) Debug::LogError("GameManager: adEffect 指向的不是广告效果组件");
   }
-  if (initAdProviders) initAdProviders();
+  // The host flavour plays the host's own videos: the ad network's providers stay unstarted.
+  if (initAdProviders && !IsWebGL()) initAdProviders();
   if (bgmAudio) bgmAudio->Play();
   GameInit();
 }
@@ -55,7 +56,8 @@ void GameManager::Start() { InitBgmVolumeSet(); }
 void GameManager::startGame() {
   // The login with its anti-addiction check is the device flavour's; on the host the host gives the player.
   if (startLogin && !IsWebGL()) startLogin();
-  if (initAdProviders) initAdProviders();
+  if (IsWebGL()) InitWXSDK();
+  if (initAdProviders && !IsWebGL()) initAdProviders();
 }
 
 void GameManager::showGameMain() {

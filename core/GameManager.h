@@ -32,9 +32,13 @@ class FeedbackPlayer;
 } // namespace engine
 class AdEffect;
 class BasePanel;
-// Host objects of the mini-game flavour, defined by the host layer.
-struct HostUserInfoButton;
-struct HostRewardedVideoAd;
+struct GameUserData;
+struct RankData;
+struct ShareConfig;
+namespace host {
+class UserInfoButton;
+class RewardedVideoAd;
+} // namespace host
 
 class GameManager : public engine::Singleton<GameManager> {
 public:
@@ -45,8 +49,8 @@ public:
   // ---- designer-set references and services ----
   std::shared_ptr<GameData> gameData;
   engine::SoundManager* soundManager = nullptr;
-  std::shared_ptr<HostUserInfoButton> infoButton;
-  std::shared_ptr<HostRewardedVideoAd> ad;
+  std::shared_ptr<host::UserInfoButton> infoButton; // the host's user-info area, until its first tap
+  std::shared_ptr<host::RewardedVideoAd> ad;        // the host's rewarded video last made
   // The reward of the rewarded video about to be shown; the ad provider runs it once and clears it.
   std::function<void()> csjCallback;
   engine::FeedbackPlayer* soundFeedbacks = nullptr;
@@ -98,6 +102,8 @@ public:
   static inline std::function<void()> startLogin;          // login with its anti-addiction check
   static inline std::function<void()> setUserCloudStorage; // the player's values on the host cloud
   static inline std::function<void()> refreshWishBadge;    // main screen: badge of the wish button
+  // The host gave the nickname or the avatar; a refresh of the screens, kept across ClearHooks.
+  static inline std::function<void()> userInfoChanged;
   // Main screen: a fresh row was drawn; hide the row until the next tap and redraw.
   static inline std::function<void()> randomTitlesDrawn;
   // Main screen: the counters were read back from the store after a write failed; redraw from them.
@@ -216,7 +222,55 @@ public:
   // The screen-pixel rectangle (origin top left) of an object's rectangle as drawn now.
   static engine::Rect ScreenRectOf(const engine::GameObject* object);
 
+  // ---- host flavour: start-up, user info, sharing, the host's video (GameManagerHostStart.cpp) ----
+  // The host's start: the SDK (with the ready handler below), the default share message chosen once.
+  void InitWXSDK();
+  // The ready handler: the system info lines, the user-info area over the lower half, the cloud start, the
+  // upload on every hide, a retry on show, one restore per start and the stored area to the ranking.
+  void OnHostReady();
+  // The player allowed the user info: nickname, avatar download, the area goes.
+  void OnUserInfo(const std::string& nickName, const std::string& avatarUrl);
+  std::shared_ptr<const ShareConfig> GetRandomShareCfg() const;
+  void OnShareClick();
+  // Makes the host's video for the unit with the game's error handler (log line, a share offered) and close
+  // handler (adClosed with whether it was watched to the end). Answers whether the video could be made.
+  bool LoadAd(const std::string& adUnitId, std::function<void(bool)> adClosed,
+              std::shared_ptr<host::RewardedVideoAd>& outAd);
+  void AdReportShareBehavior(const std::shared_ptr<host::RewardedVideoAd>& video, int shareValue);
+  // Shows a rewarded video of the host: the pending reward csjCallback runs once when it was watched to
+  // the end.
+  void ShowHostRewardedVideo();
+  // The province ranking: the stored area to "setRankData"; the rows of "getRank" to the callback (not
+  // called when the call fails; none when the answer has no "data").
+  // `done` runs once the call has answered (either way).
+  void CallSetAreaRank(std::function<void()> done = {});
+  void CallGetAreaRank(std::function<void(std::optional<std::vector<RankData>>)> callback);
+
+  // ---- cloud save (GameManagerCloud.cpp) ----
+  // The store keys of the cloud sync's own bookkeeping: the digest of the record last exchanged with the
+  // cloud ("-" when the cloud had none) and the local record kept before a restore replaced it.
+  static constexpr const char* kCloudDigestKey = "CloudSyncDigest";
+  static constexpr const char* kLocalBackupKey = "CloudLocalBackup";
+  static constexpr const char* kNoCloudRecord = "-";
+  GameUserData CollectUserData() const;
+  static std::string Digest(const GameUserData& record);
+  void UploadSaveData();
+  void CallSetUserData(const GameUserData& gameUserData);
+  void CallGetUserData();
+  // The restore: the answer of "getUserData".
+  void OnUserDataAnswer(const std::string& result);
+  void SetUserCloudStorage();
+  // The local record kept before the last restore, and putting it back (then it is uploaded).
+  static bool HasLocalBackup();
+  bool RestoreLocalBackup();
+  // The host's show: an upload that did not reach the cloud is sent again.
+  void OnHostShow();
+  bool uploadInFlight() const { return uploadInFlight_; }
+  bool uploadPending() const { return pendingUpload_ != nullptr; }
+
 private:
+  void SendPendingUpload();
+  void StoreUserData(const GameUserData& record);
   // Refuses the start when the designer's tables break the game's rules.
   bool CheckTables();
   // Reads the stored row; a broken one (not a pair text, or naming no title) is logged and answers empty.
@@ -228,5 +282,11 @@ private:
   std::string gameDataPath_{GameData::DefaultPath};
   engine::Component* adEffectRef_ = nullptr; // the designer's "adEffect", resolved at creation
   std::optional<bool> tablesGood_;
+  // The upload: at most one in flight; the last record that has not reached the cloud waits here.
+  std::shared_ptr<GameUserData> pendingUpload_;
+  bool uploadInFlight_ = false;
+  bool retryArmed_ = false;
+  float retrySeconds_ = 0;
+  bool hostStarted_ = false;
   bool storeFailureTold_ = false;
 };

@@ -7,6 +7,8 @@
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Widgets.h"
+#include "online/host/HostAlbum.h"
+#include "online/host/HostPlatform.h"
 
 #include <fmt/format.h>
 
@@ -82,52 +84,6 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   return true;
 }
 
-std::string EnvText(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? std::string(v) : std::string();
-}
-
-// XDG_PICTURES_DIR from user-dirs.dirs: a quoted value, either an absolute path or one that starts with
-// "$HOME/". Anything else is ignored, as xdg-user-dirs does.
-std::string UserDirsPictures(const std::string& home) {
-  std::string config = EnvText("XDG_CONFIG_HOME");
-  if (config.empty() || config[0] != '/') {
-    if (home.empty()) return {};
-    config = home + "/.config";
-  }
-  std::ifstream in(config + "/user-dirs.dirs");
-  std::string line;
-  while (std::getline(in, line)) {
-    const std::string key = "XDG_PICTURES_DIR=";
-    size_t start = line.find_first_not_of(" \t");
-    if (start == std::string::npos || line.compare(start, key.size(), key) != 0) continue;
-    std::string value = line.substr(start + key.size());
-    if (value.size() < 2 || value.front() != '"') continue;
-    size_t end = value.find('"', 1);
-    if (end == std::string::npos) continue;
-    value = value.substr(1, end - 1);
-    if (value.rfind("$HOME", 0) == 0) {
-      if (home.empty()) continue;
-      value = home + value.substr(5);
-    }
-    if (value.empty() || value[0] != '/') continue;
-    // "$HOME/" alone means the folder is switched off: the pictures go to ~/Pictures, not loose into home.
-    if (fs::path(value).lexically_normal() == fs::path(home + "/").lexically_normal()) return {};
-    return value;
-  }
-  return {};
-}
-
-// "wish-card-20261222-204512.png", then "-2", "-3", ... while a file of that name exists.
-std::string LocalStamp(GameManager::TimePoint t) {
-  std::time_t tt = std::chrono::system_clock::to_time_t(t);
-  std::tm local{};
-  localtime_r(&tt, &local);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &local);
-  return buf;
-}
-
 } // namespace
 
 GameManager::TimePoint GameManager::Now() { return clockNow ? clockNow() : std::chrono::system_clock::now(); }
@@ -171,8 +127,22 @@ engine::Task GameManager::CaptureByUI(engine::Rect UIRect, std::string mFileName
                                       std::function<void(const std::string&)> callback, TextureFormat format) {
   co_await engine::WaitForEndOfFrame{};
   Debug::Log(std::string("CaptureByUI TextureFormat") + TextureFormatName(format));
-  const std::vector<uint8_t> png = CapturePNG(UIRect, format);
-  if (png.empty() || !WriteFile(mFileName, png)) co_return;
+  std::vector<uint8_t> png = CapturePNG(UIRect, format);
+  if (png.empty()) co_return;
+  if (host::HostPlatform* h = IsWebGL() ? host::Current() : nullptr) {
+    // The host's own file system: the picture goes to the user data directory.
+    const std::string path = h->UserDataPath() + "/wish.png";
+    Debug::Log("CaptureByUI path：" + path);
+    host::Callbacks cb;
+    cb.success = [path, callback](const std::string& result) {
+      Debug::Log("WriteFile成功：" + result);
+      if (callback) callback(path);
+    };
+    cb.fail = [](const std::string& result) { Debug::Log("WriteFile失败：" + result); };
+    h->WriteFile(path, std::move(png), "binary", std::move(cb));
+    co_return;
+  }
+  if (!WriteFile(mFileName, png)) co_return;
   Debug::Log("CaptureByUI path：" + mFileName);
   // The picture is written: the caller shows what it hid for the picture and saves it to the album.
   if (callback) callback(mFileName);
@@ -182,38 +152,30 @@ engine::Task GameManager::CaptureByUITest(engine::Rect UIRect, std::string mFile
                                           std::function<void(const std::string&)> callback) {
   co_await engine::WaitForEndOfFrame{};
   const std::vector<uint8_t> png = CapturePNG(UIRect, TextureFormat::RGBA32);
-  if (png.empty() || !WriteFile(mFileName, png)) co_return;
+  if (png.empty()) co_return;
+  if (host::HostPlatform* h = IsWebGL() ? host::Current() : nullptr) {
+    const std::string path = h->UserDataPath() + "/wish.png";
+    if (WriteFile(path, png) && callback) callback(path);
+    co_return;
+  }
+  if (!WriteFile(mFileName, png)) co_return;
   if (callback) callback(mFileName);
 }
 
-std::string GameManager::PicturesDirectory() {
-  const std::string home = EnvText("HOME");
-  std::string dir = EnvText("XDG_PICTURES_DIR");
-  if (dir.empty() || dir[0] != '/') dir = UserDirsPictures(home);
-  if (dir.empty() && !home.empty()) dir = home + "/Pictures";
-  if (dir.empty()) dir = engine::Application::persistentDataPath() + "/Pictures";
-  return dir;
-}
+std::string GameManager::PicturesDirectory() { return host::PicturesDirectory(); }
 
 void GameManager::SaveImgToAlbum(const std::string& filePath) {
   Debug::Log("保存到相册：" + filePath);
-  std::error_code ec;
-  const fs::path dir = PicturesDirectory();
-  fs::create_directories(dir, ec);
-  const std::string base = "wish-card-" + LocalStamp(Now());
-  std::string saved, error;
-  if (!fs::is_directory(dir, ec)) error = "相册目录不可用：" + dir.string();
-  for (int n = 1; n <= 1000 && saved.empty() && error.empty(); ++n) {
-    const fs::path target = dir / (n == 1 ? base + ".png" : fmt::format("{0}-{1}.png", base, n));
-    // Without overwrite the copy refuses an existing file, so an earlier picture is never replaced.
-    ec.clear();
-    if (fs::copy_file(filePath, target, fs::copy_options::none, ec)) {
-      saved = target.string();
-    } else if (ec != std::errc::file_exists) {
-      error = ec.message();
-    }
+  if (IsWebGL() && host::Current()) {
+    host::Callbacks cb;
+    cb.success = [](const std::string& msg) { Debug::Log("保存到相册成功 " + msg); };
+    cb.fail = [](const std::string& msg) { Debug::Log("保存到相册成失败 " + msg); };
+    cb.complete = [](const std::string& msg) { Debug::Log("保存到相册完毕 " + msg); };
+    host::Current()->SaveImageToPhotosAlbum(filePath, std::move(cb));
+    return;
   }
-  if (saved.empty() && error.empty()) error = "同名图片过多：" + (dir / base).string();
+  std::string error;
+  const std::string saved = host::SaveToPictures(filePath, Now(), error);
   if (!saved.empty()) {
     // The player is told where in words; the path itself is for the log.
     Debug::Log("保存到相册成功 " + saved);

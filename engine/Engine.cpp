@@ -3,6 +3,7 @@
 #include "engine/Component.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
+#include "engine/MainThread.h"
 #include "engine/Time.h"
 #include "engine/Timers.h"
 
@@ -70,6 +71,7 @@ void Engine::Reset() {
   e.ambientRequested_ = false;
   e.lastInput_ = e.lastFrame_ = 0;
   e.quitRequested_ = false;
+  MainThread::DiscardPosted(); // answers for the run that ended
   for (auto hook : ResetHooks()) hook();
 }
 
@@ -157,7 +159,7 @@ void Engine::SetAmbientPace(double idleSeconds, double framesPerSecond) {
 bool Engine::ambientPaced() const { return ambientInterval_ > 0 && Time::time - lastInput_ >= ambientIdle_; }
 
 double Engine::NextWakeDelay() const {
-  if (dirty_ || frameRequested_) return 0;
+  if (dirty_ || frameRequested_ || MainThread::Busy()) return 0;
   for (Component* c : s_->pendingStart)
     if (c && c->isActiveAndEnabled()) return 0;
   double next = std::numeric_limits<double>::infinity();
@@ -281,6 +283,7 @@ void Engine::Frame(float dt, const FrameHooks& hooks) {
   frameRequested_ = false;
   ambientRequested_ = false;
   lastFrame_ = Time::time;
+  MainThread::Drain();
   if (hooks.input) hooks.input();
   RunStarts();
   RunUpdates();

@@ -5,10 +5,16 @@
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Prefab.h"
+#include "online/host/HostPlatform.h"
 
 void BGMContinue::Bind(engine::Binder& b) { b.Field("bgm", bgm); }
 
-void BGMContinue::Start() { GameManager::instance(); }
+void BGMContinue::Start() {
+  GameManager* gm = GameManager::instance();
+  // The host tells when the game may play its music again: on every show.
+  if (gm && gm->IsWebGL())
+    if (host::HostPlatform* h = host::Current()) h->OnAudioResume([this](const std::string&) { OnShowBgm(); });
+}
 
 void BGMContinue::OnShowBgm() {
   if (!bgm) {

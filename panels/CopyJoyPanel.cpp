@@ -120,4 +120,6 @@ void CopyJoyPanel::OnShare() {
   OnExit();
   // The wait as stored: a gift that could not be saved is still there to take.
   Countdown();
+  // Shared joy is shared with friends where there is a host to share through.
+  if (gameMgr->IsWebGL()) gameMgr->OnShareClick();
 }

@@ -1,7 +1,9 @@
 #include "panels/FriendsRankPanel.h"
 
 #include "core/GameManager.h"
+#include "engine/GameObject.h"
 #include "engine/Widgets.h"
+#include "online/host/HostPlatform.h"
 #include "panels/BlessingPanelsDetail.h"
 #include "ui/ButtonWiring.h"
 
@@ -14,7 +16,11 @@ void FriendsRankPanel::Bind(engine::Binder& b) {
 void FriendsRankPanel::Awake() {
   BasePanel::Awake();
   gameMgr = GameManager::instance();
-  WireButton(closeBtn, this, "FriendsRankPanel", "closeBtn", [this] { OnExit(); });
+  WireButton(closeBtn, this, "FriendsRankPanel", "closeBtn", [this] {
+    if (gameMgr && gameMgr->IsWebGL())
+      if (host::HostPlatform* h = host::Current()) h->HideFriendsRanking();
+    OnExit();
+  });
 }
 
 void FriendsRankPanel::OnEnter() {
@@ -24,6 +30,11 @@ void FriendsRankPanel::OnEnter() {
 
 void FriendsRankPanel::ShowRankWX() {
   gameMgr = GameManager::instance();
-  // The host flavour asks the mini-game host to draw its friends' ranking over rankBody and to hide it again
-  // when the screen closes. The device flavour has no host: the body keeps its own words.
+  // The device flavour has no host: the body keeps its own words.
+  if (!gameMgr || !gameMgr->IsWebGL() || !rankBody) return;
+  host::HostPlatform* h = host::Current();
+  if (!h) return;
+  // The host draws over the body's area on the canvas "Canvas", whatever panel holds the body.
+  const engine::Rect area = rankBody->gameObject()->WorldRect();
+  h->ShowFriendsRanking(area);
 }

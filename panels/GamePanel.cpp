@@ -230,7 +230,14 @@ void GamePanel::OnDestroy() {
   BasePanel::OnDestroy();
 }
 
-void GamePanel::OnEnter() { BasePanel::OnEnter(); }
+void GamePanel::OnEnter() {
+  BasePanel::OnEnter();
+  // Pushed again when the game starts over from the store (a cloud restore): show what the store holds now.
+  if (!started_) return;
+  UpdateUI();
+  UpdateCat(gameMgr ? gameMgr->GetUsingCatId() : 1);
+  UpdateWishRed();
+}
 
 void GamePanel::Start() {
   if (LvFill) fillTween_ = LvFill->gameObject()->AddComponent<FillTween>();
@@ -262,6 +269,7 @@ void GamePanel::Start() {
     ready->closeCallback = [this] { ShowRandomTitles(); };
   UpdateWishRed();
   SetShown(catEffect, false);
+  started_ = true;
 }
 
 GamePanel* GamePanel::Existing() {

@@ -133,6 +133,7 @@ private:
   unsigned tapSeed_ = 0x9e3779b9u;    // the tap sound's own choice, apart from the game's random source
   FillTween* fillTween_ = nullptr;
   bool wishArmed_ = false; // gameMgr->wishCallback holds this screen's all-lit action
+  bool started_ = false;   // its first frame has run
   bool fittingTitles_ = false;
 };
 

@@ -75,10 +75,8 @@ void RankPanel::Start() {
   WireButton(closeBtn, this, kPanel, "closeBtn", [this] { OnExit(); });
   WireButton(changeBtn, this, kPanel, "changeBtn",
              [] { UIManager::Instance()->PushPanel(UIPanelType::SelectAreaPanel); });
-  if (gameMgr && gameMgr->IsWebGL())
-    AreaRank::CallGetAreaRank([this](std::optional<std::vector<RankData>> rows) { ShowRank(std::move(rows)); });
-  else
-    ShowRank(SampleRanks());
+  // The host flavour asks on every entry (OnEnter); the device flavour's list never changes.
+  if (!gameMgr || !gameMgr->IsWebGL()) ShowRank(SampleRanks());
   if (cheatBtn) WireButton(cheatBtn, this, kPanel, "cheatBtn", [this] { OnCheat(); });
 }
 
@@ -86,6 +84,11 @@ void RankPanel::OnEnter() {
   BasePanel::OnEnter();
   cnt = 0;
   engine::DebugManager::Log("显示排行榜页面 OnEnter");
+  if (GameManager* gm = GameManager::instance(); gm && gm->IsWebGL()) Refresh();
+}
+
+void RankPanel::Refresh() {
+  AreaRank::CallGetAreaRank([this](std::optional<std::vector<RankData>> rows) { ShowRank(std::move(rows)); });
 }
 
 const std::vector<RankData>& RankPanel::SampleRanks() {
@@ -148,6 +151,12 @@ void RankPanel::ShowRank(std::optional<std::vector<RankData>> rows) {
     row->SetActive(true);
   }
   ShowMyIcon(AreaRank::StoredArea());
+}
+
+void RankPanel::ShowAvatar() {
+  if (!gameMgr || !gameMgr->headSprite) return;
+  for (GameObject* row : targets)
+    if (auto* icon = ChildWidget<engine::Image>(row, "Icon")) icon->SetSprite(gameMgr->headSprite);
 }
 
 void RankPanel::ShowMyIcon(int myAreaId) {

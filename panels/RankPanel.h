@@ -57,6 +57,10 @@ public:
   void ShowRank(std::optional<std::vector<RankData>> rows);
   // Shows the avatar on the row of that area only; 0 or below hides every avatar.
   void ShowMyIcon(int myAreaId);
+  // The host's avatar, once downloaded, on the rows shown.
+  void ShowAvatar();
+  // The host flavour asks the host's ranking again (every entry, and after the area was sent).
+  void Refresh();
   void OnCheat();
 
 private:

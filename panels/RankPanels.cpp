@@ -8,6 +8,7 @@
 #include "panels/RankPanel.h"
 #include "panels/SelectAreaPanel.h"
 #include "ui/UIComponents.h"
+#include "ui/UIManager.h"
 
 void RegisterRankPanels() {
   RegisterPanelType<RankPanel>("RankPanel");
@@ -15,9 +16,17 @@ void RegisterRankPanels() {
   RegisterPanelType<SelectAreaPanel>("SelectAreaPanel");
   engine::ComponentRegistry::RegisterMethod<SelectAreaPanel>("SelectAreaPanel.OnChange", &SelectAreaPanel::OnChange);
   RegisterPanelType<FriendsRankPanel>("FriendsRankPanel");
+  GameManager::userInfoChanged = &AreaRank::RefreshUserInfo;
 }
 
 namespace AreaRank {
+
+void RefreshUserInfo() {
+  if (!UIManager::HasInstance()) return;
+  UIManager* ui = UIManager::Instance();
+  if (auto* area = dynamic_cast<SelectAreaPanel*>(ui->FindPanel(UIPanelType::SelectAreaPanel))) area->ShowUser();
+  if (auto* rank = dynamic_cast<RankPanel*>(ui->FindPanel(UIPanelType::RankPanel))) rank->ShowAvatar();
+}
 
 std::string ProvinceName(int areaId) {
   if (areaId < 1) return "未知";
@@ -30,18 +39,12 @@ int StoredArea() {
   return GameManager::GetIntData(gm ? gm->keyUserArea : "UserArea", 0);
 }
 
-void CallSetAreaRank() {
-  // The host flavour sends {"content": ProvinceName(StoredArea())} to the cloud function "setRankData" of
-  // the mini-game host. No host cloud is reachable from the device flavour, so nothing goes out and nothing
-  // is pretended to have gone.
-  engine::DebugManager::Log("setRankData " + ProvinceName(StoredArea()));
+void CallSetAreaRank(std::function<void()> done) {
+  if (GameManager* gm = GameManager::instance()) gm->CallSetAreaRank(std::move(done));
 }
 
 void CallGetAreaRank(std::function<void(std::optional<std::vector<RankData>>)> callback) {
-  // The host flavour asks the cloud function "getRank" (content "haha") and hands the rows of its "data" to
-  // the callback. No host cloud is reachable from the device flavour: like a failed call, the callback
-  // does not run and the list stays as it is.
-  (void)callback;
+  if (GameManager* gm = GameManager::instance()) gm->CallGetAreaRank(std::move(callback));
 }
 
 } // namespace AreaRank

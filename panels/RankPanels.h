@@ -2,16 +2,13 @@
 // The ranking screens: the province ranking, the area choice and the friends' ranking.
 //
 // Registers their panel types with the prefab loader. Call once before the scene loads.
+#include "core/GameUserData.h"
+
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-// One province row of the ranking.
-struct RankData {
-  std::string area; // the province's display name, as in the province table
-  int score = 0;
-};
 
 void RegisterRankPanels();
 
@@ -24,11 +21,16 @@ std::string ProvinceName(int areaId);
 // The area the player chose ("UserArea"), 0 while none is chosen.
 int StoredArea();
 
-// Sends the stored area to the host's ranking. The device flavour has no host cloud: nothing is sent.
-void CallSetAreaRank();
+// Sends the stored area to the host's ranking (GameManager::CallSetAreaRank). The device flavour has no host
+// cloud: nothing is sent.
+void CallSetAreaRank(std::function<void()> done = {});
 
-// Asks the host's ranking for the provinces and their scores and hands the rows to the callback. The device
-// flavour has no host cloud: nothing is asked and the callback never runs, as when the call fails.
+// Asks the host's ranking for the provinces and their scores and hands the rows to the callback
+// (GameManager::CallGetAreaRank). The device flavour has no host cloud: nothing is asked and the callback
+// never runs, as when the call fails.
 void CallGetAreaRank(std::function<void(std::optional<std::vector<RankData>>)> callback);
+
+// The host gave the nickname or the avatar: the area screen and the ranking rows show them.
+void RefreshUserInfo();
 
 } // namespace AreaRank

@@ -48,18 +48,14 @@ void SelectAreaPanel::Light(GameObject* row, bool lit) {
 
 void SelectAreaPanel::InitUI() {
   provinceConfigs = ConfigLoader::GetConfigsList<ProvinceConfig>();
-  // The device flavour has no host nickname: the header keeps the template's greeting.
-  if (userName && gameMgr && !gameMgr->userName.empty()) userName->SetText(gameMgr->userName);
+  ShowUser();
 
   const int area = AreaRank::StoredArea();
   const std::string marked = area > 0 ? AreaRank::ProvinceName(area) : std::string();
   if (curArea) curArea->SetText(AreaRank::ProvinceName(area));
   UpdateChangeBtn(area);
 
-  if (gameMgr && gameMgr->headSprite && userIcon)
-    userIcon->SetSprite(gameMgr->headSprite);
-  else
-    engine::DebugManager::Log("用户头像为空");
+  if (!gameMgr || !gameMgr->headSprite) engine::DebugManager::Log("用户头像为空");
 
   targets.clear();
   for (int i = 0; i < static_cast<int>(provinceConfigs.size()); ++i) {
@@ -80,6 +76,12 @@ void SelectAreaPanel::InitUI() {
   }
 }
 
+void SelectAreaPanel::ShowUser() {
+  // The device flavour has no host nickname: the header keeps the template's greeting.
+  if (userName && gameMgr && !gameMgr->userName.empty()) userName->SetText(gameMgr->userName);
+  if (gameMgr && gameMgr->headSprite && userIcon) userIcon->SetSprite(gameMgr->headSprite);
+}
+
 void SelectAreaPanel::OnPick(int index) {
   if (index < 0 || index >= static_cast<int>(targets.size())) return;
   for (GameObject* row : targets)
@@ -97,6 +99,13 @@ void SelectAreaPanel::OnChange() {
   if (auto* rank = dynamic_cast<RankPanel*>(UIManager::Instance()->GetPanel(UIPanelType::RankPanel)))
     rank->ShowMyIcon(selectAreaId);
   UpdateChangeBtn(selectAreaId);
+  // The host's province sums count the player from the moment the area is chosen.
+  if (gameMgr && gameMgr->IsWebGL())
+    AreaRank::CallSetAreaRank([] {
+      if (!UIManager::HasInstance()) return;
+      if (auto* rank = dynamic_cast<RankPanel*>(UIManager::Instance()->FindPanel(UIPanelType::RankPanel)))
+        rank->Refresh();
+    });
   OnExit();
 }
 

@@ -40,6 +40,8 @@ public:
   void Start() override;
 
   void InitUI();
+  // The host's nickname and avatar in the header, when the manager holds them.
+  void ShowUser();
   void OnChange();
   void UpdateChangeBtn(int areaId);
   // The pick of the row at that position: it alone is lit, and its area is the one confirmed.

@@ -21,6 +21,7 @@ void SettingPanel::Bind(engine::Binder& b) {
   b.Field("audioClose", audioClose);
   b.Field("BGMOpen", BGMOpen);
   b.Field("BGMClose", BGMClose);
+  b.Field("restoreBtn", restoreBtn);
 }
 
 void SettingPanel::Awake() {
@@ -31,6 +32,7 @@ void SettingPanel::Awake() {
   WireButton(audioClose, this, kPanel, "audioClose", [this] { OnClickAudioClose(); });
   WireButton(BGMOpen, this, kPanel, "BGMOpen", [this] { OnClickBGMOpen(); });
   WireButton(BGMClose, this, kPanel, "BGMClose", [this] { OnClickBGMClose(); });
+  if (restoreBtn) WireButton(restoreBtn, this, kPanel, "restoreBtn", [this] { OnClickRestore(); });
 }
 
 void SettingPanel::OnEnter() {
@@ -40,6 +42,22 @@ void SettingPanel::OnEnter() {
   UpdateAudio();
   isBGMOpen = Stored(gameMgr->keyBGMOpen);
   UpdateBGM();
+  UpdateRestore();
+}
+
+void SettingPanel::UpdateRestore() {
+  notice_detail::Show(restoreBtn, gameMgr && gameMgr->IsWebGL() && GameManager::HasLocalBackup());
+}
+
+void SettingPanel::OnClickRestore() {
+  if (!gameMgr) return;
+  const bool restored = gameMgr->RestoreLocalBackup();
+  UpdateRestore();
+  isAudioOpen = Stored(gameMgr->keyAudioOpen);
+  UpdateAudio();
+  isBGMOpen = Stored(gameMgr->keyBGMOpen);
+  UpdateBGM();
+  gameMgr->ShowTips(restored ? "本机进度已恢复" : "本机进度无法恢复");
 }
 
 void SettingPanel::UpdateAudio() {

@@ -15,6 +15,8 @@ public:
   engine::Button* audioClose = nullptr; // shown while sound effects are off; turns them on
   engine::Button* BGMOpen = nullptr;    // shown while music is on; turns it off
   engine::Button* BGMClose = nullptr;   // shown while music is off; turns it on
+  // Host flavour: shown while the progress replaced by the last cloud restore is kept; puts it back.
+  engine::Button* restoreBtn = nullptr;
   bool isAudioOpen = true;
   bool isBGMOpen = true;
   GameManager* gameMgr = nullptr;
@@ -30,4 +32,6 @@ public:
   void OnClickAudioClose();
   void OnClickBGMOpen();
   void OnClickBGMClose();
+  void OnClickRestore();
+  void UpdateRestore();
 };

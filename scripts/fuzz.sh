@@ -4,7 +4,8 @@
 # fuzz/corpus/<target>. Prints inputs run, time and findings per target; the status is 1 when a target found
 # something (the input that did it is in <build dir>/findings/<target>/).
 #
-#   scripts/fuzz.sh [SECONDS] [TARGET...]      targets: templates tables codecs settings script (default: all)
+#   scripts/fuzz.sh [SECONDS] [TARGET...]      targets: templates tables codecs settings script cloud_answers
+#                                              (default: all)
 #   JOBS=N  build jobs (default: every core)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,7 +27,7 @@ fi
 seconds=${1:-30}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(templates tables codecs settings script)
+[ ${#targets[@]} -eq 0 ] && targets=(templates tables codecs settings script cloud_answers)
 build_dir=${BUILD_DIR:-build-fuzz}
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

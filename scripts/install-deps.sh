@@ -8,6 +8,7 @@ packages=(
   nlohmann-json3-dev libssl-dev libsqlite3-dev libcurl4-openssl-dev libcpp-httplib-dev
   libspdlog-dev libfmt-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
   fontconfig libfontconfig-dev fonts-noto-cjk
+  libmicrohttpd-dev libpq-dev postgresql
 )
 if [ "${WITH_XVFB:-0}" = 1 ]; then packages+=(xvfb xauth); fi
 if [ "${WITH_SOX:-0}" = 1 ]; then packages+=(sox libsox-fmt-base); fi

@@ -19,7 +19,9 @@
 #include "engine/Widgets.h"
 #include "engine/headless/ScriptDriver.h"
 #include "fx/FxComponents.h"
+#include "online/HostServices.h"
 #include "online/OnlineServices.h"
+#include "online/WXCloudTest.h"
 #include "panels/BlessingPanels.h"
 #include "panels/PanelsComponents.h"
 #include "save/SaveComponents.h"
@@ -27,6 +29,10 @@
 #include "ui/UIManager.h"
 
 #include <fmt/format.h>
+
+#ifdef BLESSING_EMBEDDED_CLOUD
+#include "cloud/CloudServer.h"
+#endif
 
 #include <ostream>
 #include <system_error>
@@ -40,6 +46,7 @@ using engine::PlayerPrefs;
 namespace {
 
 HeadlessGame* g_current = nullptr; // the headless game whose script is running (restart, echo)
+Options g_options;                 // the options of the run being prepared
 std::ostream* g_scriptOut = nullptr;
 
 // Housekeeping of the player store for the whole run: deferred checkpoints when the game is quiet, durable
@@ -142,7 +149,64 @@ void RegisterAll() {
   RegisterBlessingPanels();
   RegisterAdServices();
   RegisterOnlineServices();
+  RegisterHostServices();
+  SetHostFrameRunner([] {
+    if (g_current) g_current->RunFrames(1);
+  });
   RegisterDriverHooks();
+}
+
+namespace {
+#ifdef BLESSING_EMBEDDED_CLOUD
+struct EmbeddedCloud {
+  std::shared_ptr<cloud::Server> server;
+  std::string dataDir;
+  std::shared_future<std::string> url;
+};
+EmbeddedCloud& Embedded() {
+  static EmbeddedCloud e;
+  return e;
+}
+#endif
+std::shared_future<std::string> Ready(std::string value) {
+  std::promise<std::string> p;
+  p.set_value(std::move(value));
+  return p.get_future().share();
+}
+} // namespace
+
+std::shared_future<std::string> HostCloudUrl(const std::string& dataDir, std::string& key) {
+  std::string url = engine::Settings::Get("cloud_url", "");
+  key = url;
+  if (!url.empty()) return Ready(url);
+  key = "embedded:" + dataDir;
+#ifdef BLESSING_EMBEDDED_CLOUD
+  EmbeddedCloud& e = Embedded();
+  if (e.server && e.dataDir == dataDir) return e.url;
+  if (e.url.valid()) e.url.wait(); // the last one has started before it stops
+  e.server.reset();
+  cloud::ServerOptions o;
+  o.listen = "127.0.0.1:0";
+  o.dataDir = dataDir;
+  o.threads = 2;
+  o.assetsDir = engine::Resources::root();
+  auto server = std::make_shared<cloud::Server>(o);
+  e.server = server;
+  e.dataDir = dataDir;
+  // The service opens its database and starts listening while the game loads its scene.
+  e.url = std::async(std::launch::async, [server]() -> std::string {
+            std::string why;
+            if (!server->Start(why)) {
+              Debug::LogError("the embedded cloud service cannot start: {0}", why);
+              return {};
+            }
+            return fmt::format("http://127.0.0.1:{}", server->Port());
+          }).share();
+  return e.url;
+#else
+  Debug::LogError("this build has no embedded cloud service; set cloud_url");
+  return Ready({});
+#endif
 }
 
 std::string AssetsDirFor(const Options& options) {
@@ -158,6 +222,7 @@ std::string AssetsDirFor(const Options& options) {
 
 std::string PrepareRun(const Options& options) {
   RegisterAll();
+  g_options = options;
   if (options.platform != "device" && options.platform != "host")
     return fmt::format("unknown platform \"{}\": use device or host", options.platform);
   engine::LogLevel level = engine::LogLevel::Info;
@@ -192,6 +257,16 @@ std::string PrepareRun(const Options& options) {
   else
     engine::Random::SeedFromClock();
 
+  if (options.platform == "host") {
+    HostRunOptions host;
+    host.cloudUrl = HostCloudUrl(data, host.serviceKey);
+    host.accountFile = options.hostAccount;
+    host.invite = options.invite;
+    UseHost(host);
+  } else {
+    UseNoHost();
+  }
+
   if (PlayerPrefs::isOpen()) PlayerPrefs::Close();
   std::string error;
   if (!PlayerPrefs::Open(data, &error))
@@ -215,6 +290,7 @@ std::string LoadGame() {
     Debug::LogWarning("Scenes/Main has no GameManager; one is made for the run");
     GameManager::instance();
   }
+  if (g_options.cloudTest && engine::Application::platform() == "host") OpenCloudTestPanel();
   auto* keeper = engine::GameObject::Create("(run)");
   keeper->AddComponent<StoreKeeper>();
   engine::Engine::MarkDirty();

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -25,7 +26,18 @@ struct Options {
   std::string platform = "device"; // "device" or "host"
   std::string logLevel;            // debug, info, warning, error, off; empty: info
   int width = 540, height = 960;   // headless frame in pixels
+  // The host flavour: the host account's file (empty: $XDG_CONFIG_HOME/blessing-host/account.json), an
+  // invite code to take, and the cloud functions' test panel.
+  std::string hostAccount;
+  std::string invite;
+  bool cloudTest = false;
 };
+
+// The cloud service the host flavour talks to: the setting cloud_url, else a service started in this
+// process on a free loopback port with its SQLite file in the data directory. The embedded service starts
+// beside the game's own start-up; its address is there once it listens (empty when it cannot start).
+// `key` names the service, so that runs on the same one keep their host.
+std::shared_future<std::string> HostCloudUrl(const std::string& dataDir, std::string& key);
 
 // Registers every component type, designer-bindable method, game hook and driver command of the game.
 // Runs once per process; later calls do nothing.

@@ -2,6 +2,7 @@
 
 #include "engine/Application.h"
 #include "engine/Audio.h"
+#include "engine/Clipboard.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
@@ -33,6 +34,7 @@ WindowFront::WindowFront() = default;
 WindowFront::~WindowFront() {
   SavePlacement();
   AudioDevice::Install(nullptr);
+  Clipboard::SetSystem(nullptr, nullptr);
   renderer_.reset();
   if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -84,6 +86,13 @@ bool WindowFront::Init(const std::string& title, int width, int height) {
   SDL_StopTextInput(); // only while an input field has the keyboard
   Application::SetScreenSize(renderer_->outputSize());
   if (auto audio = OpenMixerAudio()) AudioDevice::Install(std::move(audio));
+  Clipboard::SetSystem([](const std::string& t) { SDL_SetClipboardText(t.c_str()); },
+                       [] {
+                         char* t = SDL_GetClipboardText();
+                         std::string s = t ? t : "";
+                         SDL_free(t);
+                         return s;
+                       });
   Engine::MarkDirty();
   return true;
 }

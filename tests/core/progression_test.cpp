@@ -231,7 +231,7 @@ TEST_F(Progression, StartUpHooksAndPanels) {
   EXPECT_TRUE(gm->IsWebGL());
   gm->startGame();
   EXPECT_EQ(login, 1) << "no device login on the host";
-  EXPECT_EQ(ads, 3);
+  EXPECT_EQ(ads, 2) << "the host plays its own videos";
   engine::Application::SetPlatform("device");
   EXPECT_FALSE(gm->IsWebGL());
 }

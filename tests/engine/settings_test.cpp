@@ -86,7 +86,7 @@ TEST(BuildSettings, SaveKeysAreSixteenLowercaseLetters) {
     for (char c : *v) EXPECT_TRUE(c >= 'a' && c <= 'z') << name;
   }
   EXPECT_NE(Settings::Get("key1"), Settings::Get("key2"));
-  EXPECT_EQ(Settings::Get("cloud_url", ""), "http://127.0.0.1:8787");
+  EXPECT_EQ(Settings::Get("cloud_url", "unset"), ""); // empty: the host flavour runs its own service
   Resources::SetRoot(old);
   Settings::Clear();
 }

@@ -1,0 +1,169 @@
+// The cloud service under wrk on loopback, each figure against a baseline of the same run:
+// getUserData against a minimal libmicrohttpd server answering 1 KiB, setUserData on SQLite against raw
+// SQLite upserts of the same record from one thread, and resident memory with 10,000 idle keep-alive
+// connections. Bounded: a few seconds per wrk run.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+
+#include <chrono>
+
+#include "CloudBench.h"
+#include "cloud/CloudServer.h"
+
+using namespace cloudbench;
+
+namespace {
+
+constexpr unsigned kThreads = 4;  // wrk's threads, one token each
+constexpr int kConnections = 64, kSeconds = 5;
+
+double RawSqliteUpsertsPerSecond(const fs::path& file, const std::string& record) {
+  sqlite3* db = nullptr;
+  sqlite3_open(file.c_str(), &db);
+  sqlite3_exec(db,
+               "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+               "CREATE TABLE records (account_id BIGINT PRIMARY KEY, version BIGINT NOT NULL, data TEXT NOT NULL,"
+               " updated_at BIGINT NOT NULL)",
+               nullptr, nullptr, nullptr);
+  sqlite3_stmt* s = nullptr;
+  sqlite3_prepare_v2(db,
+                     "INSERT INTO records (account_id, version, data, updated_at) VALUES (?1, 1, ?2, ?3)"
+                     " ON CONFLICT (account_id) DO UPDATE SET version = records.version + 1, data = excluded.data,"
+                     " updated_at = excluded.updated_at",
+                     -1, &s, nullptr);
+  auto start = std::chrono::steady_clock::now();
+  long n = 0;
+  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(kSeconds)) {
+    sqlite3_bind_int64(s, 1, n % 4);
+    sqlite3_bind_text(s, 2, record.data(), static_cast<int>(record.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(s, 3, n);
+    if (sqlite3_step(s) != SQLITE_DONE) break;
+    sqlite3_reset(s);
+    ++n;
+  }
+  double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+  return static_cast<double>(n) / secs;
+}
+
+long RssKb(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+// The program as its own process with 10,000 keep-alive connections that each made one request.
+void IdleConnectionsMemory(const fs::path& dir) {
+  rlimit lim{};
+  getrlimit(RLIMIT_NOFILE, &lim);
+  lim.rlim_cur = lim.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &lim);
+  constexpr int kIdle = 10000;
+  if (lim.rlim_cur < kIdle + 100) {
+    std::printf("idle connections: skipped, only %ld descriptors\n", static_cast<long>(lim.rlim_cur));
+    return;
+  }
+  int port = 20000 + getpid() % 10000;
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::string listen = "127.0.0.1:" + std::to_string(port), data = dir.string();
+    execl(BLESSING_CLOUD_PROGRAM, BLESSING_CLOUD_PROGRAM, "--listen", listen.c_str(), "--data-dir", data.c_str(),
+          "--assets", BLESSING_ASSETS_DIR, "--max-per-address", "0", "--threads", "4", "--log-level", "warning",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  long before = RssKb(pid);
+  std::vector<int> fds;
+  const std::string req = "GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  for (int i = 0; i < kIdle; ++i) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+      close(fd);
+      break;
+    }
+    send(fd, req.data(), req.size(), MSG_NOSIGNAL);
+    char buf[512];
+    recv(fd, buf, sizeof buf, 0);
+    fds.push_back(fd);
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  long after = RssKb(pid);
+  std::printf("idle keep-alive connections held                           %12zu\n", fds.size());
+  Print("resident memory of the service before them", static_cast<double>(before) / 1024, "MB");
+  Print("resident memory with them", static_cast<double>(after) / 1024, "MB");
+  Ratio("resident memory with 10,000 idle connections (MB)", static_cast<double>(after) / 1024, 200, false);
+  for (int fd : fds) close(fd);
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+}
+
+}  // namespace
+
+int main() {
+  signal(SIGPIPE, SIG_IGN);
+  fs::path dir = fs::temp_directory_path() / ("cloud-bench-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  std::string record = Record(7);
+  {
+    MinimalServer baseline(std::max(1u, std::thread::hardware_concurrency()));
+    std::string baseUrl = "http://127.0.0.1:" + std::to_string(baseline.Port()) + "/";
+    cloud::ServerOptions o;
+    o.listen = "127.0.0.1:0";
+    o.dataDir = dir.string();
+    o.assetsDir = BLESSING_ASSETS_DIR;
+    o.threads = 0;  // the default: one per core
+    o.perAddressConnections = 0;
+    o.requestsPerMinute = 1000000000;  // counted as always, never reached by the load
+    cloud::Server server(o);
+    std::string error;
+    if (!server.Start(error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 1;
+    }
+    std::vector<std::string> tokens;
+    for (unsigned i = 0; i < kThreads; ++i) {
+      tokens.push_back(NewToken(server.Port()));
+      Curl(server.Port(), "POST", "/v1/functions/setUserData", record, tokens.back());
+    }
+    std::string base_url = "http://127.0.0.1:" + std::to_string(server.Port());
+    // The machine is shared: the two are measured in turn, three times, and the medians compared.
+    std::vector<WrkResult> bases, gets;
+    for (int i = 0; i < 3; ++i) {
+      bases.push_back(Wrk(baseUrl, Script("GET", "", {}), kConnections, kThreads, kSeconds));
+      gets.push_back(Wrk(base_url + "/v1/functions/getUserData", Script("POST", R"({"content":"haha"})", tokens),
+                         kConnections, kThreads, kSeconds));
+    }
+    WrkResult base = Median(bases), get = Median(gets);
+    std::printf("getUserData, %d keep-alive connections, server threads one per core (%u), wrk -t%u, 3 x %d s each\n",
+                kConnections, std::thread::hardware_concurrency(), kThreads, kSeconds);
+    Print("baseline 1 KiB server: requests/s", base.rps, "");
+    Print("baseline 1 KiB server: p99 latency", base.p99Ms, "ms");
+    Print("getUserData: requests/s", get.rps, "");
+    Print("getUserData: p99 latency", get.p99Ms, "ms");
+    Ratio("getUserData requests/s / baseline", get.rps / base.rps, 0.5, true);
+    Ratio("getUserData p99 / baseline p99", get.p99Ms / base.p99Ms, 2, false);
+
+    double raw = RawSqliteUpsertsPerSecond(dir / "raw.db", record);
+    WrkResult set = Wrk(base_url + "/v1/functions/setUserData", Script("POST", record, tokens), kConnections,
+                        kThreads, kSeconds);
+    std::printf("\nsetUserData on SQLite (WAL, synchronous NORMAL), %d connections\n", kConnections);
+    Print("raw SQLite upserts from one thread: per second", raw, "");
+    Print("setUserData: requests/s", set.rps, "");
+    Print("setUserData: p99 latency", set.p99Ms, "ms");
+    Ratio("setUserData requests/s / raw upserts", set.rps / raw, 0.5, true);
+  }
+  std::printf("\n");
+  IdleConnectionsMemory(dir);
+  fs::remove_all(dir);
+  return 0;
+}

@@ -1,0 +1,86 @@
+#include "cloud/CloudServer.h"
+
+#include <spdlog/spdlog.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "cloud/Catalog.h"
+#include "cloud/HttpServer.h"
+#include "cloud/Metrics.h"
+#include "cloud/Service.h"
+#include "cloud/Storage.h"
+
+namespace cloud {
+
+struct Server::Impl {
+  Catalog catalog;
+  std::unique_ptr<Storage> storage;
+  Metrics metrics;
+  std::unique_ptr<Service> service;
+  std::unique_ptr<HttpServer> http;
+};
+
+std::string DatabaseAddress(const ServerOptions& options) {
+  if (!options.database.empty()) return options.database;
+  return "sqlite:" + (std::filesystem::path(options.dataDir) / "cloud.db").string();
+}
+
+Server::Server(ServerOptions options) : options_(std::move(options)) {}
+
+Server::~Server() { Stop(); }
+
+bool Server::Start(std::string& error) {
+  if (impl_) return true;
+  unsigned threads = options_.threads ? options_.threads : std::max(1u, std::thread::hardware_concurrency());
+  auto impl = std::make_unique<Impl>();
+  try {
+    impl->catalog = Catalog::Load(options_.assetsDir);
+    std::string db = DatabaseAddress(options_);
+    if (db.rfind("sqlite:", 0) == 0) {
+      std::filesystem::path file = db.substr(7);
+      if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
+    }
+    // One connection per serving thread, and a spare for the operator's tools.
+    impl->storage = OpenStorage(db, threads + 1);
+  } catch (const std::exception& e) {
+    error = e.what();
+    return false;
+  }
+  ServiceLimits sl;
+  sl.requestsPerMinute = options_.requestsPerMinute;
+  impl->service = std::make_unique<Service>(*impl->storage, impl->catalog, impl->metrics, sl);
+  HttpLimits hl;
+  hl.maxConnections = options_.maxConnections;
+  hl.perAddressConnections = options_.perAddressConnections;
+  hl.requestSeconds = options_.requestSeconds;
+  hl.idleSeconds = options_.idleSeconds;
+  Service* service = impl->service.get();
+  // Only a single-writer database gains from many writes waiting together: there the writes go to other
+  // threads (record writes to the committing thread) while their connections wait suspended. On
+  // PostgreSQL the serving threads wait for their own commits.
+  bool single = DatabaseAddress(options_).rfind("sqlite:", 0) == 0;
+  HttpServer::Blocking blocking;
+  if (single) blocking = &Service::Writes;
+  impl->http = std::make_unique<HttpServer>([service](const HttpRequest& r) { return service->Handle(r); },
+                                            blocking, hl, impl->metrics);
+  if (single) {
+    impl->http->Defer(&Service::Deferred, [service](const HttpRequest& r, std::function<void(HttpResponse)> done) {
+      service->HandleDeferred(r, std::move(done));
+    });
+  }
+  if (!impl->http->Start(options_.listen, threads, error)) return false;
+  spdlog::info("blessing-cloud listening on port {} with {} threads", impl->http->Port(), threads);
+  impl_ = std::move(impl);
+  return true;
+}
+
+std::uint16_t Server::Port() const { return impl_ ? impl_->http->Port() : 0; }
+
+void Server::Stop() {
+  if (!impl_) return;
+  impl_->http->Stop();
+  impl_.reset();
+}
+
+}  // namespace cloud

@@ -1,0 +1,44 @@
+#pragma once
+// The cloud service as one object: storage, routes and the HTTP listener. The program blessing-cloud runs
+// one; the host flavour of the game can run one inside its own process.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace cloud {
+
+struct ServerOptions {
+  std::string listen = "127.0.0.1:8790";  // host:port; port 0 picks a free port
+  std::string database;                   // "sqlite:PATH" or "postgresql://..."; empty: SQLite file cloud.db under dataDir
+  std::string dataDir = ".";
+  unsigned threads = 0;                   // 0: one per core
+  std::string assetsDir;                  // where the province table and pictures are found; empty: default lookup
+
+  // Guards; the defaults are the service's published limits.
+  unsigned maxConnections = 10000;
+  unsigned perAddressConnections = 1000;  // 0: no limit per client address
+  unsigned requestSeconds = 10;
+  unsigned idleSeconds = 30;
+  long long requestsPerMinute = 600;      // per account; 0: no limit
+};
+
+class Server {
+ public:
+  explicit Server(ServerOptions options);
+  ~Server();  // stops
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+  bool Start(std::string& error);  // opens the database (migrations), binds, serves
+  std::uint16_t Port() const;      // the bound port (after Start)
+  void Stop();
+
+ private:
+  struct Impl;
+  ServerOptions options_;
+  std::unique_ptr<Impl> impl_;
+};
+
+// The database option as a storage address: empty means the SQLite file cloud.db under dataDir.
+std::string DatabaseAddress(const ServerOptions& options);
+
+}  // namespace cloud

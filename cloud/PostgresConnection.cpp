@@ -1,0 +1,169 @@
+#include <libpq-fe.h>
+
+#include <array>
+#include <cstring>
+#include <optional>
+
+#include "cloud/Sql.h"
+
+namespace cloud {
+namespace {
+
+struct ResultGuard {
+  PGresult* r;
+  ~ResultGuard() { PQclear(r); }
+};
+
+class PostgresConnection final : public SqlConnection {
+ public:
+  explicit PostgresConnection(const std::string& url) : conn_(PQconnectdb(url.c_str())) {
+    if (PQstatus(conn_) != CONNECTION_OK) {
+      // libpq's message names host and port, never the password.
+      std::string msg = conn_ ? PQerrorMessage(conn_) : "out of memory";
+      PQfinish(conn_);
+      conn_ = nullptr;
+      throw SqlError(SqlError::Kind::Broken, "cannot connect to PostgreSQL: " + msg);
+    }
+    // Statements outside a write transaction (the request counts) need not wait for the disk; every
+    // write transaction does (Begin), so a record is on disk before its answer.
+    Execute("SET client_min_messages = warning; SET synchronous_commit = off");
+  }
+  ~PostgresConnection() override { PQfinish(conn_); }
+
+  void Execute(const std::string& script) override {
+    ResultGuard res{PQexec(conn_, script.c_str())};
+    Check(res.r, PGRES_COMMAND_OK);
+  }
+
+  SqlRows Query(Stmt id, std::span<const SqlParam> params) override {
+    Params p(params);
+    ResultGuard res{PQexecPrepared(conn_, Prepared(id).c_str(), p.Count(), p.values.data(), p.lengths.data(),
+                                   nullptr, 0)};
+    return Rows(res.r);
+  }
+
+  // BEGIN, the steps and COMMIT in libpq's pipeline: one exchange with the server.
+  std::vector<SqlRows> WriteAll(const std::vector<Step>& steps) override {
+    std::vector<std::string> names;
+    for (const auto& s : steps) names.push_back(Prepared(s.id));
+    if (PQenterPipelineMode(conn_) != 1) return SqlConnection::WriteAll(steps);
+    auto plain = [&](const char* sql) { return PQsendQueryParams(conn_, sql, 0, nullptr, nullptr, nullptr, nullptr, 0); };
+    bool sent = plain("BEGIN") && plain("SET LOCAL synchronous_commit = on");
+    for (std::size_t i = 0; sent && i < steps.size(); ++i) {
+      Params p(steps[i].params);
+      sent = PQsendQueryPrepared(conn_, names[i].c_str(), p.Count(), p.values.data(), p.lengths.data(), nullptr, 0);
+    }
+    sent = sent && plain("COMMIT") && PQpipelineSync(conn_);
+    std::vector<SqlRows> out;
+    std::optional<SqlError> failure;
+    if (!sent) failure = SqlError(SqlError::Kind::Broken, std::string("PostgreSQL: ") + PQerrorMessage(conn_));
+    // Results: one per query (each followed by a null), then the sync.
+    std::size_t queries = steps.size() + 3;
+    for (std::size_t q = 0, nulls = 0; sent;) {
+      PGresult* r = PQgetResult(conn_);
+      if (!r) {
+        if (++nulls > queries + 2) break;
+        continue;
+      }
+      ResultGuard guard{r};
+      ExecStatusType st = PQresultStatus(r);
+      if (st == PGRES_PIPELINE_SYNC) break;
+      ++q;
+      if (failure || st == PGRES_PIPELINE_ABORTED) continue;
+      try {
+        if (q >= 3 && q < queries) out.push_back(Rows(r));
+        else Check(r, PGRES_COMMAND_OK);
+      } catch (const SqlError& e) {
+        failure = e;
+      }
+    }
+    PQexitPipelineMode(conn_);
+    if (failure) {
+      Rollback();
+      throw *failure;
+    }
+    return out;
+  }
+
+ private:
+  struct Params {
+    explicit Params(std::span<const SqlParam> params) {
+      for (const auto& p : params) {
+        if (auto* n = std::get_if<std::int64_t>(&p)) texts.push_back(std::to_string(*n));
+        else texts.push_back(std::get<std::string>(p));
+      }
+      for (const auto& t : texts) {
+        values.push_back(t.c_str());
+        lengths.push_back(static_cast<int>(t.size()));
+      }
+    }
+    int Count() const { return static_cast<int>(values.size()); }
+    std::vector<std::string> texts;
+    std::vector<const char*> values;
+    std::vector<int> lengths;
+  };
+
+  std::string Prepared(Stmt id) {
+    auto index = static_cast<std::size_t>(id);
+    std::string name = "s" + std::to_string(index);
+    if (!prepared_[index]) {
+      ResultGuard res{PQprepare(conn_, name.c_str(), StatementText(id), 0, nullptr)};
+      Check(res.r, PGRES_COMMAND_OK);
+      prepared_[index] = true;
+    }
+    return name;
+  }
+
+  SqlRows Rows(PGresult* res) {
+    if (PQresultStatus(res) != PGRES_TUPLES_OK) Check(res, PGRES_COMMAND_OK);
+    SqlRows rows;
+    int nrows = PQntuples(res), ncols = PQnfields(res);
+    rows.reserve(static_cast<std::size_t>(nrows));
+    for (int r = 0; r < nrows; ++r) {
+      SqlRow row(static_cast<std::size_t>(ncols));
+      for (int c = 0; c < ncols; ++c) {
+        if (PQgetisnull(res, r, c)) continue;
+        row[static_cast<std::size_t>(c)] =
+            std::string(PQgetvalue(res, r, c), static_cast<std::size_t>(PQgetlength(res, r, c)));
+      }
+      rows.push_back(std::move(row));
+    }
+    return rows;
+  }
+
+  void Begin(bool write) override { Execute(write ? "BEGIN; SET LOCAL synchronous_commit = on" : "BEGIN"); }
+  void Commit() override { Execute("COMMIT"); }
+  void Rollback() noexcept override {
+    if (conn_ && PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) != PQTRANS_IDLE)
+      PQclear(PQexec(conn_, "ROLLBACK"));
+  }
+  bool Healthy() const override { return conn_ && PQstatus(conn_) == CONNECTION_OK; }
+
+ private:
+  void Check(PGresult* res, ExecStatusType want) {
+    ExecStatusType st = PQresultStatus(res);
+    if (st == want) return;
+    if (PQstatus(conn_) != CONNECTION_OK)
+      throw SqlError(SqlError::Kind::Broken, std::string("PostgreSQL connection lost: ") + PQerrorMessage(conn_));
+    const char* state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+    // The primary message only: the detail lines may quote stored values.
+    const char* primary = PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY);
+    std::string msg = std::string("PostgreSQL: ") + (primary ? primary : "error") + " (" + (state ? state : "") + ")";
+    if (state && std::strcmp(state, "23505") == 0) throw SqlError(SqlError::Kind::UniqueViolation, msg);
+    // Serialization failures and deadlocks: the transaction may simply be run again.
+    if (state && (std::strcmp(state, "40001") == 0 || std::strcmp(state, "40P01") == 0))
+      throw SqlError(SqlError::Kind::Retry, msg);
+    throw SqlError(SqlError::Kind::Other, msg);
+  }
+
+  PGconn* conn_;
+  std::array<bool, static_cast<std::size_t>(Stmt::Count)> prepared_{};
+};
+
+}  // namespace
+
+std::unique_ptr<SqlConnection> OpenPostgres(const std::string& url) {
+  return std::make_unique<PostgresConnection>(url);
+}
+
+}  // namespace cloud

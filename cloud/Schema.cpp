@@ -1,0 +1,114 @@
+#include "cloud/Schema.h"
+
+#include "cloud/Sql.h"
+
+namespace cloud {
+
+// Plain SQL that SQLite and PostgreSQL both accept: ids and times are BIGINT chosen by the service (no
+// dialect-specific sequences), upserts use ON CONFLICT ... DO UPDATE with excluded.
+const char* const kMigrationTable =
+    "CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, applied_at BIGINT NOT NULL)";
+
+const std::vector<Migration>& Migrations() {
+  static const std::vector<Migration> list = {
+      {1,
+       "CREATE TABLE accounts ("
+       " id BIGINT PRIMARY KEY, token_hash TEXT NOT NULL UNIQUE, nickname TEXT NOT NULL, avatar TEXT NOT NULL,"
+       " invite_code TEXT NOT NULL UNIQUE, area TEXT NOT NULL, created_at BIGINT NOT NULL);"
+       "CREATE TABLE records ("
+       " account_id BIGINT PRIMARY KEY, version BIGINT NOT NULL, data TEXT NOT NULL, updated_at BIGINT NOT NULL);"
+       "CREATE TABLE record_history ("
+       " account_id BIGINT NOT NULL, version BIGINT NOT NULL, data TEXT NOT NULL, saved_at BIGINT NOT NULL,"
+       " PRIMARY KEY (account_id, version));"
+       "CREATE TABLE cloud_values ("
+       " account_id BIGINT NOT NULL, name TEXT NOT NULL, value TEXT NOT NULL, PRIMARY KEY (account_id, name));"
+       "CREATE TABLE friends ("
+       " account_id BIGINT NOT NULL, friend_id BIGINT NOT NULL, PRIMARY KEY (account_id, friend_id));"
+       "CREATE TABLE province_scores ("
+       " area TEXT PRIMARY KEY, players BIGINT NOT NULL, score BIGINT NOT NULL);"
+       "CREATE TABLE rate_limits ("
+       " account_id BIGINT PRIMARY KEY, window_start BIGINT NOT NULL, hits BIGINT NOT NULL);"},
+  };
+  return list;
+}
+
+std::vector<SqlRows> SqlConnection::WriteAll(const std::vector<Step>& steps) {
+  std::vector<SqlRows> out;
+  Begin(true);
+  try {
+    for (const auto& s : steps) out.push_back(Query(s.id, s.params));
+    Commit();
+  } catch (...) {
+    Rollback();
+    throw;
+  }
+  return out;
+}
+
+const char* StatementText(Stmt id) {
+  switch (id) {
+    case Stmt::AccountInsert:
+      return "INSERT INTO accounts (id, token_hash, nickname, avatar, invite_code, area, created_at)"
+             " VALUES ($1, $2, $3, $4, $5, '', $6)";
+    case Stmt::AccountByToken:
+      return "SELECT id, nickname, avatar, invite_code FROM accounts WHERE token_hash = $1";
+    case Stmt::AccountByInvite:
+      return "SELECT id, nickname, avatar, invite_code FROM accounts WHERE invite_code = $1";
+    case Stmt::AccountLock:
+      // Takes the account's row lock (PostgreSQL) so that area and score changes of one player line up.
+      return "UPDATE accounts SET area = area WHERE id = $1 RETURNING area";
+    case Stmt::AccountSetArea:
+      return "UPDATE accounts SET area = $2 WHERE id = $1";
+    case Stmt::RecordUpsert:
+      return "INSERT INTO records (account_id, version, data, updated_at) VALUES ($1, 1, $2, $3)"
+             " ON CONFLICT (account_id) DO UPDATE SET version = records.version + 1, data = excluded.data,"
+             " updated_at = excluded.updated_at RETURNING version";
+    case Stmt::RecordGet:
+      return "SELECT data, version FROM records WHERE account_id = $1";
+    // The two follow RecordUpsert in its transaction and read the version it wrote, so the three can be
+    // sent at once. Old versions go every 8th write (the history answers the newest 20).
+    case Stmt::HistoryInsert:
+      return "INSERT INTO record_history (account_id, version, data, saved_at)"
+             " SELECT account_id, version, data, updated_at FROM records WHERE account_id = $1";
+    case Stmt::HistoryPrune:
+      return "DELETE FROM record_history WHERE account_id = $1 AND"
+             " (SELECT version FROM records WHERE account_id = $1) % 8 = 0 AND"
+             " version <= (SELECT version FROM records WHERE account_id = $1) - 20";
+    case Stmt::HistoryList:
+      return "SELECT version, saved_at, data FROM record_history WHERE account_id = $1 ORDER BY version DESC"
+             " LIMIT 20";
+    case Stmt::HistoryGet:
+      return "SELECT data FROM record_history WHERE account_id = $1 AND version = $2";
+    case Stmt::ValueGet:
+      return "SELECT value FROM cloud_values WHERE account_id = $1 AND name = $2";
+    case Stmt::ValueUpsert:
+      return "INSERT INTO cloud_values (account_id, name, value) VALUES ($1, $2, $3)"
+             " ON CONFLICT (account_id, name) DO UPDATE SET value = excluded.value";
+    case Stmt::ProvinceAdd:
+      return "INSERT INTO province_scores (area, players, score) VALUES ($1, $2, $3)"
+             " ON CONFLICT (area) DO UPDATE SET players = province_scores.players + excluded.players,"
+             " score = province_scores.score + excluded.score";
+    case Stmt::RankList:
+      return "SELECT area, score FROM province_scores WHERE players > 0 ORDER BY score DESC, area";
+    case Stmt::FriendAdd:
+      return "INSERT INTO friends (account_id, friend_id) VALUES ($1, $2) ON CONFLICT DO NOTHING";
+    case Stmt::FriendsRanking:
+      return "SELECT a.id, a.nickname, a.avatar, v.value FROM accounts a"
+             " LEFT JOIN cloud_values v ON v.account_id = a.id AND v.name = $2"
+             " WHERE a.id = $1 OR a.id IN (SELECT friend_id FROM friends WHERE account_id = $1)";
+    case Stmt::RateHit:
+      return "INSERT INTO rate_limits (account_id, window_start, hits) VALUES ($1, $2, 1)"
+             " ON CONFLICT (account_id) DO UPDATE SET hits = CASE WHEN rate_limits.window_start ="
+             " excluded.window_start THEN rate_limits.hits + 1 ELSE 1 END, window_start = excluded.window_start"
+             " RETURNING hits";
+    case Stmt::MigrationList:
+      return "SELECT version FROM schema_migrations ORDER BY version";
+    case Stmt::MigrationRecord:
+      return "INSERT INTO schema_migrations (version, applied_at) VALUES ($1, $2)";
+    case Stmt::Count:
+      break;
+  }
+  return "";
+}
+
+}  // namespace cloud

@@ -1,0 +1,81 @@
+#pragma once
+// The one SQL dialect both databases speak: the same schema and statements, positional text parameters
+// ($1, $2 ...) and text results. A connection is used by one thread at a time (see ConnectionPool).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace cloud {
+
+using SqlParam = std::variant<std::int64_t, std::string>;
+using SqlValue = std::optional<std::string>;  // NULL is nullopt
+using SqlRow = std::vector<SqlValue>;
+using SqlRows = std::vector<SqlRow>;
+
+class SqlError : public std::runtime_error {
+ public:
+  enum class Kind { Other, UniqueViolation, Retry, Broken };
+  SqlError(Kind kind, const std::string& what) : std::runtime_error(what), kind_(kind) {}
+  Kind kind() const { return kind_; }
+
+ private:
+  Kind kind_;
+};
+
+// Every statement the service runs, by number; the texts are in Schema.cpp.
+enum class Stmt : int {
+  AccountInsert,
+  AccountByToken,
+  AccountByInvite,
+  AccountLock,
+  AccountSetArea,
+  RecordUpsert,
+  RecordGet,
+  HistoryInsert,
+  HistoryPrune,
+  HistoryList,
+  HistoryGet,
+  ValueGet,
+  ValueUpsert,
+  ProvinceAdd,
+  RankList,
+  FriendAdd,
+  FriendsRanking,
+  RateHit,
+  MigrationList,
+  MigrationRecord,
+  Count
+};
+const char* StatementText(Stmt id);
+
+class SqlConnection {
+ public:
+  virtual ~SqlConnection() = default;
+  // A script of statements without parameters (migrations).
+  virtual void Execute(const std::string& script) = 0;
+  virtual SqlRows Query(Stmt id, std::span<const SqlParam> params) = 0;
+  // A write transaction of several statements, sent at once where the database allows (PostgreSQL's
+  // pipeline); answers the rows of each statement. The statements may not depend on each other's answers.
+  struct Step {
+    Stmt id;
+    std::vector<SqlParam> params;
+  };
+  virtual std::vector<SqlRows> WriteAll(const std::vector<Step>& steps);
+  // write: the transaction will write (SQLite takes the write lock at once, so it never has to upgrade).
+  virtual void Begin(bool write) = 0;
+  virtual void Commit() = 0;
+  virtual void Rollback() noexcept = 0;
+  // False once the connection is lost; the pool then replaces it.
+  virtual bool Healthy() const = 0;
+};
+
+std::unique_ptr<SqlConnection> OpenSqlite(const std::string& path);
+std::unique_ptr<SqlConnection> OpenPostgres(const std::string& url);
+
+}  // namespace cloud

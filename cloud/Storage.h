@@ -1,0 +1,87 @@
+#pragma once
+// What the service keeps: accounts, the players' records with their history, cloud values, friends and the
+// province sums. One interface, one implementation over SQL (SqlStorage) for SQLite and PostgreSQL.
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace cloud {
+
+struct Account {
+  std::int64_t id = 0;
+  std::string nickname;
+  std::string avatar;  // picture id under /v1/avatars/
+  std::string inviteCode;
+};
+
+struct NewAccount {
+  std::string tokenHash;
+  std::string nickname;
+  std::string avatar;
+};
+
+struct RecordVersion {
+  std::int64_t version = 0;
+  std::int64_t savedAtMs = 0;
+  std::string data;
+};
+
+struct ProvinceScore {
+  std::string area;
+  std::int64_t score = 0;
+};
+
+struct FriendEntry {
+  std::int64_t id = 0;
+  std::string nickname;
+  std::string avatar;
+  std::string value;  // empty when the player has none
+};
+
+class Storage {
+ public:
+  virtual ~Storage() = default;
+  // Makes the account with a fresh unique invite code.
+  virtual Account CreateAccount(const NewAccount& account) = 0;
+  virtual std::optional<Account> AccountByTokenHash(const std::string& tokenHash) = 0;
+  virtual std::optional<Account> AccountByInvite(const std::string& inviteCode) = 0;
+
+  // Stores the record as a new version (the last 20 are kept); returns its version number.
+  virtual std::int64_t PutRecord(std::int64_t account, const std::string& data) = 0;
+  // The same, answered through done (with the error, or null once the record is committed), perhaps on
+  // another thread and after the call returns.
+  virtual void PutRecordAsync(std::int64_t account, std::string data, std::function<void(std::exception_ptr)> done) {
+    try {
+      PutRecord(account, data);
+    } catch (...) {
+      done(std::current_exception());
+      return;
+    }
+    done(nullptr);
+  }
+  virtual std::optional<std::string> GetRecord(std::int64_t account) = 0;
+  virtual std::vector<RecordVersion> History(std::int64_t account) = 0;
+  // Stores the data of an earlier version as the newest one; false when that version is not kept.
+  virtual bool RestoreVersion(std::int64_t account, std::int64_t version) = 0;
+
+  // The player's province; the sums of the old and new province follow at once.
+  virtual void SetArea(std::int64_t account, const std::string& area) = 0;
+  virtual std::vector<ProvinceScore> Rank() = 0;
+  virtual void SetValues(std::int64_t account, const std::vector<std::pair<std::string, std::string>>& kv) = 0;
+
+  virtual void AddFriends(std::int64_t a, std::int64_t b) = 0;
+  virtual std::vector<FriendEntry> FriendsWithValue(std::int64_t account, const std::string& key) = 0;
+
+  // Counts one request of the account in the minute starting at windowStart; answers the count so far.
+  virtual std::int64_t CountRequest(std::int64_t account, std::int64_t windowStart) = 0;
+};
+
+// "sqlite:PATH" or "postgresql://..." (also "postgres://"). poolSize: connections kept open.
+std::unique_ptr<Storage> OpenStorage(const std::string& database, unsigned poolSize);
+
+}  // namespace cloud

@@ -1,0 +1,143 @@
+#include "online/HostServices.h"
+
+#include "core/GameManager.h"
+#include "engine/Log.h"
+#include "engine/MainThread.h"
+#include "engine/Singleton.h"
+#include "engine/headless/ScriptDriver.h"
+#include "online/host/HttpWorker.h"
+#include "online/host/LocalHost.h"
+#include "online/WXCloudTest.h"
+#include "ui/Inputs.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+void (*g_runFrame)() = nullptr;
+
+// The input fields' keyboard in the host flavour: the host's, its events handed to the fields.
+class HostKeyboardBridge final : public HostKeyboard {
+public:
+  void ShowKeyboard(const std::string& defaultValue, int maxLength, bool multiple,
+                    const std::string& confirmType) override {
+    host::HostPlatform* h = host::Current();
+    if (!h) return;
+    if (!wired_) {
+      wired_ = true;
+      h->OnKeyboardInput([this](const std::string& t) { onInput.Invoke(t); });
+      h->OnKeyboardConfirm([this](const std::string& t) { onConfirm.Invoke(t); });
+      h->OnKeyboardComplete([this](const std::string& t) { onComplete.Invoke(t); });
+    }
+    h->ShowKeyboard(defaultValue, maxLength, multiple, confirmType);
+  }
+  void HideKeyboard() override {
+    if (host::HostPlatform* h = host::Current()) h->HideKeyboard();
+  }
+  static HostKeyboardBridge& Get() {
+    static HostKeyboardBridge bridge;
+    return bridge;
+  }
+  static void NewRun() { Get().wired_ = false; } // the host dropped the last run's handlers
+
+private:
+  bool wired_ = false;
+};
+
+host::LocalHost* Local(std::string& error, const char* command) {
+  host::LocalHost* h = host::CurrentLocalHost();
+  if (!h) error = std::string(command) + ": only the host flavour has a host (--platform host)";
+  return h;
+}
+
+std::string HostCommand(const std::vector<std::string>& args) {
+  std::string error;
+  const std::string usage = "host: expected hide, show, consent allow|deny, share confirm|cancel or "
+                            "video complete|skip|error";
+  if (args.empty()) return usage;
+  host::LocalHost* h = Local(error, "host");
+  if (!h) return error;
+  const std::string& what = args[0];
+  if (args.size() == 1 && what == "hide") {
+    h->Hide();
+    return {};
+  }
+  if (args.size() == 1 && what == "show") {
+    h->Show();
+    return {};
+  }
+  if (args.size() == 2 && what == "consent" && (args[1] == "allow" || args[1] == "deny")) {
+    h->AnswerConsent(args[1] == "allow");
+    return {};
+  }
+  if (args.size() == 2 && what == "share" && (args[1] == "confirm" || args[1] == "cancel")) {
+    h->AnswerShare(args[1] == "confirm");
+    return {};
+  }
+  if (args.size() == 2 && what == "video") {
+    if (args[1] == "complete") h->SetNextVideoMode(host::VideoMode::Complete);
+    else if (args[1] == "skip") h->SetNextVideoMode(host::VideoMode::Skip);
+    else if (args[1] == "error") h->SetNextVideoMode(host::VideoMode::Error);
+    else return usage;
+    return {};
+  }
+  return usage;
+}
+
+std::string CloudCommand(const std::vector<std::string>& args) {
+  std::string error;
+  if (args.size() != 1 || (args[0] != "down" && args[0] != "up" && args[0] != "wait"))
+    return "cloud: expected down, up or wait";
+  host::LocalHost* h = Local(error, "cloud");
+  if (!h) return error;
+  if (args[0] != "wait") {
+    h->SetCloudReachable(args[0] == "up");
+    return {};
+  }
+  // Frames run only when answers are there to hand out, so game time moves no further than they need.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (engine::MainThread::Busy() && std::chrono::steady_clock::now() < until) {
+    if (host::HttpWorker::Shared().inFlight() == 0 && g_runFrame) {
+      g_runFrame();
+      continue;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (engine::MainThread::Busy()) return "cloud wait: calls still unanswered after 10 s";
+  return {};
+}
+
+} // namespace
+
+void SetHostFrameRunner(void (*runFrame)()) { g_runFrame = runFrame; }
+
+void RegisterHostServices() {
+  engine::AddRunResetHook(&HostKeyboardBridge::NewRun);
+  Inputs::SetHostKeyboard(&HostKeyboardBridge::Get());
+  engine::ScriptDriver::RegisterCommand("host", HostCommand);
+  engine::ScriptDriver::RegisterCommand("cloud", CloudCommand);
+  RegisterCloudTest();
+}
+
+void UseHost(const HostRunOptions& options) {
+  GameManager::setUserCloudStorage = [] {
+    if (GameManager* gm = GameManager::instance()) gm->SetUserCloudStorage();
+  };
+  host::LocalHost* current = host::CurrentLocalHost();
+  const std::string account = options.accountFile.empty() ? host::HostAccount::DefaultPath() : options.accountFile;
+  if (current && current->serviceKey() == options.serviceKey && current->accountPath() == account &&
+      options.invite.empty())
+    return;
+  host::LocalHost::Options o;
+  o.cloudUrlLater = options.cloudUrl;
+  o.serviceKey = options.serviceKey;
+  o.accountFile = options.accountFile;
+  o.invite = options.invite;
+  host::Install(std::make_shared<host::LocalHost>(std::move(o)));
+}
+
+void UseNoHost() {
+  GameManager::setUserCloudStorage = nullptr;
+  host::Install(nullptr);
+}

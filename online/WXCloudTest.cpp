@@ -1,0 +1,122 @@
+#include "online/WXCloudTest.h"
+
+#include "core/GameUserData.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/Prefab.h"
+#include "engine/Settings.h"
+#include "engine/WidgetBuild.h"
+#include "engine/Widgets.h"
+#include "online/host/HostPlatform.h"
+
+#include <nlohmann/json.hpp>
+
+using engine::Debug;
+
+namespace {
+
+host::Callbacks LoggingCallbacks() {
+  host::Callbacks cb;
+  cb.success = [](const std::string& r) {
+    Debug::Log("success");
+    Debug::Log(r);
+  };
+  cb.fail = [](const std::string& m) {
+    Debug::Log("fail");
+    Debug::Log(m);
+  };
+  cb.complete = [](const std::string& r) {
+    Debug::Log("complete");
+    Debug::Log(r);
+  };
+  return cb;
+}
+
+} // namespace
+
+void WXCloudTest::Bind(engine::Binder& b) { b.Field("testJson", testJson); }
+
+void WXCloudTest::Start() {
+  host::HostPlatform* h = host::Current();
+  if (!h) {
+    Debug::LogWarning("WXCloudTest: 没有宿主, 云函数无法测试");
+    return;
+  }
+  h->CloudInit(engine::Settings::Get("cloud_env_id", ""), false);
+  h->OnHide([](const std::string&) { Debug::Log("onHide"); });
+  h->OnShow([](const std::string&) { Debug::Log("onHide"); });
+}
+
+void WXCloudTest::CallSetRank() {
+  Debug::Log("CallSetRank");
+  const std::string data = C{"haha"}.ToJson();
+  Debug::Log(data);
+  if (host::HostPlatform* h = host::Current()) h->CallFunction("setRank", data, LoggingCallbacks());
+}
+
+void WXCloudTest::CallSetUserData() {
+  Debug::Log("CallSetUserData");
+  GameUserData sample;
+  sample.BlessingCnt = "10";
+  sample.Level = "3";
+  sample.BlessingContents = "愿望：1";
+  const std::string data = sample.ToJson();
+  Debug::Log(data);
+  if (host::HostPlatform* h = host::Current()) h->CallFunction("setUserData", data, LoggingCallbacks());
+}
+
+void WXCloudTest::CallGetUserData() {
+  Debug::Log("CallGetUserData");
+  host::HostPlatform* h = host::Current();
+  if (!h) return;
+  host::Callbacks cb;
+  cb.success = [](const std::string& result) {
+    Debug::Log("success");
+    Debug::Log(result);
+    auto j = nlohmann::json::parse(result, nullptr, false);
+    if (!j.is_object() || !j.contains("data")) {
+      Debug::Log(" 数据库无数据");
+      return;
+    }
+    GameUserData record;
+    std::string bad;
+    if (!GameUserData::FromJson(j["data"], record, bad)) Debug::LogWarning("WXCloudTest: 记录的成员 {0} 有误", bad);
+  };
+  cb.fail = [](const std::string& m) {
+    Debug::Log("fail");
+    Debug::Log(m);
+  };
+  cb.complete = [](const std::string&) { Debug::Log("complete"); };
+  h->CallFunction("getUserData", C{"haha"}.ToJson(), std::move(cb));
+}
+
+void RegisterCloudTest() {
+  engine::ComponentRegistry::Register<WXCloudTest>("WXCloudTest");
+  engine::ComponentRegistry::RegisterMethod<WXCloudTest>("WXCloudTest.CallSetRank", &WXCloudTest::CallSetRank);
+  engine::ComponentRegistry::RegisterMethod<WXCloudTest>("WXCloudTest.CallSetUserData", &WXCloudTest::CallSetUserData);
+  engine::ComponentRegistry::RegisterMethod<WXCloudTest>("WXCloudTest.CallGetUserData", &WXCloudTest::CallGetUserData);
+}
+
+void OpenCloudTestPanel() {
+  using engine::build::Box;
+  using engine::build::Label;
+  using engine::build::PillButton;
+  constexpr engine::Color kGold{0.96f, 0.77f, 0.32f, 1}, kRed{0.76f, 0.07f, 0.13f, 1};
+  constexpr engine::Color kDeep{0.42f, 0.03f, 0.07f, 1}, kCream{1.0f, 0.95f, 0.86f, 1};
+  auto* root = engine::GameObject::Create("CloudTest");
+  root->AddComponent<engine::Canvas>()->SetSortingOrder(8600); // above the host's user-info area
+  auto* test = root->AddComponent<WXCloudTest>();
+  // Along the bottom edge, below the notices' buttons.
+  auto* card = Box("Card", root, {0, 815}, {1000, 250}, kGold, 32)->gameObject();
+  card->GetComponent<engine::Image>()->SetRaycastTarget(true);
+  auto* face = Box("Face", card, {0, 0}, {984, 234}, kDeep, 26)->gameObject();
+  Label("Title", face, {0, -72}, {900, 56}, "云函数测试", 40, kGold, true);
+  PillButton("SetRank", face, {-320, 36}, {290, 96}, "setRank", kRed, kCream, 34)
+      ->onClick.AddListener([test] { test->CallSetRank(); });
+  PillButton("SetUserData", face, {0, 36}, {290, 96}, "setUserData", kRed, kCream, 34)
+      ->onClick.AddListener([test] { test->CallSetUserData(); });
+  PillButton("GetUserData", face, {320, 36}, {290, 96}, "getUserData", kRed, kCream, 34)
+      ->onClick.AddListener([test] { test->CallGetUserData(); });
+  engine::Engine::MarkDirty();
+}
