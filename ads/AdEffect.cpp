@@ -6,6 +6,7 @@
 #include "engine/Countdown.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "engine/Lifetime.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/Timers.h"
@@ -14,6 +15,7 @@
 #include <fmt/format.h>
 
 #include <climits>
+#include <utility>
 
 using engine::Countdown;
 using engine::Debug;
@@ -35,20 +37,20 @@ void SetShown(GameObject* o, bool shown) {
   if (o) o->SetActive(shown);
 }
 
+AdEffect::Screens* gScreens = nullptr;
+
 } // namespace
+
+AdEffect::Screens* AdEffect::UseScreens(Screens* screens) { return std::exchange(gScreens, screens); }
 
 // ---------------------------------------------------------------- lifecycle
 
 void AdEffect::Awake() {
-  clickBlessCfg = FirstOfType(1);
-  clickBlessRatio = RatioOf(clickBlessCfg);
-  StartBlessAdCD2();
-  clickCatCfg = FirstOfType(3);
-  clickCatRatio = RatioOf(clickCatCfg);
-  StartCatAdCD2();
-  clickRedBagCfg = FirstOfType(2);
-  clickRedBagRatio = RatioOf(clickRedBagCfg);
-  StartRedBagAdCD2();
+  for (Offer& offer : offers) {
+    offer.cfg = FirstOfType(static_cast<int>(offer.type));
+    offer.ratio = RatioOf(offer.cfg);
+    StartQuiet(offer);
+  }
   // The scene places the manager before this component; the main screen asks for us on its first frame.
   if (auto* gm = engine::Engine::Get().FindObjectOfType<GameManager>()) gm->adEffect = this;
 }
@@ -62,10 +64,14 @@ void AdEffect::Start() {
 }
 
 void AdEffect::OnDestroy() {
-  // Timers and a reward still pending at a new run of the engine find us gone.
-  alive_.reset();
   if (auto* gm = engine::Engine::Get().FindObjectOfType<GameManager>())
     if (gm->adEffect == this) gm->adEffect = nullptr;
+}
+
+AdEffect::Offer& AdEffect::Of(OfferType type) {
+  for (Offer& offer : offers)
+    if (offer.type == type) return offer;
+  return offers[0]; // every type has its row in the table
 }
 
 // ---------------------------------------------------------------- the main screen's widgets
@@ -122,10 +128,9 @@ void AdEffect::InitRedBagAdEffect(Countdown* countdown) {
   SetShown(Holder(countdown), false);
 }
 
-void AdEffect::WireCancel(Countdown* countdown, const Row& row, void (AdEffect::*open)(), bool AdEffect::*exist,
-                          const char* name) {
+void AdEffect::WireCancel(Countdown* countdown, Offer& offer, void (AdEffect::*open)(), const char* name) {
   if (!countdown) return Debug::LogError("主界面没有给出 {0}", name);
-  if (row) countdown->CountdownFrom = static_cast<float>(row->AdExistTime);
+  if (offer.cfg) countdown->CountdownFrom = static_cast<float>(offer.cfg->AdExistTime);
   GameObject* holder = Holder(countdown);
   auto* button = holder ? holder->GetComponent<engine::Button>() : nullptr;
   if (!button) button = countdown->gameObject()->GetComponentInParent<engine::Button>();
@@ -138,8 +143,8 @@ void AdEffect::WireCancel(Countdown* countdown, const Row& row, void (AdEffect::
   }
   engine::ListenerKey key{this, std::string(name) + ".end"};
   countdown->onComplete.RemoveListener(key);
-  countdown->onComplete.AddListener(key, [this, countdown, exist] {
-    this->*exist = false;
+  countdown->onComplete.AddListener(key, [this, countdown, &offer] {
+    offer.exist = false;
     HideCountdown(countdown);
   });
   SetShown(holder, false);
@@ -147,17 +152,17 @@ void AdEffect::WireCancel(Countdown* countdown, const Row& row, void (AdEffect::
 
 void AdEffect::InitBlessCancelCountDown(Countdown* countdown) {
   blessCancelCountdown = countdown;
-  WireCancel(countdown, clickBlessCfg, &AdEffect::OpenBlessAd, &AdEffect::isBlessExist, "blessCancelCountdown");
+  WireCancel(countdown, Of(OfferType::Bless), &AdEffect::OpenBlessAd, "blessCancelCountdown");
 }
 
 void AdEffect::InitCatCancelCountDown(Countdown* countdown) {
   catCancelCountdown = countdown;
-  WireCancel(countdown, clickCatCfg, &AdEffect::OpenCatAd, &AdEffect::isCatAdExist, "catCancelCountdown");
+  WireCancel(countdown, Of(OfferType::Cat), &AdEffect::OpenCatAd, "catCancelCountdown");
 }
 
 void AdEffect::InitRedBagCancelCountDown(Countdown* countdown) {
   redbagCancelCountdown = countdown;
-  WireCancel(countdown, clickRedBagCfg, &AdEffect::OpenRedBagAd, &AdEffect::isRedBagExist, "redbagCancelCountdown");
+  WireCancel(countdown, Of(OfferType::RedBag), &AdEffect::OpenRedBagAd, "redbagCancelCountdown");
 }
 
 void AdEffect::ShowMultiplier(int multiplier) {
@@ -199,65 +204,69 @@ void AdEffect::HideCatEffect() {
 
 // ---------------------------------------------------------------- quiet periods
 
-void AdEffect::StartQuiet(const Row& row, bool AdEffect::*flag) {
-  if (!row) return;
-  const auto range = Util::ParseStringToIntList(row->AdCD2);
+void AdEffect::StartQuiet(Offer& offer) {
+  if (!offer.cfg) return;
+  const auto range = Util::ParseStringToIntList(offer.cfg->AdCD2);
   if (range.size() < 2) {
     DebugManager::Log("请检查 AdConfig 的 AdCD2 字段配置，无法根据 , 分割出两个随机值");
     return;
   }
   const int seconds = engine::Random::Range(range[0], range[1]);
-  this->*flag = true;
-  engine::Timers::Add(static_cast<float>(seconds), Guard([this, flag] { this->*flag = false; }));
+  offer.cd2 = true;
+  // Not named: a quiet period started while one runs does not replace it; the first to end clears the flag.
+  engine::Timers::Add(this, static_cast<float>(seconds), [&offer] { offer.cd2 = false; });
 }
 
-void AdEffect::StartBlessAdCD2() { StartQuiet(clickBlessCfg, &AdEffect::isBlessAdCD2); }
-void AdEffect::StartCatAdCD2() { StartQuiet(clickCatCfg, &AdEffect::isCatAdCD2); }
-void AdEffect::StartRedBagAdCD2() { StartQuiet(clickRedBagCfg, &AdEffect::isRedBagAdCD2); }
+void AdEffect::StartCooldown(Offer& offer) {
+  offer.cd = true;
+  engine::Timers::Add(this, static_cast<float>(offer.cfg->AdCD), [&offer] { offer.cd = false; });
+}
+
+void AdEffect::StartBlessAdCD2() { StartQuiet(Of(OfferType::Bless)); }
+void AdEffect::StartCatAdCD2() { StartQuiet(Of(OfferType::Cat)); }
+void AdEffect::StartRedBagAdCD2() { StartQuiet(Of(OfferType::RedBag)); }
 
 // ---------------------------------------------------------------- rolls
 
+bool AdEffect::Blocked(Offer& offer, bool buildUp) {
+  if (!offer.cd && !offer.exist && !offer.cd2) return false;
+  if (buildUp && !offer.playing && !offer.cd2) offer.ratio += offer.cfg->Ratio;
+  return true;
+}
+
 void AdEffect::OnClickBless() {
-  if (!clickBlessCfg) return;
-  if (isBlessAdCD || isBlessExist || isBlessAdCD2) {
-    // Tapping on through a cool-down (or past a declined offer) builds the chance up; a quiet period and a
-    // video being watched do not.
-    if (!isBlessAdPlaying && !isBlessAdCD2) clickBlessRatio += clickBlessCfg->Ratio;
-    return;
-  }
+  Offer& offer = Of(OfferType::Bless);
+  if (!offer.cfg || Blocked(offer, true)) return;
   const float r = engine::Random::Percent();
-  if (r < clickBlessRatio) OpenBlessAd();
-  else clickBlessRatio += clickBlessCfg->Ratio;
-  DebugManager::Log(fmt::format("点击祝福 random:{0}  概率：{1}", r, clickBlessRatio));
+  if (r < offer.ratio) OpenBlessAd();
+  else offer.ratio += offer.cfg->Ratio;
+  DebugManager::Log(fmt::format("点击祝福 random:{0}  概率：{1}", r, offer.ratio));
 }
 
 void AdEffect::OnClickCat() {
-  if (!clickCatCfg) return;
-  if (isCatAdCD || isCatAdExist || isCatAdCD2) {
-    if (!isCatAdPlaying && !isCatAdCD2) clickCatRatio += clickCatCfg->Ratio;
-    return;
-  }
+  Offer& offer = Of(OfferType::Cat);
+  if (!offer.cfg || Blocked(offer, true)) return;
   const float r = engine::Random::Percent();
-  if (r < clickCatRatio) {
+  if (r < offer.ratio) {
     OpenCatAd();
-    clickCatRatio = clickCatCfg->Ratio;
-    StartCatAdCD2();
+    offer.ratio = offer.cfg->Ratio;
+    StartQuiet(offer);
   } else {
-    clickCatRatio += clickCatCfg->Ratio;
+    offer.ratio += offer.cfg->Ratio;
   }
-  DebugManager::Log(fmt::format("点击猫身  random:{0}   概率：{1}", r, clickCatRatio));
+  DebugManager::Log(fmt::format("点击猫身  random:{0}   概率：{1}", r, offer.ratio));
 }
 
 void AdEffect::OnClickRedBag() {
-  if (!clickRedBagCfg) return;
-  if (isRedBagAdCD || isRedBagExist || isRedBagAdCD2) return;
+  Offer& offer = Of(OfferType::RedBag);
+  if (!offer.cfg || Blocked(offer, false)) return;
   const float r = engine::Random::Percent();
-  if (r < clickRedBagRatio) {
+  if (r < offer.ratio) {
     OpenRedBagAd();
-    clickRedBagRatio = clickRedBagCfg->Ratio;
-    StartRedBagAdCD2();
+    offer.ratio = offer.cfg->Ratio;
+    StartQuiet(offer);
   }
-  DebugManager::Log(fmt::format("点击红包概率 random:{0}   ：{1}", r, clickRedBagRatio));
+  DebugManager::Log(fmt::format("点击红包概率 random:{0}   ：{1}", r, offer.ratio));
 }
 
 // ---------------------------------------------------------------- offers
@@ -271,11 +280,11 @@ void AdEffect::OpenBlessAd() {
     multiplier = 1;
   }
   OfferActions actions;
-  actions.click = Guard([this] {
+  actions.click = engine::WhileAlive(this, [this] {
     isBlessAdPlaying = true;
     clickBlessRatio = 0;
   });
-  actions.reward = Guard([this, multiplier] {
+  actions.reward = engine::WhileAlive(this, [this, multiplier] {
     isBlessAdPlaying = false;
     clickBlessRatio = clickBlessCfg->Ratio;
     StartBlessAdCD2();
@@ -283,15 +292,14 @@ void AdEffect::OpenBlessAd() {
     ShowMultiplier(multiplier);
     StartCountdown(blessCountdown);
     StopCountdown(blessCancelCountdown);
-    isBlessAdCD = true;
-    engine::Timers::Add(static_cast<float>(clickBlessCfg->AdCD), Guard([this] { isBlessAdCD = false; }));
+    StartCooldown(Of(OfferType::Bless));
   });
-  actions.cancel = Guard([this] {
+  actions.cancel = engine::WhileAlive(this, [this] {
     StartCountdown(blessCancelCountdown);
     isBlessExist = true;
   });
-  if (!openBlessAd) return Debug::LogError("祈福加成界面未接入，奖励无法显示");
-  openBlessAd(clickBlessCfg->Value, std::to_string(clickBlessCfg->EffectTime), std::move(actions));
+  if (!gScreens) return Debug::LogError("祈福加成界面未接入，奖励无法显示");
+  gScreens->OpenBlessAd(clickBlessCfg->Value, std::to_string(clickBlessCfg->EffectTime), std::move(actions));
 }
 
 void AdEffect::OpenCatAd() {
@@ -306,26 +314,25 @@ void AdEffect::OpenCatAd() {
   int points = range[0];
   if (range.size() >= 2) points = range[1] < INT_MAX ? engine::Random::Range(range[0], range[1] + 1) : range[1];
   OfferActions actions;
-  actions.click = Guard([this] {
+  actions.click = engine::WhileAlive(this, [this] {
     isCatAdPlaying = true;
     clickCatRatio = 0;
   });
-  actions.reward = Guard([this, points] {
+  actions.reward = engine::WhileAlive(this, [this, points] {
     isCatAdPlaying = false;
     clickCatRatio = clickCatCfg->Ratio;
     StartCatAdCD2();
     StopCountdown(catCancelCountdown);
     if (auto* gm = GameManager::instance()) gm->AddBlessingCnt(points);
-    if (refreshMainScreen) refreshMainScreen();
-    isCatAdCD = true;
-    engine::Timers::Add(static_cast<float>(clickCatCfg->AdCD), Guard([this] { isCatAdCD = false; }));
+    if (gScreens) gScreens->RefreshMainScreen();
+    StartCooldown(Of(OfferType::Cat));
   });
-  actions.cancel = Guard([this] {
+  actions.cancel = engine::WhileAlive(this, [this] {
     StartCountdown(catCancelCountdown);
     isCatAdExist = true;
   });
-  if (!openCatAd) return Debug::LogError("招财猫界面未接入，奖励无法显示");
-  openCatAd(std::to_string(points), std::move(actions));
+  if (!gScreens) return Debug::LogError("招财猫界面未接入，奖励无法显示");
+  gScreens->OpenCatAd(std::to_string(points), std::move(actions));
 }
 
 void AdEffect::OpenRedBagAd() {
@@ -333,21 +340,16 @@ void AdEffect::OpenRedBagAd() {
   if (!clickRedBagCfg) return;
   StartCountdown(redBagCountdown);
   StopCountdown(redbagCancelCountdown);
-  isRedBagAdCD = true;
   // The cool-down counts from the start of the rain.
-  engine::Timers::Add(static_cast<float>(clickRedBagCfg->AdCD), Guard([this] { isRedBagAdCD = false; }));
-  if (!openRedBagRain) return Debug::LogError("红包雨界面未接入");
-  openRedBagRain();
+  StartCooldown(Of(OfferType::RedBag));
+  if (!gScreens) return Debug::LogError("红包雨界面未接入");
+  gScreens->OpenRedBagRain();
 }
 
 void AdEffect::Reset() {
-  clickBlessRatio = RatioOf(clickBlessCfg);
-  StartBlessAdCD2();
-  clickCatRatio = RatioOf(clickCatCfg);
-  StartCatAdCD2();
-  clickRedBagRatio = RatioOf(clickRedBagCfg);
-  StartRedBagAdCD2();
-  isBlessAdCD = false;
-  isCatAdCD = false;
-  isRedBagAdCD = false;
+  for (Offer& offer : offers) {
+    offer.ratio = RatioOf(offer.cfg);
+    StartQuiet(offer);
+  }
+  for (Offer& offer : offers) offer.cd = false;
 }

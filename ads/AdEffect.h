@@ -10,10 +10,11 @@
 // of the three cancel countdowns are buttons) and its cat effect, which is shown exactly while at least
 // one of the five countdowns is.
 //
-// The offer screens live above this layer: their library fills in the open hooks below.
+// The offer screens live above this layer: their library hands the scheduler its Screens.
 #include "config/Config.h"
 #include "engine/Component.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -36,38 +37,60 @@ public:
     Action cancel;
   };
 
-  // ---- the screens (set by the screens' library; unset, an offer is logged and not shown) ----
-  // Pushes the blessing offer with the multiplier and the seconds it lasts.
-  static inline std::function<void(const std::string& txt, const std::string& count, OfferActions)> openBlessAd;
-  // Pushes the cat offer with the points.
-  static inline std::function<void(const std::string& txt, OfferActions)> openCatAd;
-  // Pushes the red-bag rain.
-  static inline std::function<void()> openRedBagRain;
-  // Redraws the main screen (points, level, red bags) after the cat's gift.
-  static inline Action refreshMainScreen;
+  // What the scheduler asks of the offer screens above it. The screens' library hands one over at start
+  // (UseScreens); without one an offer is logged and not shown. A test hands its own.
+  class Screens {
+  public:
+    virtual ~Screens() = default;
+    // Pushes the blessing offer with the multiplier and the seconds it lasts.
+    virtual void OpenBlessAd(const std::string& txt, const std::string& count, OfferActions actions) = 0;
+    // Pushes the cat offer with the points.
+    virtual void OpenCatAd(const std::string& txt, OfferActions actions) = 0;
+    virtual void OpenRedBagRain() = 0;
+    // Redraws the main screen (points, level, red bags) after the cat's gift.
+    virtual void RefreshMainScreen() = 0;
+  };
+  // Answers the screens handed over before (none at first).
+  static Screens* UseScreens(Screens* screens);
+
+  // The AdConfig "Type" of each offer.
+  enum class OfferType { Bless = 1, RedBag = 2, Cat = 3 };
+  // One offer's row and state; the three differ only in their row and in how a roll pays out.
+  struct Offer {
+    OfferType type;
+    Row cfg;
+    float ratio = 0;      // the current chance, in percent
+    bool cd = false;      // cool-down after a reward
+    bool cd2 = false;     // a quiet period
+    bool exist = false;   // a declined offer is still available (its cancel countdown runs)
+    bool playing = false; // the player chose to watch and the reward has not arrived yet
+  };
+  // In the order the offers take their rows at creation.
+  std::array<Offer, 3> offers{Offer{OfferType::Bless}, Offer{OfferType::Cat}, Offer{OfferType::RedBag}};
+  Offer& Of(OfferType type);
 
   // ---- the blessing offer ----
-  Row clickBlessCfg;
-  float clickBlessRatio = 0;
+  Row& clickBlessCfg = offers[0].cfg;
+  float& clickBlessRatio = offers[0].ratio;
   int blessAdRatio = 1; // multiplier of every pray tap: 1, or the row's Value while the effect runs
-  bool isBlessAdCD = false;
-  bool isBlessAdCD2 = false;
-  bool isBlessExist = false;
-  bool isBlessAdPlaying = false;
+  bool& isBlessAdCD = offers[0].cd;
+  bool& isBlessAdCD2 = offers[0].cd2;
+  bool& isBlessExist = offers[0].exist;
+  bool& isBlessAdPlaying = offers[0].playing;
   engine::Countdown* blessCountdown = nullptr;
   // ---- the cat offer ----
-  Row clickCatCfg;
-  float clickCatRatio = 0;
-  bool isCatAdCD = false;
-  bool isCatAdCD2 = false;
-  bool isCatAdExist = false;
-  bool isCatAdPlaying = false;
+  Row& clickCatCfg = offers[1].cfg;
+  float& clickCatRatio = offers[1].ratio;
+  bool& isCatAdCD = offers[1].cd;
+  bool& isCatAdCD2 = offers[1].cd2;
+  bool& isCatAdExist = offers[1].exist;
+  bool& isCatAdPlaying = offers[1].playing;
   // ---- the red-bag offer ----
-  Row clickRedBagCfg; // the rain reads its EffectTime and Value
-  float clickRedBagRatio = 0;
-  bool isRedBagAdCD = false;
-  bool isRedBagAdCD2 = false;
-  bool isRedBagExist = false;
+  Row& clickRedBagCfg = offers[2].cfg; // the rain reads its EffectTime and Value
+  float& clickRedBagRatio = offers[2].ratio;
+  bool& isRedBagAdCD = offers[2].cd;
+  bool& isRedBagAdCD2 = offers[2].cd2;
+  bool& isRedBagExist = offers[2].exist;
   engine::Countdown* redBagCountdown = nullptr;
   // ---- the main screen's widgets ----
   engine::Countdown* blessCancelCountdown = nullptr;
@@ -122,21 +145,15 @@ public:
   static engine::GameObject* Holder(const engine::Countdown* countdown);
 
 private:
-  void StartQuiet(const Row& row, bool AdEffect::*flag);
+  // A quiet period of the offer, when its row gives one; a cool-down from its row's AdCD.
+  void StartQuiet(Offer& offer);
+  void StartCooldown(Offer& offer);
+  // Taps on through a cool-down or past a declined offer build the chance up; a quiet period and a video
+  // being watched do not. Answers whether the offer is blocked from a roll.
+  bool Blocked(Offer& offer, bool buildUp);
   // Hides a shown countdown's holder and counts it off (HideCatEffect); a hidden one stays as it is.
   void HideCountdown(engine::Countdown* countdown);
-  void WireCancel(engine::Countdown* countdown, const Row& row, void (AdEffect::*open)(), bool AdEffect::*exist,
-                  const char* name);
-  // Runs fn later only while this component lives (timers and rewards outlive nothing, but a new run of
-  // the engine drops the scene while a video may still pay out).
-  template <class F>
-  Action Guard(F fn) {
-    return [alive = std::weak_ptr<bool>(alive_), fn = std::move(fn)] {
-      if (!alive.expired()) fn();
-    };
-  }
-
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  void WireCancel(engine::Countdown* countdown, Offer& offer, void (AdEffect::*open)(), const char* name);
 };
 
 // Registers the AdEffect component and the table checks of the ad offers' rows (call once before the

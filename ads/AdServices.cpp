@@ -5,7 +5,7 @@
 #include "core/GameManager.h"
 #include "ads/UnionAds.h"
 #include "engine/Log.h"
-#include "engine/headless/ScriptDriver.h"
+#include "engine/DriverCommands.h"
 
 namespace {
 
@@ -23,11 +23,21 @@ void ExpireLoadedVideo() {
 
 } // namespace
 
+namespace {
+class RewardAdService final : public AdService {
+public:
+  void InitAdProviders() override { RewardAds::Instance()->InitAds(); }
+};
+} // namespace
+
 void RegisterAdServices() {
-  GameManager::initAdProviders = [] { RewardAds::Instance()->InitAds(); };
+  static RewardAdService service;
+  auto services = GameManager::services();
+  services.ads = &service;
+  GameManager::UseServices(services);
 
   // "ad MODE": how the local network answers the next video.
-  engine::ScriptDriver::RegisterCommand("ad", [](const std::vector<std::string>& args) -> std::string {
+  engine::DriverCommands::Register("ad", [](const std::vector<std::string>& args) -> std::string {
     if (args.size() != 1) return "ad: expected one mode (complete, skip, error, nofill, loaderror)";
     auto mode = ads::ParseAdMode(args[0]);
     if (!mode) return "ad: unknown mode '" + args[0] + "' (complete, skip, error, nofill, loaderror)";

@@ -31,6 +31,7 @@ function(blessing_test name)
   target_link_libraries(${name} PRIVATE blessing::options ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <string> <vector> <memory>)
   target_compile_definitions(${name} PRIVATE BLESSING_ASSETS_DIR="${PROJECT_SOURCE_DIR}/assets"
-                                              BLESSING_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+                                              BLESSING_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+                                              BLESSING_BUILD_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
 endfunction()

@@ -15,26 +15,6 @@ std::string ConfigPath::RemoveNameSpece(std::string_view typeString) {
   return std::string(dot == std::string_view::npos ? typeString : typeString.substr(dot + 1));
 }
 
-std::string ConfigPath::DottedName(std::string_view pretty) {
-  // g++: "static std::string ConfigPath::FullName() [with T = ns::LevelConfig; std::string = ...]"
-  std::string_view name = pretty;
-  if (auto at = pretty.find("T = "); at != std::string_view::npos) {
-    name = pretty.substr(at + 4);
-    auto end = name.find_first_of(";]");
-    if (end != std::string_view::npos) name = name.substr(0, end);
-  }
-  std::string out;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    if (name[i] == ':' && i + 1 < name.size() && name[i + 1] == ':') {
-      out.push_back('.');
-      ++i;
-    } else {
-      out.push_back(name[i]);
-    }
-  }
-  return out;
-}
-
 namespace {
 
 // Maps one JSON row onto a record by member name. Absent members keep the record's default; a member of

@@ -30,14 +30,11 @@ public:
   // The part after the last '.', or the whole text.
   static std::string RemoveNameSpece(std::string_view typeString);
 
-  // The full name of T with its namespaces joined by '.', as the compiler spells the type.
+  // The full name of a record type, its namespaces joined by '.': the kFullName each record declares.
   template <class T>
   static std::string FullName() {
-    return DottedName(__PRETTY_FUNCTION__);
+    return T::kFullName;
   }
-
-private:
-  static std::string DottedName(std::string_view prettyFunction);
 };
 
 namespace config_detail {

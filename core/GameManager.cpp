@@ -13,14 +13,23 @@
 #include "ui/UIManager.h"
 
 #include <algorithm>
+#include <utility>
 
 using engine::Debug;
 using engine::PlayerPrefsScope;
 
+namespace {
+GameServices gServices;
+void InitAdProviders() {
+  if (gServices.ads) gServices.ads->InitAdProviders();
+}
+} // namespace
+
+GameServices GameManager::UseServices(GameServices services) { return std::exchange(gServices, services); }
+const GameServices& GameManager::services() { return gServices; }
+
 void GameManager::ClearHooks() {
-  initAdProviders = nullptr;
-  startLogin = nullptr;
-  setUserCloudStorage = nullptr;
+  gServices = {};
   refreshWishBadge = nullptr;
   randomTitlesDrawn = nullptr;
   storeResynced = nullptr;
@@ -46,7 +55,7 @@ void GameManager::Awake() {
     if (!adEffect) Debug::LogError("GameManager: adEffect 指向的不是广告效果组件");
   }
   // The host flavour plays the host's own videos: the ad network's providers stay unstarted.
-  if (initAdProviders && !IsWebGL()) initAdProviders();
+  if (!IsWebGL()) InitAdProviders();
   if (bgmAudio) bgmAudio->Play();
   GameInit();
 }
@@ -55,9 +64,9 @@ void GameManager::Start() { InitBgmVolumeSet(); }
 
 void GameManager::startGame() {
   // The login with its anti-addiction check is the device flavour's; on the host the host gives the player.
-  if (startLogin && !IsWebGL()) startLogin();
+  if (gServices.login && !IsWebGL()) gServices.login->StartLogin();
   if (IsWebGL()) InitWXSDK();
-  if (initAdProviders && !IsWebGL()) initAdProviders();
+  if (!IsWebGL()) InitAdProviders();
 }
 
 void GameManager::showGameMain() {
@@ -165,7 +174,7 @@ void GameManager::ChangeRedBagWish(int changeVal) {
     SaveIntData(keyRedBagWish, GetIntData(keyRedBagWish, 0) + changeVal);
     if (changeVal > 0) SaveIntData(keyRedBagWishNew, 1);
   }
-  if (changeVal > 0 && setUserCloudStorage) setUserCloudStorage();
+  if (changeVal > 0 && gServices.host) gServices.host->SetUserCloudStorage();
   if (refreshWishBadge) refreshWishBadge();
 }
 

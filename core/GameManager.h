@@ -7,11 +7,13 @@
 // the list and pair texts of config/Util.h. Those texts are copied verbatim to and from the cloud, so their
 // form is fixed. An operation that writes several keys writes them in one store transaction.
 //
-// Layers above the core (ads, login, cloud, screens) plug into the manager through the hooks below; a hook
-// that nobody has set does nothing.
+// Layers above the core hand it their services at boot (core/GameServices.h: ads, login, host); the screens
+// plug into the manager through the hooks below. A service or hook that nobody has set does nothing.
 #include "config/Config.h"
 #include "config/GameData.h"
 #include "config/OrderedDict.h"
+#include "core/GameServices.h"
+#include "core/StoreKeys.h"
 #include "engine/Resources.h"
 #include "engine/Singleton.h"
 #include "ui/UIPanelType.h"
@@ -72,35 +74,32 @@ public:
   int CurRedBagCnt = 0;
   std::vector<LevelRow> levelConfigs;
 
-  // ---- storage keys ----
-  const std::string keyBlessingCnt = "BlessingCnt";
-  const std::string keyLevel = "Level";
-  const std::string keyBlessingContents = "BlessingContents";
-  const std::string keyWishIconInd = "WishIconInd";
-  const std::string keyRandomTitles = "RandomTitles";
-  const std::string keyUnlcokCats = "UnlcokCats";
-  const std::string keyUsingCatId = "UsingCatId";
-  const std::string keyTrusureBagExp = "TrusureBagExp";
-  const std::string keyTrusureBagLevel = "TrusureBagLevel "; // the trailing blank is part of the key
-  const std::string keyHadTitle = "HadTitle";
-  const std::string keyClickReward = "ClickReward";
-  const std::string keyRedBag = "RedBag";
-  const std::string keyRedBagWish = "Wish";
-  const std::string keyRedBagWishNew = "WishNew";
-  const std::string keyShareCDStartTime = "ShareCDStartTime";
-  const std::string keyFirstWishDay = "FirstWishDay";
-  const std::string keyAudioOpen = "AudioOpen";
-  const std::string keyBGMOpen = "BGMOpen";
-  const std::string keyUserArea = "UserArea";
-  // Not one of the player's 19 values (the cloud record does not carry it): 1 once the wish of the stored
-  // row of random titles has been paid, so a lit row pays one wish whatever restarts follow. A fresh row
-  // clears it in the same transaction that stores the row.
-  const std::string keyRandomTitlesWished = "RandomTitlesWished";
+  // ---- storage keys (core/StoreKeys.h) ----
+  const std::string keyBlessingCnt = StoreKeys::BlessingCnt;
+  const std::string keyLevel = StoreKeys::Level;
+  const std::string keyBlessingContents = StoreKeys::BlessingContents;
+  const std::string keyWishIconInd = StoreKeys::WishIconInd;
+  const std::string keyRandomTitles = StoreKeys::RandomTitles;
+  const std::string keyUnlcokCats = StoreKeys::UnlcokCats;
+  const std::string keyUsingCatId = StoreKeys::UsingCatId;
+  const std::string keyTrusureBagExp = StoreKeys::TrusureBagExp;
+  const std::string keyTrusureBagLevel = StoreKeys::TrusureBagLevel;
+  const std::string keyHadTitle = StoreKeys::HadTitle;
+  const std::string keyClickReward = StoreKeys::ClickReward;
+  const std::string keyRedBag = StoreKeys::RedBag;
+  const std::string keyRedBagWish = StoreKeys::RedBagWish;
+  const std::string keyRedBagWishNew = StoreKeys::RedBagWishNew;
+  const std::string keyShareCDStartTime = StoreKeys::ShareCDStartTime;
+  const std::string keyFirstWishDay = StoreKeys::FirstWishDay;
+  const std::string keyAudioOpen = StoreKeys::AudioOpen;
+  const std::string keyBGMOpen = StoreKeys::BGMOpen;
+  const std::string keyUserArea = StoreKeys::UserArea;
+  const std::string keyRandomTitlesWished = StoreKeys::RandomTitlesWished;
 
-  // ---- hooks of the layers above ----
-  static inline std::function<void()> initAdProviders;     // rewarded-video providers: start-up
-  static inline std::function<void()> startLogin;          // login with its anti-addiction check
-  static inline std::function<void()> setUserCloudStorage; // the player's values on the host cloud
+  // ---- services and hooks of the layers above ----
+  // Hands over the services; answers the ones handed over before. ClearHooks hands over none.
+  static GameServices UseServices(GameServices services);
+  static const GameServices& services();
   static inline std::function<void()> refreshWishBadge;    // main screen: badge of the wish button
   // The host gave the nickname or the avatar; a refresh of the screens, kept across ClearHooks.
   static inline std::function<void()> userInfoChanged;

@@ -2,12 +2,20 @@
 
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "engine/Lifetime.h"
 
 namespace engine {
 
 Component::~Component() {
+  if (life_) life_->alive = false;
   Engine::Get().StopTasksOf(this);
   Engine::Get().UnregisterComponent(this);
+  ForgetOwner(this);
+}
+
+std::shared_ptr<const Lifetime> Component::LifetimeToken() {
+  if (!life_) life_ = std::make_shared<Lifetime>();
+  return life_;
 }
 
 RectTransform& Component::rect() const { return gameObject_->rect; }

@@ -3,6 +3,7 @@
 #include "engine/Task.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace engine {
@@ -10,6 +11,7 @@ namespace engine {
 class GameObject;
 class RectTransform;
 class Binder;
+struct Lifetime;
 
 // What the renderer and the pointer look for on every frame and hit test, noted once when a component is
 // attached, so the walks test a bit instead of casting.
@@ -84,6 +86,9 @@ public:
   // For the prefab loader: runs the creation hook of a component attached without it.
   static void RunAwake(Component* c);
 
+  // Shared with every Ref to this component (engine/Lifetime.h); cleared when it is destroyed.
+  std::shared_ptr<const Lifetime> LifetimeToken();
+
 protected:
   // Asks for BeforeDraw (set in the constructor).
   void WantBeforeDraw() { kinds_ |= kKindDrawHook; }
@@ -97,6 +102,7 @@ private:
   bool started_ = false;
   bool wasActive_ = false; // last OnEnable/OnDisable state delivered
   uint32_t kinds_ = 0;
+  std::shared_ptr<Lifetime> life_; // made on the first Ref
 };
 
 } // namespace engine

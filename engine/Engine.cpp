@@ -2,6 +2,7 @@
 
 #include "engine/Component.h"
 #include "engine/GameObject.h"
+#include "engine/Lifetime.h"
 #include "engine/Log.h"
 #include "engine/MainThread.h"
 #include "engine/Time.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 
 namespace engine {
 
@@ -29,13 +31,20 @@ struct TaskEntry {
   bool stopped = false;
 };
 
+struct TimerEntry {
+  const void* owner;
+  std::string name; // empty: never replaced
+  std::function<void()> action;
+};
+
 struct Engine::State {
   std::vector<Component*> components; // registration order; null once gone
   std::vector<Component*> pendingStart;
   std::vector<std::unique_ptr<TaskEntry>> tasks;
   CoroutineId nextTask = 0;
   CoroutineId running = 0; // task being resumed now
-  std::multimap<std::pair<double, uint64_t>, std::function<void()>> timers;
+  std::multimap<std::pair<double, uint64_t>, TimerEntry> timers;
+  std::unordered_multimap<const void*, std::weak_ptr<ListenerSlot>> ownedListeners;
   uint64_t timerSeq = 0;
   std::vector<GameObject*> destroyQueue;
   bool inFrame = false;
@@ -138,15 +147,60 @@ void Engine::StopTasksOf(const Component* owner) {
   }
 }
 
-void Engine::AddTimer(double dueTime, std::function<void()> action) {
-  s_->timers.emplace(std::make_pair(dueTime, s_->timerSeq++), std::move(action));
+void Engine::AddTimer(double dueTime, const void* owner, std::string name, std::function<void()> action) {
+  if (!name.empty()) CancelTimers(owner, &name);
+  s_->timers.emplace(std::make_pair(dueTime, s_->timerSeq++), TimerEntry{owner, std::move(name), std::move(action)});
+}
+
+void Engine::CancelTimers(const void* owner, const std::string* name) {
+  if (!s_ || !owner) return;
+  std::erase_if(s_->timers,
+                [&](const auto& t) { return t.second.owner == owner && (!name || t.second.name == *name); });
+}
+
+bool Engine::HasTimer(const void* owner, const std::string& name) const {
+  return std::any_of(s_->timers.begin(), s_->timers.end(),
+                     [&](const auto& t) { return t.second.owner == owner && t.second.name == name; });
 }
 
 int Engine::timerCount() const { return static_cast<int>(s_->timers.size()); }
 
-void Timers::Add(float seconds, std::function<void()> action) {
-  Engine::Get().AddTimer(Time::time + std::max(0.0f, seconds), std::move(action));
+void Engine::TrackListener(const void* owner, std::weak_ptr<ListenerSlot> slot) {
+  auto [from, to] = s_->ownedListeners.equal_range(owner);
+  for (auto it = from; it != to;) it = it->second.expired() ? s_->ownedListeners.erase(it) : std::next(it);
+  s_->ownedListeners.emplace(owner, std::move(slot));
 }
+
+void Engine::ForgetOwner(const void* owner) {
+  if (!s_) return;
+  CancelTimers(owner, nullptr);
+  auto [from, to] = s_->ownedListeners.equal_range(owner);
+  for (auto it = from; it != to; ++it)
+    if (auto slot = it->second.lock()) slot->alive = false;
+  s_->ownedListeners.erase(from, to);
+}
+
+void TrackOwnedListener(const void* owner, std::weak_ptr<ListenerSlot> slot) {
+  Engine::Get().TrackListener(owner, std::move(slot));
+}
+void ForgetOwner(const void* owner) { Engine::Get().ForgetOwner(owner); }
+
+namespace {
+double DueIn(float seconds) { return Time::time + std::max(0.0f, seconds); }
+} // namespace
+
+void Timers::Add(float seconds, std::function<void()> action) {
+  Engine::Get().AddTimer(DueIn(seconds), nullptr, {}, std::move(action));
+}
+void Timers::Add(const void* owner, float seconds, std::function<void()> action) {
+  Engine::Get().AddTimer(DueIn(seconds), owner, {}, std::move(action));
+}
+void Timers::Add(const void* owner, std::string name, float seconds, std::function<void()> action) {
+  Engine::Get().AddTimer(DueIn(seconds), owner, std::move(name), std::move(action));
+}
+void Timers::Cancel(const void* owner, const std::string& name) { Engine::Get().CancelTimers(owner, &name); }
+void Timers::CancelAll(const void* owner) { Engine::Get().CancelTimers(owner, nullptr); }
+bool Timers::Pending(const void* owner, const std::string& name) { return Engine::Get().HasTimer(owner, name); }
 int Timers::pendingCount() { return Engine::Get().timerCount(); }
 
 void Engine::NoteInput() { Get().lastInput_ = Time::time; }
@@ -210,7 +264,7 @@ void Engine::RunTimers() {
     auto it = s_->timers.begin();
     while (it != s_->timers.end() && it->first.second >= limit) ++it;
     if (it == s_->timers.end() || it->first.first > Time::time) break;
-    auto action = std::move(it->second);
+    auto action = std::move(it->second.action);
     s_->timers.erase(it);
     if (action) action();
   }

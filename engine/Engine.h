@@ -8,11 +8,13 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <string>
 
 namespace engine {
 
 class GameObject;
 class Component;
+struct ListenerSlot;
 
 struct FrameHooks {
   std::function<void()> input;  // deliver pending input
@@ -65,8 +67,14 @@ public:
   CoroutineId StartTask(Component* owner, Task task);
   void StopTask(CoroutineId id);
   void StopTasksOf(const Component* owner);
-  void AddTimer(double dueTime, std::function<void()> action);
+  // Timers: an owner's named timer replaces its earlier one; a null name cancels all of the owner's.
+  void AddTimer(double dueTime, const void* owner, std::string name, std::function<void()> action);
+  void CancelTimers(const void* owner, const std::string* name);
+  bool HasTimer(const void* owner, const std::string& name) const;
   int timerCount() const;
+  // Keyed listeners by owner, dropped with the owner's timers when it is destroyed (engine/Lifetime.h).
+  void TrackListener(const void* owner, std::weak_ptr<ListenerSlot> slot);
+  void ForgetOwner(const void* owner);
 
   Engine();
   ~Engine();

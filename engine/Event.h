@@ -2,6 +2,9 @@
 // Events with listeners identified by a handle or by a key (owner and name), never by the function:
 // remove-then-add with the same key registers exactly once. Invoke runs over a snapshot: a listener added
 // while it runs is called from the next invocation; one removed while it runs is not called again.
+// A keyed listener whose owner is a component or a scene object goes when that owner is destroyed.
+#include "engine/Lifetime.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -35,21 +38,23 @@ public:
   void RemoveAllListeners() {
     Remove([](const Entry&) { return true; });
   }
-  int listenerCount() const { return static_cast<int>(entries_.size()); }
+  int listenerCount() const {
+    return static_cast<int>(std::count_if(entries_.begin(), entries_.end(), [](auto& e) { return e->alive; }));
+  }
 
   void Invoke(Args... args) {
+    std::erase_if(entries_, [](const std::shared_ptr<Entry>& e) { return !e->alive; });
     auto snapshot = entries_;
     for (auto& e : snapshot)
       if (e->alive) e->fn(args...);
   }
 
 private:
-  struct Entry {
+  struct Entry : ListenerSlot {
     ListenerHandle handle;
     bool keyed;
     ListenerKey key;
     Fn fn;
-    bool alive = true;
   };
   ListenerHandle Add(ListenerKey key, Fn fn) {
     auto e = std::make_shared<Entry>();
@@ -57,6 +62,8 @@ private:
     e->keyed = key.owner != nullptr || !key.name.empty();
     e->key = std::move(key);
     e->fn = std::move(fn);
+    std::erase_if(entries_, [](const std::shared_ptr<Entry>& x) { return !x->alive; });
+    if (e->key.owner) TrackOwnedListener(e->key.owner, e);
     entries_.push_back(e);
     return e->handle;
   }

@@ -1,6 +1,7 @@
 #include "engine/GameObject.h"
 
 #include "engine/Engine.h"
+#include "engine/Lifetime.h"
 #include "engine/Widgets.h"
 
 #include <algorithm>
@@ -47,10 +48,17 @@ void RectTransform::Fill() {
 GameObject::GameObject(std::string n) : name(std::move(n)) {}
 
 GameObject::~GameObject() {
+  if (life_) life_->alive = false;
   // Children first, then own components, so that OnDestroy of a parent sees its subtree gone.
   children_.clear();
   for (auto& c : components_) Engine::Get().UnregisterComponent(c.get());
   components_.clear();
+  ForgetOwner(this);
+}
+
+std::shared_ptr<const Lifetime> GameObject::LifetimeToken() {
+  if (!life_) life_ = std::make_shared<Lifetime>();
+  return life_;
 }
 
 GameObject* GameObject::Create(std::string name, GameObject* parent) {

@@ -144,6 +144,9 @@ public:
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
   const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
 
+  // Shared with every Ref to this object (engine/Lifetime.h); cleared when it is destroyed.
+  std::shared_ptr<const Lifetime> LifetimeToken();
+
 private:
   friend class Engine;
   friend class Component;
@@ -168,6 +171,7 @@ private:
   GameObject* parent_ = nullptr; // the hidden scene root for root objects
   std::vector<std::unique_ptr<GameObject>> children_;
   std::vector<std::unique_ptr<Component>> components_;
+  std::shared_ptr<Lifetime> life_; // made on the first Ref
 };
 
 template <class T>

@@ -326,7 +326,10 @@ public:
         ctx_.Fail(p_.file, p_.nodePath, fmt::format("field \"{}\": no {} on '{}'", n, type, target->Path()));
         continue;
       }
-      if (c) ev.AddListener([c, fn] { (*fn)(c); });
+      // Tied to the target: it goes with the target, and a call already under way finds the target gone.
+      if (c) ev.AddListener(ListenerKey{c, method}, [ref = Ref<Component>(c), fn] {
+        if (Component* t = ref.get()) (*fn)(t);
+      });
     }
   }
 

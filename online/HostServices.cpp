@@ -4,7 +4,7 @@
 #include "engine/Log.h"
 #include "engine/MainThread.h"
 #include "engine/Singleton.h"
-#include "engine/headless/ScriptDriver.h"
+#include "engine/DriverCommands.h"
 #include "online/host/HttpWorker.h"
 #include "online/host/LocalHost.h"
 #include "online/WXCloudTest.h"
@@ -112,18 +112,28 @@ std::string CloudCommand(const std::vector<std::string>& args) {
 
 void SetHostFrameRunner(void (*runFrame)()) { g_runFrame = runFrame; }
 
+HostService& HostCloudStorage() {
+  struct Cloud final : HostService {
+    void SetUserCloudStorage() override {
+      if (GameManager* gm = GameManager::instance()) gm->SetUserCloudStorage();
+    }
+  };
+  static Cloud cloud;
+  return cloud;
+}
+
 void RegisterHostServices() {
   engine::AddRunResetHook(&HostKeyboardBridge::NewRun);
   Inputs::SetHostKeyboard(&HostKeyboardBridge::Get());
-  engine::ScriptDriver::RegisterCommand("host", HostCommand);
-  engine::ScriptDriver::RegisterCommand("cloud", CloudCommand);
+  engine::DriverCommands::Register("host", HostCommand);
+  engine::DriverCommands::Register("cloud", CloudCommand);
   RegisterCloudTest();
 }
 
 void UseHost(const HostRunOptions& options) {
-  GameManager::setUserCloudStorage = [] {
-    if (GameManager* gm = GameManager::instance()) gm->SetUserCloudStorage();
-  };
+  auto services = GameManager::services();
+  services.host = &HostCloudStorage();
+  GameManager::UseServices(services);
   host::LocalHost* current = host::CurrentLocalHost();
   const std::string account = options.accountFile.empty() ? host::HostAccount::DefaultPath() : options.accountFile;
   if (current && current->serviceKey() == options.serviceKey && current->accountPath() == account &&
@@ -138,6 +148,8 @@ void UseHost(const HostRunOptions& options) {
 }
 
 void UseNoHost() {
-  GameManager::setUserCloudStorage = nullptr;
+  auto services = GameManager::services();
+  services.host = nullptr;
+  GameManager::UseServices(services);
   host::Install(nullptr);
 }

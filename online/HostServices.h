@@ -1,11 +1,15 @@
 #pragma once
-// Wires the mini-game host into the game: the host's keyboard for the input fields, the manager's hook that
+// Wires the mini-game host into the game: the host's keyboard for the input fields, the host service that
 // publishes the friends' ranking value, and the driver's "host" and "cloud" commands. The app calls
 // RegisterHostServices once, before the scene is created, and UseHost at the start of every run.
 #include <future>
 #include <string>
 
+class HostService;
+
 void RegisterHostServices();
+// The host service UseHost hands to the game: the player's values on the host's cloud.
+HostService& HostCloudStorage();
 
 struct HostRunOptions {
   std::shared_future<std::string> cloudUrl; // the service to talk to, once known

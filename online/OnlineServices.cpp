@@ -1,17 +1,27 @@
 #include "online/OnlineServices.h"
 
 #include "core/GameManager.h"
-#include "engine/headless/ScriptDriver.h"
+#include "engine/DriverCommands.h"
 #include "online/LocalLoginService.h"
 #include "online/TapTapLogin.h"
 
 #include <charconv>
 
+namespace {
+class TapTapLoginService final : public LoginService {
+public:
+  void StartLogin() override { TapTapLogin::Instance()->loadSdk(); }
+};
+} // namespace
+
 void RegisterOnlineServices() {
-  GameManager::startLogin = [] { TapTapLogin::Instance()->loadSdk(); };
+  static TapTapLoginService service;
+  auto services = GameManager::services();
+  services.login = &service;
+  GameManager::UseServices(services);
 
   // "login confirm" / "login cancel": the player's answer on the login sheet (now, or on the next sheet).
-  engine::ScriptDriver::RegisterCommand("login", [](const std::vector<std::string>& args) -> std::string {
+  engine::DriverCommands::Register("login", [](const std::vector<std::string>& args) -> std::string {
     if (args.size() != 1 || (args[0] != "confirm" && args[0] != "cancel"))
       return "login: expected 'confirm' or 'cancel'";
     if (!online::CurrentLocalLoginService()) return "login: the installed login service cannot be steered";
@@ -19,7 +29,7 @@ void RegisterOnlineServices() {
     return {};
   });
   // "anti-addiction CODE": the answer of the next check (500 passes).
-  engine::ScriptDriver::RegisterCommand("anti-addiction", [](const std::vector<std::string>& args) -> std::string {
+  engine::DriverCommands::Register("anti-addiction", [](const std::vector<std::string>& args) -> std::string {
     int code = 0;
     if (args.size() != 1) return "anti-addiction: expected one answer code";
     const std::string& a = args[0];

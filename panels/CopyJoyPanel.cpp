@@ -67,11 +67,11 @@ void CopyJoyPanel::OnExit() { BasePanel::OnExit(); }
 
 void CopyJoyPanel::UpdateWishCnt() {
   if (redBagCnt)
-    redBagCnt->SetText(std::to_string(GameManager::GetIntData(gameMgr ? gameMgr->keyRedBagWish : "Wish", 0)));
+    redBagCnt->SetText(std::to_string(GameManager::GetIntData(StoreKeys::RedBagWish, 0)));
 }
 
 void CopyJoyPanel::Countdown() {
-  const int start = GameManager::GetIntData(gameMgr ? gameMgr->keyShareCDStartTime : "ShareCDStartTime", 0);
+  const int start = GameManager::GetIntData(StoreKeys::ShareCDStartTime, 0);
   if (start == 0) {
     if (countdown) countdown->StopCountdown();
     return;

@@ -1,5 +1,6 @@
 #include "panels/GamePanel.h"
 
+#include "ads/AdEffect.h"
 #include "config/ConfigLoader.h"
 #include "config/Util.h"
 #include "core/GameManager.h"
@@ -19,10 +20,6 @@
 #include "ui/UIComponents.h"
 #include "ui/UIManager.h"
 
-#if __has_include("ads/AdEffect.h")
-#include "ads/AdEffect.h"
-#define BLESSING_HAS_AD_EFFECT 1
-#endif
 
 #include <algorithm>
 #include <cmath>
@@ -97,17 +94,10 @@ std::string TemplateName(const engine::Prefab& prefab) {
 
 } // namespace
 
-// The ad offer scheduler, reached through GameManager::adEffect. Without one (a build or a test without the
-// ad layer) taps are plain: multiplier 1 and no offers.
+// The ad offer scheduler, reached through GameManager::adEffect. Without one (a scene without the
+// scheduler) taps are plain: multiplier 1 and no offers.
 namespace panel_ads {
-#ifdef BLESSING_HAS_AD_EFFECT
-template <class A> int RatioOf(A& ads) {
-  if constexpr (requires { ads.blessAdRatio(); })
-    return static_cast<int>(ads.blessAdRatio());
-  else
-    return static_cast<int>(ads.blessAdRatio);
-}
-int BlessAdRatio(GameManager* m) { return m && m->adEffect ? RatioOf(*m->adEffect) : 1; }
+int BlessAdRatio(GameManager* m) { return m && m->adEffect ? m->adEffect->blessAdRatio : 1; }
 void OnClickBless(GameManager* m) {
   if (m && m->adEffect) m->adEffect->OnClickBless();
 }
@@ -121,14 +111,6 @@ void Init(GameManager* m, engine::Countdown* bless, engine::Countdown* redBag, e
           engine::Countdown* catCancel, engine::Countdown* redBagCancel, GameObject* catEffect) {
   if (m && m->adEffect) m->adEffect->Init(bless, redBag, blessCancel, catCancel, redBagCancel, catEffect);
 }
-#else
-int BlessAdRatio(GameManager*) { return 1; }
-void OnClickBless(GameManager*) {}
-void OnClickCat(GameManager*) {}
-void OnClickRedBag(GameManager*) {}
-void Init(GameManager*, engine::Countdown*, engine::Countdown*, engine::Countdown*, engine::Countdown*,
-          engine::Countdown*, GameObject*) {}
-#endif
 } // namespace panel_ads
 
 void GamePanel::Bind(engine::Binder& b) {
@@ -579,7 +561,7 @@ void GamePanel::UpdateCat(int catId) {
 void GamePanel::UpdateWishRed() {
   if (!wishBtn) return;
   SetShown(Child(wishBtn->gameObject(), "New"),
-           GameManager::GetIntData(gameMgr ? gameMgr->keyRedBagWishNew : "WishNew", 0) > 0);
+           GameManager::GetIntData(StoreKeys::RedBagWishNew, 0) > 0);
 }
 
 void GamePanel::AutoClick() {

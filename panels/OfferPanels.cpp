@@ -25,19 +25,25 @@ template <class P> P* Push(UIPanelType type) {
 } // namespace
 
 // The scheduler sits below the screens; it reaches them through these.
-void ConnectAdScheduler() {
-  AdEffect::openBlessAd = [](const std::string& txt, const std::string& count, AdEffect::OfferActions a) {
+class OfferScreens final : public AdEffect::Screens {
+public:
+  void OpenBlessAd(const std::string& txt, const std::string& count, AdEffect::OfferActions a) override {
     if (auto* panel = Push<BlessAdPanel>(UIPanelType::BlessAdPanel))
       panel->Init(txt, count, std::move(a.click), std::move(a.reward), std::move(a.cancel));
-  };
-  AdEffect::openCatAd = [](const std::string& txt, AdEffect::OfferActions a) {
+  }
+  void OpenCatAd(const std::string& txt, AdEffect::OfferActions a) override {
     if (auto* panel = Push<CatAdPanel>(UIPanelType::CatAdPanel))
       panel->Init(txt, std::move(a.click), std::move(a.reward), std::move(a.cancel));
-  };
-  AdEffect::openRedBagRain = [] { Push<RedBagRainPanel>(UIPanelType::RedBagRainPanel); };
-  AdEffect::refreshMainScreen = [] {
+  }
+  void OpenRedBagRain() override { Push<RedBagRainPanel>(UIPanelType::RedBagRainPanel); }
+  void RefreshMainScreen() override {
     if (auto* main = GamePanel::Existing()) main->UpdateUI();
-  };
+  }
+};
+
+void ConnectAdScheduler() {
+  static OfferScreens screens;
+  AdEffect::UseScreens(&screens);
 }
 
 void RegisterOfferPanels() {

@@ -35,8 +35,7 @@ std::string ProvinceName(int areaId) {
 }
 
 int StoredArea() {
-  GameManager* gm = GameManager::instance();
-  return GameManager::GetIntData(gm ? gm->keyUserArea : "UserArea", 0);
+  return GameManager::GetIntData(StoreKeys::UserArea, 0);
 }
 
 void CallSetAreaRank(std::function<void()> done) {

@@ -94,7 +94,7 @@ void SelectAreaPanel::OnPick(int index) {
 
 void SelectAreaPanel::OnChange() {
   if (selectAreaId <= 0) return;
-  GameManager::SaveIntData(gameMgr ? gameMgr->keyUserArea : "UserArea", selectAreaId);
+  GameManager::SaveIntData(StoreKeys::UserArea, selectAreaId);
   if (curArea) curArea->SetText(AreaRank::ProvinceName(selectAreaId));
   if (auto* rank = dynamic_cast<RankPanel*>(UIManager::Instance()->GetPanel(UIPanelType::RankPanel)))
     rank->ShowMyIcon(selectAreaId);

@@ -75,7 +75,7 @@ void TreasureBagPanel::OnEnter() {
 GameObject* TreasureBagPanel::SlotAt(int index) { return blessing_detail::SlotAt(content, index, slotPrefab, kPanel); }
 
 void TreasureBagPanel::InitUI() {
-  curLevel = GameManager::GetIntData(gameMgr ? gameMgr->keyTrusureBagLevel : "TrusureBagLevel ", 0);
+  curLevel = GameManager::GetIntData(StoreKeys::TrusureBagLevel, 0);
   if (curLevel == 0) curLevel = 1;
   curConfig = nullptr;
   for (const auto& row : treasureBagConfigs)
@@ -87,14 +87,14 @@ void TreasureBagPanel::InitUI() {
 
   if (LvCnt) LvCnt->SetText(std::to_string(curLevel));
   if (LvTitle) LvTitle->SetText(lvTitleStr + (curConfig ? std::to_string(curConfig->ClickCnt) : std::string()));
-  curExp = GameManager::GetIntData(gameMgr ? gameMgr->keyTrusureBagExp : "TrusureBagExp", 0);
+  curExp = GameManager::GetIntData(StoreKeys::TrusureBagExp, 0);
   if (LvFill && curConfig)
     LvFill->SetFillAmount(curConfig->Exp == 0 ? 1.0f : static_cast<float>(curExp) / static_cast<float>(curConfig->Exp));
 
   if (content)
     for (const auto& child : content->children())
       child->SetActive(false);
-  titleDic = GameManager::GetDicIntData(gameMgr ? gameMgr->keyHadTitle : "HadTitle");
+  titleDic = GameManager::GetDicIntData(StoreKeys::HadTitle);
   targets.clear();
 
   for (int k = 0; k < static_cast<int>(allTitleConfigs.size()); ++k) {
@@ -115,7 +115,7 @@ void TreasureBagPanel::InitUI() {
   curInd = 0;
   UpdatePageTxt();
   if (redBagCnt)
-    redBagCnt->SetText(std::to_string(GameManager::GetIntData(gameMgr ? gameMgr->keyRedBagWish : "Wish", 0)));
+    redBagCnt->SetText(std::to_string(GameManager::GetIntData(StoreKeys::RedBagWish, 0)));
 }
 
 bool TreasureBagPanel::HadAllKindTitles() const {

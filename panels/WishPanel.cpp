@@ -88,8 +88,8 @@ void WishPanel::OnEnter() {
   {
     // The badge going off and, on a lit row, the fresh row drawn by its action are one store operation.
     engine::PlayerPrefsScope scope;
-    GameManager::SaveIntData(gameMgr ? gameMgr->keyRedBagWishNew : "WishNew", 0);
-    iconInd = GameManager::GetIntData(gameMgr ? gameMgr->keyWishIconInd : "WishIconInd", 0);
+    GameManager::SaveIntData(StoreKeys::RedBagWishNew, 0);
+    iconInd = GameManager::GetIntData(StoreKeys::WishIconInd, 0);
     ShowIcon();
     UpdateWishCnt();
     if (gameMgr && gameMgr->wishCallback) {
@@ -116,7 +116,7 @@ void WishPanel::ShowIcon() {
 
 void WishPanel::UpdateWishCnt() {
   if (!redBagCnt) return;
-  redBagCnt->SetText("x" + std::to_string(GameManager::GetIntData(gameMgr ? gameMgr->keyRedBagWish : "Wish", 0)));
+  redBagCnt->SetText("x" + std::to_string(GameManager::GetIntData(StoreKeys::RedBagWish, 0)));
 }
 
 void WishPanel::OnRefresh() {
@@ -124,7 +124,7 @@ void WishPanel::OnRefresh() {
   // The button cycles through all icons but the last one.
   if (iconInd >= static_cast<int>(icons.size()) - 1) iconInd = 0;
   ShowIcon();
-  GameManager::SaveIntData(gameMgr ? gameMgr->keyWishIconInd : "WishIconInd", iconInd);
+  GameManager::SaveIntData(StoreKeys::WishIconInd, iconInd);
 }
 
 std::string WishPanel::Probe(std::string_view text) {

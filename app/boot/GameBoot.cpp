@@ -71,7 +71,7 @@ private:
 
 void RegisterDriverHooks() {
   // Panels by their type name: shown, hidden, or none while not created.
-  engine::ScriptDriver::AddRootResolver([](std::string_view name, engine::WidgetRoot& out) {
+  engine::DriverCommands::AddRootResolver([](std::string_view name, engine::WidgetRoot& out) {
     engine::GameObject* object = nullptr;
     bool shown = false;
     if (!UIManager::LookupPanel(name, object, shown)) return false;
@@ -80,12 +80,12 @@ void RegisterDriverHooks() {
     out.state = !object ? engine::PanelState::None : shown ? engine::PanelState::Shown : engine::PanelState::Hidden;
     return true;
   });
-  engine::ScriptDriver::SetRestartHook([]() -> std::string {
+  engine::DriverCommands::SetRestartHook([]() -> std::string {
     if (!g_current) return "no game is running";
     return g_current->Restart();
   });
   // "key back" / "key enter": the phone's back key (Esc) and Enter, as the window front hands them on.
-  engine::ScriptDriver::RegisterCommand("key", [](const std::vector<std::string>& words) -> std::string {
+  engine::DriverCommands::Register("key", [](const std::vector<std::string>& words) -> std::string {
     if (words.size() != 1 || (words[0] != "back" && words[0] != "enter")) return "key: expected 'back' or 'enter'";
     if (words[0] == "back")
       engine::UIInput::Get().Back();
@@ -94,7 +94,7 @@ void RegisterDriverHooks() {
     return {};
   });
   // "echo TEXT": a line of its own in the output, so that a long script tells what it is doing.
-  engine::ScriptDriver::RegisterCommand("echo", [](const std::vector<std::string>& words) -> std::string {
+  engine::DriverCommands::Register("echo", [](const std::vector<std::string>& words) -> std::string {
     if (!g_scriptOut) return {};
     std::string line;
     for (const auto& w : words)

@@ -21,16 +21,6 @@ namespace engine {
 
 namespace {
 
-struct Hooks {
-  std::vector<ScriptDriver::RootResolver> resolvers;
-  std::map<std::string, ScriptDriver::CommandHandler> commands;
-  ScriptDriver::RestartHook restart;
-};
-Hooks& H() {
-  static Hooks h;
-  return h;
-}
-
 // Reads the current values of the fields a component binds; takes nothing.
 class FieldRecorder final : public Binder {
 public:
@@ -146,13 +136,6 @@ std::map<std::string, GameObject*> BoundObjects(Component& component) {
   return out;
 }
 
-void ScriptDriver::AddRootResolver(RootResolver resolver) { H().resolvers.push_back(std::move(resolver)); }
-void ScriptDriver::RegisterCommand(const std::string& name, CommandHandler handler) {
-  H().commands[name] = std::move(handler);
-}
-void ScriptDriver::SetRestartHook(RestartHook hook) { H().restart = std::move(hook); }
-void ScriptDriver::ClearHooks() { H() = Hooks{}; }
-
 ScriptDriver::ScriptDriver(HeadlessFront& front, std::ostream& out, std::ostream& err, std::string screenshotDir)
     : front_(front), out_(out), err_(err), screenshotDir_(std::move(screenshotDir)) {}
 
@@ -178,8 +161,7 @@ std::string ScriptDriver::ValueOf(const GameObject* o) {
 }
 
 bool ScriptDriver::ResolveRoot(std::string_view name, WidgetRoot& out) const {
-  for (auto& r : H().resolvers)
-    if (r(name, out)) return true;
+  if (DriverCommands::ResolveRoot(name, out)) return true;
   if (GameObject* o = Engine::Get().FindRoot(name)) {
     out = WidgetRoot{o, false, PanelState::None};
     return true;
@@ -399,10 +381,11 @@ int ScriptDriver::RunLine(const Line& line) {
       return Fault(line, fmt::format("cannot write the screenshot {}", file.string()));
   } else if (cmd == "restart") {
     if (!args(0)) return usage("restart");
-    if (!H().restart) return Fault(line, "restart is not available in this program");
-    if (std::string e = H().restart(); !e.empty()) return Fault(line, "restart failed: " + e);
-  } else if (auto it = H().commands.find(cmd); it != H().commands.end()) {
-    std::string e = it->second(std::vector<std::string>(w.begin() + 1, w.end()));
+    const auto* restart = DriverCommands::Restart();
+    if (!restart) return Fault(line, "restart is not available in this program");
+    if (std::string e = (*restart)(); !e.empty()) return Fault(line, "restart failed: " + e);
+  } else if (const auto* command = DriverCommands::Find(cmd)) {
+    std::string e = (*command)(std::vector<std::string>(w.begin() + 1, w.end()));
     if (!e.empty()) return Fault(line, e);
   } else if (cmd == "ad" || cmd == "login" || cmd == "anti-addiction") {
     return Fault(line, fmt::format("command \"{}\" is not available: the game has not wired its local service", cmd));

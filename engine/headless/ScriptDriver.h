@@ -15,6 +15,8 @@
 // Exit statuses: 0 when every line ran, 1 when an expect failed, 2 for a script fault (unknown command or
 // widget, a bad argument, a file that cannot be read or written). Values go to the output stream, faults to
 // the error stream; either stops the script at its line.
+#include "engine/DriverCommands.h"
+
 #include <functional>
 #include <iosfwd>
 #include <map>
@@ -28,14 +30,6 @@ class Component;
 class GameObject;
 class HeadlessFront;
 
-enum class PanelState { None, Hidden, Shown };
-
-struct WidgetRoot {
-  GameObject* object = nullptr; // none: known, but not created yet
-  bool isPanel = false;
-  PanelState state = PanelState::None;
-};
-
 // The GameObject and component fields a component binds, by field name (component fields give their
 // object). Lists give "name[0]", "name[1]", ...
 std::map<std::string, GameObject*> BoundObjects(Component& component);
@@ -46,18 +40,6 @@ public:
   // The longest "wait" and "frames" of one line: a day of game time (at 60 frames a second).
   static constexpr double kMaxSeconds = 86400;
   static constexpr int kMaxFrames = 86400 * 60;
-
-  // Answers true and fills `out` when `name` is a root it knows.
-  using RootResolver = std::function<bool(std::string_view name, WidgetRoot& out)>;
-  // A command of the game: the words after the command; answers empty on success, else the fault.
-  using CommandHandler = std::function<std::string(const std::vector<std::string>& args)>;
-  // Ends the run as quitting does and starts a new one on the same data; answers empty or the fault.
-  using RestartHook = std::function<std::string()>;
-
-  static void AddRootResolver(RootResolver resolver);
-  static void RegisterCommand(const std::string& name, CommandHandler handler);
-  static void SetRestartHook(RestartHook hook);
-  static void ClearHooks();
 
   ScriptDriver(HeadlessFront& front, std::ostream& out, std::ostream& err, std::string screenshotDir);
 

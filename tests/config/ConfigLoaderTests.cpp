@@ -6,7 +6,9 @@
 #include <map>
 
 namespace ns1::ns2 {
-struct Inner {};
+struct Inner {
+  static constexpr const char* kFullName = "ns1.ns2.Inner";
+};
 } // namespace ns1::ns2
 
 TEST(ConfigPath, NamesTablesAfterTheRecordType) {

@@ -155,7 +155,12 @@ TEST_F(Progression, GetTheLevelConfigFallsBackToTheLastRow) {
 TEST_F(Progression, ChangeRedBagWish) {
   GameManager* gm = Make();
   int cloud = 0, badge = 0;
-  GameManager::setUserCloudStorage = [&] { ++cloud; };
+  struct Cloud final : HostService {
+    int& n;
+    explicit Cloud(int& count) : n(count) {}
+    void SetUserCloudStorage() override { ++n; }
+  } host(cloud);
+  GameManager::UseServices({.host = &host});
   GameManager::refreshWishBadge = [&] { ++badge; };
   gm->ChangeRedBagWish(-1);
   EXPECT_EQ(StoredInt("Wish"), -1);
@@ -210,9 +215,14 @@ TEST_F(Progression, MultiKeyWritesCommitOnce) {
 }
 
 TEST_F(Progression, StartUpHooksAndPanels) {
-  int ads = 0, login = 0;
-  GameManager::initAdProviders = [&] { ++ads; };
-  GameManager::startLogin = [&] { ++login; };
+  struct Counting final : AdService, LoginService {
+    int ads = 0, login = 0;
+    void InitAdProviders() override { ++ads; }
+    void StartLogin() override { ++login; }
+  } counted;
+  GameManager::UseServices({.ads = &counted, .login = &counted});
+  const int& ads = counted.ads;
+  const int& login = counted.login;
   GameManager* gm = Make();
   EXPECT_EQ(ads, 1);
   gm->startGame();

@@ -59,40 +59,51 @@ TEST_F(InputTest, TopmostOfOverlappingTargetsTakesTheClick) {
   EXPECT_EQ(UIInput::Get().Raycast({5, 5}), nullptr);
 }
 
-TEST_F(InputTest, WhatLetsThePointerThrough) {
-  // A panel over a button, with a button of its own in its corner. One tap on the panel's bare middle (does
-  // it reach the button below?), one on the panel's button (is it clicked?).
-  struct Case {
-    const char* name;
-    std::function<void(GameObject* panel)> change;
-    bool reachesUnder, overClicked;
-  };
-  std::vector<Case> cases = {
-      {"nothing", [](GameObject*) {}, false, true},
-      {"inactive panel", [](GameObject* o) { o->SetActive(false); }, true, false},
-      {"disabled image", [](GameObject* o) { o->GetComponent<Image>()->SetEnabled(false); }, true, true},
-      {"no raycast target", [](GameObject* o) { o->GetComponent<Image>()->SetRaycastTarget(false); }, true, true},
-      {"group not blocking", [](GameObject* o) { o->AddComponent<CanvasGroup>()->SetBlocksRaycasts(false); }, true, false},
-      {"group not interactable", [](GameObject* o) { o->AddComponent<CanvasGroup>()->SetInteractable(false); }, false, false},
-      {"inactive button", [](GameObject* o) { o->Find("Over")->SetActive(false); }, false, false},
-      {"button not interactable", [](GameObject* o) { o->Find("Over")->GetComponent<Button>()->SetInteractable(false); }, false, false},
-  };
-  for (auto& c : cases) {
-    SetUp();
-    int under = 0, over = 0;
-    ButtonAt("Under", {500, 500}, {300, 300}, &under);
-    GameObject* panel = Box("Panel", {500, 500}, {400, 400});
-    ButtonAt("Over", {130, 130}, {100, 100}, &over, panel); // canvas 580..680 each way
-    c.change(panel);
-    Tap({500, 500});
-    EXPECT_EQ(under, c.reachesUnder ? 1 : 0) << c.name;
-    EXPECT_EQ(over, 0) << c.name;
-    under = 0;
-    Tap({630, 630});
-    EXPECT_EQ(over, c.overClicked ? 1 : 0) << c.name;
-    TearDown();
-  }
+// A panel over a button, with a button of its own in its corner. One tap on the panel's bare middle (does it
+// reach the button below?), one on the panel's button (is it clicked?).
+struct PointerCase {
+  const char* name;
+  std::function<void(GameObject* panel)> change;
+  bool reachesUnder, overClicked;
+};
+class PointerThrough : public InputTest, public ::testing::WithParamInterface<PointerCase> {};
+
+TEST_P(PointerThrough, WhatLetsThePointerThrough) {
+  const PointerCase& c = GetParam();
+  int under = 0, over = 0;
+  ButtonAt("Under", {500, 500}, {300, 300}, &under);
+  GameObject* panel = Box("Panel", {500, 500}, {400, 400});
+  ButtonAt("Over", {130, 130}, {100, 100}, &over, panel); // canvas 580..680 each way
+  c.change(panel);
+  Tap({500, 500});
+  EXPECT_EQ(under, c.reachesUnder ? 1 : 0) << c.name;
+  EXPECT_EQ(over, 0) << c.name;
+  under = 0;
+  Tap({630, 630});
+  EXPECT_EQ(over, c.overClicked ? 1 : 0) << c.name;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, PointerThrough,
+    ::testing::Values(
+        PointerCase{"nothing", [](GameObject*) {}, false, true},
+        PointerCase{"inactive panel", [](GameObject* o) { o->SetActive(false); }, true, false},
+        PointerCase{"disabled image", [](GameObject* o) { o->GetComponent<Image>()->SetEnabled(false); }, true, true},
+        PointerCase{"no raycast target", [](GameObject* o) { o->GetComponent<Image>()->SetRaycastTarget(false); },
+                    true, true},
+        PointerCase{"group not blocking",
+                    [](GameObject* o) { o->AddComponent<CanvasGroup>()->SetBlocksRaycasts(false); }, true, false},
+        PointerCase{"group not interactable",
+                    [](GameObject* o) { o->AddComponent<CanvasGroup>()->SetInteractable(false); }, false, false},
+        PointerCase{"inactive button", [](GameObject* o) { o->Find("Over")->SetActive(false); }, false, false},
+        PointerCase{"button not interactable",
+                    [](GameObject* o) { o->Find("Over")->GetComponent<Button>()->SetInteractable(false); }, false,
+                    false}),
+    [](const auto& info) {
+      std::string name = info.param.name;
+      std::erase(name, ' ');
+      return name;
+    });
 
 TEST_F(InputTest, ClickGoesToTheNearestButtonUpTheChainAndNeedsInteractable) {
   int clicks = 0;

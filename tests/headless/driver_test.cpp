@@ -104,7 +104,7 @@ TEST_F(GameTest, RestartEndsTheRunAndKeepsTheStore) {
 }
 
 TEST_F(GameTest, LinesAfterTheGameQuitDoNotRunUntilARestart) {
-  ScriptDriver::RegisterCommand("test-quit", [](const std::vector<std::string>&) -> std::string {
+  engine::DriverCommands::Register("test-quit", [](const std::vector<std::string>&) -> std::string {
     engine::Application::Quit();
     return {};
   });

@@ -1,44 +1,24 @@
 // The offer screens, the rain in its three states and the main screen's offer countdowns, drawn headless over
 // the real main screen and compared with committed reference pictures (BLESSING_UPDATE_REFERENCE=1 rewrites
-// them). Every frame is also written under screenshots/offers for a person to look at.
+// them; tests/support/ScreenCheck.h). Every frame is also written under <build>/screenshots/offers.
 #include "offers_fixture.h"
 #include "rain_tables.h"
 
-#include "engine/sdl/Renderer.h"
 #include "panels/BlessAdPanel.h"
 #include "panels/CatAdPanel.h"
 #include "panels/GamePanel.h"
 #include "panels/RedBagAdPanel.h"
 #include "panels/RedBagRainPanel.h"
 
-#include <SDL_image.h>
+#include "tests/support/ScreenCheck.h"
 
 namespace offerstest {
 namespace {
-
-// Anti-aliasing may differ a little between machines; a moved widget or a changed text is far above this.
-constexpr double kLimit = 1.0;
 
 // A rectangle of the frame, in pixels.
 struct Area {
   int x = 0, y = 0, w = 0, h = 0; // w 0: the whole frame
 };
-
-double MeanDifferenceToPng(const engine::Texture& frame, const std::string& png, Area area) {
-  SDL_Surface* s = IMG_Load(png.c_str());
-  if (!s) return -1;
-  auto want = engine::sdl::SurfaceToTexture(s);
-  SDL_FreeSurface(s);
-  if (!want || want->width != frame.width || want->height != frame.height) return 1e9;
-  if (area.w == 0) area = {0, 0, frame.width, frame.height};
-  double sum = 0;
-  for (int y = area.y; y < area.y + area.h; ++y)
-    for (int x = area.x * 4; x < (area.x + area.w) * 4; ++x) {
-      const std::size_t i = static_cast<std::size_t>(y) * frame.width * 4 + x;
-      sum += std::abs(int(frame.rgba[i]) - int(want->rgba[i]));
-    }
-  return sum / (4.0 * area.w * area.h);
-}
 
 class LookTest : public OffersTest {
 protected:
@@ -69,25 +49,13 @@ protected:
     front.PointerTap(engine::WidgetCenter(c->gameObject()));
   }
 
-  // Compares the frame (or an area of it) with the reference picture of that name.
+  // Compares the frame (or only an area of it) with the reference picture of that name.
   ::testing::AssertionResult Matches(const std::string& name, Area area = {}) {
-    namespace fs = std::filesystem;
     front.RunFrames(1);
-    const fs::path source = BLESSING_SOURCE_DIR;
-    std::error_code ec;
-    fs::create_directories(source / "screenshots" / "offers", ec);
-    front.Screenshot((source / "screenshots" / "offers" / (name + ".png")).string());
-    const fs::path ref = source / "tests" / "offers" / "reference" / (name + ".png");
-    if (std::getenv("BLESSING_UPDATE_REFERENCE") && !front.Screenshot(ref.string()))
-      return ::testing::AssertionFailure() << "cannot write " << ref;
-    auto frame = front.Pixels();
-    if (!frame) return ::testing::AssertionFailure() << "no frame drawn";
-    const double diff = MeanDifferenceToPng(*frame, ref.string(), area);
-    if (diff < 0) return ::testing::AssertionFailure() << "no reference " << ref << " (BLESSING_UPDATE_REFERENCE=1)";
-    if (diff <= kLimit) return ::testing::AssertionSuccess();
-    const std::string actual = ::testing::TempDir() + name + "_actual.png";
-    front.Screenshot(actual);
-    return ::testing::AssertionFailure() << name << " differs from " << ref << " by " << diff << "; see " << actual;
+    std::vector<screencheck::Region> regions;
+    if (area.w > 0) regions.push_back({"area", area.x, area.y, area.w, area.h});
+    return screencheck::MatchesReference(front, std::string(BLESSING_SOURCE_DIR) + "/tests/offers/reference", "offers",
+                                         name, regions, area.w == 0);
   }
 
   // The rain opened by its offer, started, tapped, and run out; the result has come in.
@@ -171,18 +139,19 @@ TEST_F(LookTest, TheRainInItsThreeStates) {
   EXPECT_TRUE(Matches("rain_result"));
 }
 
-TEST_F(LookTest, TheRainResultWithFewAndManyTitles) {
-  for (int titles : {1, 7, 24}) {
-    SCOPED_TRACE(std::to_string(titles) + " titles");
-    TearDown();
-    SetUp();
-    BootPlain(RainTables(100, 0, FirstTitles(titles)));
-    RedBagRainPanel* rain = RainOut(titles == 1 ? 3 : titles * 8);
-    ASSERT_NE(rain, nullptr);
-    ASSERT_EQ(static_cast<int>(rain->lastResult().size()), titles);
-    EXPECT_TRUE(Matches("rain_result_" + std::to_string(titles)));
-  }
+class RainResultLook : public LookTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RainResultLook, WithFewAndManyTitles) {
+  const int titles = GetParam();
+  BootPlain(RainTables(100, 0, FirstTitles(titles)));
+  RedBagRainPanel* rain = RainOut(titles == 1 ? 3 : titles * 8);
+  ASSERT_NE(rain, nullptr);
+  ASSERT_EQ(static_cast<int>(rain->lastResult().size()), titles);
+  EXPECT_TRUE(Matches("rain_result_" + std::to_string(titles)));
 }
+
+INSTANTIATE_TEST_SUITE_P(Titles, RainResultLook, ::testing::Values(1, 7, 24),
+                         [](const auto& info) { return std::to_string(info.param) + "Titles"; });
 
 } // namespace
 } // namespace offerstest

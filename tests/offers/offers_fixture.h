@@ -103,16 +103,26 @@ protected:
   }
 
   // Catches what the scheduler opens instead of showing screens.
+  struct Catcher final : AdEffect::Screens {
+    OffersTest& t;
+    explicit Catcher(OffersTest& test) : t(test) {}
+    void OpenBlessAd(const std::string& txt, const std::string& count, AdEffect::OfferActions a) override {
+      t.blessOpened.push_back(txt + "/" + count);
+      t.last = std::move(a);
+    }
+    void OpenCatAd(const std::string& txt, AdEffect::OfferActions a) override {
+      t.catOpened.push_back(std::stoi(txt));
+      t.last = std::move(a);
+    }
+    void OpenRedBagRain() override { ++t.rainsOpened; }
+    void RefreshMainScreen() override {
+      ++t.mainScreenRefreshed;
+      if (real) real->RefreshMainScreen();
+    }
+    AdEffect::Screens* real = nullptr; // the game's, which still redraws the main screen
+  };
   void CatchOffers() {
-    AdEffect::openBlessAd = [this](const std::string& txt, const std::string& count, AdEffect::OfferActions a) {
-      blessOpened.push_back(txt + "/" + count);
-      last = std::move(a);
-    };
-    AdEffect::openCatAd = [this](const std::string& txt, AdEffect::OfferActions a) {
-      catOpened.push_back(std::stoi(txt));
-      last = std::move(a);
-    };
-    AdEffect::openRedBagRain = [this] { ++rainsOpened; };
+    if (auto* before = AdEffect::UseScreens(&catcher_); before != &catcher_) catcher_.real = before;
   }
 
   // Game time without drawing (a video's overlay would be redrawn every frame); a screenshot draws.
@@ -134,9 +144,11 @@ protected:
   std::vector<std::string> blessOpened;
   std::vector<int> catOpened;
   int rainsOpened = 0;
+  int mainScreenRefreshed = 0;
   AdEffect::OfferActions last;
   std::vector<std::string> tips;
   std::string dataDir_, assetsDir_;
+  Catcher catcher_{*this};
 };
 
 } // namespace offerstest

@@ -115,17 +115,11 @@ struct RainCase {
   int caught, fixed;
 };
 
-TEST_F(RainTest, CaughtRedBagsBecomeFixedTitlesOfTheRowOnlyWhenMoreWereCaughtThanOwed) {
-  const RainCase cases[] = {
-      {"two fixed of five", 100, 2, 5, 5, 2},
-      {"as many as owed: all from the drop", 100, 3, 3, 3, 0},
-      {"none owed", 100, 0, 4, 4, 0},
-      {"a chance of 0 never catches", 0, 2, 20, 0, 0},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
+class RainCatches : public RainTest, public ::testing::WithParamInterface<RainCase> {};
+
+TEST_P(RainCatches, CaughtRedBagsBecomeFixedTitlesOfTheRowOnlyWhenMoreWereCaughtThanOwed) {
+  const RainCase& c = GetParam();
+  {
     Start(c.ratio, c.needFix);
     RedBagRainPanel* p = Enter();
     ASSERT_NE(p, nullptr);
@@ -166,20 +160,28 @@ TEST_F(RainTest, CaughtRedBagsBecomeFixedTitlesOfTheRowOnlyWhenMoreWereCaughtTha
   }
 }
 
-TEST_F(RainTest, EveryTitleWonIsShownInsideTheResultFrame) {
-  // Up to every title of the table can be won in one rain.
-  for (int titles : {1, 5, 6, 7, 14, 15, 24, 30}) {
-    SCOPED_TRACE(std::to_string(titles) + " titles");
-    TearDown();
-    SetUp();
-    Start(100, 0, 999, kRow, FirstTitles(titles));
-    RedBagRainPanel* p = Enter();
-    Rain(p, std::max(3, titles * 8)); // enough catches to win each title of the drop
-    ASSERT_EQ(static_cast<int>(p->lastResult().size()), titles);
-    Run(1.0); // the result has come in
-    EXPECT_EQ(ExpectAllInView(p), titles);
-  }
+INSTANTIATE_TEST_SUITE_P(Cases, RainCatches,
+                         ::testing::Values(RainCase{"two fixed of five", 100, 2, 5, 5, 2},
+                                           RainCase{"as many as owed: all from the drop", 100, 3, 3, 3, 0},
+                                           RainCase{"none owed", 100, 0, 4, 4, 0},
+                                           RainCase{"a chance of 0 never catches", 0, 2, 20, 0, 0}),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+class RainResultSizes : public RainTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RainResultSizes, EveryTitleWonIsShownInsideTheResultFrame) {
+  const int titles = GetParam();
+  Start(100, 0, 999, kRow, FirstTitles(titles));
+  RedBagRainPanel* p = Enter();
+  Rain(p, std::max(3, titles * 8)); // enough catches to win each title of the drop
+  ASSERT_EQ(static_cast<int>(p->lastResult().size()), titles);
+  Run(1.0); // the result has come in
+  EXPECT_EQ(ExpectAllInView(p), titles);
 }
+
+// Up to every title of the table can be won in one rain.
+INSTANTIATE_TEST_SUITE_P(Titles, RainResultSizes, ::testing::Values(1, 5, 6, 7, 14, 15, 24, 30),
+                         [](const auto& info) { return std::to_string(info.param) + "Titles"; });
 
 TEST_F(RainTest, AFewTitlesAfterManyAreLaidOutAfresh) {
   Start(100, 0, 999, kRow, FirstTitles(30));
@@ -197,20 +199,21 @@ TEST_F(RainTest, AFewTitlesAfterManyAreLaidOutAfresh) {
   EXPECT_GT(p->content->Find("0")->Size().x, p->content->Size().x / 2) << "a few titles get wide rows";
 }
 
-TEST_F(RainTest, TheOwnedCountStopsAtTheLimit) {
-  for (int limit : {999, 6}) {
-    SCOPED_TRACE(limit);
-    TearDown();
-    SetUp();
-    GameManager::SaveStringData("HadTitle", "30,5");
-    Start(100, 0, limit);
-    RedBagRainPanel* p = Enter();
-    Rain(p, 3);
-    EXPECT_EQ(RowText(p, 0, "Name"), "万象更新");
-    EXPECT_EQ(RowText(p, 0, "Count"), "x3");
-    EXPECT_EQ(*GameManager::GetDicIntData("HadTitle").Find(kFromTheDrop), std::min(limit, 8));
-  }
+class RainLimits : public RainTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RainLimits, TheOwnedCountStopsAtTheLimit) {
+  const int limit = GetParam();
+  GameManager::SaveStringData("HadTitle", "30,5");
+  Start(100, 0, limit);
+  RedBagRainPanel* p = Enter();
+  Rain(p, 3);
+  EXPECT_EQ(RowText(p, 0, "Name"), "万象更新");
+  EXPECT_EQ(RowText(p, 0, "Count"), "x3");
+  EXPECT_EQ(*GameManager::GetDicIntData("HadTitle").Find(kFromTheDrop), std::min(limit, 8));
 }
+
+INSTANTIATE_TEST_SUITE_P(Limits, RainLimits, ::testing::Values(999, 6),
+                         [](const auto& info) { return "Limit" + std::to_string(info.param); });
 
 TEST_F(RainTest, AFixedDropWhoseTitleIsUnknownComesFromTheDropInstead) {
   // A stored row of titles that names no title of the table (an older table, a damaged store).

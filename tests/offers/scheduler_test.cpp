@@ -127,42 +127,49 @@ struct QuietCase {
   double shortest, longest; // seconds; longest 0: no quiet period
 };
 
-TEST_F(SchedulerTest, QuietPeriodsFollowTheirRange) {
-  // A quiet range that is no range (one number, nothing) means no quiet period. One number is reported by the
-  // table check at start; past it (the check off) the scheduler still copes.
-  const QuietCase cases[] = {{"5,10", 5, 9}, {"5,5", 5, 5}, {"5", 0, 0}, {"", 0, 0}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.cd2);
-    if (std::string(c.cd2) == "5") TableChecker::UnregisterCheck("AdConfig forms");
-    std::set<long> lengths;
-    TearDown();
-    SetUp();
-    Rows rows;
-    rows.bless = AdRow(1, 1, 10, 20, "3", 30, 15, c.cd2);
-    UseAssets(rows.Tables());
-    for (uint64_t seed = 1; seed <= 8; ++seed) {
-      engine::Random::Seed(seed);
-      auto* quiet = engine::GameObject::Create("AdEffect")->AddComponent<AdEffect>();
-      if (c.longest == 0) {
-        EXPECT_FALSE(quiet->isBlessAdCD2);
-        break;
-      }
-      ASSERT_TRUE(quiet->isBlessAdCD2);
-      double t = 0;
-      while (quiet->isBlessAdCD2 && t < 30) {
-        Run(0.25);
-        t += 0.25;
-      }
-      lengths.insert(std::lround(std::ceil(t)));
-      EXPECT_GE(t, c.shortest);
-      EXPECT_LE(t, c.longest + 0.25);
-    }
-    if (c.longest > c.shortest) {
-      EXPECT_GT(lengths.size(), 1u) << "the length is drawn";
-    }
+class QuietPeriods : public SchedulerTest, public ::testing::WithParamInterface<QuietCase> {
+protected:
+  void TearDown() override {
     TableChecker::RegisterCheck("AdConfig forms", CheckAdConfigForms);
+    SchedulerTest::TearDown();
+  }
+};
+
+TEST_P(QuietPeriods, FollowTheirRange) {
+  const QuietCase& c = GetParam();
+  if (std::string(c.cd2) == "5") TableChecker::UnregisterCheck("AdConfig forms");
+  std::set<long> lengths;
+  Rows rows;
+  rows.bless = AdRow(1, 1, 10, 20, "3", 30, 15, c.cd2);
+  UseAssets(rows.Tables());
+  for (uint64_t seed = 1; seed <= 8; ++seed) {
+    engine::Random::Seed(seed);
+    auto* quiet = engine::GameObject::Create("AdEffect")->AddComponent<AdEffect>();
+    if (c.longest == 0) {
+      EXPECT_FALSE(quiet->isBlessAdCD2);
+      break;
+    }
+    ASSERT_TRUE(quiet->isBlessAdCD2);
+    double t = 0;
+    while (quiet->isBlessAdCD2 && t < 30) {
+      Run(0.25);
+      t += 0.25;
+    }
+    lengths.insert(std::lround(std::ceil(t)));
+    EXPECT_GE(t, c.shortest);
+    EXPECT_LE(t, c.longest + 0.25);
+  }
+  if (c.longest > c.shortest) {
+    EXPECT_GT(lengths.size(), 1u) << "the length is drawn";
   }
 }
+
+// A quiet range that is no range (one number, nothing) means no quiet period. One number is reported by the
+// table check at start; past it (the check off) the scheduler still copes.
+INSTANTIATE_TEST_SUITE_P(Ranges, QuietPeriods,
+                         ::testing::Values(QuietCase{"5,10", 5, 9}, QuietCase{"5,5", 5, 5}, QuietCase{"5", 0, 0},
+                                           QuietCase{"", 0, 0}),
+                         [](const auto& info) { return "Range" + std::to_string(info.index); });
 
 TEST_F(SchedulerTest, TheCatsPointsAreDrawnAnewWithinBothBounds) {
   Rows rows;
@@ -204,14 +211,13 @@ TEST_F(SchedulerTest, ADeclinedCatOfferIsTakenFromItsCancelCountdown) {
   const int points = catOpened.back();
   EXPECT_GE(points, 100);
   EXPECT_LE(points, 200);
-  int refreshed = 0;
-  AdEffect::refreshMainScreen = [&] { ++refreshed; };
+  const int refreshed = mainScreenRefreshed;
   TakeLast();
   EXPECT_FALSE(AdEffect::IsShown(catCancel)) << "the reward takes the countdown away";
   EXPECT_FALSE(catEffect->activeSelf());
   EXPECT_TRUE(ads->isCatAdCD);
   EXPECT_FALSE(ads->isCatAdPlaying);
-  EXPECT_EQ(refreshed, 1);
+  EXPECT_EQ(mainScreenRefreshed, refreshed + 1);
   // 100 points or more gain levels at the start (level 1 needs far fewer), each with its red bag.
   EXPECT_GT(gm->CurLevel, 1);
   EXPECT_EQ(engine::PlayerPrefs::GetInt("RedBag", 0), gm->CurLevel - 1);

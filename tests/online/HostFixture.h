@@ -10,6 +10,7 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/Resources.h"
 #include "engine/Settings.h"
+#include "online/HostServices.h"
 #include "online/host/HostPlatform.h"
 #include "config/ConfigLoader.h"
 
@@ -148,9 +149,7 @@ protected:
       if (t == UIPanelType::GamePanel) ++mainScreens;
       return nullptr;
     };
-    GameManager::setUserCloudStorage = [] {
-      if (GameManager* g = GameManager::instance()) g->SetUserCloudStorage();
-    };
+    GameManager::UseServices({.host = &HostCloudStorage()});
     gm = GameManager::instance();
     mainScreens = 0;
   }

@@ -201,13 +201,21 @@ TEST_F(NoticesTest, PrivacyPagesTurnWithinBounds) {
 // The game starts once per run, however the notice is answered: at once when accepted earlier, else on the
 // first agreement; refusing quits and stores nothing.
 TEST_F(NoticesTest, PrivacyStartsTheGameOncePerRun) {
-  int logins = 0;
-  auto count = [&logins] {
-    auto login = GameManager::startLogin;
-    GameManager::startLogin = [&logins, login] {
+  // Counts the logins and passes them on to the game's login.
+  struct Counting final : LoginService {
+    int logins = 0;
+    LoginService* real = nullptr;
+    void StartLogin() override {
       ++logins;
-      if (login) login();
-    };
+      if (real) real->StartLogin();
+    }
+  } counting;
+  int& logins = counting.logins;
+  auto count = [&counting] {
+    auto services = GameManager::services();
+    if (services.login != &counting) counting.real = services.login;
+    services.login = &counting;
+    GameManager::UseServices(services);
   };
 
   Boot(false);

@@ -150,7 +150,7 @@ protected:
 
   // Writes a look at the screen for a person to check (not compared with anything).
   void Shot(const std::string& name) {
-    const fs::path dir = fs::path(BLESSING_SOURCE_DIR) / "screenshots" / "wishes";
+    const fs::path dir = fs::path(BLESSING_BUILD_DIR) / "screenshots" / "wishes";
     std::error_code ec;
     fs::create_directories(dir, ec);
     front.Screenshot((dir / (name + ".png")).string());

@@ -2,9 +2,7 @@
 // Helpers of the wish tests: reading back a written picture and cutting the same rectangle out of a drawn
 // frame to compare the two; environment variables set for a test and put back after it.
 #include "engine/Widgets.h"
-#include "engine/sdl/Renderer.h"
-
-#include <SDL_image.h>
+#include "tests/support/ScreenCheck.h"
 
 #include <cstdlib>
 #include <memory>
@@ -15,13 +13,7 @@
 
 namespace wishpng {
 
-inline std::shared_ptr<engine::Texture> LoadPng(const std::string& file) {
-  SDL_Surface* s = IMG_Load(file.c_str());
-  if (!s) return nullptr;
-  auto t = engine::sdl::SurfaceToTexture(s);
-  SDL_FreeSurface(s);
-  return t;
-}
+using screencheck::LoadPng;
 
 // The RGBA bytes of a rectangle of a frame, row by row; empty when it does not lie inside the frame.
 inline std::vector<uint8_t> Crop(const engine::Texture& frame, int x, int y, int w, int h) {
