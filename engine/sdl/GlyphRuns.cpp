@@ -21,8 +21,6 @@ bool GlyphRuns::IsCounter(const std::string& line) {
 }
 
 void GlyphRuns::Clear() {
-  for (auto& [k, st] : styles_)
-    for (auto& [c, g] : st.glyphs) SDL_FreeSurface(g.picture);
   styles_.clear();
   order_.clear();
 }
@@ -35,9 +33,7 @@ GlyphRuns::Style& GlyphRuns::StyleOf(const Key& k) {
     return it->second;
   }
   while (styles_.size() >= kMaxStyles && !order_.empty()) {
-    auto old = styles_.find(order_.back());
-    for (auto& [c, g] : old->second.glyphs) SDL_FreeSurface(g.picture);
-    styles_.erase(old);
+    styles_.erase(order_.back());
     order_.pop_back();
   }
   order_.push_front(k);
@@ -45,29 +41,30 @@ GlyphRuns::Style& GlyphRuns::StyleOf(const Key& k) {
 }
 
 const GlyphRuns::Glyph* GlyphRuns::GlyphOf(TTF_Font* font, Style& st, SDL_Color color, char c) {
-  if (auto it = st.glyphs.find(c); it != st.glyphs.end()) return it->second.picture ? &it->second : nullptr;
+  if (auto it = st.glyphs.find(c); it != st.glyphs.end()) return it->second.alpha.empty() ? nullptr : &it->second;
   Glyph g;
   const char text[2] = {c, 0};
-  int minx = 0, advance = 0;
-  g.picture = TTF_RenderUTF8_Blended(font, text, color);
-  if (g.picture && g.picture->format->format != SDL_PIXELFORMAT_ARGB8888) {
-    SDL_FreeSurface(g.picture);
-    g.picture = nullptr;
-  }
-  if (g.picture && TTF_GlyphMetrics32(font, static_cast<Uint32>(c), &minx, nullptr, nullptr, nullptr, &advance) == 0) {
+  int minx = 0, advance = 0, one = 0, many = 0, h = 0;
+  SDL_Surface* picture = TTF_RenderUTF8_Blended(font, text, color);
+  const std::string run(65, c);
+  if (picture && picture->format->format == SDL_PIXELFORMAT_ARGB8888 &&
+      TTF_GlyphMetrics32(font, static_cast<Uint32>(c), &minx, nullptr, nullptr, nullptr, &advance) == 0 &&
+      TTF_SizeUTF8(font, text, &one, &h) == 0 && TTF_SizeUTF8(font, run.c_str(), &many, &h) == 0) {
     g.xstart = std::max(0, -minx);
     // The advance to 1/64 of a pixel, as the font engine sums it along a line: 64 more of the same character
     // make the line that much wider.
-    int one = 0, many = 0, h = 0;
-    const std::string run(65, c);
-    if (TTF_SizeUTF8(font, text, &one, &h) == 0 && TTF_SizeUTF8(font, run.c_str(), &many, &h) == 0) g.advance = many - one;
-    else g.advance = advance * 64;
-  } else if (g.picture) {
-    SDL_FreeSurface(g.picture);
-    g.picture = nullptr;
+    g.advance = many - one;
+    g.w = picture->w;
+    g.h = picture->h;
+    g.alpha.resize(static_cast<size_t>(g.w) * static_cast<size_t>(g.h));
+    for (int y = 0; y < g.h; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(picture->pixels) + y * picture->pitch);
+      for (int x = 0; x < g.w; ++x) g.alpha[static_cast<size_t>(y) * static_cast<size_t>(g.w) + static_cast<size_t>(x)] = static_cast<uint8_t>(row[x] >> 24);
+    }
   }
-  auto [it, ok] = st.glyphs.emplace(c, g);
-  return it->second.picture ? &it->second : nullptr;
+  SDL_FreeSurface(picture);
+  auto [it, ok] = st.glyphs.emplace(c, std::move(g));
+  return it->second.alpha.empty() ? nullptr : &it->second;
 }
 
 // The font engine starts a line with the text's colour everywhere and adds each glyph's coverage to the alpha
@@ -101,14 +98,14 @@ SDL_Surface* GlyphRuns::Compose(TTF_Font* font, Style& st, SDL_Color color, cons
     std::fill_n(row, w, rgb);
   }
   for (const Place& p : places) {
-    const SDL_Surface* s = p.g->picture;
-    const int x0 = xstart + p.pen - p.g->xstart;
-    for (int y = 0; y < std::min(h, s->h); ++y) {
-      const auto* src = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+    const Glyph& g = *p.g;
+    const int x0 = xstart + p.pen - g.xstart;
+    for (int y = 0; y < std::min(h, g.h); ++y) {
+      const uint8_t* src = g.alpha.data() + static_cast<size_t>(y) * static_cast<size_t>(g.w);
       auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out->pixels) + y * out->pitch);
-      for (int x = 0; x < s->w; ++x) {
+      for (int x = 0; x < g.w; ++x) {
         const int dx = x0 + x;
-        if (dx >= 0 && dx < w) dst[dx] |= src[x] & 0xFF000000u;
+        if (dx >= 0 && dx < w) dst[dx] |= uint32_t{src[x]} << 24;
       }
     }
   }

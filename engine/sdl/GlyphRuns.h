@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <vector>
 
 typedef struct _TTF_Font TTF_Font;
 
@@ -27,11 +28,12 @@ public:
   SDL_Surface* Render(TTF_Font* font, int styleKey, int outline, SDL_Color color, const std::string& line);
   void Clear();
   // Styles kept at most; the least recently used goes first.
-  static constexpr size_t kMaxStyles = 24;
+  static constexpr size_t kMaxStyles = 12;
 
 private:
   struct Glyph {
-    SDL_Surface* picture = nullptr; // the character drawn alone
+    std::vector<uint8_t> alpha; // the coverage of the character drawn alone (its colour is the line's)
+    int w = 0, h = 0;
     int xstart = 0;                 // where the font engine put its origin in that picture
     int advance = 0;                // in 1/64 of a pixel
   };
