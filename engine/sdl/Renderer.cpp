@@ -174,6 +174,7 @@ void Renderer::Compose() {
     if (layer_) SDL_SetRenderTarget(r_, layer_);
     SDL_Color bg{Byte(kBackground.r), Byte(kBackground.g), Byte(kBackground.b), 255};
     for (const SDL_Rect& region : regions) ComposeRegion(r_, walk_, region, bg, turned_.get());
+    turned_->EndFrame();
     if (layer_) SDL_SetRenderTarget(r_, nullptr);
     unpresented_.insert(unpresented_.end(), regions.begin(), regions.end());
     if (unpresented_.size() > 24) MergeRegions(unpresented_, area); // composed many times without a present

@@ -118,6 +118,15 @@ void TurnPixels(const uint32_t* pixels, int pitch, SDL_Rect src, SDL_FRect dst, 
   }
 }
 
+void TurnedCopies::EndFrame() {
+  constexpr long long kKeptBytes = 1 << 20;
+  if (scratch_ && static_cast<long long>(scratchW_) * scratchH_ * 4 > kKeptBytes) {
+    SDL_DestroyTexture(scratch_);
+    scratch_ = nullptr;
+    scratchW_ = scratchH_ = 0;
+  }
+}
+
 bool TurnedCopies::Draw(const DrawItem& it, const SDL_Rect& clip) {
   if (!active_) return false;
   SDL_Rect box;

@@ -24,6 +24,8 @@ public:
   // Draws the CopyEx item `it` within `clip`; answers false when the picture cannot be read (the caller then
   // draws it with SDL).
   bool Draw(const DrawItem& it, const SDL_Rect& clip);
+  // Call after a composition: a scratch picture grown for a large turned picture is given back.
+  void EndFrame();
 
 private:
   SDL_Renderer* r_;
