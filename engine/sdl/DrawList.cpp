@@ -1,5 +1,7 @@
 #include "engine/sdl/DrawList.h"
 
+#include "engine/sdl/TurnedCopy.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -163,7 +165,7 @@ int DropHidden(DrawList& list, const SDL_Rect& area) {
   return k;
 }
 
-void ComposeRegion(SDL_Renderer* r, const DrawList& list, const SDL_Rect& region, SDL_Color bg) {
+void ComposeRegion(SDL_Renderer* r, const DrawList& list, const SDL_Rect& region, SDL_Color bg, TurnedCopies* turned) {
   int start = LastCovering(list, region);
   SDL_RenderSetClipRect(r, &region);
   if (start < 0) {
@@ -198,6 +200,7 @@ void ComposeRegion(SDL_Renderer* r, const DrawList& list, const SDL_Rect& region
       else SDL_RenderCopyEx(r, it.texture, &it.src, &it.dst, 0, nullptr, static_cast<SDL_RendererFlip>(it.flip));
       break;
     case DrawItem::Op::CopyEx:
+      if (turned && turned->Draw(it, clip)) break;
       SDL_SetTextureBlendMode(it.texture, SDL_BLENDMODE_BLEND);
       SDL_SetTextureColorMod(it.texture, it.color.r, it.color.g, it.color.b);
       SDL_SetTextureAlphaMod(it.texture, it.color.a);

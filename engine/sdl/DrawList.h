@@ -50,7 +50,9 @@ int DropHidden(DrawList& list, const SDL_Rect& area);
 
 // Draws the items that touch `region`, clipped to it, over the pixels there; `background` fills the region
 // first unless an opaque item covers it.
-void ComposeRegion(SDL_Renderer* r, const DrawList& list, const SDL_Rect& region, SDL_Color background);
+// Turned copies go through `turned` when it is given and can draw them.
+void ComposeRegion(SDL_Renderer* r, const DrawList& list, const SDL_Rect& region, SDL_Color background,
+                   class TurnedCopies* turned = nullptr);
 
 inline bool Contains(const SDL_Rect& outer, const SDL_Rect& inner) {
   return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&

@@ -2,6 +2,7 @@
 
 #include "engine/Log.h"
 #include "engine/Settings.h"
+#include "engine/sdl/RasterCache.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -165,6 +166,21 @@ TTF_Font* Fonts::Open(bool bold, int px) {
   return slot.font;
 }
 
+uint64_t Fonts::FaceKey() {
+  if (!Ready()) return 0;
+  SDL_version v;
+  SDL_TTF_VERSION(&v);
+  std::string id = fmt::format("ttf {}.{}.{} hinting light", v.major, v.minor, v.patch);
+  for (const FontFace* f : {&regular_, &bold_}) {
+    std::error_code e1, e2;
+    const uintmax_t size = std::filesystem::file_size(f->file, e1);
+    const auto when = std::filesystem::last_write_time(f->file, e2).time_since_epoch().count();
+    id += fmt::format("|{}#{}{} {} {}", f->file, f->index, f->syntheticBold ? "b" : "", e1 ? 0 : size,
+                      e2 ? 0 : static_cast<long long>(when));
+  }
+  return RasterCache::ContentKey(id);
+}
+
 bool Fonts::HasGlyph(uint32_t cp) {
   TTF_Font* f = Open(false, 20);
   return f && TTF_GlyphIsProvided32(f, cp);
@@ -258,13 +274,13 @@ SDL_Surface* Fonts::Render(const TextStyle& st) {
     int y = static_cast<int>(i) * skip;
     if (o > 0) {
       TTF_SetFontOutline(font, o);
-      if (SDL_Surface* s = TTF_RenderUTF8_Blended(font, lines[i].c_str(), ToSdl(st.outlineColor))) {
+      if (SDL_Surface* s = RenderLine(font, st, o, ToSdl(st.outlineColor), lines[i])) {
         BlendOver(s, out, x, y);
         SDL_FreeSurface(s);
       }
       TTF_SetFontOutline(font, 0);
     }
-    if (SDL_Surface* s = TTF_RenderUTF8_Blended(font, lines[i].c_str(), fill)) {
+    if (SDL_Surface* s = RenderLine(font, st, 0, fill, lines[i])) {
       BlendOver(s, out, x + o, y + o);
       SDL_FreeSurface(s);
     }
@@ -272,7 +288,14 @@ SDL_Surface* Fonts::Render(const TextStyle& st) {
   return out;
 }
 
+SDL_Surface* Fonts::RenderLine(TTF_Font* font, const TextStyle& st, int outline, SDL_Color color, const std::string& line) {
+  if (GlyphRuns::IsCounter(line))
+    if (SDL_Surface* s = runs_.Render(font, st.pixelSize * 2 + (st.bold ? 1 : 0), outline, color, line)) return s;
+  return TTF_RenderUTF8_Blended(font, line.c_str(), color);
+}
+
 void Fonts::Close() {
+  runs_.Clear();
   for (Open_* slot : {&regular_font_, &bold_font_}) {
     if (slot->font) TTF_CloseFont(slot->font);
     *slot = {};

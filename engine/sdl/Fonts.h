@@ -2,12 +2,13 @@
 // Fonts for the UI text: a CJK font found by fontconfig (or the setting "font"), one open face for the regular
 // and one for the bold style, sized for each use, and the layout of a text into lines and one picture.
 #include "engine/Math.h"
+#include "engine/sdl/GlyphRuns.h"
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
-struct SDL_Surface;
 typedef struct _TTF_Font TTF_Font;
 
 namespace engine::sdl {
@@ -45,6 +46,9 @@ public:
   SDL_Surface* Render(const TextStyle& style);
   // The lines a text breaks into at a width (CJK breaks between any two characters, other scripts at spaces).
   std::vector<std::string> Wrap(TTF_Font* font, const std::string& text, int wrapWidth);
+  // The identity of the faces a text is drawn with now (their files, as they are on disk), for keeping text
+  // pictures between runs; 0 without a font.
+  uint64_t FaceKey();
   // Whether the regular face has a glyph for a code point.
   bool HasGlyph(uint32_t codepoint);
   void Close();
@@ -53,6 +57,9 @@ public:
 
 private:
   bool UseSystemFaces();
+  // One line in a colour at the face's current size and outline.
+  SDL_Surface* RenderLine(TTF_Font* font, const TextStyle& st, int outline, SDL_Color color, const std::string& line);
+  GlyphRuns runs_;
   bool searched_ = false, ok_ = false, fromSetting_ = false;
   FontFace regular_, bold_;
   struct Open_ {

@@ -7,6 +7,7 @@
 #include "engine/Widgets.h"
 #include "engine/sdl/Fonts.h"
 #include "engine/sdl/TextureCache.h"
+#include "engine/sdl/TurnedCopy.h"
 
 #include <SDL.h>
 
@@ -66,7 +67,8 @@ Vector2 Boundary(Vector2 c, float hw, float hh, float angle) {
 
 } // namespace
 
-Renderer::Renderer(SDL_Renderer* r) : r_(r), cache_(std::make_unique<TextureCache>(r)) {
+Renderer::Renderer(SDL_Renderer* r)
+    : r_(r), cache_(std::make_unique<TextureCache>(r)), turned_(std::make_unique<TurnedCopies>(r)) {
   ScreenCapture::SetBackend(this);
   SetGlyphProbe([](uint32_t cp) { return Fonts::Get().HasGlyph(cp); });
   // The software renderer draws into a surface that keeps its pixels (a window's or our own); the others
@@ -171,7 +173,8 @@ void Renderer::Compose() {
   if (!regions.empty()) {
     if (layer_) SDL_SetRenderTarget(r_, layer_);
     SDL_Color bg{Byte(kBackground.r), Byte(kBackground.g), Byte(kBackground.b), 255};
-    for (const SDL_Rect& region : regions) ComposeRegion(r_, walk_, region, bg);
+    for (const SDL_Rect& region : regions) ComposeRegion(r_, walk_, region, bg, turned_.get());
+    turned_->EndFrame();
     if (layer_) SDL_SetRenderTarget(r_, nullptr);
     unpresented_.insert(unpresented_.end(), regions.begin(), regions.end());
     if (unpresented_.size() > 24) MergeRegions(unpresented_, area); // composed many times without a present

@@ -17,6 +17,7 @@
 namespace engine::sdl {
 
 class TextureCache;
+class TurnedCopies;
 
 class Renderer : public ScreenCapture::Backend {
 public:
@@ -84,6 +85,7 @@ private:
 
   SDL_Renderer* r_;
   std::unique_ptr<TextureCache> cache_;
+  std::unique_ptr<TurnedCopies> turned_;
   Vector2 lastSize_{};
   bool recording_ = false;
   std::vector<Copy> recorded_;

@@ -1,6 +1,7 @@
 #include "engine/sdl/TextureCache.h"
 
 #include "engine/Log.h"
+#include "engine/sdl/Fonts.h"
 #include "engine/sdl/RasterCache.h"
 
 #include <SDL.h>
@@ -41,6 +42,8 @@ void MakeGrey(SDL_Surface* s) {
 }
 
 TextureCache::TextureCache(SDL_Renderer* r) : r_(r) {
+  SDL_RendererInfo info{};
+  software_ = SDL_GetRendererInfo(r_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 #ifdef __GLIBC__
   // Large pictures get pages of their own, given back as soon as they go (glibc would otherwise raise this
   // threshold after the first large free and keep later pictures in a heap that does not shrink).
@@ -107,7 +110,7 @@ const CachedTexture* TextureCache::Store(const Key& key, SDL_Surface* s, bool li
   Entry e;
   e.lastFrame = frame_;
   if (s) {
-    e.t.tex = SDL_CreateTextureFromSurface(r_, s);
+    e.t.tex = MakeTexture(s);
     if (e.t.tex) {
       e.t.id = ++serial_;
       e.t.opaque = Opaque(s);
@@ -124,6 +127,17 @@ const CachedTexture* TextureCache::Store(const Key& key, SDL_Surface* s, bool li
   bytes_ += e.bytes;
   auto [it, ok] = entries_.insert_or_assign(key, e);
   return &it->second.t;
+}
+
+SDL_Texture* TextureCache::MakeTexture(SDL_Surface* s) {
+  if (!software_ || s->format->format != SDL_PIXELFORMAT_ARGB8888) return SDL_CreateTextureFromSurface(r_, s);
+  // The software renderer's streaming textures can be read back in place, for turned copies.
+  SDL_Texture* t = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, s->w, s->h);
+  if (t && SDL_UpdateTexture(t, nullptr, s->pixels, s->pitch) != 0) {
+    SDL_DestroyTexture(t);
+    return nullptr;
+  }
+  return t;
 }
 
 const TextureCache::Source* TextureCache::FileBytes(const std::string& file) {
@@ -178,7 +192,23 @@ const CachedTexture* TextureCache::TextTexture(const TextStyle& st) {
   key.text = st;
   key.text.text.clear();
   if (auto* t = Find(key)) return t->tex ? t : nullptr;
-  const CachedTexture* t = Store(key, Fonts::Get().Render(st), true);
+  // Text pictures are kept on disk like the art: a start then draws its texts without the font engine.
+  uint64_t disk = 0;
+  if (!st.text.empty() && !RasterCache::Get().directory().empty()) {
+    if (uint64_t faces = Fonts::Get().FaceKey()) {
+      const std::string id = fmt::format("text {} {} {} {} {} {} {} {} {} {} {} {} {} {} {}|{}", faces, st.pixelSize,
+                                         st.bold, st.wrapWidth, st.align, st.lineSpacing, st.outline, st.fill.r,
+                                         st.fill.g, st.fill.b, st.fill.a, st.outlineColor.r, st.outlineColor.g,
+                                         st.outlineColor.b, st.outlineColor.a, st.text);
+      disk = RasterCache::ContentKey(id);
+    }
+  }
+  SDL_Surface* s = disk ? RasterCache::Get().Load(disk, st.pixelSize, 0) : nullptr;
+  if (!s) {
+    s = Fonts::Get().Render(st);
+    if (s && disk) RasterCache::Get().Save(disk, st.pixelSize, 0, s);
+  }
+  const CachedTexture* t = Store(key, s, true);
   return t->tex ? t : nullptr;
 }
 
@@ -188,8 +218,10 @@ const CachedTexture* TextureCache::RoundedRect(int w, int h, int radius) {
   radius = std::clamp(radius, 0, std::min(w, h) / 2);
   Key key{Key::Rounded, {}, w, h, radius};
   if (auto* t = Find(key)) return t->tex ? t : nullptr;
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-  if (s) {
+  static const uint64_t kRoundedKey = RasterCache::ContentKey("rounded rectangle, one pixel of antialiasing");
+  const uint64_t disk = kRoundedKey ^ (static_cast<uint64_t>(radius) * 0x9e3779b97f4a7c15ull);
+  SDL_Surface* s = RasterCache::Get().Load(disk, w, h);
+  if (!s && (s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888))) {
     float r = static_cast<float>(radius);
     for (int y = 0; y < h; ++y) {
       auto* p = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
@@ -204,6 +236,7 @@ const CachedTexture* TextureCache::RoundedRect(int w, int h, int radius) {
         p[x] = (static_cast<uint32_t>(std::lround(a * 255)) << 24) | 0xFFFFFFu;
       }
     }
+    RasterCache::Get().Save(disk, w, h, s);
   }
   const CachedTexture* t = Store(key, s, true);
   return t->tex ? t : nullptr;

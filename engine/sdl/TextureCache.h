@@ -71,6 +71,7 @@ private:
   };
   const CachedTexture* Find(const Key& key);
   const CachedTexture* Store(const Key& key, SDL_Surface* s, bool linear); // takes the surface
+  SDL_Texture* MakeTexture(SDL_Surface* s);
   struct Source {
     std::string bytes;
     uint64_t key = 0; // of the content, for the picture cache on disk
@@ -78,6 +79,7 @@ private:
   const Source* FileBytes(const std::string& file);
 
   SDL_Renderer* r_;
+  bool software_ = false;
   std::unordered_map<Key, Entry, KeyHash> entries_;
   std::map<std::string, Source> files_; // SVG sources read once
   struct Raw {

@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace scene {
@@ -22,6 +25,15 @@ inline std::string DataDir() { return std::string(BLESSING_SOURCE_DIR) + "/tests
 struct Pixel {
   int r, g, b, a;
 };
+// Two ARGB pictures of the same size with the same pixels.
+inline bool SameSurface(SDL_Surface* a, SDL_Surface* b) {
+  if (!a || !b || a->w != b->w || a->h != b->h) return false;
+  for (int y = 0; y < a->h; ++y)
+    if (std::memcmp(static_cast<uint8_t*>(a->pixels) + y * a->pitch, static_cast<uint8_t*>(b->pixels) + y * b->pitch,
+                    static_cast<size_t>(a->w) * 4) != 0)
+      return false;
+  return true;
+}
 inline Pixel At(const Texture& t, int x, int y) {
   const uint8_t* p = t.rgba.data() + (static_cast<size_t>(y) * t.width + x) * 4;
   return {p[0], p[1], p[2], p[3]};

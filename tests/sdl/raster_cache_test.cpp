@@ -1,5 +1,6 @@
 // Rasterised art kept on disk: a second run reads the picture instead of rasterising it, the pixels are the
-// same, a damaged or changed file is made again, and without a folder nothing is kept.
+// same, a damaged or changed file is made again, and without a folder nothing is kept. Texts and rounded
+// rectangles are kept the same way.
 #include "SceneFixture.h"
 
 #include "engine/sdl/RasterCache.h"
@@ -77,6 +78,34 @@ TEST_F(RasterCacheTest, ASecondRunReadsThePictureAndDrawsTheSamePixels) {
     EXPECT_TRUE(again->rgba == first->rgba) << "damage " << damage;
     EXPECT_EQ(Files().size(), 1u);
   }
+}
+
+TEST_F(RasterCacheTest, TextsAndRoundedRectanglesComeBackWithTheSamePixels) {
+  Solid("Bg", {540, 960}, {1080, 1920}, Color::black());
+  Image* button = Solid("Button", {540, 700}, {600, 160}, {1, 0.8f, 0.3f, 1});
+  button->SetCornerRadius(60);
+  Text* label = Box("Label", {540, 1100}, {800, 200})->AddComponent<Text>();
+  label->SetText("祈福 6/10");
+  label->SetFontSize(64);
+  label->SetOutline({0.3f, 0, 0, 1}, 3);
+  auto first = DrawStar();
+  const size_t kept = Files().size();
+  ASSERT_GE(kept, 2u); // the button's shape and the text
+  auto before = sdl::RasterCache::Get().stats();
+  auto second = DrawStar();
+  EXPECT_EQ(sdl::RasterCache::Get().stats().hits, before.hits + static_cast<int>(kept));
+  ASSERT_TRUE(first && second);
+  EXPECT_TRUE(first->rgba == second->rgba);
+
+  // Another colour or text is another picture, never the one kept for the first.
+  label->SetColor({0.2f, 0.9f, 0.2f, 1});
+  auto green = DrawStar();
+  label->SetText("祈福 7/10");
+  auto next = DrawStar();
+  EXPECT_EQ(Files().size(), kept + 2);
+  ASSERT_TRUE(green && next);
+  EXPECT_FALSE(green->rgba == first->rgba);
+  EXPECT_FALSE(next->rgba == green->rgba);
 }
 
 TEST_F(RasterCacheTest, PicturesReadAheadAreTakenFromMemoryAndNothingIsKeptWithoutAFolder) {

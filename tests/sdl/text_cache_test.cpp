@@ -24,14 +24,7 @@ SDL_Surface* Draw(const std::string& text, int px, bool bold = false) {
   return sdl::Fonts::Get().Render(st);
 }
 
-bool Same(SDL_Surface* a, SDL_Surface* b) {
-  if (!a || !b || a->w != b->w || a->h != b->h) return false;
-  for (int y = 0; y < a->h; ++y)
-    if (std::memcmp(static_cast<uint8_t*>(a->pixels) + y * a->pitch, static_cast<uint8_t*>(b->pixels) + y * b->pitch,
-                    static_cast<size_t>(a->w) * 4) != 0)
-      return false;
-  return true;
-}
+bool Same(SDL_Surface* a, SDL_Surface* b) { return SameSurface(a, b); }
 
 TEST_F(SceneTest, TextAtAnySizeUsesOneFacePerStyleAndDrawsAsAtItsOwnSize) {
   sdl::Fonts& fonts = sdl::Fonts::Get();

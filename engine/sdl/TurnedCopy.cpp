@@ -1,0 +1,172 @@
+#include "engine/sdl/TurnedCopy.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine::sdl {
+
+TurnedCopies::TurnedCopies(SDL_Renderer* r) : r_(r) {
+  SDL_RendererInfo info{};
+  active_ = SDL_GetRendererInfo(r_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
+
+TurnedCopies::~TurnedCopies() {
+  if (scratch_) SDL_DestroyTexture(scratch_);
+}
+
+namespace {
+
+inline uint32_t Alpha(uint32_t p) { return p >> 24; }
+
+// The source pixel at (x, y), transparent outside the rectangle.
+struct Source {
+  const uint32_t* pixels;
+  int stride; // in pixels
+  SDL_Rect r;
+  uint32_t At(int x, int y) const {
+    if (x < r.x || y < r.y || x >= r.x + r.w || y >= r.y + r.h) return 0;
+    return pixels[static_cast<size_t>(y) * static_cast<size_t>(stride) + static_cast<size_t>(x)];
+  }
+};
+
+// Bilinear mix of four straight-alpha pixels with weights in 1/256 steps (fx, fy in 0..256); colours are mixed
+// by their alpha, so transparent neighbours do not darken an edge.
+uint32_t Mix(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t fx, uint32_t fy) {
+  const uint32_t w00 = (256 - fx) * (256 - fy), w10 = fx * (256 - fy), w01 = (256 - fx) * fy, w11 = fx * fy;
+  const uint32_t a00 = Alpha(p00), a10 = Alpha(p10), a01 = Alpha(p01), a11 = Alpha(p11);
+  if ((a00 & a10 & a01 & a11) == 255) {
+    uint32_t out = 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+      uint32_t c = ((p00 >> shift) & 0xFF) * w00 + ((p10 >> shift) & 0xFF) * w10 + ((p01 >> shift) & 0xFF) * w01 +
+                   ((p11 >> shift) & 0xFF) * w11;
+      out |= ((c + 32768) >> 16) << shift;
+    }
+    return out;
+  }
+  const float wa00 = static_cast<float>(w00 * a00), wa10 = static_cast<float>(w10 * a10),
+              wa01 = static_cast<float>(w01 * a01), wa11 = static_cast<float>(w11 * a11);
+  const float sum = wa00 + wa10 + wa01 + wa11;
+  if (sum <= 0) return 0;
+  const auto alpha = static_cast<uint32_t>(sum * (1.0f / 65536.0f) + 0.5f);
+  if (alpha == 0) return 0;
+  uint32_t out = std::min<uint32_t>(255, alpha) << 24;
+  const float inv = 1.0f / sum;
+  for (int shift = 0; shift < 24; shift += 8) {
+    float c = static_cast<float>((p00 >> shift) & 0xFF) * wa00 + static_cast<float>((p10 >> shift) & 0xFF) * wa10 +
+              static_cast<float>((p01 >> shift) & 0xFF) * wa01 + static_cast<float>((p11 >> shift) & 0xFF) * wa11;
+    out |= std::min<uint32_t>(255, static_cast<uint32_t>(c * inv + 0.5f)) << shift;
+  }
+  return out;
+}
+
+} // namespace
+
+void TurnPixels(const uint32_t* pixels, int pitch, SDL_Rect src, SDL_FRect dst, double angle, int flip, bool smooth,
+                int ox, int oy, int w, int h, uint32_t* out, int outPitch) {
+  // SDL places a turned copy at whole pixels (its rectangle cut to integers); so does this, so that a picture
+  // keeps the place it had.
+  dst = {std::trunc(dst.x), std::trunc(dst.y), std::trunc(dst.w), std::trunc(dst.h)};
+  if (dst.w <= 0 || dst.h <= 0 || src.w <= 0 || src.h <= 0) {
+    for (int j = 0; j < h; ++j) std::fill_n(out + static_cast<size_t>(j) * static_cast<size_t>(outPitch), w, 0u);
+    return;
+  }
+  const Source s{pixels, pitch / 4, src};
+  const double rad = angle * M_PI / 180.0, cs = std::cos(rad), sn = std::sin(rad);
+  const double cx = dst.x + dst.w / 2.0, cy = dst.y + dst.h / 2.0;
+  // Source pixels per destination pixel along the picture's own axes, flips included.
+  const double kx = (flip & SDL_FLIP_HORIZONTAL ? -1.0 : 1.0) * src.w / dst.w;
+  const double ky = (flip & SDL_FLIP_VERTICAL ? -1.0 : 1.0) * src.h / dst.h;
+  const double mx = src.x + src.w / 2.0, my = src.y + src.h / 2.0;
+  // The source position of an output pixel's centre is affine in the output position; it is stepped in 16.16
+  // fixed point along a row, with the sampling offset of half a pixel taken off for bilinear samples.
+  constexpr double kOne = 65536.0;
+  const double half = smooth ? 0.5 : 0.0;
+  const auto ux = static_cast<int64_t>(std::llround(cs * kx * kOne)), uy = static_cast<int64_t>(std::llround(-sn * ky * kOne));
+  const int64_t loX = int64_t{src.x - 1} << 16, hiX = int64_t{src.x + src.w} << 16;
+  const int64_t loY = int64_t{src.y - 1} << 16, hiY = int64_t{src.y + src.h} << 16;
+  const int stride = pitch / 4;
+  for (int j = 0; j < h; ++j) {
+    uint32_t* row = out + static_cast<size_t>(j) * static_cast<size_t>(outPitch);
+    // Stepped from the target's left edge, so that a pixel gets the same value whichever region draws it.
+    const double dy = oy + j + 0.5 - cy, dx0 = 0.5 - cx;
+    auto sx = static_cast<int64_t>(std::llround((mx + (dx0 * cs + dy * sn) * kx - half) * kOne)) + ox * ux;
+    auto sy = static_cast<int64_t>(std::llround((my + (-dx0 * sn + dy * cs) * ky - half) * kOne)) + ox * uy;
+    for (int i = 0; i < w; ++i, sx += ux, sy += uy) {
+      if (sx < loX || sy < loY || sx >= hiX || sy >= hiY) {
+        row[i] = 0;
+        continue;
+      }
+      const int x0 = static_cast<int>(sx >> 16), y0 = static_cast<int>(sy >> 16);
+      if (!smooth) {
+        row[i] = s.At(x0, y0);
+        continue;
+      }
+      const auto fx = static_cast<uint32_t>((sx >> 8) & 0xFF), fy = static_cast<uint32_t>((sy >> 8) & 0xFF);
+      if (x0 >= src.x && y0 >= src.y && x0 + 1 < src.x + src.w && y0 + 1 < src.y + src.h) {
+        const uint32_t* p = pixels + static_cast<size_t>(y0) * static_cast<size_t>(stride) + static_cast<size_t>(x0);
+        const uint32_t p00 = p[0], p10 = p[1], p01 = p[stride], p11 = p[stride + 1];
+        if (((p00 | p10 | p01 | p11) >> 24) == 0) {
+          row[i] = 0;
+          continue;
+        }
+        row[i] = Mix(p00, p10, p01, p11, fx, fy);
+        continue;
+      }
+      // Like SDL's, a smooth turned picture ends where its last whole square of four pixels ends.
+      row[i] = 0;
+    }
+  }
+}
+
+void TurnedCopies::EndFrame() {
+  constexpr long long kKeptBytes = 1 << 20;
+  if (scratch_ && static_cast<long long>(scratchW_) * scratchH_ * 4 > kKeptBytes) {
+    SDL_DestroyTexture(scratch_);
+    scratch_ = nullptr;
+    scratchW_ = scratchH_ = 0;
+  }
+}
+
+bool TurnedCopies::Draw(const DrawItem& it, const SDL_Rect& clip) {
+  if (!active_) return false;
+  SDL_Rect box;
+  if (!SDL_IntersectRect(&it.bounds, &clip, &box)) return true;
+  int access = 0;
+  Uint32 format = 0;
+  if (SDL_QueryTexture(it.texture, &format, &access, nullptr, nullptr) != 0 || access != SDL_TEXTUREACCESS_STREAMING ||
+      format != SDL_PIXELFORMAT_ARGB8888)
+    return false;
+  if (!scratch_ || scratchW_ < box.w || scratchH_ < box.h) {
+    if (scratch_) SDL_DestroyTexture(scratch_);
+    scratchW_ = std::max(scratchW_, box.w);
+    scratchH_ = std::max(scratchH_, box.h);
+    scratch_ = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, scratchW_, scratchH_);
+    if (!scratch_) {
+      scratchW_ = scratchH_ = 0;
+      return false;
+    }
+    SDL_SetTextureBlendMode(scratch_, SDL_BLENDMODE_BLEND);
+  }
+  void* srcPixels = nullptr;
+  int srcPitch = 0;
+  if (SDL_LockTexture(it.texture, nullptr, &srcPixels, &srcPitch) != 0) return false;
+  void* outPixels = nullptr;
+  int outPitch = 0;
+  SDL_Rect part{0, 0, box.w, box.h};
+  if (SDL_LockTexture(scratch_, &part, &outPixels, &outPitch) != 0) {
+    SDL_UnlockTexture(it.texture);
+    return false;
+  }
+  SDL_ScaleMode mode = SDL_ScaleModeLinear;
+  SDL_GetTextureScaleMode(it.texture, &mode);
+  TurnPixels(static_cast<const uint32_t*>(srcPixels), srcPitch, it.src, it.fdst, it.angle, it.flip,
+             mode != SDL_ScaleModeNearest, box.x, box.y, box.w, box.h, static_cast<uint32_t*>(outPixels), outPitch / 4);
+  SDL_UnlockTexture(scratch_);
+  SDL_UnlockTexture(it.texture);
+  SDL_SetTextureColorMod(scratch_, it.color.r, it.color.g, it.color.b);
+  SDL_SetTextureAlphaMod(scratch_, it.color.a);
+  SDL_RenderCopy(r_, scratch_, &part, &box);
+  return true;
+}
+
+} // namespace engine::sdl
