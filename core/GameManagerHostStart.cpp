@@ -148,21 +148,7 @@ void GameManager::CallSetAreaRank(std::function<void()> done) {
     engine::DebugManager::Log("setRankData " + name);
     return;
   }
-  host::Callbacks cb;
-  cb.success = [](const std::string& r) {
-    Debug::Log("success");
-    Debug::Log(r);
-  };
-  cb.fail = [](const std::string& m) {
-    Debug::Log("fail");
-    Debug::Log(m);
-  };
-  cb.complete = [done = std::move(done)](const std::string& r) {
-    Debug::Log("complete");
-    Debug::Log(r);
-    if (done) done();
-  };
-  h->CallFunction("setRankData", C{name}.ToJson(), std::move(cb));
+  h->CallFunction("setRankData", C{name}.ToJson(), host::LoggingCallbacks(std::move(done)));
 }
 
 void GameManager::CallGetAreaRank(std::function<void(std::optional<std::vector<RankData>>)> callback) {

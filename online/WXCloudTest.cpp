@@ -14,27 +14,6 @@
 
 using engine::Debug;
 
-namespace {
-
-host::Callbacks LoggingCallbacks() {
-  host::Callbacks cb;
-  cb.success = [](const std::string& r) {
-    Debug::Log("success");
-    Debug::Log(r);
-  };
-  cb.fail = [](const std::string& m) {
-    Debug::Log("fail");
-    Debug::Log(m);
-  };
-  cb.complete = [](const std::string& r) {
-    Debug::Log("complete");
-    Debug::Log(r);
-  };
-  return cb;
-}
-
-} // namespace
-
 void WXCloudTest::Bind(engine::Binder& b) { b.Field("testJson", testJson); }
 
 void WXCloudTest::Start() {
@@ -52,7 +31,7 @@ void WXCloudTest::CallSetRank() {
   Debug::Log("CallSetRank");
   const std::string data = C{"haha"}.ToJson();
   Debug::Log(data);
-  if (host::HostPlatform* h = host::Current()) h->CallFunction("setRank", data, LoggingCallbacks());
+  if (host::HostPlatform* h = host::Current()) h->CallFunction("setRank", data, host::LoggingCallbacks());
 }
 
 void WXCloudTest::CallSetUserData() {
@@ -63,7 +42,7 @@ void WXCloudTest::CallSetUserData() {
   sample.BlessingContents = "愿望：1";
   const std::string data = sample.ToJson();
   Debug::Log(data);
-  if (host::HostPlatform* h = host::Current()) h->CallFunction("setUserData", data, LoggingCallbacks());
+  if (host::HostPlatform* h = host::Current()) h->CallFunction("setUserData", data, host::LoggingCallbacks());
 }
 
 void WXCloudTest::CallGetUserData() {

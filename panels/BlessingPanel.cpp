@@ -71,14 +71,8 @@ void BlessingPanel::Awake() {
 void BlessingPanel::Start() {
   WireButton(closeBtn, this, kPanel, "closeBtn", [this] { OnExit(); });
   WireButton(okBtn, this, kPanel, "okBtn", [this] { OnClickOk(); });
-  WireButton(leftPageBtn, this, kPanel, "leftPageBtn", [this] {
-    sfx::Play(sfx::kPageTurn);
-    OnLeftPage();
-  });
-  WireButton(rightPageBtn, this, kPanel, "rightPageBtn", [this] {
-    sfx::Play(sfx::kPageTurn);
-    OnRightPage();
-  });
+  WireButton(leftPageBtn, this, kPanel, "leftPageBtn", sfx::PageTurn([this] { OnLeftPage(); }));
+  WireButton(rightPageBtn, this, kPanel, "rightPageBtn", sfx::PageTurn([this] { OnRightPage(); }));
 }
 
 void BlessingPanel::OnEnter() {

@@ -28,14 +28,8 @@ void InfoPanel::Start() {
   Show(content1, true);
   Show(content2, false);
   WireButton(closeBtn, this, kPanel, "closeBtn", [this] { OnExit(); });
-  WireButton(leftPageBtn, this, kPanel, "leftPageBtn", [this] {
-    sfx::Play(sfx::kPageTurn);
-    OnClickLeftPage();
-  });
-  WireButton(rightPageBtn, this, kPanel, "rightPageBtn", [this] {
-    sfx::Play(sfx::kPageTurn);
-    OnClickRightPage();
-  });
+  WireButton(leftPageBtn, this, kPanel, "leftPageBtn", sfx::PageTurn([this] { OnClickLeftPage(); }));
+  WireButton(rightPageBtn, this, kPanel, "rightPageBtn", sfx::PageTurn([this] { OnClickRightPage(); }));
 }
 
 void InfoPanel::OnClickLeftPage() {

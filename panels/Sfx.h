@@ -1,6 +1,7 @@
 #pragma once
 // The game's own short sounds that no designer field names: played at the sound-effect volume through the
 // game manager, like every other effect. A missing clip is named once in the log and stays silent.
+#include <functional>
 #include <string_view>
 
 namespace sfx {
@@ -12,9 +13,15 @@ inline constexpr std::string_view kRainStart = "Audio/Sfx/rain_start";
 inline constexpr std::string_view kRainEnd = "Audio/Sfx/rain_end";
 inline constexpr std::string_view kRainCatch = "Audio/Sfx/rain_catch";
 inline constexpr std::string_view kTick = "Audio/Sfx/countdown_tick";
-inline constexpr std::string_view kDenied = "Audio/Sfx/error";
-inline constexpr std::string_view kReward = "Audio/Sfx/ad_reward";
 inline constexpr std::string_view kTitleLit = "Audio/Sfx/title_lit";
 
 void Play(std::string_view clip);
+
+// A page button's action with the page sound before it.
+inline std::function<void()> PageTurn(std::function<void()> turn) {
+  return [turn = std::move(turn)] {
+    Play(kPageTurn);
+    turn();
+  };
+}
 } // namespace sfx

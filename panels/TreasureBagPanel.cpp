@@ -57,14 +57,8 @@ void TreasureBagPanel::Awake() {
   allTitleConfigs = ConfigLoader::GetConfigsList<TitleConfig>();
   WireButton(closeBtn, this, kPanel, "closeBtn", [this] { OnExit(); });
   WireButton(oneKeyBtn, this, kPanel, "oneKeyBtn", [this] { OnOneKey(); });
-  WireButton(leftPageBtn, this, kPanel, "leftPageBtn", [this] {
-    sfx::Play(sfx::kPageTurn);
-    OnLeftPage();
-  });
-  WireButton(rightPageBtn, this, kPanel, "rightPageBtn", [this] {
-    sfx::Play(sfx::kPageTurn);
-    OnRightPage();
-  });
+  WireButton(leftPageBtn, this, kPanel, "leftPageBtn", sfx::PageTurn([this] { OnLeftPage(); }));
+  WireButton(rightPageBtn, this, kPanel, "rightPageBtn", sfx::PageTurn([this] { OnRightPage(); }));
 }
 
 void TreasureBagPanel::OnEnter() {

@@ -51,14 +51,8 @@ void WishListPanel::Awake() {
 
 void WishListPanel::Start() {
   WireButton(closeBtn, this, "WishListPanel", "closeBtn", [this] { OnExit(); });
-  WireButton(leftPageBtn, this, "WishListPanel", "leftPageBtn", [this] {
-    sfx::Play(sfx::kPageTurn);
-    OnLeftPage();
-  });
-  WireButton(rightPageBtn, this, "WishListPanel", "rightPageBtn", [this] {
-    sfx::Play(sfx::kPageTurn);
-    OnRightPage();
-  });
+  WireButton(leftPageBtn, this, "WishListPanel", "leftPageBtn", sfx::PageTurn([this] { OnLeftPage(); }));
+  WireButton(rightPageBtn, this, "WishListPanel", "rightPageBtn", sfx::PageTurn([this] { OnRightPage(); }));
   WireButton(refreshBtn, this, "WishListPanel", "refreshBtn", [this] { OnRefresh(); });
   WireButton(shareBtn, this, "WishListPanel", "shareBtn", [this] { OnShare(); });
 }

@@ -21,6 +21,10 @@ struct Callbacks {
   std::function<void(const std::string&)> complete;
 };
 
+// Handlers that only log each outcome ("success", "fail", "complete", each followed by its text), as the cloud
+// calls whose answers nobody waits for do; afterComplete, when given, runs after the complete line.
+Callbacks LoggingCallbacks(std::function<void()> afterComplete = {});
+
 struct SystemInfo {
   double screenWidth = 0, screenHeight = 0; // in logical pixels
   double windowWidth = 0, windowHeight = 0;
