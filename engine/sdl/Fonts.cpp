@@ -168,6 +168,7 @@ TTF_Font* Fonts::Open(bool bold, int px) {
 
 uint64_t Fonts::FaceKey() {
   if (!Ready()) return 0;
+  if (faceKey_) return faceKey_;
   SDL_version v;
   SDL_TTF_VERSION(&v);
   std::string id = fmt::format("ttf {}.{}.{} hinting light", v.major, v.minor, v.patch);
@@ -178,7 +179,8 @@ uint64_t Fonts::FaceKey() {
     id += fmt::format("|{}#{}{} {} {}", f->file, f->index, f->syntheticBold ? "b" : "", e1 ? 0 : size,
                       e2 ? 0 : static_cast<long long>(when));
   }
-  return RasterCache::ContentKey(id);
+  faceKey_ = RasterCache::ContentKey(id);
+  return faceKey_;
 }
 
 bool Fonts::HasGlyph(uint32_t cp) {
@@ -307,6 +309,7 @@ void Fonts::Reset() {
   Close();
   searched_ = ok_ = fromSetting_ = false;
   regular_ = bold_ = {};
+  faceKey_ = 0;
 }
 
 void BlendOver(SDL_Surface* src, SDL_Surface* dst, int x0, int y0) {

@@ -62,6 +62,7 @@ private:
   GlyphRuns runs_;
   bool searched_ = false, ok_ = false, fromSetting_ = false;
   FontFace regular_, bold_;
+  uint64_t faceKey_ = 0; // FaceKey's answer for the faces found, worked out once
   struct Open_ {
     TTF_Font* font = nullptr;
     int size = 0;

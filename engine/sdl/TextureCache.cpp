@@ -2,6 +2,7 @@
 
 #include "engine/Log.h"
 #include "engine/sdl/Fonts.h"
+#include "engine/sdl/GlyphRuns.h"
 #include "engine/sdl/RasterCache.h"
 
 #include <SDL.h>
@@ -193,8 +194,9 @@ const CachedTexture* TextureCache::TextTexture(const TextStyle& st) {
   key.text.text.clear();
   if (auto* t = Find(key)) return t->tex ? t : nullptr;
   // Text pictures are kept on disk like the art: a start then draws its texts without the font engine.
+  // Counters are left out: they change with play and are put together from cached characters anyway.
   uint64_t disk = 0;
-  if (!st.text.empty() && !RasterCache::Get().directory().empty()) {
+  if (!st.text.empty() && !GlyphRuns::IsCounter(st.text) && !RasterCache::Get().directory().empty()) {
     if (uint64_t faces = Fonts::Get().FaceKey()) {
       const std::string id = fmt::format("text {} {} {} {} {} {} {} {} {} {} {} {} {} {} {}|{}", faces, st.pixelSize,
                                          st.bold, st.wrapWidth, st.align, st.lineSpacing, st.outline, st.fill.r,
