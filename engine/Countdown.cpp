@@ -61,8 +61,9 @@ void Countdown::StopCountdown() { running_ = false; }
 
 Countdown::Floor& Countdown::GetFloor(int index) {
   if (index < 0) index = 0;
-  if (index >= floorCount()) floors_.resize(index + 1);
-  return floors_[index];
+  const auto at = static_cast<size_t>(index);
+  if (at >= floors_.size()) floors_.resize(at + 1);
+  return floors_[at];
 }
 
 void Countdown::Update() {

@@ -141,7 +141,7 @@ void FadeFeedback::Apply(float p) {
 // --- FeedbackPlayer -----------------------------------------------------------------------------------
 
 Feedback* FeedbackPlayer::GetFeedback(int index) const {
-  return index >= 0 && index < feedbackCount() ? feedbacks_[index].get() : nullptr;
+  return index >= 0 && index < feedbackCount() ? feedbacks_[static_cast<size_t>(index)].get() : nullptr;
 }
 
 float FeedbackPlayer::TotalDuration() const {

@@ -117,7 +117,7 @@ void GameObject::UpdateActiveInHierarchy(bool parentActive) {
 
 GameObject* GameObject::GetChild(int index) const {
   if (index < 0 || index >= childCount()) return nullptr;
-  return children_[index].get();
+  return children_[static_cast<size_t>(index)].get();
 }
 
 int GameObject::GetSiblingIndex() const {
@@ -134,7 +134,7 @@ void GameObject::SetSiblingIndex(int index) {
   int from = GetSiblingIndex();
   int to = std::clamp(index, 0, static_cast<int>(sib.size()) - 1);
   if (from == to) return;
-  auto self = std::move(sib[from]);
+  auto self = std::move(sib[static_cast<size_t>(from)]);
   sib.erase(sib.begin() + from);
   sib.insert(sib.begin() + to, std::move(self));
   Engine::MarkDirty();
@@ -145,7 +145,7 @@ void GameObject::SetAsFirstSibling() { SetSiblingIndex(0); }
 std::unique_ptr<GameObject> GameObject::Detach() {
   auto& sib = parent_->children_;
   int i = GetSiblingIndex();
-  auto self = std::move(sib[i]);
+  auto self = std::move(sib[static_cast<size_t>(i)]);
   sib.erase(sib.begin() + i);
   return self;
 }

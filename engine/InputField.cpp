@@ -10,7 +10,7 @@ namespace {
 InputField* g_focused = nullptr;
 
 // Length of the UTF-8 sequence starting with `lead`, 0 for a byte that cannot start one.
-int SeqLength(unsigned char lead) {
+size_t SeqLength(unsigned char lead) {
   if (lead < 0x80) return 1;
   if (lead >= 0xC2 && lead <= 0xDF) return 2;
   if (lead >= 0xE0 && lead <= 0xEF) return 3;
@@ -23,9 +23,10 @@ std::string Clean(const std::string& in) {
   std::string out;
   for (size_t i = 0; i < in.size();) {
     auto c = static_cast<unsigned char>(in[i]);
-    int n = SeqLength(c);
+    size_t n = SeqLength(c);
     bool ok = n > 0 && i + n <= in.size();
-    for (int k = 1; ok && k < n; ++k) ok = (static_cast<unsigned char>(in[i + k]) & 0xC0) == 0x80;
+    for (size_t k = 1; ok && k < n; ++k)
+      ok = (static_cast<unsigned char>(in[i + k]) & 0xC0) == 0x80;
     if (!ok) {
       ++i;
       continue;
@@ -42,8 +43,8 @@ std::string Clean(const std::string& in) {
 
 size_t CountChars(const std::string& s) {
   size_t n = 0;
-  for (unsigned char c : s)
-    if ((c & 0xC0) != 0x80) ++n;
+  for (char c : s)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
   return n;
 }
 
@@ -51,7 +52,7 @@ size_t CountChars(const std::string& s) {
 std::string FirstChars(const std::string& s, size_t chars) {
   size_t i = 0, n = 0;
   while (i < s.size() && n < chars) {
-    i += std::max(1, SeqLength(static_cast<unsigned char>(s[i])));
+    i += std::max<size_t>(1, SeqLength(static_cast<unsigned char>(s[i])));
     ++n;
   }
   return s.substr(0, std::min(i, s.size()));
@@ -112,7 +113,8 @@ void InputField::InsertText(const std::string& utf8) {
   std::string add = Clean(utf8);
   if (characterLimit_ > 0) {
     size_t have = CountChars(text_);
-    size_t room = have >= static_cast<size_t>(characterLimit_) ? 0 : characterLimit_ - have;
+    const auto limit = static_cast<size_t>(characterLimit_);
+    size_t room = have >= limit ? 0 : limit - have;
     add = FirstChars(add, room);
   }
   if (add.empty()) {

@@ -80,13 +80,14 @@ void GridLayoutGroup::Arrange() {
   int n = static_cast<int>(kids.size());
   int usedCols = std::min(cols, std::max(1, n));
   int rows = (n + cols - 1) / cols;
-  Vector2 block{usedCols * cellSize.x + (usedCols - 1) * cellSpacing.x,
-                rows * cellSize.y + std::max(0, rows - 1) * cellSpacing.y};
+  Vector2 block{static_cast<float>(usedCols) * cellSize.x + static_cast<float>(usedCols - 1) * cellSpacing.x,
+                static_cast<float>(rows) * cellSize.y + static_cast<float>(std::max(0, rows - 1)) * cellSpacing.y};
   Vector2 f = AlignFactor(childAlignment);
   Vector2 origin{paddingLeft + (area.x - block.x) * f.x, paddingTop + (area.y - block.y) * f.y};
   for (int i = 0; i < n; ++i) {
-    int c = i % cols, r = i / cols;
-    Place(kids[i], origin + Vector2{c * (cellSize.x + cellSpacing.x), r * (cellSize.y + cellSpacing.y)}, cellSize);
+    const auto c = static_cast<float>(i % cols), r = static_cast<float>(i / cols);
+    Place(kids[static_cast<size_t>(i)],
+          origin + Vector2{c * (cellSize.x + cellSpacing.x), r * (cellSize.y + cellSpacing.y)}, cellSize);
   }
 }
 

@@ -13,9 +13,10 @@ bool Color::Parse(std::string_view t, Color& out) {
   };
   for (char ch : t)
     if (hex(ch) < 0) return false;
-  auto byte = [&](size_t i) { return (hex(t[i]) * 16 + hex(t[i + 1])) / 255.0f; };
+  auto digit = [&](size_t i) { return static_cast<float>(hex(t[i])); };
+  auto byte = [&](size_t i) { return (digit(i) * 16 + digit(i + 1)) / 255.0f; };
   if (t.size() == 3) {
-    out = {hex(t[0]) / 15.0f, hex(t[1]) / 15.0f, hex(t[2]) / 15.0f, 1};
+    out = {digit(0) / 15.0f, digit(1) / 15.0f, digit(2) / 15.0f, 1};
     return true;
   }
   if (t.size() == 6 || t.size() == 8) {

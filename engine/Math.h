@@ -1,6 +1,7 @@
 #pragma once
 // Small value types of the engine: vectors, rectangles, colours and a 2D affine transform.
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -61,5 +62,10 @@ struct Matrix2D {
   Vector2 ScaleFactor() const { return {std::sqrt(a * a + b * b), std::sqrt(c * c + d * d)}; }
   float RotationDegrees() const { return std::atan2(b, a) * 180.0f / 3.14159265358979f; }
 };
+
+// Bytes of `rows` rows of `width` RGBA pixels (also where row `rows` starts); none for a negative side.
+constexpr std::size_t RgbaBytes(int width, int rows) {
+  return width > 0 && rows > 0 ? static_cast<std::size_t>(width) * static_cast<std::size_t>(rows) * 4 : 0;
+}
 
 } // namespace engine

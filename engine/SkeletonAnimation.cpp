@@ -207,9 +207,10 @@ void AnimationState::SetData(std::shared_ptr<const SkeletonData> data) {
   data_ = std::move(data);
 }
 
-AnimationState::Track& AnimationState::TrackAt(int index) {
-  if (index >= static_cast<int>(tracks_.size())) tracks_.resize(index + 1);
-  return tracks_[index];
+AnimationState::Track& AnimationState::TrackAt(int index) { // index >= 0, checked by the callers
+  const auto at = static_cast<size_t>(index);
+  if (at >= tracks_.size()) tracks_.resize(at + 1);
+  return tracks_[at];
 }
 
 std::unique_ptr<TrackEntry> AnimationState::MakeEntry(int trackIndex, const AnimationClip* clip, bool loop) {
@@ -267,7 +268,7 @@ TrackEntry* AnimationState::AddAnimation(int trackIndex, std::string_view animat
 
 TrackEntry* AnimationState::GetCurrent(int trackIndex) {
   if (trackIndex < 0 || trackIndex >= static_cast<int>(tracks_.size())) return nullptr;
-  return tracks_[trackIndex].current.get();
+  return tracks_[static_cast<size_t>(trackIndex)].current.get();
 }
 const TrackEntry* AnimationState::GetCurrent(int trackIndex) const {
   return const_cast<AnimationState*>(this)->GetCurrent(trackIndex);
@@ -275,7 +276,7 @@ const TrackEntry* AnimationState::GetCurrent(int trackIndex) const {
 
 void AnimationState::ClearTrack(int trackIndex) {
   if (trackIndex < 0 || trackIndex >= static_cast<int>(tracks_.size())) return;
-  Track& t = tracks_[trackIndex];
+  Track& t = tracks_[static_cast<size_t>(trackIndex)];
   t.queue.clear();
   if (!t.current) return;
   std::vector<Pending> pending{{2, *t.current}};
@@ -417,7 +418,7 @@ void SkeletonAnimation::Apply() {
     for (Part& p : parts_) p.mixFrom = Current(p);
     lastEntryId_ = newest->id;
   }
-  float mix = newest->mixDuration > 0 ? std::clamp(newest->trackTime / newest->mixDuration, 0.0f, 1.0f) : 1.0f;
+  float blend = newest->mixDuration > 0 ? std::clamp(newest->trackTime / newest->mixDuration, 0.0f, 1.0f) : 1.0f;
 
   for (Part& p : parts_) {
     Pose pose = p.rest;
@@ -433,10 +434,10 @@ void SkeletonAnimation::Apply() {
         pose.visible = SampleTimeline(tl.visible, time, p.rest.visible);
       }
     }
-    if (mix < 1) {
-      pose.position = Lerp(p.mixFrom.position, pose.position, mix);
-      pose.rotation = Lerp(p.mixFrom.rotation, pose.rotation, mix);
-      pose.scale = Lerp(p.mixFrom.scale, pose.scale, mix);
+    if (blend < 1) {
+      pose.position = Lerp(p.mixFrom.position, pose.position, blend);
+      pose.rotation = Lerp(p.mixFrom.rotation, pose.rotation, blend);
+      pose.scale = Lerp(p.mixFrom.scale, pose.scale, blend);
     }
     RectTransform& r = p.object->rect;
     if (r.anchoredPosition() != pose.position) r.SetAnchoredPosition(pose.position);

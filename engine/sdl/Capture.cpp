@@ -47,9 +47,10 @@ std::shared_ptr<Texture> SurfaceToTexture(SDL_Surface* s) {
   auto t = std::make_shared<Texture>();
   t->width = c->w;
   t->height = c->h;
-  t->rgba.resize(static_cast<size_t>(c->w) * c->h * 4);
+  t->rgba.resize(RgbaBytes(c->w, c->h));
   for (int y = 0; y < c->h; ++y)
-    std::memcpy(t->rgba.data() + static_cast<size_t>(y) * c->w * 4, static_cast<uint8_t*>(c->pixels) + y * c->pitch, c->w * 4);
+    std::memcpy(t->rgba.data() + RgbaBytes(c->w, y), static_cast<uint8_t*>(c->pixels) + y * c->pitch,
+                RgbaBytes(c->w, 1));
   t->version = 1;
   SDL_FreeSurface(c);
   return t;
@@ -57,7 +58,7 @@ std::shared_ptr<Texture> SurfaceToTexture(SDL_Surface* s) {
 
 std::vector<uint8_t> EncodePNG(const Texture& t) {
   std::vector<uint8_t> out;
-  if (t.width <= 0 || t.height <= 0 || t.rgba.size() < static_cast<size_t>(t.width) * t.height * 4) return out;
+  if (t.width <= 0 || t.height <= 0 || t.rgba.size() < RgbaBytes(t.width, t.height)) return out;
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(t.rgba.data()), t.width, t.height, 32,
                                                       t.width * 4, SDL_PIXELFORMAT_ABGR8888);
   if (!s) return out;
@@ -100,7 +101,7 @@ std::shared_ptr<Texture> Renderer::Capture(Rect canvasRect) {
   auto t = std::make_shared<Texture>();
   t->width = x1 - x0;
   t->height = y1 - y0;
-  t->rgba.resize(static_cast<size_t>(t->width) * t->height * 4);
+  t->rgba.resize(RgbaBytes(t->width, t->height));
   SDL_Rect r{x0, y0, t->width, t->height};
   if (layer_) SDL_SetRenderTarget(r_, layer_);
   int failed = SDL_RenderReadPixels(r_, &r, SDL_PIXELFORMAT_ABGR8888, t->rgba.data(), t->width * 4);

@@ -52,9 +52,10 @@ bool FindSystemFace(bool bold, FontFace& out) {
 
 uint32_t NextCodepoint(const std::string& s, size_t& i) {
   auto c = static_cast<unsigned char>(s[i]);
-  int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+  size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
   uint32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
-  for (int k = 1; k < n && i + k < s.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+  for (size_t k = 1; k < n && i + k < s.size(); ++k)
+    cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
   i += n;
   return cp;
 }
@@ -256,7 +257,7 @@ SDL_Surface* Fonts::Render(const TextStyle& st) {
   TTF_Font* font = Open(st.bold, st.pixelSize);
   if (!font) return nullptr;
   auto lines = Wrap(font, st.text, st.wrapWidth);
-  int skip = std::max(1, static_cast<int>(std::lround(TTF_FontLineSkip(font) * st.lineSpacing)));
+  int skip = std::max(1, static_cast<int>(std::lround(static_cast<float>(TTF_FontLineSkip(font)) * st.lineSpacing)));
   int height = TTF_FontHeight(font);
   int o = st.outline;
   std::vector<int> widths;
@@ -331,9 +332,9 @@ void BlendOver(SDL_Surface* src, SDL_Surface* dst, int x0, int y0) {
         continue;
       }
       // Straight alpha: out = (src*sa + dst*da*(1-sa)) / outA
-      float fa = sa / 255.0f, fd = da / 255.0f * (1 - fa), oa = fa + fd;
+      float fa = static_cast<float>(sa) / 255.0f, fd = static_cast<float>(da) / 255.0f * (1 - fa), oa = fa + fd;
       auto ch = [&](int shift) {
-        float v = (((sp >> shift) & 0xFF) * fa + ((dp >> shift) & 0xFF) * fd) / oa;
+        float v = (static_cast<float>((sp >> shift) & 0xFF) * fa + static_cast<float>((dp >> shift) & 0xFF) * fd) / oa;
         return static_cast<uint32_t>(std::lround(v)) & 0xFF;
       };
       d[dx] = (static_cast<uint32_t>(std::lround(oa * 255)) << 24) | (ch(16) << 16) | (ch(8) << 8) | ch(0);

@@ -40,7 +40,7 @@ public:
     int ch = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
     if (ch < 0 || ch >= kChannels) return 0; // every channel busy: the sound is dropped
     Voice v = ++next_;
-    voiceOf_[ch] = v;
+    VoiceOf(ch) = v;
     Mix_Volume(ch, Level(volume));
     if (AudioDevice::allPaused()) Mix_Pause(ch);
     return v;
@@ -52,7 +52,7 @@ public:
     }
     if (int ch = Channel(v); ch >= 0) {
       Mix_HaltChannel(ch);
-      voiceOf_[ch] = 0;
+      VoiceOf(ch) = 0;
     }
     paused_.erase(v);
   }
@@ -87,15 +87,18 @@ public:
   void ResumeAllVoices() override {
     if (musicVoice_ && !paused_.count(musicVoice_)) Mix_ResumeMusic();
     for (int ch = 0; ch < kChannels; ++ch)
-      if (voiceOf_[ch] && !paused_.count(voiceOf_[ch])) Mix_Resume(ch);
+      if (VoiceOf(ch) && !paused_.count(VoiceOf(ch))) Mix_Resume(ch);
   }
 
 private:
+  // Channels are SDL_mixer's numbers, 0 to kChannels - 1.
+  Voice& VoiceOf(int ch) { return voiceOf_[static_cast<size_t>(ch)]; }
+  Voice VoiceOf(int ch) const { return voiceOf_[static_cast<size_t>(ch)]; }
   static int Level(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
   int Channel(Voice v) const {
     if (v == 0) return -1;
     for (int ch = 0; ch < kChannels; ++ch)
-      if (voiceOf_[ch] == v) return ch;
+      if (VoiceOf(ch) == v) return ch;
     return -1;
   }
   Mix_Chunk* Chunk(const AudioClip& clip) {

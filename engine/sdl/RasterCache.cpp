@@ -1,6 +1,7 @@
 #include "engine/sdl/RasterCache.h"
 
 #include "engine/Log.h"
+#include "engine/Math.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -47,8 +48,7 @@ SDL_Surface* ToSurface(const std::vector<uint8_t>& px, int w, int h) {
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!s) return nullptr;
   for (int y = 0; y < h; ++y)
-    std::memcpy(static_cast<uint8_t*>(s->pixels) + y * s->pitch, px.data() + static_cast<size_t>(y) * w * 4,
-                static_cast<size_t>(w) * 4);
+    std::memcpy(static_cast<uint8_t*>(s->pixels) + y * s->pitch, px.data() + RgbaBytes(w, y), RgbaBytes(w, 1));
   return s;
 }
 
@@ -116,7 +116,7 @@ RasterCache::Pixels RasterCache::ReadChecked(const Id& id) {
     ok = p.w > 0 && p.h > 0 && p.w <= 8192 && p.h <= 8192;
   }
   if (ok) {
-    size_t n = static_cast<size_t>(p.w) * p.h * 4;
+    size_t n = RgbaBytes(p.w, p.h);
     p.bytes.resize(n);
     in.read(reinterpret_cast<char*>(p.bytes.data()), static_cast<std::streamsize>(n));
     ok = in.gcount() == static_cast<std::streamsize>(n) && in.peek() == EOF &&
@@ -163,7 +163,7 @@ SDL_Surface* RasterCache::Load(uint64_t content, int w, int h) {
 void RasterCache::Save(uint64_t content, int w, int h, SDL_Surface* s) {
   if (dir_.empty() || !s || s->format->format != SDL_PIXELFORMAT_ARGB8888) return;
   std::vector<uint8_t> out;
-  size_t px = static_cast<size_t>(s->w) * s->h * 4;
+  size_t px = RgbaBytes(s->w, s->h);
   out.reserve(kHeader + px);
   out.insert(out.end(), kMagic, kMagic + 8);
   Put<uint32_t>(out, static_cast<uint32_t>(s->w));
@@ -172,7 +172,7 @@ void RasterCache::Save(uint64_t content, int w, int h, SDL_Surface* s) {
   Put<uint64_t>(out, 0);
   for (int y = 0; y < s->h; ++y) {
     const auto* row = static_cast<const uint8_t*>(s->pixels) + y * s->pitch;
-    out.insert(out.end(), row, row + static_cast<size_t>(s->w) * 4);
+    out.insert(out.end(), row, row + RgbaBytes(s->w, 1));
   }
   std::string file = FileOf({content, w, h});
   Post([file, out = std::move(out), px]() mutable {

@@ -269,9 +269,10 @@ void Bound(DrawItem& it, SDL_Rect r) {
 } // namespace
 
 void Renderer::CopyQuad(const CachedTexture& t, Rect uv, Rect l, const Matrix2D& m, Color mod, Walk& w) {
-  SDL_Rect src{static_cast<int>(std::lround(uv.x * t.w)), static_cast<int>(std::lround(uv.y * t.h)), 0, 0};
-  src.w = static_cast<int>(std::lround((uv.x + uv.w) * t.w)) - src.x;
-  src.h = static_cast<int>(std::lround((uv.y + uv.h) * t.h)) - src.y;
+  const float texW = static_cast<float>(t.w), texH = static_cast<float>(t.h);
+  SDL_Rect src{static_cast<int>(std::lround(uv.x * texW)), static_cast<int>(std::lround(uv.y * texH)), 0, 0};
+  src.w = static_cast<int>(std::lround((uv.x + uv.w) * texW)) - src.x;
+  src.h = static_cast<int>(std::lround((uv.y + uv.h) * texH)) - src.y;
   if (src.w <= 0 || src.h <= 0) return;
   SDL_Color col{Byte(mod.r), Byte(mod.g), Byte(mod.b), Byte(mod.a)};
   if (AxisAligned(m)) {
@@ -282,8 +283,8 @@ void Renderer::CopyQuad(const CachedTexture& t, Rect uv, Rect l, const Matrix2D&
     if (y1 < y0) std::swap(y0, y1), flip |= SDL_FLIP_VERTICAL;
     SDL_Rect dst{static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0)), 0, 0};
     // A picture drawn at its own size is a plain copy, not a scaled one.
-    dst.w = std::abs((x1 - x0) - src.w) < 0.5f ? src.w : static_cast<int>(std::lround(x1)) - dst.x;
-    dst.h = std::abs((y1 - y0) - src.h) < 0.5f ? src.h : static_cast<int>(std::lround(y1)) - dst.y;
+    dst.w = std::abs((x1 - x0) - static_cast<float>(src.w)) < 0.5f ? src.w : static_cast<int>(std::lround(x1)) - dst.x;
+    dst.h = std::abs((y1 - y0) - static_cast<float>(src.h)) < 0.5f ? src.h : static_cast<int>(std::lround(y1)) - dst.y;
     if (dst.w <= 0 || dst.h <= 0) return;
     if (!composing_) {
       ++drawCount_;
@@ -327,8 +328,9 @@ void Renderer::DrawImage(const Image& img, const NodeFrame& f, const GameObject&
   if (l.w <= 0 || l.h <= 0) return;
   const Sprite* sp = img.sprite().get();
   if (sp && img.preserveAspect() && sp->width > 0 && sp->height > 0) {
-    float k = std::min(l.w / sp->width, l.h / sp->height);
-    Vector2 fit{sp->width * k, sp->height * k};
+    const float spW = static_cast<float>(sp->width), spH = static_cast<float>(sp->height);
+    float k = std::min(l.w / spW, l.h / spH);
+    Vector2 fit{spW * k, spH * k};
     l = {l.x + (l.w - fit.x) / 2, l.y + (l.h - fit.y) / 2, fit.x, fit.y};
   }
   Vector2 sc = f.world.ScaleFactor();
@@ -473,7 +475,7 @@ void Renderer::DrawText(const Text& txt, const NodeFrame& f, const GameObject& o
   float k = w.lb.scale * sb; // raster pixels per local unit
   TextStyle st;
   st.text = txt.text();
-  st.pixelSize = std::max(1, static_cast<int>(std::lround(txt.fontSize() * k)));
+  st.pixelSize = std::max(1, static_cast<int>(std::lround(static_cast<float>(txt.fontSize()) * k)));
   st.bold = txt.bold();
   st.wrapWidth = txt.wrap() ? std::max(1, static_cast<int>(std::lround(l.w * k))) : 0;
   int anchor = static_cast<int>(txt.alignment());
@@ -489,7 +491,7 @@ void Renderer::DrawText(const Text& txt, const NodeFrame& f, const GameObject& o
   }
   const CachedTexture* t = cache_->TextTexture(st);
   if (!t) return;
-  float tw = t->w / k, th = t->h / k;
+  float tw = static_cast<float>(t->w) / k, th = static_cast<float>(t->h) / k;
   float x = l.x + (l.w - tw) * static_cast<float>(anchor % 3) / 2;
   float y = l.y + (l.h - th) * static_cast<float>(anchor / 3) / 2;
   CopyQuad(*t, {0, 0, 1, 1}, {x, y, tw, th}, f.world, mod, w);

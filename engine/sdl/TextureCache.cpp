@@ -117,7 +117,7 @@ const CachedTexture* TextureCache::Store(const Key& key, SDL_Surface* s, bool li
       e.t.opaque = Opaque(s);
       e.t.w = s->w;
       e.t.h = s->h;
-      e.bytes = static_cast<size_t>(s->w) * s->h * 4;
+      e.bytes = RgbaBytes(s->w, s->h);
       SDL_SetTextureBlendMode(e.t.tex, SDL_BLENDMODE_BLEND);
       SDL_SetTextureScaleMode(e.t.tex, linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
     } else {
@@ -221,17 +221,17 @@ const CachedTexture* TextureCache::RoundedRect(int w, int h, int radius) {
   Key key{Key::Rounded, {}, w, h, radius};
   if (auto* t = Find(key)) return t->tex ? t : nullptr;
   static const uint64_t kRoundedKey = RasterCache::ContentKey("rounded rectangle, one pixel of antialiasing");
-  const uint64_t disk = kRoundedKey ^ (static_cast<uint64_t>(radius) * 0x9e3779b97f4a7c15ull);
+  const uint64_t disk = kRoundedKey ^ (static_cast<uint64_t>(radius) * 0x9e3779b97f4a7c15u);
   SDL_Surface* s = RasterCache::Get().Load(disk, w, h);
   if (!s && (s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888))) {
-    float r = static_cast<float>(radius);
+    const float r = static_cast<float>(radius), fw = static_cast<float>(w), fh = static_cast<float>(h);
     for (int y = 0; y < h; ++y) {
       auto* p = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
       for (int x = 0; x < w; ++x) {
         // Signed distance from the pixel centre to the rounded outline; one pixel of antialiasing.
-        float px = x + 0.5f, py = y + 0.5f;
-        float qx = std::max(std::max(r - px, px - (w - r)), 0.0f);
-        float qy = std::max(std::max(r - py, py - (h - r)), 0.0f);
+        float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
+        float qx = std::max(std::max(r - px, px - (fw - r)), 0.0f);
+        float qy = std::max(std::max(r - py, py - (fh - r)), 0.0f);
         float d = (qx > 0 && qy > 0) ? std::sqrt(qx * qx + qy * qy) - r : std::max(qx, qy) - r;
         if (r == 0) d = -1;
         float a = std::clamp(0.5f - d, 0.0f, 1.0f);
@@ -253,8 +253,7 @@ const CachedTexture* TextureCache::White() {
 }
 
 const CachedTexture* TextureCache::RawTexture(const std::shared_ptr<Texture>& src) {
-  if (!src || src->width <= 0 || src->height <= 0 ||
-      src->rgba.size() < static_cast<size_t>(src->width) * src->height * 4)
+  if (!src || src->width <= 0 || src->height <= 0 || src->rgba.size() < RgbaBytes(src->width, src->height))
     return nullptr;
   Raw& raw = raws_[src.get()];
   if (raw.source.lock() != src) { // a new picture, possibly at the address of a dead one

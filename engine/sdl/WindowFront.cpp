@@ -102,7 +102,8 @@ Vector2 WindowFront::ToCanvas(int x, int y) const {
   int ww = 1, wh = 1;
   SDL_GetWindowSize(window_, &ww, &wh);
   Vector2 px = renderer_->outputSize();
-  Vector2 p{x * px.x / std::max(1, ww), y * px.y / std::max(1, wh)};
+  Vector2 p{static_cast<float>(x) * px.x / static_cast<float>(std::max(1, ww)),
+            static_cast<float>(y) * px.y / static_cast<float>(std::max(1, wh))};
   return renderer_->letterbox().ToCanvas(p);
 }
 
@@ -215,7 +216,7 @@ void WindowFront::SyncTextInput() {
 int WindowFront::Run() {
   if (!renderer_) return 2;
   Engine& engine = Engine::Get();
-  Uint64 freq = SDL_GetPerformanceFrequency();
+  const auto freq = static_cast<double>(SDL_GetPerformanceFrequency());
   Uint64 last = SDL_GetPerformanceCounter();
   double slept = 0;
   FrameHooks hooks;
