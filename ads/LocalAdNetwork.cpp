@@ -25,10 +25,10 @@ public:
     if (slot.codeId.empty()) engine::Debug::LogWarning("本地广告网络: 广告位未配置");
     std::weak_ptr<LocalAdNetwork> weak = network_;
     engine::Timers::Add(LocalAdNetwork::kLoadSeconds, [weak, listener] {
-      auto network = weak.lock();
-      if (!network) return;
+      auto live = weak.lock();
+      if (!live) return;
       // Decided when the answer comes, so that steering given while the load is under way still reaches it.
-      AdMode mode = network->TakeLoadMode();
+      AdMode mode = live->TakeLoadMode();
       if (mode == AdMode::NoFill) {
         listener->OnError(kAdNoFillCode, "no fill");
         return;

@@ -280,9 +280,9 @@ MHD_Result Callbacks::Access(void* cls, MHD_Connection* c, const char* url, cons
   } auth;
   MHD_get_connection_values(
       c, MHD_HEADER_KIND,
-      [](void* cls, MHD_ValueKind, const char* k, const char* v) {
+      [](void* found, MHD_ValueKind, const char* k, const char* v) {
         if (strcasecmp(k, "Authorization") == 0) {
-          auto* a = static_cast<Auth*>(cls);
+          auto* a = static_cast<Auth*>(found);
           a->value = v;
           ++a->count;
         }

@@ -49,10 +49,10 @@ std::shared_ptr<engine::Texture> CaptureRect(engine::Rect screenRect, int width,
   auto out = std::make_shared<engine::Texture>();
   out->width = w;
   out->height = h;
-  out->rgba.resize(static_cast<size_t>(w) * h * 4);
+  out->rgba.resize(engine::RgbaBytes(w, h));
   for (int y = 0; y < h; ++y)
-    std::memcpy(out->rgba.data() + static_cast<size_t>(y) * w * 4,
-                shot->rgba.data() + static_cast<size_t>(y) * shot->width * 4, static_cast<size_t>(w) * 4);
+    std::memcpy(out->rgba.data() + engine::RgbaBytes(w, y), shot->rgba.data() + engine::RgbaBytes(shot->width, y),
+                engine::RgbaBytes(w, 1));
   out->version = 1;
   return out;
 }

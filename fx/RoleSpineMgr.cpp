@@ -88,6 +88,6 @@ void RoleSpineMgr::PlaySound() {
     return;
   }
   int index = Random::Range(0, static_cast<int>(catAudioes.size()));
-  sound->clip = catAudioes[index];
+  sound->clip = catAudioes[static_cast<size_t>(index)];
   feedback->PlayFeedbacks();
 }

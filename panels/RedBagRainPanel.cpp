@@ -103,8 +103,8 @@ ResultLayout LayoutFor(int shown, float listWidth, const engine::GridLayoutGroup
 // Characters of a UTF-8 text (a Chinese character is about as wide as the font size, others narrower).
 int Glyphs(const std::string& s) {
   int n = 0;
-  for (unsigned char c : s)
-    n += (c & 0xC0) != 0x80;
+  for (char c : s)
+    n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
   return n;
 }
 

@@ -62,7 +62,7 @@ public:
     std::vector<T> copy = list;
     for (int i = static_cast<int>(copy.size()) - 1; i >= 1; --i) {
       int j = engine::Random::Range(0, i + 1);
-      std::swap(copy[i], copy[j]);
+      std::swap(copy[static_cast<size_t>(i)], copy[static_cast<size_t>(j)]);
     }
     return copy;
   }

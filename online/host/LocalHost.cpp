@@ -373,13 +373,13 @@ void LocalHost::Request(const std::string& method, const std::string& path, std:
     request.body = body;
     request.headers.push_back("Authorization: Bearer " + h->account_.token);
     HttpWorker::Shared().Send(std::move(request), [self, method, path, body, done, retried](const HttpResponse& r) {
-      auto h = self.lock();
-      if (!h) return;
+      auto live = self.lock();
+      if (!live) return;
       if (r.status == 401 && !retried) {
         // The service does not know this account (another service, or its data was wiped): a new one.
         Debug::LogWarning("host: 服务不认识宿主账号, 重新创建");
-        h->account_ = HostAccount{};
-        h->Request(method, path, body, done, true);
+        live->account_ = HostAccount{};
+        live->Request(method, path, body, done, true);
         return;
       }
       done(r);

@@ -279,7 +279,7 @@ void FillFriendsOverlayUI(LocalHost& host, GameObject* overlay, const std::vecto
   const int fit = std::max(1, static_cast<int>((size.y - 40) / (rowH + gap)));
   for (int i = 0; i < static_cast<int>(rows.size()) && i < fit; ++i) {
     const FriendRow& r = rows[static_cast<size_t>(i)];
-    const float y = -size.y / 2 + 20 + rowH / 2 + i * (rowH + gap);
+    const float y = -size.y / 2 + 20 + rowH / 2 + static_cast<float>(i) * (rowH + gap);
     Color fill = r.self ? Color{1.0f, 0.88f, 0.60f, 1} : Color{1.0f, 0.94f, 0.84f, 1};
     auto* row = Box(std::to_string(i).c_str(), body, {0, y}, {size.x - 40, rowH}, fill, 22)->gameObject();
     const float left = -(size.x - 40) / 2;
