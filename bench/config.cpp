@@ -35,7 +35,7 @@ void RedBagDraw(benchmark::State& state) {
   ConfigLoader::Clear();
   engine::Random::Seed(1);
   for (auto _ : state)
-    benchmark::DoNotOptimize(Drop::RandomDropGroup(state.range(0)));
+    benchmark::DoNotOptimize(Drop::RandomDropGroup(static_cast<int>(state.range(0))));
 }
 BENCHMARK(RedBagDraw)->Arg(1)->Arg(4);
 

@@ -51,6 +51,7 @@ int main() {
   std::vector<std::string> keys;
   for (int i = 0; i < kKeys; ++i)
     keys.push_back("BenchKey" + std::to_string(i));
+  auto key = [&keys](int i) -> const std::string& { return keys[static_cast<size_t>(i % kKeys)]; };
   const std::string text = "1,2|3,4|5,6|7,8|9,10|11,12|13,14|15,16|17,18|19,20|21,22|23,24|25,26";
 
   // Warm the page cache and the statements.
@@ -63,7 +64,7 @@ int main() {
   setInt.reserve(kOps);
   long long sink = 0;
   for (int i = 0; i < kOps; ++i) {
-    const std::string& k = keys[i % kKeys];
+    const std::string& k = key(i);
     auto t0 = Clock::now();
     engine::PlayerPrefs::SetInt(k, i);
     auto t1 = Clock::now();
@@ -77,7 +78,7 @@ int main() {
     if (i % 600 == 599) engine::PlayerPrefs::Idle(); // the frame loop's quiet moments
   }
   for (int i = 0; i < kOps; ++i) {
-    const std::string& k = keys[i % kKeys];
+    const std::string& k = key(i);
     // A new text every time: a set of the text a key already holds writes nothing.
     const std::string value = text + "|" + std::to_string(i) + ",0";
     auto t0 = Clock::now();
@@ -90,9 +91,9 @@ int main() {
     if (i % 600 == 599) engine::PlayerPrefs::Idle();
   }
   for (int i = 0; i < kKeys; ++i)
-    engine::PlayerPrefs::SetInt(keys[i], i);
+    engine::PlayerPrefs::SetInt(key(i), i);
   for (int i = 0; i < kOps; ++i) {
-    const std::string& k = keys[(i * 7919) % kKeys];
+    const std::string& k = key(i * 7919);
     auto t0 = Clock::now();
     sink += engine::PlayerPrefs::GetInt(k, -1);
     auto t1 = Clock::now();

@@ -50,7 +50,7 @@ double Median(std::vector<double> v) {
 }
 double P90(std::vector<double> v) {
   std::sort(v.begin(), v.end());
-  return v[static_cast<size_t>(v.size() * 0.9)];
+  return v[v.size() * 9 / 10];
 }
 
 GameObject* Place(GameObject* parent, const std::string& name, Vector2 center, Vector2 size) {
@@ -75,7 +75,8 @@ void BuildBusyScreen() {
   bg->SetSprite(Resources::LoadSprite("Sprites/UI/panel_dialog"));
   ++images;
   for (int i = 0; images < 30; ++i, ++images) {
-    auto* img = Place(canvas, "Icon" + std::to_string(i), {120.0f + (i % 6) * 168, 260.0f + (i / 6) * 200}, {140, 140})
+    auto* img = Place(canvas, "Icon" + std::to_string(i),
+                      {120.0f + static_cast<float>(i % 6 * 168), 260.0f + static_cast<float>(i / 6 * 200)}, {140, 140})
                     ->AddComponent<Image>();
     img->SetSprite(Resources::LoadSprite(sprites[i % 10]));
     img->SetGrey(i % 7 == 3);
@@ -84,7 +85,8 @@ void BuildBusyScreen() {
   const char* labels[] = {"祈福", "许愿", "排行榜", "宝袋", "设置", "分享", "领取", "关闭", "确定", "返回"};
   for (int i = 0; i < 10; ++i, ++images) {
     GameObject* b =
-        Place(canvas, "Btn" + std::to_string(i), {290.0f + (i % 2) * 500, 1320.0f + (i / 2) * 110}, {440, 96});
+        Place(canvas, "Btn" + std::to_string(i),
+              {290.0f + static_cast<float>(i % 2 * 500), 1320.0f + static_cast<float>(i / 2 * 110)}, {440, 96});
     auto* img = b->AddComponent<Image>();
     img->SetColor(i % 2 ? Color{0.85f, 0.12f, 0.12f, 1} : Color{1, 0.78f, 0.25f, 1});
     img->SetCornerRadius(48);
@@ -101,7 +103,8 @@ void BuildBusyScreen() {
   const char* lines[] = {"新年快乐，万事如意", "福气满满 Lv.12", "今日祈福 1234 次", "愿你心想事成，岁岁平安",
                          "红包 x3"};
   for (int i = 0; i < 15; ++i) {
-    auto* t = Place(canvas, "Line" + std::to_string(i), {540, 80.0f + i * 72}, {1000, 70})->AddComponent<Text>();
+    auto* t = Place(canvas, "Line" + std::to_string(i), {540, 80.0f + static_cast<float>(i * 72)}, {1000, 70})
+                  ->AddComponent<Text>();
     t->SetText(lines[i % 5] + std::string(i >= 5 ? " " + std::to_string(i) : ""));
     t->SetFontSize(i == 0 ? 60 : 40);
     t->SetColor({1, 0.9f, 0.55f, 1});

@@ -35,6 +35,11 @@ double StatusMb(const char* field) {
   return 0;
 }
 
+// The renderer's texture cache, in MB.
+double CacheMb(boot::HeadlessGame& game) {
+  return static_cast<double>(game.front().renderer()->cache().bytes()) / 1048576.0;
+}
+
 void Compose(boot::HeadlessGame& game) {
   game.front().renderer()->ComposeIfStale();
   SDL_RenderFlush(game.front().sdlRenderer());
@@ -85,7 +90,7 @@ int main(int argc, char** argv) {
     engine::sdl::RasterCache::Get().Flush();
   }
   double rssMain = StatusMb("VmRSS:");
-  double cacheMain = game.front().renderer()->cache().bytes() / 1048576.0;
+  double cacheMain = CacheMb(game);
 
   std::vector<UIPanelType> panels;
   for (int t = 0; t < kUIPanelTypeCount; ++t)
@@ -127,13 +132,12 @@ int main(int argc, char** argv) {
   std::printf("resident memory at the first main screen: %.1f MB\n", rssMain);
   std::printf("after 1,000 taps and %d panel openings: %.1f MB = %.2f x (target <= 1.3), peak %.1f MB\n", opened,
               rssEnd, rssEnd / rssMain, StatusMb("VmHWM:"));
-  std::printf("texture cache: %.1f MB at the first main screen, %.1f MB at the end\n", cacheMain,
-              game.front().renderer()->cache().bytes() / 1048576.0);
+  std::printf("texture cache: %.1f MB at the first main screen, %.1f MB at the end\n", cacheMain, CacheMb(game));
   // Twelve seconds more on the main screen: the last panels' pictures have aged out.
   Frames(game, 720);
   double rssRest = StatusMb("VmRSS:");
   std::printf("after 12 s more on the main screen: %.1f MB = %.2f x, texture cache %.1f MB\n", rssRest,
-              rssRest / rssMain, game.front().renderer()->cache().bytes() / 1048576.0);
+              rssRest / rssMain, CacheMb(game));
   engine::sdl::RasterCache::Get().Flush();
   return 0;
 }

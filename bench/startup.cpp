@@ -226,8 +226,8 @@ int main(int argc, char** argv) {
     Child r = Run(program, with({"--data-dir", returning, "--log-level", "warning", "--frames", "600"}), {});
     if (n.status != 0) Die("the 600-frame run failed", n);
     if (r.status != 0) Die("the 600-frame run failed", r);
-    rssNew.push_back(n.peakRssKb / 1024.0);
-    rssReturning.push_back(r.peakRssKb / 1024.0);
+    rssNew.push_back(static_cast<double>(n.peakRssKb) / 1024.0);
+    rssReturning.push_back(static_cast<double>(r.peakRssKb) / 1024.0);
     frameRate.push_back(600.0 / (r.exitMs / 1000.0));
   }
 

@@ -50,7 +50,8 @@ double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::d
 double CpuSeconds() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 // CPU seconds of another process so far (user and system), from /proc.
@@ -143,9 +144,11 @@ Figure Anchor(double settle, double seconds, bool gameFramebuffer) {
   int ow = 0, oh = 0;
   SDL_GetRendererOutputSize(r, &ow, &oh);
   SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, ow, oh);
-  std::vector<uint32_t> px(static_cast<size_t>(ow) * oh);
+  std::vector<uint32_t> px(static_cast<size_t>(ow * oh));
   for (int y = 0; y < oh; ++y)
-    for (int x = 0; x < ow; ++x) px[static_cast<size_t>(y) * ow + x] = 0xFF000000u | ((x * 255 / ow) << 16) | ((y * 255 / oh) << 8) | 0x30;
+    for (int x = 0; x < ow; ++x)
+      px[static_cast<size_t>(y * ow + x)] =
+          0xFF000000u | static_cast<uint32_t>((x * 255 / ow) << 16 | (y * 255 / oh) << 8) | 0x30;
   SDL_UpdateTexture(t, nullptr, px.data(), ow * 4);
   auto start = Clock::now();
   double cpu0 = 0, server0 = 0;
