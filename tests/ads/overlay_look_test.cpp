@@ -14,7 +14,8 @@ struct Pixel {
 };
 // The frame pixel under a canvas point (the front draws at half the canvas size).
 Pixel Under(const engine::Texture& t, float x, float y) {
-  const uint8_t* p = t.rgba.data() + (static_cast<size_t>(y / 2) * t.width + static_cast<size_t>(x / 2)) * 4;
+  const uint8_t* p =
+      t.rgba.data() + (static_cast<size_t>(y / 2) * static_cast<size_t>(t.width) + static_cast<size_t>(x / 2)) * 4;
   return {p[0], p[1], p[2]};
 }
 
@@ -149,6 +150,6 @@ TEST_P(AdDriverNoFill, RefusesTheNextVideo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(When, AdDriverNoFill, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "WhileLoading" : "WithAVideoLoaded"; });
+                         [](const auto& c) { return c.param ? "WhileLoading" : "WithAVideoLoaded"; });
 
 } // namespace

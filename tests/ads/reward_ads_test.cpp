@@ -120,7 +120,7 @@ TEST_P(ShownVideoAnswers, EndAsTheProviderPromises) {
 INSTANTIATE_TEST_SUITE_P(Modes, ShownVideoAnswers,
                          ::testing::Values(ShowCase{"skip", ads::AdMode::Skip, true, false, "用户跳过广告"},
                                            ShowCase{"error", ads::AdMode::Error, true, true, "rewardVideoAd error"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(AdsFixture, SkipButtonOnTheOverlayTakesTheTap) {
   engine::LogCapture log;

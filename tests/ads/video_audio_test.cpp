@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(Endings, VideoAudio,
                                            AudioCase{"EndCardTimedOut", Ending::EndCardTimedOut},
                                            AudioCase{"PlaybackError", Ending::PlaybackError},
                                            AudioCase{"OverlayTakenAway", Ending::RunEnded}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& c) { return std::string(c.param.name); });
 
 // Music the player had already paused (the application lost focus) stays paused after the video.
 TEST_F(VideoAudio, MusicPausedBeforeTheVideoStaysPaused) {

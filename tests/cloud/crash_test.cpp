@@ -17,7 +17,7 @@ int Rounds() {
 }
 
 TEST(CrashSafety, EveryAnsweredWriteSurvivesSigkill) {
-  constexpr int kWriters = 4;
+  constexpr size_t kWriters = 4;
   TestDatabase db;
   const std::vector<std::string> args = {"--database", db.Url(), "--rate-limit", "0", "--threads", "4"};
   std::vector<Player> players;
@@ -29,8 +29,9 @@ TEST(CrashSafety, EveryAnsweredWriteSurvivesSigkill) {
     ASSERT_TRUE(server.Start(args)) << "round " << round << ": the service did not start again\n" << server.StartLog();
     Client check(server.Port());
     if (players.empty())
-      for (int i = 0; i < kWriters; ++i) players.push_back(check.NewPlayer());
-    for (int i = 0; i < kWriters && round > 0; ++i) {
+      for (size_t i = 0; i < kWriters; ++i)
+        players.push_back(check.NewPlayer());
+    for (size_t i = 0; i < kWriters && round > 0; ++i) {
       json stored = json::parse(check.Record(players[i]), nullptr, false);
       ASSERT_TRUE(stored.contains("data")) << "round " << round << " writer " << i;
       long cnt = std::stol(stored["data"]["BlessingCnt"].get<std::string>());
@@ -41,7 +42,7 @@ TEST(CrashSafety, EveryAnsweredWriteSurvivesSigkill) {
     if (round == rounds) break;
     std::atomic<bool> stop{false};
     std::vector<std::thread> writers;
-    for (int i = 0; i < kWriters; ++i) {
+    for (size_t i = 0; i < kWriters; ++i) {
       writers.emplace_back([&, i] {
         Client c(server.Port());
         c.Raw().set_connection_timeout(1);

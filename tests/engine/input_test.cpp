@@ -89,8 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
         PointerCase{"nothing", [](GameObject*) {}, false, true},
         PointerCase{"inactive panel", [](GameObject* o) { o->SetActive(false); }, true, false},
         PointerCase{"disabled image", [](GameObject* o) { o->GetComponent<Image>()->SetEnabled(false); }, true, true},
-        PointerCase{"no raycast target", [](GameObject* o) { o->GetComponent<Image>()->SetRaycastTarget(false); },
-                    true, true},
+        PointerCase{"no raycast target", [](GameObject* o) { o->GetComponent<Image>()->SetRaycastTarget(false); }, true,
+                    true},
         PointerCase{"group not blocking",
                     [](GameObject* o) { o->AddComponent<CanvasGroup>()->SetBlocksRaycasts(false); }, true, false},
         PointerCase{"group not interactable",
@@ -99,8 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
         PointerCase{"button not interactable",
                     [](GameObject* o) { o->Find("Over")->GetComponent<Button>()->SetInteractable(false); }, false,
                     false}),
-    [](const auto& info) {
-      std::string name = info.param.name;
+    [](const auto& c) {
+      std::string name = c.param.name;
       std::erase(name, ' ');
       return name;
     });

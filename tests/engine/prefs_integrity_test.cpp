@@ -68,7 +68,8 @@ TEST_F(StoreIntegrity, DamagedOrForeignFilesAreRefusedUntouched) {
       {"damaged table page",
        [&] {
          ASSERT_TRUE(PlayerPrefs::Open(dir_));
-         for (int i = 0; i < 40; ++i) PlayerPrefs::SetString("Key" + std::to_string(i), std::string(60, 'a' + i % 26));
+         for (int i = 0; i < 40; ++i)
+           PlayerPrefs::SetString("Key" + std::to_string(i), std::string(60, static_cast<char>('a' + i % 26)));
          PlayerPrefs::Close();
          // Page 2 is the root of the table: an unknown page type makes it unreadable.
          std::fstream f(Db(), std::ios::in | std::ios::out | std::ios::binary);

@@ -288,7 +288,7 @@ TEST_F(PrefsTest, KillLosesNoReportedWrite) {
     // Kill after a random number of reports, or after a random time for the later rounds.
     const int killAfter = std::uniform_int_distribution<int>(1, kKeys - 1)(rng);
     const bool byTime = round % 2 == 1;
-    const int micros = std::uniform_int_distribution<int>(1000, 60000)(rng);
+    const auto micros = std::uniform_int_distribution<useconds_t>(1000, 60000)(rng);
     int last = -1, got = 0;
     if (byTime) usleep(micros);
     while (!byTime && got < killAfter && read(report[0], &last, sizeof last) == sizeof last) ++got;

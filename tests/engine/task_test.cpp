@@ -182,7 +182,8 @@ TEST(RandomTest, SeededAndInRange) {
   std::vector<int> a;
   for (int i = 0; i < 20; ++i) a.push_back(Random::Range(0, 3));
   Random::Seed(42);
-  for (int i = 0; i < 20; ++i) EXPECT_EQ(Random::Range(0, 3), a[i]);
+  for (int expected : a)
+    EXPECT_EQ(Random::Range(0, 3), expected);
   for (int i = 0; i < 1000; ++i) {
     float p = Random::Percent();
     ASSERT_GE(p, 0.0f);

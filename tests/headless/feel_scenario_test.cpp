@@ -100,7 +100,8 @@ TEST_F(FeelScenario, PointsInOneLumpRiseOverTheBarAsItFills) {
   EXPECT_TRUE(Has(PlayedSince(before), "Audio/Sfx/coin"));
   ASSERT_EQ(Run("wait 1.5\nprint GamePanel.LvFill\nexpect GamePanel.Top/Level/LumpText inactive\n"), 0) << err.str();
   const float settled = std::stof(Printed("GamePanel.LvFill"));
-  const float truth = Gm()->CurNeedExp ? static_cast<float>(Gm()->CurClickCnt) / Gm()->CurNeedExp : 1.0f;
+  const float truth =
+      Gm()->CurNeedExp ? static_cast<float>(Gm()->CurClickCnt) / static_cast<float>(Gm()->CurNeedExp) : 1.0f;
   EXPECT_NEAR(settled, truth, 1e-4);
   EXPECT_LT(shownAtOnce, settled) << "the bar fills over a moment rather than jumping";
 }

@@ -19,7 +19,8 @@ protected:
   Pixel Under(float x, float y) {
     auto t = game->front().Pixels();
     const float k = static_cast<float>(t->width) / 1080.0f;
-    const uint8_t* p = t->rgba.data() + (static_cast<size_t>(y * k) * t->width + static_cast<size_t>(x * k)) * 4;
+    const uint8_t* p =
+        t->rgba.data() + (static_cast<size_t>(y * k) * static_cast<size_t>(t->width) + static_cast<size_t>(x * k)) * 4;
     return {p[0], p[1], p[2]};
   }
   void Shot(const std::string& name) {

@@ -111,11 +111,11 @@ TEST_F(StoreKill, EveryKillOfARedBagSessionLeavesWholeOperations) {
   // A player at the main screen, the start of every killed session.
   const std::string baseline = dataDir + "/baseline";
   auto [made, madeSaid] = InChild([&] {
-    boot::HeadlessGame game(Options(baseline, seed));
-    if (!game.Start()) return "start: " + game.error();
-    std::ostringstream out, err;
-    if (game.RunScript(kToMainScreen, out, err) != 0) return "to the main screen: " + err.str();
-    game.Stop();
+    boot::HeadlessGame child(Options(baseline, seed));
+    if (!child.Start()) return "start: " + child.error();
+    std::ostringstream childOut, childErr;
+    if (child.RunScript(kToMainScreen, childOut, childErr) != 0) return "to the main screen: " + childErr.str();
+    child.Stop();
     return std::string();
   });
   ASSERT_EQ(made, 0);
@@ -125,17 +125,17 @@ TEST_F(StoreKill, EveryKillOfARedBagSessionLeavesWholeOperations) {
   auto play = [&](const std::string& data, int killAt) {
     return InChild([&, data, killAt] {
       fs::copy(baseline, data, fs::copy_options::recursive);
-      boot::HeadlessGame game(Options(data, seed));
-      if (!game.Start()) return "start: " + game.error();
+      boot::HeadlessGame child(Options(data, seed));
+      if (!child.Start()) return "start: " + child.error();
       int writes = 0;
       PlayerPrefs::SetWriteHook([&] {
         if (++writes == killAt) raise(SIGKILL);
       });
-      std::ostringstream out, err;
-      const int status = game.RunScript(Session(), out, err);
+      std::ostringstream childOut, childErr;
+      const int status = child.RunScript(Session(), childOut, childErr);
       PlayerPrefs::SetWriteHook(nullptr);
-      if (status != 0) return "session: " + err.str();
-      game.Stop();
+      if (status != 0) return "session: " + childErr.str();
+      child.Stop();
       return std::to_string(writes);
     });
   };

@@ -151,7 +151,7 @@ TEST_P(RainResultLook, WithFewAndManyTitles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Titles, RainResultLook, ::testing::Values(1, 7, 24),
-                         [](const auto& info) { return std::to_string(info.param) + "Titles"; });
+                         [](const auto& c) { return std::to_string(c.param) + "Titles"; });
 
 } // namespace
 } // namespace offerstest

@@ -89,8 +89,8 @@ protected:
         EXPECT_TRUE(Inside(row->Find(child)->WorldRect(), box)) << child;
       auto* name = row->Find("Name")->GetComponent<engine::Text>();
       float glyphs = 0; // characters of the name; a Chinese one is as wide as the font size
-      for (unsigned char c : name->text())
-        glyphs += (c & 0xC0) != 0x80;
+      for (char c : name->text())
+        glyphs += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
       EXPECT_LE(static_cast<float>(name->fontSize()) * glyphs, name->gameObject()->Size().x) << name->text();
       EXPECT_GE(name->fontSize(), 30) << "too small to read on a phone";
     }
@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RainCatches,
                                            RainCase{"as many as owed: all from the drop", 100, 3, 3, 3, 0},
                                            RainCase{"none owed", 100, 0, 4, 4, 0},
                                            RainCase{"a chance of 0 never catches", 0, 2, 20, 0, 0}),
-                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+                         [](const auto& c) { return "Case" + std::to_string(c.index); });
 
 class RainResultSizes : public RainTest, public ::testing::WithParamInterface<int> {};
 
@@ -181,7 +181,7 @@ TEST_P(RainResultSizes, EveryTitleWonIsShownInsideTheResultFrame) {
 
 // Up to every title of the table can be won in one rain.
 INSTANTIATE_TEST_SUITE_P(Titles, RainResultSizes, ::testing::Values(1, 5, 6, 7, 14, 15, 24, 30),
-                         [](const auto& info) { return std::to_string(info.param) + "Titles"; });
+                         [](const auto& c) { return std::to_string(c.param) + "Titles"; });
 
 TEST_F(RainTest, AFewTitlesAfterManyAreLaidOutAfresh) {
   Start(100, 0, 999, kRow, FirstTitles(30));
@@ -213,7 +213,7 @@ TEST_P(RainLimits, TheOwnedCountStopsAtTheLimit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, RainLimits, ::testing::Values(999, 6),
-                         [](const auto& info) { return "Limit" + std::to_string(info.param); });
+                         [](const auto& c) { return "Limit" + std::to_string(c.param); });
 
 TEST_F(RainTest, AFixedDropWhoseTitleIsUnknownComesFromTheDropInstead) {
   // A stored row of titles that names no title of the table (an older table, a damaged store).

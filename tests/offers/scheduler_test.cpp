@@ -169,7 +169,7 @@ TEST_P(QuietPeriods, FollowTheirRange) {
 INSTANTIATE_TEST_SUITE_P(Ranges, QuietPeriods,
                          ::testing::Values(QuietCase{"5,10", 5, 9}, QuietCase{"5,5", 5, 5}, QuietCase{"5", 0, 0},
                                            QuietCase{"", 0, 0}),
-                         [](const auto& info) { return "Range" + std::to_string(info.index); });
+                         [](const auto& c) { return "Range" + std::to_string(c.index); });
 
 TEST_F(SchedulerTest, TheCatsPointsAreDrawnAnewWithinBothBounds) {
   Rows rows;

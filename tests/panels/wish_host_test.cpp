@@ -74,7 +74,7 @@ TEST_F(WishCaptureTest, AFractionalAreaGivesAPictureOfWholePixels) {
   std::ifstream in(file, std::ios::binary);
   std::vector<unsigned char> head(24);
   in.read(reinterpret_cast<char*>(head.data()), 24);
-  auto be32 = [&](int at) { return (head[at] << 24) | (head[at + 1] << 16) | (head[at + 2] << 8) | head[at + 3]; };
+  auto be32 = [&](size_t at) { return (head[at] << 24) | (head[at + 1] << 16) | (head[at + 2] << 8) | head[at + 3]; };
   EXPECT_EQ(be32(16), 300);
   EXPECT_EQ(be32(20), 200);
 }

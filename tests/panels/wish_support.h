@@ -19,10 +19,10 @@ using screencheck::LoadPng;
 inline std::vector<uint8_t> Crop(const engine::Texture& frame, int x, int y, int w, int h) {
   if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > frame.width || y + h > frame.height) return {};
   std::vector<uint8_t> out;
-  out.reserve(static_cast<size_t>(w) * h * 4);
+  out.reserve(engine::RgbaBytes(w, h));
   for (int row = y; row < y + h; ++row) {
-    const auto* start = frame.rgba.data() + (static_cast<size_t>(row) * frame.width + x) * 4;
-    out.insert(out.end(), start, start + static_cast<size_t>(w) * 4);
+    const auto* start = frame.rgba.data() + engine::RgbaBytes(frame.width, row) + engine::RgbaBytes(x, 1);
+    out.insert(out.end(), start, start + engine::RgbaBytes(w, 1));
   }
   return out;
 }

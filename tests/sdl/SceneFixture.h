@@ -35,7 +35,7 @@ inline bool SameSurface(SDL_Surface* a, SDL_Surface* b) {
   return true;
 }
 inline Pixel At(const Texture& t, int x, int y) {
-  const uint8_t* p = t.rgba.data() + (static_cast<size_t>(y) * t.width + x) * 4;
+  const uint8_t* p = t.rgba.data() + static_cast<size_t>(y * t.width + x) * 4;
   return {p[0], p[1], p[2], p[3]};
 }
 

@@ -191,7 +191,8 @@ TEST(LetterboxFrame, WideAndTallWindowsShowTheCanvasWholeWithBars) {
     }
     // The canvas keeps its shape: 1080x1920 scaled by one factor.
     Letterbox lb = front.renderer()->letterbox();
-    EXPECT_NEAR(lb.scale, std::min(c.w / 1080.0f, c.h / 1920.0f), 1e-5) << c.w << "x" << c.h;
+    EXPECT_NEAR(lb.scale, std::min(static_cast<float>(c.w) / 1080.0f, static_cast<float>(c.h) / 1920.0f), 1e-5)
+        << c.w << "x" << c.h;
     Engine::Reset();
   }
 }

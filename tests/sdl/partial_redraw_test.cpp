@@ -49,7 +49,9 @@ public:
     ring->SetFillAmount(0.4f);
     GameObject* list = Box("List", {700, 1450}, {400, 300});
     list->AddComponent<Mask>();
-    for (int i = 0; i < 4; ++i) Solid("Row" + std::to_string(i), {0, -150.0f + i * 110}, {380, 90}, {0.2f, 0.7f, 0.3f, 1}, list);
+    for (int i = 0; i < 4; ++i)
+      Solid("Row" + std::to_string(i), {0, -150.0f + static_cast<float>(i * 110)}, {380, 90}, {0.2f, 0.7f, 0.3f, 1},
+            list);
   }
 
   // The frame as drawn now, and the same frame drawn whole.

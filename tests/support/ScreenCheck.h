@@ -101,7 +101,8 @@ inline ::testing::AssertionResult MatchesReference(engine::HeadlessFront& front,
     }
     long inRegion = 0;
     for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) inRegion += changed[static_cast<std::size_t>(y) * frame->width + x] ? 1 : 0;
+      for (int x = x0; x < x1; ++x)
+        inRegion += changed[static_cast<std::size_t>(y * frame->width + x)] ? 1 : 0;
     const long budget = std::max(kRegionFloor, static_cast<long>(kRegionShare * (x1 - x0) * (y1 - y0)));
     if (inRegion > budget)
       faults += " region " + r.name + " has " + std::to_string(inRegion) + " changed pixels (at most " +

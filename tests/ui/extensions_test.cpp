@@ -95,7 +95,8 @@ TEST(ExtensionsTest, ShuffleAnswersAPermutedCopy) {
 
   // Every position is reachable by the last element: the draw covers 0..i inclusive.
   std::vector<int> seenAtFront(3, 0);
-  for (int round = 0; round < 300; ++round) ++seenAtFront[Extensions::InsideOutAlgorithm(std::vector<int>{0, 1, 2})[0]];
+  for (int round = 0; round < 300; ++round)
+    ++seenAtFront[static_cast<size_t>(Extensions::InsideOutAlgorithm(std::vector<int>{0, 1, 2})[0])];
   for (int count : seenAtFront) EXPECT_GT(count, 50);
 }
 
