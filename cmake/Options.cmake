@@ -1,7 +1,8 @@
 # Shared interface targets: warnings and sanitizers for every target of the project.
 add_library(blessing_options INTERFACE)
 add_library(blessing::options ALIAS blessing_options)
-target_compile_options(blessing_options INTERFACE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+target_compile_options(blessing_options INTERFACE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers
+                                                  -Wconversion -Wsign-conversion -Wshadow)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
    AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 14)
   # GCC 12 and 13 report std::string concatenation inlined from libstdc++ (`std::string("a") + s + "b"`) at
