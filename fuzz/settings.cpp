@@ -25,7 +25,8 @@ std::string Setup() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string file = Setup();
-  std::ofstream(file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), size);
+  std::ofstream(file, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   engine::Settings::Load();
   for (const char* name : {"font", "cloud_url", "key1", "key2", "ad_fill", "login_delay"}) {
     (void)engine::Settings::Get(name);

@@ -245,7 +245,7 @@ const CachedTexture* TextureCache::RoundedRect(int w, int h, int radius) {
 }
 
 const CachedTexture* TextureCache::White() {
-  const Key key{Key::White};
+  const Key key{Key::Solid};
   if (auto* t = Find(key)) return t;
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ARGB8888);
   if (s) SDL_FillRect(s, nullptr, 0xFFFFFFFFu);

@@ -53,7 +53,7 @@ public:
 
   // What a cached picture depends on: its kind and the values that make it, compared and hashed as they are.
   struct Key {
-    enum Kind : uint8_t { Svg, Png, Failed, Text, Rounded, White } kind = White;
+    enum Kind : uint8_t { Svg, Png, Failed, Text, Rounded, Solid } kind = Solid;
     std::string name; // file or text
     int a = 0, b = 0, c = 0, d = 0;
     TextStyle text; // texts only (its text is `name`)
