@@ -26,10 +26,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <signal.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>

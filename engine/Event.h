@@ -56,7 +56,7 @@ private:
     ListenerKey key;
     Fn fn;
   };
-  ListenerHandle Add(ListenerKey key, Fn fn) {
+  ListenerHandle Add(const ListenerKey& key, Fn fn) {
     auto e = std::make_shared<Entry>();
     e->handle = ++next_;
     e->keyed = key.owner != nullptr || !key.name.empty();

@@ -231,7 +231,7 @@ public:
   // From the keyboard.
   void InsertText(const std::string& utf8);
   void Backspace();
-  void SetComposition(std::string c);
+  void SetComposition(const std::string& c);
   void Submit();
 
   void Awake() override;

@@ -24,7 +24,7 @@ protected:
     return path;
   }
   // A headless run on the test's own data directory with the given extra flags.
-  RunResult Headless(std::vector<std::string> extra, RunOptions options = NoDisplay()) {
+  RunResult Headless(std::vector<std::string> extra, const RunOptions& options = NoDisplay()) {
     std::vector<std::string> args{"--headless",        "--data-dir",  dir + "/data", "--assets",
                                   BLESSING_ASSETS_DIR, "--log-level", "warning"};
     args.insert(args.end(), extra.begin(), extra.end());

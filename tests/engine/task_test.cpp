@@ -15,13 +15,13 @@ struct Worker : Component {
   bool flag = false;
   ~Worker() override = default;
   Task Seconds() {
-    log.push_back("begin");
+    log.emplace_back("begin");
     co_await WaitForSeconds{0.5f};
-    log.push_back("half");
+    log.emplace_back("half");
     co_await WaitUntil{[this] { return flag; }};
-    log.push_back("flag");
+    log.emplace_back("flag");
     co_await WaitForEndOfFrame{};
-    log.push_back("end");
+    log.emplace_back("end");
   }
   Task Forever(int* counter) {
     for (;;) {
