@@ -15,6 +15,8 @@
 namespace engine {
 using json = nlohmann::json;
 
+// NOLINTNEXTLINE(bugprone-exception-escape): its moves are nlohmann::json's, noexcept; the check does not see
+// that they never reach the paths that throw.
 struct PrefabData {
   json root;
   std::string file;

@@ -245,7 +245,7 @@ public:
 private:
   void Refresh();
   void Change(std::string t);
-  std::string Cut(const std::string& t) const;
+  std::string Cut(const std::string& in) const;
   std::string text_, composition_;
   int characterLimit_ = 0;
   bool caretOn_ = false;

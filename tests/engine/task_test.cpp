@@ -36,7 +36,7 @@ struct Guard {
   ~Guard() { *destroyed = true; }
 };
 struct Holder : Component {
-  Task Hold(bool* destroyed) {
+  Task Hold(bool* destroyed) { // NOLINT(readability-non-const-parameter): the guard writes through it
     Guard g{destroyed};
     co_await WaitForSeconds{100};
   }
