@@ -8,6 +8,7 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/Prefab.h"
 #include "engine/Widgets.h"
+#include "panels/GamePanel.h"
 #include "panels/RewardFx.h"
 #include "ui/ButtonWiring.h"
 
@@ -98,7 +99,7 @@ void WishPanel::OnEnter() {
       action();
     }
   }
-  if (GameManager::refreshWishBadge) GameManager::refreshWishBadge();
+  if (GamePanel* main = GamePanel::Existing()) main->UpdateWishRed();
   Debug::Log(std::string("wishCallback：") + (gameMgr && gameMgr->wishCallback ? "已设置" : "null"));
   Debug::Log("OnEnter 函数执行结束");
 }

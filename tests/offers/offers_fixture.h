@@ -66,11 +66,8 @@ protected:
     gamerun::UseAssets(assetsDir_);
     engine::Random::Seed(seed);
     canvas = gamerun::MakeCanvas();
-    GameManager::pushPanel = [mainScreen](UIPanelType type) -> BasePanel* {
-      if (!mainScreen && (type == UIPanelType::GamePanel || type == UIPanelType::ReadyPanel)) return nullptr;
-      return UIManager::Instance()->PushPanel(type);
-    };
-    GameManager::showTipsText = [this](BasePanel*, const std::string& s) { tips.push_back(s); };
+    screens_.mainScreen = mainScreen;
+    screens_.Use();
     gm = GameManager::instance();
     ASSERT_TRUE(GameManager::startError.empty()) << GameManager::startError;
   }
@@ -102,6 +99,15 @@ protected:
     catEffect->SetActive(false); // as the main screen does right after
     return ads;
   }
+
+  // The game's screens with the tips caught; the main screen (and the ready notice it opens) only when asked.
+  struct TestScreens final : gamerun::CaughtTips {
+    bool mainScreen = false;
+    BasePanel* PushPanel(UIPanelType type) override {
+      if (!mainScreen && (type == UIPanelType::GamePanel || type == UIPanelType::ReadyPanel)) return nullptr;
+      return CaughtTips::PushPanel(type);
+    }
+  };
 
   // Catches what the scheduler opens instead of showing screens.
   struct Catcher final : AdEffect::Screens {
@@ -147,7 +153,8 @@ protected:
   int rainsOpened = 0;
   int mainScreenRefreshed = 0;
   AdEffect::OfferActions last;
-  std::vector<std::string> tips;
+  TestScreens screens_;
+  std::vector<std::string>& tips = screens_.tips;
   std::string dataDir_, assetsDir_;
   Catcher catcher_{*this};
 };

@@ -97,10 +97,8 @@ protected:
     ASSERT_TRUE(front.Init(540, 960));
     canvas = gamerun::MakeCanvas();
     // Caught, and the tip panel closed at once, as a tip the player has read.
-    GameManager::showTipsText = [this](BasePanel* tip, const std::string& s) {
-      tips.push_back(s);
-      if (tip) tip->OnExit();
-    };
+    screens_.closeTips = true;
+    screens_.Use();
   }
 
   void TearDown() override { gamerun::EndRun(front, {dataDir_, assetsDir_}); }
@@ -162,7 +160,8 @@ protected:
   engine::HeadlessFront front;
   engine::GameObject* canvas = nullptr;
   GameManager* gm = nullptr;
-  std::vector<std::string> tips;
+  gamerun::CaughtTips screens_;
+  std::vector<std::string>& tips = screens_.tips;
   std::string dataDir_, assetsDir_;
 };
 
