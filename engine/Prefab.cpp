@@ -15,8 +15,8 @@
 namespace engine {
 using json = nlohmann::json;
 
-// NOLINTNEXTLINE(bugprone-exception-escape): its moves are nlohmann::json's, noexcept; the check does not see
-// that they never reach the paths that throw.
+// Its moves are nlohmann::json's, noexcept; the check does not see that they never reach the paths that throw.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 struct PrefabData {
   json root;
   std::string file;
