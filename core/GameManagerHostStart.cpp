@@ -58,7 +58,7 @@ void GameManager::OnUserInfo(const std::string& nickName, const std::string& ava
   userName = nickName;
   WebRequests::GetTexture(
       avatarUrl, [](const std::string& error) { Debug::Log("Error:?" + error); },
-      [this](std::shared_ptr<WebTexture> texture) {
+      [this](const std::shared_ptr<WebTexture>& texture) {
         headSprite = texture->sprite;
         if (auto* screens = services().screens) screens->UserInfoChanged();
       });

@@ -76,7 +76,7 @@ void WishPanel::Start() {
   if (inputField) {
     engine::ListenerKey key{this, "inputField"};
     inputField->onValueChanged.RemoveListener(key);
-    inputField->onValueChanged.AddListener(std::move(key), [this](const std::string& t) { OnInputChanged(t); });
+    inputField->onValueChanged.AddListener(key, [this](const std::string& t) { OnInputChanged(t); });
   } else {
     Debug::LogError("WishPanel: inputField 未设置");
   }

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <unistd.h>
 #include <string>
@@ -53,7 +54,7 @@ protected:
     return gm;
   }
   static void Run(float seconds) {
-    int frames = static_cast<int>(seconds * 60 + 0.5f);
+    const auto frames = std::lround(seconds * 60);
     for (int i = 0; i < frames; ++i) engine::Engine::Get().Frame(1.0f / 60);
   }
   static engine::GameObject* Overlay() { return engine::Engine::Get().FindRoot(ads::kAdOverlayName); }

@@ -32,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -133,7 +134,7 @@ protected:
 
   // Game time without drawing (a video's overlay would be redrawn every frame); a screenshot draws.
   static void Run(double seconds) {
-    const int frames = static_cast<int>(seconds * 60 + 0.5);
+    const auto frames = std::lround(seconds * 60);
     for (int i = 0; i < frames; ++i) engine::Engine::Get().Frame(1.0f / 60);
   }
   static void Press(engine::Countdown* held) {

@@ -165,7 +165,7 @@ protected:
   // The record the last call named `name` carried.
   static nlohmann::ordered_json Data(const Call& c) { return nlohmann::ordered_json::parse(c.data); }
   // A full record as the cloud would answer it, with some members changed.
-  static nlohmann::json Record(std::map<std::string, std::string> changes = {}) {
+  static nlohmann::json Record(const std::map<std::string, std::string>& changes = {}) {
     nlohmann::json j = nlohmann::json::object();
     for (const auto& m : GameUserData::Members()) j[m.name] = m.isInt ? "0" : "";
     j["Level"] = "1";

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <unistd.h>
 
@@ -47,7 +48,7 @@ protected:
     std::filesystem::remove_all(dir_);
   }
   static void Run(float seconds) {
-    int frames = static_cast<int>(seconds * 60 + 0.5f);
+    const auto frames = std::lround(seconds * 60);
     for (int i = 0; i < frames; ++i) engine::Engine::Get().Frame(1.0f / 60);
   }
   static engine::GameObject* Sheet() { return engine::Engine::Get().FindRoot(online::kLoginSheetName); }

@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -146,7 +147,7 @@ protected:
 
   // Game time without drawing each frame: a playing video redraws every frame, and nothing here looks at it.
   static void RunUndrawn(double seconds) {
-    const int frames = static_cast<int>(seconds / engine::HeadlessFront::kFrameTime + 0.5);
+    const auto frames = std::lround(seconds / engine::HeadlessFront::kFrameTime);
     for (int i = 0; i < frames; ++i) engine::Engine::Get().Frame(engine::HeadlessFront::kFrameTime);
   }
   static void WatchVideoToTheEnd(engine::HeadlessFront&) { RunUndrawn(ads::LocalAdNetwork::kVideoSeconds + 0.5); }

@@ -232,7 +232,7 @@ TEST_F(RankTest, AreaNamesComeFromTheProvinceTable) {
 TEST_F(RankTest, TheDeviceFlavourAsksNoCloudForTheRanking) {
   Boot();
   bool called = false;
-  AreaRank::CallGetAreaRank([&](std::optional<std::vector<RankData>>) { called = true; });
+  AreaRank::CallGetAreaRank([&](const std::optional<std::vector<RankData>>&) { called = true; });
   AreaRank::CallSetAreaRank();
   front.RunFrames(2);
   EXPECT_FALSE(called);
