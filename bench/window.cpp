@@ -144,11 +144,11 @@ Figure Anchor(double settle, double seconds, bool gameFramebuffer) {
   int ow = 0, oh = 0;
   SDL_GetRendererOutputSize(r, &ow, &oh);
   SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, ow, oh);
-  std::vector<uint32_t> px(static_cast<size_t>(ow * oh));
+  std::vector<uint32_t> px(static_cast<size_t>(ow) * static_cast<size_t>(oh));
+  size_t at = 0;
   for (int y = 0; y < oh; ++y)
     for (int x = 0; x < ow; ++x)
-      px[static_cast<size_t>(y * ow + x)] =
-          0xFF000000u | static_cast<uint32_t>((x * 255 / ow) << 16 | (y * 255 / oh) << 8) | 0x30;
+      px[at++] = 0xFF000000u | static_cast<uint32_t>((x * 255 / ow) << 16 | (y * 255 / oh) << 8) | 0x30;
   SDL_UpdateTexture(t, nullptr, px.data(), ow * 4);
   auto start = Clock::now();
   double cpu0 = 0, server0 = 0;

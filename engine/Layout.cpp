@@ -85,9 +85,10 @@ void GridLayoutGroup::Arrange() {
   Vector2 f = AlignFactor(childAlignment);
   Vector2 origin{paddingLeft + (area.x - block.x) * f.x, paddingTop + (area.y - block.y) * f.y};
   for (int i = 0; i < n; ++i) {
-    const auto c = static_cast<float>(i % cols), r = static_cast<float>(i / cols);
-    Place(kids[static_cast<size_t>(i)],
-          origin + Vector2{c * (cellSize.x + cellSpacing.x), r * (cellSize.y + cellSpacing.y)}, cellSize);
+    const int row = i / cols, column = i % cols;
+    const Vector2 at{static_cast<float>(column) * (cellSize.x + cellSpacing.x),
+                     static_cast<float>(row) * (cellSize.y + cellSpacing.y)};
+    Place(kids[static_cast<size_t>(i)], origin + at, cellSize);
   }
 }
 

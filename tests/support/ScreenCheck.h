@@ -100,9 +100,11 @@ inline ::testing::AssertionResult MatchesReference(engine::HeadlessFront& front,
       continue;
     }
     long inRegion = 0;
-    for (int y = y0; y < y1; ++y)
+    for (int y = y0; y < y1; ++y) {
+      const auto row = static_cast<std::size_t>(y) * static_cast<std::size_t>(frame->width);
       for (int x = x0; x < x1; ++x)
-        inRegion += changed[static_cast<std::size_t>(y * frame->width + x)] ? 1 : 0;
+        inRegion += changed[row + static_cast<std::size_t>(x)] ? 1 : 0;
+    }
     const long budget = std::max(kRegionFloor, static_cast<long>(kRegionShare * (x1 - x0) * (y1 - y0)));
     if (inRegion > budget)
       faults += " region " + r.name + " has " + std::to_string(inRegion) + " changed pixels (at most " +
