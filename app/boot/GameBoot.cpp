@@ -138,7 +138,6 @@ void RegisterAll() {
   static bool done = false;
   if (done) return;
   done = true;
-  engine::RegisterEngineComponents();
   engine::RegisterWidgetComponents();
   engine::RegisterFeedbackComponents();
   RegisterUIComponents();
