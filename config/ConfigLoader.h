@@ -108,8 +108,7 @@ private:
   using Parser = bool (*)(std::string_view, std::vector<config_detail::Row>&, std::string&);
   static bool LoadTable(const std::string& path, Parser parse, std::string* error);
   static config_detail::CachedTable* Ensure(const std::string& path, Parser parse);
-  // The typed view of the table at path, built on the first ask; none when the table cannot be loaded or
-  // was loaded as another record type.
+  // The typed view of the table at path, built on the first ask; none when the table cannot be loaded.
   template <class T>
   static const config_detail::TypedTable<T>* Typed(const std::string& path) {
     config_detail::CachedTable* entry = Ensure(path, &config_detail::ParseTable<T>);

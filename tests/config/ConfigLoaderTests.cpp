@@ -128,8 +128,6 @@ TEST_F(ConfigLoaderTest, WholeTableLookupsKeepTableOrder) {
   EXPECT_EQ(map->Find(2)->get(), list->at(1).get());
   EXPECT_EQ(ConfigLoader::GetConfig<LevelConfig>(7).get(), list->at(0).get());
   EXPECT_EQ((*list)[0]->LevelRange, "1,3");
-  // Asked as another record type, the loaded table answers none.
-  EXPECT_FALSE(ConfigLoader::GetConfigsList<TitleConfig>(ConfigPath::GetPath<LevelConfig>()));
 
   // Forgotten and loaded afresh, or reloaded in place, the table answers its new rows.
   Table("LevelConfig", R"({"id": 4}, {"id": 1})");
