@@ -43,8 +43,8 @@ using Table = OrderedDict<int, Row>;
 // The rows of one table as records of their own type, in table order.
 template <class T>
 struct TypedTable {
-  OrderedDict<int, std::shared_ptr<const T>> byId;
   std::vector<std::shared_ptr<const T>> list;
+  std::optional<OrderedDict<int, std::shared_ptr<const T>>> byId; // made on the first GetConfigs
 };
 // A loaded table: its rows, and their typed view once a whole-table lookup has asked for it. Reloading
 // the path replaces the whole entry, the view with it.
@@ -87,8 +87,14 @@ public:
   // until Clear or a reload of the path; a caller that keeps the rows longer copies them.
   template <class T>
   static const OrderedDict<int, std::shared_ptr<const T>>* GetConfigs(const std::string& path = ConfigPath::GetPath<T>()) {
-    const auto* t = Typed<T>(path);
-    return t ? &t->byId : nullptr;
+    auto* t = Typed<T>(path);
+    if (!t) return nullptr;
+    if (!t->byId) {
+      auto& byId = t->byId.emplace();
+      byId.reserve(t->list.size());
+      for (const auto& record : t->list) byId.Add(record->id, record);
+    }
+    return &*t->byId;
   }
 
   // The same as a list of the records in table order.
@@ -110,18 +116,13 @@ private:
   static config_detail::CachedTable* Ensure(const std::string& path, Parser parse);
   // The typed view of the table at path, built on the first ask; none when the table cannot be loaded.
   template <class T>
-  static const config_detail::TypedTable<T>* Typed(const std::string& path) {
+  static config_detail::TypedTable<T>* Typed(const std::string& path) {
     config_detail::CachedTable* entry = Ensure(path, &config_detail::ParseTable<T>);
     if (!entry) return nullptr;
     if (!entry->typed.has_value()) {
       auto& view = entry->typed.emplace<config_detail::TypedTable<T>>();
-      view.byId.reserve(entry->rows.size());
       view.list.reserve(entry->rows.size());
-      for (const auto& [id, row] : entry->rows) {
-        auto record = std::static_pointer_cast<const T>(row);
-        view.byId.Add(id, record);
-        view.list.push_back(std::move(record));
-      }
+      for (const auto& [id, row] : entry->rows) view.list.push_back(std::static_pointer_cast<const T>(row));
     }
     return std::any_cast<config_detail::TypedTable<T>>(&entry->typed);
   }
