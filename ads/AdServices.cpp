@@ -1,5 +1,6 @@
 #include "ads/AdServices.h"
 
+#include "ads/AdEffect.h"
 #include "ads/LocalAdNetwork.h"
 #include "ads/RewardAds.h"
 #include "core/GameManager.h"
@@ -27,6 +28,7 @@ namespace {
 class RewardAdService final : public AdService {
 public:
   void InitAdProviders() override { RewardAds::Instance()->InitAds(); }
+  AdEffect* SchedulerOf(engine::Component* bound) override { return dynamic_cast<AdEffect*>(bound); }
 };
 } // namespace
 

@@ -28,7 +28,7 @@ void UnionAds::Init() {
     engine::Debug::Log("【穿山甲】广告初始化失败");
 
   engine::Debug::Log("【穿山甲】开始初始化服务");
-  network.Init([this](bool suc, std::string msg) { PangleCallBack(suc, msg); });
+  network.Init([this](bool suc, const std::string& msg) { PangleCallBack(suc, msg); });
 
   // Init runs at creation and again when the game starts: keyed listeners keep one subscription each, so a
   // video's end is handled once.

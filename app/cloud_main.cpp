@@ -44,7 +44,7 @@ int Serve(const cloud::ServerOptions& options) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
   CLI::App app{"blessing-cloud: the cloud functions, player values and friends of the blessing game"};
   cloud::ServerOptions options;
   std::string logLevel = "info";
@@ -82,4 +82,16 @@ int main(int argc, char** argv) {
   if (*history) return cloud::PrintHistory(options, invite, std::cout, std::cerr);
   if (*restore) return cloud::RestoreVersion(options, invite, version, std::cout, std::cerr);
   return Serve(options);
+}
+
+int main(int argc, char** argv) {
+  // A failure nothing else caught ends the program with its message and a failure status, not an abort.
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "blessing-cloud: " << e.what() << "\n";
+  } catch (...) {
+    std::cerr << "blessing-cloud: unexpected failure\n";
+  }
+  return 1;
 }

@@ -172,7 +172,7 @@ int RunWindow(const Flags& f) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
   Flags f;
   CLI::App app{"福猫祈福 — a blessing tap game. Opens a portrait window; --headless plays without one.", "blessing"};
   // A flag given twice takes its last value, as a wrapper script that sets a default and a user who overrides
@@ -215,4 +215,16 @@ int main(int argc, char** argv) {
   if (seedOption->count() > 0) f.options.seed = seed;
   if (!f.script.empty()) f.headless = true;
   return f.headless ? RunHeadless(f) : RunWindow(f);
+}
+
+int main(int argc, char** argv) {
+  // A failure nothing else caught ends the program with its message and a failure status, not an abort.
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "blessing: " << e.what() << "\n";
+  } catch (...) {
+    std::cerr << "blessing: unexpected failure\n";
+  }
+  return 1;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // What the cloud service's benchmarks share: wrk runs on loopback with their figures, the baseline
 // libmicrohttpd server, the program as a child process, accounts and records made through the service.
+#include <csignal>
 #include <microhttpd.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 

@@ -9,6 +9,7 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/Random.h"
 #include "engine/Resources.h"
+#include "tests/support/FakeServices.h"
 
 #include "RawStore.h"
 #include "Timing.h"
@@ -53,7 +54,8 @@ int main() {
   fs::create_directories(dir + "/raw");
   benchtime::RawStore raw(dir + "/raw/raw.sqlite", false);
   engine::Random::Seed(7);
-  GameManager::pushPanel = [](UIPanelType) -> BasePanel* { return nullptr; };
+  NoScreens screens;
+  GameManager::UseServices({.screens = &screens});
 
   auto* gm = engine::GameObject::Create("GameManager")->AddComponent<GameManager>();
   if (!GameManager::startError.empty()) {

@@ -26,10 +26,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <signal.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -75,16 +75,18 @@ void BuildBusyScreen() {
   bg->SetSprite(Resources::LoadSprite("Sprites/UI/panel_dialog"));
   ++images;
   for (int i = 0; images < 30; ++i, ++images) {
-    auto* img = Place(canvas, "Icon" + std::to_string(i), {120.0f + (i % 6) * 168, 260.0f + (i / 6) * 200}, {140, 140})
-                    ->AddComponent<Image>();
+    const int row = i / 6, column = i % 6;
+    const Vector2 at{120.0f + static_cast<float>(column * 168), 260.0f + static_cast<float>(row * 200)};
+    auto* img = Place(canvas, "Icon" + std::to_string(i), at, {140, 140})->AddComponent<Image>();
     img->SetSprite(Resources::LoadSprite(sprites[i % 10]));
     img->SetGrey(i % 7 == 3);
   }
   // Rounded buttons: a colour fill with corners, a label on each.
   const char* labels[] = {"祈福", "许愿", "排行榜", "宝袋", "设置", "分享", "领取", "关闭", "确定", "返回"};
   for (int i = 0; i < 10; ++i, ++images) {
-    GameObject* b =
-        Place(canvas, "Btn" + std::to_string(i), {290.0f + (i % 2) * 500, 1320.0f + (i / 2) * 110}, {440, 96});
+    const int row = i / 2, column = i % 2;
+    const Vector2 at{290.0f + static_cast<float>(column * 500), 1320.0f + static_cast<float>(row * 110)};
+    GameObject* b = Place(canvas, "Btn" + std::to_string(i), at, {440, 96});
     auto* img = b->AddComponent<Image>();
     img->SetColor(i % 2 ? Color{0.85f, 0.12f, 0.12f, 1} : Color{1, 0.78f, 0.25f, 1});
     img->SetCornerRadius(48);

@@ -264,7 +264,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; i += 2) {
     if (!std::strcmp(argv[i], "--seconds")) seconds = std::atof(argv[i + 1]);
     else if (!std::strcmp(argv[i], "--settle")) settle = std::atof(argv[i + 1]);
-    else if (!std::strcmp(argv[i], "--panel")) panels.push_back(argv[i + 1]);
+    else if (!std::strcmp(argv[i], "--panel")) panels.emplace_back(argv[i + 1]);
     else if (!std::strcmp(argv[i], "--full-rate")) g_fullRate = std::atoi(argv[i + 1]) != 0;
   }
   if (!std::getenv("DISPLAY")) {

@@ -13,6 +13,7 @@
 #include "engine/Resources.h"
 #include "engine/Widgets.h"
 #include "panels/WishPanel.h"
+#include "tests/support/FakeServices.h"
 #include "ui/UIComponents.h"
 
 #include "Timing.h"
@@ -83,7 +84,8 @@ int main() {
     return 1;
   }
   engine::Random::Seed(7);
-  GameManager::pushPanel = [](UIPanelType) -> BasePanel* { return nullptr; };
+  NoScreens screens;
+  GameManager::UseServices({.screens = &screens});
   engine::GameObject::Create("GameManager")->AddComponent<GameManager>();
 
   engine::GameObject* object = engine::GameObject::Create("WishPanel");

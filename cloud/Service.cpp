@@ -257,7 +257,7 @@ void Service::HandleDeferred(const HttpRequest& request, std::function<void(Http
     spdlog::error("request on setUserData failed: {}", e.what());
     return finish(ErrorResponse(dynamic_cast<const SqlError*>(&e) ? 503 : 500, "storage unavailable, try again"));
   }
-  storage_.PutRecordAsync(account, std::move(*record), [finish](std::exception_ptr error) {
+  storage_.PutRecordAsync(account, std::move(*record), [finish](const std::exception_ptr& error) {
     if (!error) return finish(Json(200, ojson{{"ok", true}}));
     try {
       std::rethrow_exception(error);

@@ -91,7 +91,7 @@ class AccountCache {
 class SqlStorage final : public Storage {
  public:
   // singleWriter: the database takes one write at a time (SQLite): writes are committed in groups.
-  SqlStorage(ConnectionPool::Factory factory, unsigned poolSize, bool singleWriter)
+  SqlStorage(const ConnectionPool::Factory& factory, unsigned poolSize, bool singleWriter)
       : pool_(factory, poolSize), writer_(factory, 1), singleWriter_(singleWriter) {
     Migrate();
   }

@@ -55,6 +55,7 @@ class Storage {
   virtual std::int64_t PutRecord(std::int64_t account, const std::string& data) = 0;
   // The same, answered through done (with the error, or null once the record is committed), perhaps on
   // another thread and after the call returns.
+  // NOLINTNEXTLINE(performance-unnecessary-value-param): the storages that override it keep both
   virtual void PutRecordAsync(std::int64_t account, std::string data, std::function<void(std::exception_ptr)> done) {
     try {
       PutRecord(account, data);

@@ -82,7 +82,7 @@ public:
   CatInfo GetCatInfo(int id) const;
 
 private:
-  std::vector<CatInfo> _CatInfoes;
+  std::vector<CatInfo> _CatInfoes; // NOLINT(bugprone-reserved-identifier): the asset names the field so
   std::vector<LevelData> _levelDatas;
   std::vector<AdRewardType> _adRewardTypes;
   std::vector<BlessingData> _blessingDatas;

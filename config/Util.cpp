@@ -72,10 +72,10 @@ template <class Key, class Val, class ParseKey, class ParseVal>
 Decoded<OrderedDict<Key, Val>> DecodePairs(std::optional<std::string_view> text, ParseKey parseKey, ParseVal parseVal) {
   Decoded<OrderedDict<Key, Val>> out;
   if (!text || text->empty()) return out;
-  auto fail = [&out](std::string why) {
+  auto fail = [&out](const std::string& why) {
     out.status = DecodeStatus::Malformed;
     out.value.clear();
-    out.error = std::move(why);
+    out.error = why;
     return out;
   };
   if (Util::IsBlank(*text)) return fail("只有空白");

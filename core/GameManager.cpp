@@ -28,16 +28,6 @@ void InitAdProviders() {
 GameServices GameManager::UseServices(GameServices services) { return std::exchange(gServices, services); }
 const GameServices& GameManager::services() { return gServices; }
 
-void GameManager::ClearHooks() {
-  gServices = {};
-  refreshWishBadge = nullptr;
-  randomTitlesDrawn = nullptr;
-  storeResynced = nullptr;
-  showTipsText = nullptr;
-  initAwardPanel = nullptr;
-  pushPanel = nullptr;
-}
-
 void GameManager::Bind(engine::Binder& b) {
   b.Field("gameData", gameDataPath_);
   b.Field("soundManager", soundManager);
@@ -51,7 +41,7 @@ void GameManager::Awake() {
   Debug::Log("开始游戏");
   if (!gameData && !gameDataPath_.empty()) gameData = GameData::Load(gameDataPath_);
   if (adEffectRef_ && !adEffect) {
-    adEffect = adEffectOf ? adEffectOf(adEffectRef_) : nullptr;
+    adEffect = gServices.ads ? gServices.ads->SchedulerOf(adEffectRef_) : nullptr;
     if (!adEffect) Debug::LogError("GameManager: adEffect 指向的不是广告效果组件");
   }
   // The host flavour plays the host's own videos: the ad network's providers stay unstarted.
@@ -176,7 +166,7 @@ void GameManager::ChangeRedBagWish(int changeVal) {
     if (changeVal > 0) SaveIntData(keyRedBagWishNew, 1);
   }
   if (changeVal > 0 && gServices.host) gServices.host->SetUserCloudStorage();
-  if (refreshWishBadge) refreshWishBadge();
+  if (gServices.screens) gServices.screens->RefreshWishBadge();
 }
 
 bool GameManager::PayLitRowWish() {
@@ -197,7 +187,7 @@ void GameManager::OnReset() {
     InitData();
     DrawRandomTitles();
   }
-  if (randomTitlesDrawn) randomTitlesDrawn();
+  if (gServices.screens) gServices.screens->RandomTitlesDrawn();
 }
 
 void GameManager::OnStoreFailed(bool diskFull) {
@@ -207,20 +197,20 @@ void GameManager::OnStoreFailed(bool diskFull) {
   CurRedBagCnt = std::max(0, GetIntData(keyRedBag, 0));
   InitData();
   randomTitles = GetDicStringData(keyRandomTitles);
-  if (storeResynced) storeResynced();
+  if (gServices.screens) gServices.screens->StoreResynced();
   if (storeFailureTold_) return;
   storeFailureTold_ = true;
   ShowTips(diskFull ? kDiskFullTip : kStoreFailedTip);
 }
 
 BasePanel* GameManager::Push(UIPanelType type) {
-  if (pushPanel) return pushPanel(type);
+  if (gServices.screens) return gServices.screens->PushPanel(type);
   return UIManager::Instance()->PushPanel(type);
 }
 
 void GameManager::ShowTips(const std::string& content) {
   BasePanel* panel = Push(UIPanelType::TipsPanel);
-  if (showTipsText) showTipsText(panel, content);
+  if (gServices.screens) gServices.screens->ShowTipsText(panel, content);
 }
 
 bool GameManager::IsWebGL() const { return engine::Application::platform() == "host"; }

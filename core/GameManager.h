@@ -7,8 +7,8 @@
 // the list and pair texts of config/Util.h. Those texts are copied verbatim to and from the cloud, so their
 // form is fixed. An operation that writes several keys writes them in one store transaction.
 //
-// Layers above the core hand it their services at boot (core/GameServices.h: ads, login, host); the screens
-// plug into the manager through the hooks below. A service or hook that nobody has set does nothing.
+// Layers above the core hand it their services at boot (core/GameServices.h: ads, login, host, screens,
+// clock); a service that nobody has handed over does nothing, or its documented default.
 #include "config/Config.h"
 #include "config/GameData.h"
 #include "config/OrderedDict.h"
@@ -96,25 +96,10 @@ public:
   const std::string keyUserArea = StoreKeys::UserArea;
   const std::string keyRandomTitlesWished = StoreKeys::RandomTitlesWished;
 
-  // ---- services and hooks of the layers above ----
-  // Hands over the services; answers the ones handed over before. ClearHooks hands over none.
+  // ---- services of the layers above (core/GameServices.h) ----
+  // Hands over the services; answers the ones handed over before. UseServices({}) hands over none.
   static GameServices UseServices(GameServices services);
   static const GameServices& services();
-  static inline std::function<void()> refreshWishBadge;    // main screen: badge of the wish button
-  // The host gave the nickname or the avatar; a refresh of the screens, kept across ClearHooks.
-  static inline std::function<void()> userInfoChanged;
-  // Main screen: a fresh row was drawn; hide the row until the next tap and redraw.
-  static inline std::function<void()> randomTitlesDrawn;
-  // Main screen: the counters were read back from the store after a write failed; redraw from them.
-  static inline std::function<void()> storeResynced;
-  // Give a pushed panel its text: the tip, the title of a red bag.
-  static inline std::function<void(BasePanel*, const std::string&)> showTipsText;
-  static inline std::function<void(BasePanel*, const std::string&)> initAwardPanel;
-  // Pushes a panel; unset, the panel manager does it.
-  static inline std::function<BasePanel*(UIPanelType)> pushPanel;
-  static void ClearHooks();
-  // The ad layer's cast of a bound component to its scheduler; kept across ClearHooks (it is no behaviour).
-  static inline std::function<AdEffect*(engine::Component*)> adEffectOf;
 
   // Why the last start was refused (the designer's tables break the game's rules); empty after a good start.
   // The program ends with a failure status when it is set.
@@ -195,9 +180,8 @@ public:
 
   // ---- host integration: clock, time conversions, picture capture and album (GameManagerHost.cpp) ----
   using TimePoint = std::chrono::system_clock::time_point;
-  // The wall clock of the wish screens (first-wish day, shared-joy wait); tests set their own. Unset: the
+  // The wall clock of the wish screens (first-wish day, shared-joy wait): the clock handed over, else the
   // system clock.
-  static inline std::function<TimePoint()> clockNow;
   static TimePoint Now();
   // Whole seconds since 1970-01-01 00:00 UTC, the fraction cut off (towards zero).
   static int64_t ConvertToUnixOfTime(TimePoint date);

@@ -86,7 +86,10 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 } // namespace
 
-GameManager::TimePoint GameManager::Now() { return clockNow ? clockNow() : std::chrono::system_clock::now(); }
+GameManager::TimePoint GameManager::Now() {
+  WallClock* clock = services().clock;
+  return clock ? clock->Now() : std::chrono::system_clock::now();
+}
 
 int64_t GameManager::ConvertToUnixOfTime(TimePoint date) {
   return std::chrono::duration_cast<std::chrono::seconds>(date - kEpoch).count();

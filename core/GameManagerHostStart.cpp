@@ -58,15 +58,15 @@ void GameManager::OnUserInfo(const std::string& nickName, const std::string& ava
   userName = nickName;
   WebRequests::GetTexture(
       avatarUrl, [](const std::string& error) { Debug::Log("Error:?" + error); },
-      [this](std::shared_ptr<WebTexture> texture) {
+      [this](const std::shared_ptr<WebTexture>& texture) {
         headSprite = texture->sprite;
-        if (userInfoChanged) userInfoChanged();
+        if (auto* screens = services().screens) screens->UserInfoChanged();
       });
   if (infoButton) {
     infoButton->Destroy();
     infoButton.reset();
   }
-  if (userInfoChanged) userInfoChanged();
+  if (auto* screens = services().screens) screens->UserInfoChanged();
 }
 
 std::shared_ptr<const ShareConfig> GameManager::GetRandomShareCfg() const {

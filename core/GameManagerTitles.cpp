@@ -101,7 +101,7 @@ void GameManager::GetTitle() {
   getTitleId = title->id;
 
   BasePanel* panel = Push(UIPanelType::GetBlessNamePanel);
-  if (initAwardPanel) initAwardPanel(panel, title->Name);
+  if (auto* screens = services().screens) screens->InitAwardPanel(panel, title->Name);
 
   engine::PlayerPrefsScope scope;
   if (auto* value = randomTitles.Find(title->Name)) {
@@ -129,7 +129,7 @@ void GameManager::DrawRandomTitles() {
 
 void GameManager::SetRandomTitle() {
   DrawRandomTitles();
-  if (randomTitlesDrawn) randomTitlesDrawn();
+  if (auto* screens = services().screens) screens->RandomTitlesDrawn();
 }
 
 void GameManager::LoadRandomTitles() {

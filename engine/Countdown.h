@@ -58,7 +58,7 @@ public:
 
 private:
   void Refresh();
-  bool LoadFloors(const std::string& json);
+  bool LoadFloors(const std::string& text);
   std::vector<Floor> floors_;
   double current_ = 0; // double: thousands of frame steps add up without drift
   bool running_ = false;

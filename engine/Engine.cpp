@@ -283,7 +283,7 @@ void Engine::ResumeWaiting(int kindMask) {
     case WaitKind::Seconds: ready = Time::frameCount > t->suspendFrame && Time::time >= p.wakeTime; break;
     case WaitKind::NextFrame: ready = Time::frameCount > t->suspendFrame; break;
     case WaitKind::Until: ready = Time::frameCount > t->suspendFrame && (!p.condition || p.condition()); break;
-    case WaitKind::EndOfFrame: ready = true; break;
+    case WaitKind::EndOfFrame:
     case WaitKind::None: ready = true; break;
     }
     if (!ready) continue;

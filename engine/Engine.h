@@ -27,7 +27,7 @@ public:
   // Destroys the scene (OnDestroy runs), clears timers and tasks and sets game time to 0.
   static void Reset();
 
-  void Frame(float deltaTime, const FrameHooks& hooks = {});
+  void Frame(float dt, const FrameHooks& hooks = {});
 
   // The hidden object whose children are the scene's root objects.
   GameObject* sceneRoot() { return root_.get(); }

@@ -28,7 +28,7 @@ public:
   using Fn = std::function<void(Args...)>;
 
   ListenerHandle AddListener(Fn fn) { return Add({}, std::move(fn)); }
-  ListenerHandle AddListener(ListenerKey key, Fn fn) { return Add(std::move(key), std::move(fn)); }
+  ListenerHandle AddListener(const ListenerKey& key, Fn fn) { return Add(key, std::move(fn)); }
   void RemoveListener(ListenerHandle h) {
     Remove([h](const Entry& e) { return e.handle == h; });
   }
@@ -56,11 +56,11 @@ private:
     ListenerKey key;
     Fn fn;
   };
-  ListenerHandle Add(ListenerKey key, Fn fn) {
+  ListenerHandle Add(const ListenerKey& key, Fn fn) {
     auto e = std::make_shared<Entry>();
     e->handle = ++next_;
     e->keyed = key.owner != nullptr || !key.name.empty();
-    e->key = std::move(key);
+    e->key = key;
     e->fn = std::move(fn);
     std::erase_if(entries_, [](const std::shared_ptr<Entry>& x) { return !x->alive; });
     if (e->key.owner) TrackOwnedListener(e->key.owner, e);

@@ -152,7 +152,7 @@ public:
   }
   // Replaces the list from its JSON form; answers false (with an error line) when an entry is wrong, keeping
   // the entries that are right.
-  bool LoadFeedbacks(std::string_view json);
+  bool LoadFeedbacks(std::string_view text);
   float TotalDuration() const;
 
   void Bind(Binder& b) override;

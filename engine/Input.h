@@ -44,11 +44,11 @@ class UIInput {
 public:
   static UIInput& Get();
 
-  void PointerDown(Vector2 canvasPos);
-  void PointerMove(Vector2 canvasPos);
-  void PointerUp(Vector2 canvasPos);
+  void PointerDown(Vector2 p);
+  void PointerMove(Vector2 p);
+  void PointerUp(Vector2 p);
   // The topmost raycast target at a point, or none.
-  GameObject* Raycast(Vector2 canvasPos) const;
+  GameObject* Raycast(Vector2 p) const;
 
   // Keyboard text for the focused input field.
   void TextInput(const std::string& utf8);
@@ -65,7 +65,7 @@ public:
   std::function<void()> enterHandler;
 
   // A mouse pointer moving with no button held: the button under it shows its hover look.
-  void Hover(Vector2 canvasPos);
+  void Hover(Vector2 p);
   void HoverEnd();
 
   // Presses that start within the next `seconds` of game time do nothing (a screen that has just opened

@@ -129,7 +129,7 @@ void InputField::Backspace() {
   Change(text_.substr(0, i));
 }
 
-void InputField::SetComposition(std::string c) {
+void InputField::SetComposition(const std::string& c) {
   composition_ = Clean(c);
   Refresh();
 }

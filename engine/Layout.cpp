@@ -10,8 +10,8 @@ namespace {
 
 // 0, 0.5 or 1 along each axis for an anchor.
 Vector2 AlignFactor(TextAnchor a) {
-  int i = static_cast<int>(a);
-  return {static_cast<float>(i % 3) * 0.5f, static_cast<float>(i / 3) * 0.5f};
+  const int i = static_cast<int>(a), row = i / 3, column = i % 3;
+  return {static_cast<float>(column) * 0.5f, static_cast<float>(row) * 0.5f};
 }
 
 std::vector<GameObject*> ActiveChildren(GameObject* o) {

@@ -15,6 +15,8 @@
 namespace engine {
 using json = nlohmann::json;
 
+// Its moves are nlohmann::json's, noexcept; the check does not see that they never reach the paths that throw.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 struct PrefabData {
   json root;
   std::string file;

@@ -3,6 +3,7 @@
 #include "engine/Log.h"
 #include "engine/Prefab.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -64,8 +65,8 @@ bool SvgSize(const std::string& file, int& w, int& h) {
       vs >> x >> y >> fw >> fh;
     }
   }
-  w = static_cast<int>(fw + 0.5f);
-  h = static_cast<int>(fh + 0.5f);
+  w = static_cast<int>(std::lround(fw));
+  h = static_cast<int>(std::lround(fh));
   return w > 0 && h > 0;
 }
 

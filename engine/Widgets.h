@@ -231,7 +231,7 @@ public:
   // From the keyboard.
   void InsertText(const std::string& utf8);
   void Backspace();
-  void SetComposition(std::string c);
+  void SetComposition(const std::string& c);
   void Submit();
 
   void Awake() override;
@@ -245,7 +245,7 @@ public:
 private:
   void Refresh();
   void Change(std::string t);
-  std::string Cut(const std::string& t) const;
+  std::string Cut(const std::string& in) const;
   std::string text_, composition_;
   int characterLimit_ = 0;
   bool caretOn_ = false;

@@ -53,7 +53,7 @@ host::LocalHost* Local(std::string& error, const char* command) {
 
 std::string HostCommand(const std::vector<std::string>& args) {
   std::string error;
-  const std::string usage = "host: expected hide, show, consent allow|deny, share confirm|cancel or "
+  constexpr const char* usage = "host: expected hide, show, consent allow|deny, share confirm|cancel or "
                             "video complete|skip|error";
   if (args.empty()) return usage;
   host::LocalHost* h = Local(error, "host");

@@ -60,7 +60,7 @@ void TapTapLogin::loadSdk() {
 void TapTapLogin::preventAddiction() {
   Debug::Log("TapTap防沉迷认证-------开始");
   auto& service = online::CurrentTapService();
-  service.AntiAddictionInit(CheckConfig(), [](int code, std::string message) {
+  service.AntiAddictionInit(CheckConfig(), [](int code, const std::string& message) {
     if (m_instance) m_instance->OnAntiAddiction(code, message);
   });
   std::string id = engine::PlayerPrefs::GetString(kPlayerIdKey, "");

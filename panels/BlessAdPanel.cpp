@@ -26,8 +26,8 @@ void BlessAdPanel::Awake() {
     engine::Debug::LogError("BlessAdPanel: 面板上没有 FeedbackPlayer，打开时没有动画");
 }
 
-void BlessAdPanel::Init(const std::string& txt, const std::string& count, Action clickCall, Action adCall,
-                        Action cancelCall) {
+void BlessAdPanel::Init(const std::string& txt, const std::string& count, const Action& clickCall, const Action& adCall,
+                        const Action& cancelCall) {
   if (feedbacks) feedbacks->PlayFeedbacks();
   if (content) content->SetText(txt);
   // The lead names the multiplier the table gives, whatever it is.

@@ -27,5 +27,6 @@ public:
   void Awake() override;
 
   // Every opening replaces the texts and the buttons' actions of the one before; actions may be empty.
-  void Init(const std::string& txt, const std::string& count, Action clickCall, Action adCall, Action cancelCall);
+  void Init(const std::string& txt, const std::string& count, const Action& clickCall, const Action& adCall,
+            const Action& cancelCall);
 };

@@ -79,6 +79,4 @@ void RegisterBlessingPanels() {
   ComponentRegistry::RegisterMethod<TreasureBagPanel>("TreasureBagPanel.OnOneKey", &TreasureBagPanel::OnOneKey);
   ComponentRegistry::RegisterMethod<TreasureBagPanel>("TreasureBagPanel.OnLeftPage", &TreasureBagPanel::OnLeftPage);
   ComponentRegistry::RegisterMethod<TreasureBagPanel>("TreasureBagPanel.OnRightPage", &TreasureBagPanel::OnRightPage);
-
-  GetBlessNamePanel::InstallAwardHook();
 }

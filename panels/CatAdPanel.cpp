@@ -24,7 +24,7 @@ void CatAdPanel::Awake() {
     engine::Debug::LogError("CatAdPanel: 面板上没有 FeedbackPlayer，打开时没有动画");
 }
 
-void CatAdPanel::Init(const std::string& txt, Action clickCall, Action adCall, Action cancelCall) {
+void CatAdPanel::Init(const std::string& txt, const Action& clickCall, const Action& adCall, const Action& cancelCall) {
   if (feedbacks) feedbacks->PlayFeedbacks();
   if (content) content->SetText(txt);
   WireButton(adBtn, this, "CatAdPanel", "adBtn", [this, clickCall, adCall] {

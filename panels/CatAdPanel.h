@@ -24,5 +24,5 @@ public:
   void Bind(engine::Binder& b) override;
   void Awake() override;
 
-  void Init(const std::string& txt, Action clickCall, Action adCall, Action cancelCall);
+  void Init(const std::string& txt, const Action& clickCall, const Action& adCall, const Action& cancelCall);
 };

@@ -88,7 +88,7 @@ void CopyJoyPanel::Countdown() {
   countdown->CountdownFrom = static_cast<float>(leftTime);
   engine::ListenerKey key{this, "OnCountdownComplete"};
   countdown->onComplete.RemoveListener(key);
-  countdown->onComplete.AddListener(std::move(key), [this] { OnCountdownComplete(); });
+  countdown->onComplete.AddListener(key, [this] { OnCountdownComplete(); });
   Extensions::SetActive(countdown->gameObject(), true);
   countdown->Restart();
   countdown->StartCountdown();

@@ -199,16 +199,9 @@ private:
 void GamePanel::Awake() {
   BasePanel::Awake();
   gameMgr = GameManager::instance();
-  // The manager reaches this screen through its hooks: the core knows nothing of the screens.
-  GameManager::refreshWishBadge = [this] { UpdateWishRed(); };
-  GameManager::randomTitlesDrawn = [this] { OnRandomTitlesDrawn(); };
-  GameManager::storeResynced = [this] { UpdateUI(); };
 }
 
 void GamePanel::OnDestroy() {
-  GameManager::refreshWishBadge = nullptr;
-  GameManager::randomTitlesDrawn = nullptr;
-  GameManager::storeResynced = nullptr;
   if (gameMgr && wishArmed_) gameMgr->wishCallback = nullptr;
   BasePanel::OnDestroy();
 }
@@ -448,7 +441,7 @@ void GamePanel::UpdateRandomTitle() {
   if (!gameMgr) return;
   if (gameMgr->randomTitles.size() > titles.size() && !fittingTitles_) {
     // A stored row longer than the slots (a broken cloud copy): the manager logs it and draws a fresh one,
-    // which redraws this screen through randomTitlesDrawn.
+    // which redraws this screen through the screens' RandomTitlesDrawn.
     fittingTitles_ = true;
     const bool kept = gameMgr->FitRandomTitles(titles.size());
     fittingTitles_ = false;

@@ -106,14 +106,14 @@ public:
   // drawn: they rise as "+N" over the bar with a burst of coins and a sound, and the bar fills to its new
   // place. UpdateUI calls it; nothing happens when no points came.
   void ShowLump(long long points);
+  // The row of random titles was drawn afresh by the game manager.
+  void OnRandomTitlesDrawn();
 
 private:
   void AllLitAction();
   // Back from the all-lit state: the twin and its overlay hidden, the pray button on, the wish action gone.
   void LeaveAllLit();
   void WireButtons();
-  // The row of random titles was drawn afresh by the game manager.
-  void OnRandomTitlesDrawn();
   void ShowFloatingText(int points, int ratio);
   // The points gained since the bar was last drawn, across the levels gained in between.
   long long PointsSinceShown() const;

@@ -26,7 +26,6 @@ void GetBlessNamePanel::Bind(engine::Binder& b) {
 
 void GetBlessNamePanel::Awake() {
   BasePanel::Awake();
-  InstallAwardHook();
   feedbacks = GetComponent<engine::FeedbackPlayer>();
   if (feedbacks)
     feedbacks->Initialization();
@@ -64,15 +63,4 @@ void GetBlessNamePanel::OnExit() {
   // The base exit runs the opener's close action (the red-bag offer roll) before the title is lit.
   BasePanel::OnExit();
   if (GamePanel* main = blessing_detail::MainScreen(kPanel)) main->AfterGetTitle();
-}
-
-void GetBlessNamePanel::InstallAwardHook() {
-  GameManager::initAwardPanel = [](BasePanel* panel, const std::string& title) {
-    auto* award = dynamic_cast<GetBlessNamePanel*>(panel);
-    if (!award) {
-      Debug::LogError("{0}: 无法显示红包给出的祝福语 {1}", kPanel, title);
-      return;
-    }
-    award->Init(title);
-  };
 }

@@ -36,10 +36,6 @@ public:
 
   void Init(const std::string& titelName);
 
-  // Hands Init to the game manager, which pushes the panel when a red bag is opened. Run at registration
-  // and again whenever the panel is created, so a run whose hooks were cleared still shows its titles.
-  static void InstallAwardHook();
-
   // The note of a title of the row that was lit already.
   static constexpr const char* kAlreadyLitNote = "这句已点亮，收进百宝袋";
 

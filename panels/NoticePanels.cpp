@@ -1,7 +1,5 @@
 #include "panels/NoticePanels.h"
 
-#include "ads/AdEffect.h"
-#include "core/GameManager.h"
 #include "engine/Log.h"
 #include "engine/Prefab.h"
 #include "engine/Widgets.h"
@@ -37,7 +35,4 @@ void RegisterNoticePanels() {
   ComponentRegistry::RegisterMethod<Privacy>("Privacy.Refuse", &Privacy::Refuse);
   ComponentRegistry::RegisterMethod<Privacy>("Privacy.NextPage", &Privacy::NextPage);
   ComponentRegistry::RegisterMethod<Privacy>("Privacy.PrevPage", &Privacy::PrevPage);
-  TipsPanel::InstallTipsHook();
-  // The core cannot see the ad layer's types; the scene's "adEffect" reference is cast here, where both meet.
-  GameManager::adEffectOf = [](engine::Component* c) { return dynamic_cast<AdEffect*>(c); };
 }

@@ -29,11 +29,11 @@ class OfferScreens final : public AdEffect::Screens {
 public:
   void OpenBlessAd(const std::string& txt, const std::string& count, AdEffect::OfferActions a) override {
     if (auto* panel = Push<BlessAdPanel>(UIPanelType::BlessAdPanel))
-      panel->Init(txt, count, std::move(a.click), std::move(a.reward), std::move(a.cancel));
+      panel->Init(txt, count, a.click, a.reward, a.cancel);
   }
   void OpenCatAd(const std::string& txt, AdEffect::OfferActions a) override {
     if (auto* panel = Push<CatAdPanel>(UIPanelType::CatAdPanel))
-      panel->Init(txt, std::move(a.click), std::move(a.reward), std::move(a.cancel));
+      panel->Init(txt, a.click, a.reward, a.cancel);
   }
   void OpenRedBagRain() override { Push<RedBagRainPanel>(UIPanelType::RedBagRainPanel); }
   void RefreshMainScreen() override {

@@ -16,7 +16,6 @@ void RegisterRankPanels() {
   RegisterPanelType<SelectAreaPanel>("SelectAreaPanel");
   engine::ComponentRegistry::RegisterMethod<SelectAreaPanel>("SelectAreaPanel.OnChange", &SelectAreaPanel::OnChange);
   RegisterPanelType<FriendsRankPanel>("FriendsRankPanel");
-  GameManager::userInfoChanged = &AreaRank::RefreshUserInfo;
 }
 
 namespace AreaRank {

@@ -11,7 +11,7 @@ void RedBagAdPanel::Bind(engine::Binder& b) {
   b.Field("cancelBtn", cancelBtn);
 }
 
-void RedBagAdPanel::Init(Action adCall, Action cancelCall) {
+void RedBagAdPanel::Init(const Action& adCall, const Action& cancelCall) {
   if (auto* player = GetComponent<engine::FeedbackPlayer>()) {
     player->Initialization();
     player->PlayFeedbacks();

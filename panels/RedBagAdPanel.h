@@ -19,5 +19,5 @@ public:
   const char* TypeName() const override { return "RedBagAdPanel"; }
   void Bind(engine::Binder& b) override;
 
-  void Init(Action adCall, Action cancelCall);
+  void Init(const Action& adCall, const Action& cancelCall);
 };

@@ -19,7 +19,4 @@ public:
   void Bind(engine::Binder& b) override;
   void Awake() override;
   void Init(const std::string& txt);
-
-  // Lets GameManager::ShowTips hand its text to the tip it pushed.
-  static void InstallTipsHook();
 };

@@ -8,6 +8,7 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/Prefab.h"
 #include "engine/Widgets.h"
+#include "panels/GamePanel.h"
 #include "panels/RewardFx.h"
 #include "ui/ButtonWiring.h"
 
@@ -77,7 +78,7 @@ void WishPanel::Start() {
   if (inputField) {
     engine::ListenerKey key{this, "inputField"};
     inputField->onValueChanged.RemoveListener(key);
-    inputField->onValueChanged.AddListener(std::move(key), [this](const std::string& t) { OnInputChanged(t); });
+    inputField->onValueChanged.AddListener(key, [this](const std::string& t) { OnInputChanged(t); });
   } else {
     Debug::LogError("WishPanel: inputField 未设置");
   }
@@ -100,7 +101,7 @@ void WishPanel::OnEnter() {
       action();
     }
   }
-  if (GameManager::refreshWishBadge) GameManager::refreshWishBadge();
+  if (GamePanel* main = GamePanel::Existing()) main->UpdateWishRed();
   Debug::Log(std::string("wishCallback：") + (gameMgr && gameMgr->wishCallback ? "已设置" : "null"));
   Debug::Log("OnEnter 函数执行结束");
 }

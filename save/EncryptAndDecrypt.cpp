@@ -29,7 +29,7 @@ std::optional<std::string> Run(std::string_view in, std::string_view key, bool e
   auto* o = reinterpret_cast<unsigned char*>(out.data());
   if (EVP_CipherUpdate(ctx.get(), o, &n, Bytes(in), static_cast<int>(in.size())) != 1) return std::nullopt;
   if (EVP_CipherFinal_ex(ctx.get(), o + n, &tail) != 1) return std::nullopt;
-  out.resize(static_cast<size_t>(n + tail));
+  out.resize(static_cast<size_t>(n) + static_cast<size_t>(tail));
   return out;
 }
 

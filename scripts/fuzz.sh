@@ -9,20 +9,7 @@
 #   JOBS=N  build jobs (default: every core)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-
-missing=()
-for p in clang libclang-rt-14-dev; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-  echo "Installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+WITH_CLANG=1 scripts/install-deps.sh
 
 seconds=${1:-30}
 shift || true

@@ -12,6 +12,9 @@ packages=(
 )
 if [ "${WITH_XVFB:-0}" = 1 ]; then packages+=(xvfb xauth); fi
 if [ "${WITH_SOX:-0}" = 1 ]; then packages+=(sox libsox-fmt-base); fi
+# The fuzz build and the static checks use clang.
+if [ "${WITH_CLANG:-0}" = 1 ]; then packages+=(clang libclang-rt-14-dev); fi
+if [ "${WITH_TIDY:-0}" = 1 ]; then packages+=(clang-tidy); fi
 
 missing=()
 for p in "${packages[@]}"; do

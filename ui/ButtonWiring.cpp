@@ -13,5 +13,5 @@ void WireButton(engine::Button* button, const void* owner, std::string_view pane
   }
   engine::ListenerKey key{owner, std::string(field)};
   button->onClick.RemoveListener(key);
-  button->onClick.AddListener(std::move(key), std::move(fn));
+  button->onClick.AddListener(key, std::move(fn));
 }

@@ -23,6 +23,7 @@
 #include "online/OnlineServices.h"
 #include "online/WXCloudTest.h"
 #include "panels/BlessingPanels.h"
+#include "panels/PanelScreens.h"
 #include "panels/PanelsComponents.h"
 #include "save/SaveComponents.h"
 #include "ui/UIComponents.h"
@@ -149,6 +150,7 @@ void RegisterAll() {
   RegisterAdServices();
   RegisterOnlineServices();
   RegisterHostServices();
+  UsePanelScreens();
   SetHostFrameRunner([] {
     if (g_current) g_current->RunFrames(1);
   });

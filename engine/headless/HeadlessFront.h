@@ -33,9 +33,9 @@ public:
   // Frames until `seconds` of game time have passed (at least one).
   void RunSeconds(double seconds);
   // Press and release at a canvas point (the topmost target there gets them), then one frame.
-  void PointerTap(Vector2 canvasPos);
-  void PointerDown(Vector2 canvasPos); // delivered with the next frame
-  void PointerUp(Vector2 canvasPos);
+  void PointerTap(Vector2 p);
+  void PointerDown(Vector2 p); // delivered with the next frame
+  void PointerUp(Vector2 p);
   // Keyboard text for the focused input field, then one frame.
   void TypeText(const std::string& utf8);
 

@@ -51,7 +51,7 @@ int DropHidden(DrawList& list, const SDL_Rect& area);
 // Draws the items that touch `region`, clipped to it, over the pixels there; `background` fills the region
 // first unless an opaque item covers it.
 // Turned copies go through `turned` when it is given and can draw them.
-void ComposeRegion(SDL_Renderer* r, const DrawList& list, const SDL_Rect& region, SDL_Color background,
+void ComposeRegion(SDL_Renderer* r, const DrawList& list, const SDL_Rect& region, SDL_Color bg,
                    class TurnedCopies* turned = nullptr);
 
 inline bool Contains(const SDL_Rect& outer, const SDL_Rect& inner) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-typedef struct _TTF_Font TTF_Font;
+using TTF_Font = struct _TTF_Font; // NOLINT(bugprone-reserved-identifier): SDL_ttf names it so
 
 namespace engine::sdl {
 
@@ -41,7 +41,7 @@ public:
   bool Ready();
   const FontFace& regular() const { return regular_; }
   // The face of a style at a pixel size (valid until the next Open).
-  TTF_Font* Open(bool bold, int pixelSize);
+  TTF_Font* Open(bool bold, int px);
   // The picture of a text (straight alpha, ARGB8888), or none for an empty text or without a font.
   SDL_Surface* Render(const TextStyle& style);
   // The lines a text breaks into at a width (CJK breaks between any two characters, other scripts at spaces).
@@ -50,7 +50,7 @@ public:
   // pictures between runs; 0 without a font.
   uint64_t FaceKey();
   // Whether the regular face has a glyph for a code point.
-  bool HasGlyph(uint32_t codepoint);
+  bool HasGlyph(uint32_t cp);
   void Close();
   // Closes the fonts and forgets the faces found: the next text searches again (a changed "font" setting).
   void Reset();

@@ -124,7 +124,7 @@ SDL_Surface* GlyphRuns::Render(TTF_Font* font, int styleKey, int outline, SDL_Co
       st.checked = 1;
       for (int y = 0; y < ours->h && st.checked == 1; ++y)
         if (std::memcmp(static_cast<const uint8_t*>(ours->pixels) + y * ours->pitch,
-                        static_cast<const uint8_t*>(theirs->pixels) + y * theirs->pitch, static_cast<size_t>(ours->w) * 4))
+                        static_cast<const uint8_t*>(theirs->pixels) + y * theirs->pitch, static_cast<size_t>(ours->w) * 4) != 0)
           st.checked = -1;
     }
     SDL_FreeSurface(ours);

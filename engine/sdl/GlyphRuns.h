@@ -13,7 +13,7 @@
 #include <tuple>
 #include <vector>
 
-typedef struct _TTF_Font TTF_Font;
+using TTF_Font = struct _TTF_Font; // NOLINT(bugprone-reserved-identifier): SDL_ttf names it so
 
 namespace engine::sdl {
 

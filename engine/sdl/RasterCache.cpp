@@ -151,7 +151,7 @@ SDL_Surface* RasterCache::Load(uint64_t content, int w, int h) {
   }
   ++stats_.hits;
   std::string file = FileOf(id);
-  jobs_.push_back([file] { // the newest files are read ahead first and trimmed last
+  jobs_.emplace_back([file] { // the newest files are read ahead first and trimmed last
     std::error_code ec;
     fs::last_write_time(file, fs::file_time_type::clock::now(), ec);
   });

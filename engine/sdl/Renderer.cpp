@@ -491,7 +491,8 @@ void Renderer::DrawText(const Text& txt, const NodeFrame& f, const GameObject& o
   if (!t) return;
   float tw = t->w / k, th = t->h / k;
   float x = l.x + (l.w - tw) * static_cast<float>(anchor % 3) / 2;
-  float y = l.y + (l.h - th) * static_cast<float>(anchor / 3) / 2;
+  const int row = anchor / 3;
+  float y = l.y + (l.h - th) * static_cast<float>(row) / 2;
   CopyQuad(*t, {0, 0, 1, 1}, {x, y, tw, th}, f.world, mod, w);
 }
 

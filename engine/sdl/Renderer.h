@@ -80,7 +80,7 @@ private:
   void DrawText(const class Text& t, const NodeFrame& f, const GameObject& o, float alpha, Walk& w);
   void CopyQuad(const struct CachedTexture& t, Rect uv, Rect local, const Matrix2D& m, Color mod, Walk& w);
   void DrawRadial(const struct CachedTexture& t, Rect local, const Matrix2D& m, Color c, float amount, int origin,
-                  bool clockwise, Walk& w);
+                  bool cw, Walk& w);
   DrawItem& Push(DrawItem::Op op, Walk& w);
 
   SDL_Renderer* r_;

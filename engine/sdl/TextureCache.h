@@ -36,7 +36,7 @@ public:
   const CachedTexture* TextTexture(const TextStyle& st);
   const CachedTexture* RoundedRect(int w, int h, int radius);
   const CachedTexture* White();
-  const CachedTexture* RawTexture(const std::shared_ptr<Texture>& t);
+  const CachedTexture* RawTexture(const std::shared_ptr<Texture>& src);
 
   // Call once per drawn frame: ages the entries and keeps the cache within its budget.
   void EndFrame();

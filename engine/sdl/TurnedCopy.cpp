@@ -47,14 +47,15 @@ uint32_t Mix(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t fx
               wa01 = static_cast<float>(w01 * a01), wa11 = static_cast<float>(w11 * a11);
   const float sum = wa00 + wa10 + wa01 + wa11;
   if (sum <= 0) return 0;
-  const auto alpha = static_cast<uint32_t>(sum * (1.0f / 65536.0f) + 0.5f);
+  // Non-negative sums: adding a half and cutting off rounds them, without a call per channel.
+  const auto alpha = static_cast<uint32_t>(sum * (1.0f / 65536.0f) + 0.5f); // NOLINT(bugprone-incorrect-roundings)
   if (alpha == 0) return 0;
   uint32_t out = std::min<uint32_t>(255, alpha) << 24;
   const float inv = 1.0f / sum;
   for (int shift = 0; shift < 24; shift += 8) {
     float c = static_cast<float>((p00 >> shift) & 0xFF) * wa00 + static_cast<float>((p10 >> shift) & 0xFF) * wa10 +
               static_cast<float>((p01 >> shift) & 0xFF) * wa01 + static_cast<float>((p11 >> shift) & 0xFF) * wa11;
-    out |= std::min<uint32_t>(255, static_cast<uint32_t>(c * inv + 0.5f)) << shift;
+    out |= std::min<uint32_t>(255, static_cast<uint32_t>(c * inv + 0.5f)) << shift; // NOLINT(bugprone-incorrect-roundings)
   }
   return out;
 }

@@ -82,7 +82,7 @@ engine::Image* Avatar(GameObject* parent, Vector2 pos, float size) {
 void LoadPicture(engine::Image* image, const std::string& url) {
   if (url.empty() || !image) return;
   const std::string path = image->gameObject()->Path();
-  WebRequests::GetTexture(url, [](const std::string&) {}, [path](std::shared_ptr<WebTexture> t) {
+  WebRequests::GetTexture(url, [](const std::string&) {}, [path](const std::shared_ptr<WebTexture>& t) {
     const auto slash = path.find('/');
     GameObject* root = engine::Engine::Get().FindRoot(path.substr(0, slash));
     GameObject* o = root && slash != std::string::npos ? root->Find(path.substr(slash + 1)) : root;

@@ -44,8 +44,8 @@ void WebRequests::Init() {
   runner = object->AddComponent<Runner>();
 }
 
-void WebRequests::Get(const std::string& url, std::function<void(const std::string&)> onError,
-                      std::function<void(const std::string&)> onSuccess) {
+void WebRequests::Get(const std::string& url, const std::function<void(const std::string&)>& onError,
+                      const std::function<void(const std::string&)>& onSuccess) {
   Init();
   host::HttpRequest request;
   request.url = url;
@@ -76,8 +76,8 @@ bool WebRequests::PngSize(const std::string& bytes, int& width, int& height) {
   return true;
 }
 
-void WebRequests::GetTexture(const std::string& url, std::function<void(const std::string&)> onError,
-                             std::function<void(std::shared_ptr<WebTexture>)> onSuccess) {
+void WebRequests::GetTexture(const std::string& url, const std::function<void(const std::string&)>& onError,
+                             const std::function<void(std::shared_ptr<WebTexture>)>& onSuccess) {
   Init();
   host::HttpRequest request;
   request.url = url;

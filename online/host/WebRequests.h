@@ -32,11 +32,11 @@ public:
   static void Init();
   // A connection error or an HTTP error status goes to onError with the error text; anything else to
   // onSuccess with the body.
-  static void Get(const std::string& url, std::function<void(const std::string&)> onError,
-                  std::function<void(const std::string&)> onSuccess);
+  static void Get(const std::string& url, const std::function<void(const std::string&)>& onError,
+                  const std::function<void(const std::string&)>& onSuccess);
   // The same for a PNG picture; a body that is no PNG picture goes to onError.
-  static void GetTexture(const std::string& url, std::function<void(const std::string&)> onError,
-                         std::function<void(std::shared_ptr<WebTexture>)> onSuccess);
+  static void GetTexture(const std::string& url, const std::function<void(const std::string&)>& onError,
+                         const std::function<void(std::shared_ptr<WebTexture>)>& onSuccess);
 
   // The width and height of a PNG picture; false when the bytes are none.
   static bool PngSize(const std::string& bytes, int& width, int& height);

@@ -14,9 +14,11 @@
 #include "engine/Resources.h"
 #include "engine/Timers.h"
 #include "engine/Widgets.h"
+#include "tests/support/FakeServices.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <unistd.h>
 #include <string>
@@ -26,7 +28,7 @@ class AdsFixture : public ::testing::Test {
 protected:
   void SetUp() override {
     engine::Engine::Reset();
-    GameManager::ClearHooks();
+    GameManager::UseServices({.screens = &screens});
     engine::Resources::SetRoot(BLESSING_ASSETS_DIR);
     dir_ = std::filesystem::temp_directory_path() /
            ("blessing-ads-" + std::to_string(::getpid()) + "-" +
@@ -37,12 +39,10 @@ protected:
     engine::AudioDevice::Install(engine::MakeNullAudioDevice());
     ads::InstallAdNetwork(nullptr); // a fresh local network
     RegisterAdServices();
-    GameManager::pushPanel = [](UIPanelType) -> BasePanel* { return nullptr; };
-    GameManager::showTipsText = [this](BasePanel*, const std::string& s) { tips.push_back(s); };
   }
   void TearDown() override {
     engine::Engine::Reset();
-    GameManager::ClearHooks();
+    GameManager::UseServices({});
     engine::PlayerPrefs::Close();
     std::filesystem::remove_all(dir_);
   }
@@ -54,7 +54,7 @@ protected:
     return gm;
   }
   static void Run(float seconds) {
-    int frames = static_cast<int>(seconds * 60 + 0.5f);
+    const auto frames = std::lround(seconds * 60);
     for (int i = 0; i < frames; ++i) engine::Engine::Get().Frame(1.0f / 60);
   }
   static engine::GameObject* Overlay() { return engine::Engine::Get().FindRoot(ads::kAdOverlayName); }
@@ -70,6 +70,7 @@ protected:
     engine::Engine::Get().Frame(1.0f / 60);
   }
 
-  std::vector<std::string> tips;
+  RecordingScreens screens;
+  std::vector<std::string>& tips = screens.tips;
   std::filesystem::path dir_;
 };

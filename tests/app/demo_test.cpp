@@ -41,7 +41,7 @@ std::vector<std::string> Lines(const std::string& text) {
 int FirstLineNaming(const std::string& widget) {
   auto lines = Lines(ReadAll(kDemo));
   for (size_t i = 0; i < lines.size(); ++i)
-    if (lines[i].rfind("#", 0) != 0 && lines[i].find(widget) != std::string::npos) return static_cast<int>(i) + 1;
+    if (lines[i].rfind('#', 0) != 0 && lines[i].find(widget) != std::string::npos) return static_cast<int>(i) + 1;
   return 0;
 }
 

@@ -24,7 +24,7 @@ protected:
     return path;
   }
   // A headless run on the test's own data directory with the given extra flags.
-  RunResult Headless(std::vector<std::string> extra, RunOptions options = NoDisplay()) {
+  RunResult Headless(std::vector<std::string> extra, const RunOptions& options = NoDisplay()) {
     std::vector<std::string> args{"--headless",        "--data-dir",  dir + "/data", "--assets",
                                   BLESSING_ASSETS_DIR, "--log-level", "warning"};
     args.insert(args.end(), extra.begin(), extra.end());
@@ -99,7 +99,7 @@ TEST_F(ProgramTest, TheDemoWillNotPlayOverAPlayersData) {
 
 // Assets of the game with a demo of the test's own (or none): every other entry links to the real assets.
 std::string AssetsWithDemo(const std::string& dir, const char* demo) {
-  const std::string assets = dir + "/assets";
+  std::string assets = dir + "/assets";
   fs::create_directories(assets);
   for (const auto& entry : fs::directory_iterator(BLESSING_ASSETS_DIR))
     if (entry.path().filename() != "Demo") fs::create_directory_symlink(entry.path(), assets / entry.path().filename());

@@ -134,7 +134,7 @@ TEST_F(WindowTest, TheFirstWindowFitsA1366x768ScreenAndItsPlaceIsKept) {
     EXPECT_GE(b.y, 0) << "the title bar is on the screen";
     EXPECT_LE(b.y + b.h, 768);
     EXPECT_LE(b.h, 768 * 9 / 10 + 1);
-    EXPECT_NEAR(b.x + b.w / 2, 1366 / 2, 2) << "centred";
+    EXPECT_NEAR(b.x + b.w / 2.0, 1366 / 2.0, 2) << "centred";
     EXPECT_NEAR(static_cast<double>(b.w) / b.h, 540.0 / 960.0, 0.01) << "the game's portrait shape";
     int mw = 0, mh = 0;
     SDL_GetWindowMinimumSize(front.window(), &mw, &mh);

@@ -1,7 +1,7 @@
 #pragma once
 // The program blessing-cloud run as a child process on a free loopback port: for tests that kill it or
 // need the descriptors of a process of its own.
-#include <signal.h>
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 

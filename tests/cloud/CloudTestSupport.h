@@ -84,15 +84,15 @@ class Client {
   httplib::Result Post(const std::string& path, const std::string& body, const std::string& token = "",
                        httplib::Headers extra = {}) {
     if (!token.empty()) extra.emplace("Authorization", "Bearer " + token);
-    return http_.Post(path.c_str(), extra, body, "application/json");
+    return http_.Post(path, extra, body, "application/json");
   }
   httplib::Result Put(const std::string& path, const std::string& body, const std::string& token) {
-    return http_.Put(path.c_str(), {{"Authorization", "Bearer " + token}}, body, "application/json");
+    return http_.Put(path, {{"Authorization", "Bearer " + token}}, body, "application/json");
   }
   httplib::Result Get(const std::string& path, const std::string& token = "") {
     httplib::Headers h;
     if (!token.empty()) h.emplace("Authorization", "Bearer " + token);
-    return http_.Get(path.c_str(), h);
+    return http_.Get(path, h);
   }
   Player NewPlayer() {
     auto r = Post("/v1/accounts", "");

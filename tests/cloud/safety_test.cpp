@@ -68,8 +68,8 @@ TEST_F(Safety, NoAttemptActsOnAnotherPlayer) {
   };
   for (const auto& at : attempts) {
     auto r = at.path == "/v1/cloud-values"
-                 ? client->Raw().Put(at.path.c_str(), at.headers, at.body, "application/json")
-                 : client->Raw().Post(at.path.c_str(), at.headers, at.body, "application/json");
+                 ? client->Raw().Put(at.path, at.headers, at.body, "application/json")
+                 : client->Raw().Post(at.path, at.headers, at.body, "application/json");
     ASSERT_TRUE(r) << at.what;
     EXPECT_EQ(r->status, at.status) << at.what << ": " << r->body;
     if (r->status >= 400) {

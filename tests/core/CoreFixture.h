@@ -10,6 +10,7 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/Random.h"
 #include "engine/Resources.h"
+#include "tests/support/FakeServices.h"
 
 #include <gtest/gtest.h>
 
@@ -42,18 +43,14 @@ protected:
     std::string error;
     ASSERT_TRUE(engine::PlayerPrefs::Open(dataDir_, &error)) << error;
     UseTables({});
-    GameManager::ClearHooks();
+    GameManager::UseServices({.screens = &screens});
     GameManager::startError.clear();
-    GameManager::pushPanel = [this](UIPanelType t) -> BasePanel* {
-      pushed.push_back(t);
-      return nullptr;
-    };
     engine::Random::Seed(12345);
   }
 
   void TearDown() override {
     engine::Engine::Reset();
-    GameManager::ClearHooks();
+    GameManager::UseServices({});
     engine::PlayerPrefs::Close();
     std::error_code ec;
     fs::remove_all(dataDir_, ec);
@@ -134,7 +131,8 @@ protected:
   static int StoredInt(const std::string& key, int def = -999) { return engine::PlayerPrefs::GetInt(key, def); }
 
   std::string dataDir_, assetsDir_;
-  std::vector<UIPanelType> pushed;
+  RecordingScreens screens;
+  std::vector<UIPanelType>& pushed = screens.pushed;
 };
 
 } // namespace coretest

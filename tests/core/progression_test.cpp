@@ -154,14 +154,14 @@ TEST_F(Progression, GetTheLevelConfigFallsBackToTheLastRow) {
 
 TEST_F(Progression, ChangeRedBagWish) {
   GameManager* gm = Make();
-  int cloud = 0, badge = 0;
+  int cloud = 0;
+  const int& badge = screens.wishBadges;
   struct Cloud final : HostService {
     int& n;
     explicit Cloud(int& count) : n(count) {}
     void SetUserCloudStorage() override { ++n; }
   } host(cloud);
-  GameManager::UseServices({.host = &host});
-  GameManager::refreshWishBadge = [&] { ++badge; };
+  GameManager::UseServices({.host = &host, .screens = &screens});
   gm->ChangeRedBagWish(-1);
   EXPECT_EQ(StoredInt("Wish"), -1);
   EXPECT_FALSE(PlayerPrefs::HasKey("WishNew"));
@@ -189,15 +189,14 @@ TEST_F(Progression, TreasureBagLevelKeyHasItsTrailingBlank) {
 
 TEST_F(Progression, OnResetStoresPointsAndDrawsAFreshRow) {
   GameManager* gm = Make();
-  int drawn = 0;
-  GameManager::randomTitlesDrawn = [&] { ++drawn; };
+  const int drawnBefore = screens.rowsDrawn;
   gm->randomTitles.Set(gm->randomTitles.At(0).first, "1");
   gm->CurClickCnt = 6;
   gm->OnReset();
   EXPECT_EQ(StoredInt("BlessingCnt"), 6);
   EXPECT_EQ(gm->GetRandomTitleLighted(), 0);
   EXPECT_EQ(StoredText("RandomTitles"), Util::DicToText(gm->randomTitles));
-  EXPECT_EQ(drawn, 1);
+  EXPECT_EQ(screens.rowsDrawn - drawnBefore, 1);
 }
 
 // Operations that write several keys commit them together: a crash cannot leave a level without its red bag.
@@ -218,9 +217,10 @@ TEST_F(Progression, StartUpHooksAndPanels) {
   struct Counting final : AdService, LoginService {
     int ads = 0, login = 0;
     void InitAdProviders() override { ++ads; }
+    AdEffect* SchedulerOf(engine::Component*) override { return nullptr; }
     void StartLogin() override { ++login; }
   } counted;
-  GameManager::UseServices({.ads = &counted, .login = &counted});
+  GameManager::UseServices({.ads = &counted, .login = &counted, .screens = &screens});
   const int& ads = counted.ads;
   const int& login = counted.login;
   GameManager* gm = Make();
@@ -231,11 +231,9 @@ TEST_F(Progression, StartUpHooksAndPanels) {
   gm->showGameMain();
   EXPECT_EQ(pushed, (std::vector<UIPanelType>{UIPanelType::GamePanel, UIPanelType::GamePanel}));
 
-  std::string tip;
-  GameManager::showTipsText = [&](BasePanel*, const std::string& t) { tip = t; };
   gm->ShowTips("愿望已满");
   EXPECT_EQ(pushed.back(), UIPanelType::TipsPanel);
-  EXPECT_EQ(tip, "愿望已满");
+  EXPECT_EQ(screens.tips, std::vector<std::string>{"愿望已满"});
 
   engine::Application::SetPlatform("host");
   EXPECT_TRUE(gm->IsWebGL());

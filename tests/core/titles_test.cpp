@@ -69,16 +69,16 @@ TEST_F(Titles, GetNeedFixCntTakesTheFirstRunningTotalNotBelowTheRoll) {
 TEST_F(Titles, FixedDropPicksFromTheRowLitOrNot) {
   UseTables({{"ConstConfig", Consts("3,1")}});
   GameManager* gm = Make();
-  std::string awarded;
-  GameManager::initAwardPanel = [&](BasePanel*, const std::string& name) { awarded = name; };
   const std::vector<std::string> row = {TitleName(1), TitleName(2), TitleName(3)};
   std::map<std::string, int> picked;
   for (int i = 0; i < 60; ++i) {
     gm->randomTitles = GameManager::StringDic{{row[0], "1"}, {row[1], "1"}, {row[2], "0"}};
     pushed.clear();
+    screens.awards.clear();
     gm->GetTitle();
     ASSERT_EQ(pushed, std::vector<UIPanelType>{UIPanelType::GetBlessNamePanel});
-    ASSERT_EQ(awarded, TitleName(gm->getTitleId));
+    ASSERT_EQ(screens.awards, std::vector<std::string>{TitleName(gm->getTitleId)});
+    const std::string& awarded = screens.awards.front();
     ASSERT_TRUE(gm->randomTitles.contains(awarded));
     ++picked[awarded];
     EXPECT_EQ(gm->GetRandomTitleLighted(), awarded == row[2] ? 3 : 2);
@@ -148,8 +148,7 @@ TEST_F(Titles, BrokenOwnedCountsAreKeptWithOneError) {
 
 TEST_F(Titles, SetRandomTitleReplacesTheRow) {
   GameManager* gm = Make();
-  int drawn = 0;
-  GameManager::randomTitlesDrawn = [&] { ++drawn; };
+  const int drawnBefore = screens.rowsDrawn;
   std::set<std::string> rows;
   for (int i = 0; i < 8; ++i) {
     for (auto& e : gm->randomTitles) e.second = "1";
@@ -159,7 +158,7 @@ TEST_F(Titles, SetRandomTitleReplacesTheRow) {
     EXPECT_EQ(StoredText("RandomTitles"), Util::DicToText(gm->randomTitles));
     rows.insert(Util::DicToText(gm->randomTitles));
   }
-  EXPECT_EQ(drawn, 8);
+  EXPECT_EQ(screens.rowsDrawn - drawnBefore, 8);
   EXPECT_GT(rows.size(), 1u); // independent draws
 }
 

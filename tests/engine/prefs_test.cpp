@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -185,7 +185,7 @@ TEST_F(PrefsTest, NotADatabaseIsRefusedAndLeftUntouched) {
     const char* name;
     std::string bytes;
   };
-  std::string damaged = std::string("SQLite format 3", 16) + std::string(4080, '\x5a');
+  std::string damaged = std::string("SQLite format 3\0", 16) + std::string(4080, '\x5a');
   for (const Case& c : {Case{"text", "RedBag=3\nLevel=4\n"}, Case{"damaged after the header", damaged}}) {
     SCOPED_TRACE(c.name);
     {

@@ -229,5 +229,5 @@ TEST_F(SkeletonTest, InlineAnimationsInThePrefabEntry) {
   ASSERT_TRUE(bad);
   ASSERT_TRUE(Instantiate(*bad));
   ASSERT_EQ(log.Errors().size(), 1u);
-  EXPECT_NE(log.Errors()[0].find("D"), std::string::npos);
+  EXPECT_NE(log.Errors()[0].find('D'), std::string::npos);
 }

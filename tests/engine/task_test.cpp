@@ -15,13 +15,13 @@ struct Worker : Component {
   bool flag = false;
   ~Worker() override = default;
   Task Seconds() {
-    log.push_back("begin");
+    log.emplace_back("begin");
     co_await WaitForSeconds{0.5f};
-    log.push_back("half");
+    log.emplace_back("half");
     co_await WaitUntil{[this] { return flag; }};
-    log.push_back("flag");
+    log.emplace_back("flag");
     co_await WaitForEndOfFrame{};
-    log.push_back("end");
+    log.emplace_back("end");
   }
   Task Forever(int* counter) {
     for (;;) {
@@ -36,7 +36,7 @@ struct Guard {
   ~Guard() { *destroyed = true; }
 };
 struct Holder : Component {
-  Task Hold(bool* destroyed) {
+  Task Hold(bool* destroyed) { // NOLINT(readability-non-const-parameter): the guard writes through it
     Guard g{destroyed};
     co_await WaitForSeconds{100};
   }

@@ -6,6 +6,7 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/Resources.h"
 #include "fx/BGMContinue.h"
+#include "tests/support/FakeServices.h"
 
 #include <gtest/gtest.h>
 
@@ -25,13 +26,12 @@ protected:
     dataDir_ = tmpl;
     ASSERT_TRUE(PlayerPrefs::Open(dataDir_, nullptr));
     Resources::SetRoot(BLESSING_ASSETS_DIR);
-    GameManager::ClearHooks();
-    GameManager::pushPanel = [](UIPanelType) -> BasePanel* { return nullptr; };
+    GameManager::UseServices({.screens = &screens_});
     AudioDevice::ClearRecorded();
   }
   void TearDown() override {
     Engine::Reset();
-    GameManager::ClearHooks();
+    GameManager::UseServices({});
     PlayerPrefs::Close();
     std::filesystem::remove_all(dataDir_);
   }
@@ -42,6 +42,7 @@ protected:
     return n;
   }
   std::string dataDir_;
+  RecordingScreens screens_;
 };
 } // namespace
 

@@ -9,7 +9,7 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/Resources.h"
 
-#include <signal.h>
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 

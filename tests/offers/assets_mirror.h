@@ -43,7 +43,7 @@ inline void Mirror(const fs::path& src, const fs::path& dst, const std::map<std:
 }
 
 inline std::string AssetsWith(const std::map<std::string, std::string>& replaced) {
-  const std::string dir = MakeTempDir("assets");
+  std::string dir = MakeTempDir("assets");
   Mirror(BLESSING_ASSETS_DIR, dir, replaced);
   return dir;
 }

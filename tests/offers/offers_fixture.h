@@ -32,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -65,11 +66,8 @@ protected:
     gamerun::UseAssets(assetsDir_);
     engine::Random::Seed(seed);
     canvas = gamerun::MakeCanvas();
-    GameManager::pushPanel = [mainScreen](UIPanelType type) -> BasePanel* {
-      if (!mainScreen && (type == UIPanelType::GamePanel || type == UIPanelType::ReadyPanel)) return nullptr;
-      return UIManager::Instance()->PushPanel(type);
-    };
-    GameManager::showTipsText = [this](BasePanel*, const std::string& s) { tips.push_back(s); };
+    screens_.mainScreen = mainScreen;
+    screens_.Use();
     gm = GameManager::instance();
     ASSERT_TRUE(GameManager::startError.empty()) << GameManager::startError;
   }
@@ -102,6 +100,15 @@ protected:
     return ads;
   }
 
+  // The game's screens with the tips caught; the main screen (and the ready notice it opens) only when asked.
+  struct TestScreens final : gamerun::CaughtTips {
+    bool mainScreen = false;
+    BasePanel* PushPanel(UIPanelType type) override {
+      if (!mainScreen && (type == UIPanelType::GamePanel || type == UIPanelType::ReadyPanel)) return nullptr;
+      return CaughtTips::PushPanel(type);
+    }
+  };
+
   // Catches what the scheduler opens instead of showing screens.
   struct Catcher final : AdEffect::Screens {
     OffersTest& t;
@@ -127,7 +134,7 @@ protected:
 
   // Game time without drawing (a video's overlay would be redrawn every frame); a screenshot draws.
   static void Run(double seconds) {
-    const int frames = static_cast<int>(seconds * 60 + 0.5);
+    const auto frames = std::lround(seconds * 60);
     for (int i = 0; i < frames; ++i) engine::Engine::Get().Frame(1.0f / 60);
   }
   static void Press(engine::Countdown* held) {
@@ -146,7 +153,8 @@ protected:
   int rainsOpened = 0;
   int mainScreenRefreshed = 0;
   AdEffect::OfferActions last;
-  std::vector<std::string> tips;
+  TestScreens screens_;
+  std::vector<std::string>& tips = screens_.tips;
   std::string dataDir_, assetsDir_;
   Catcher catcher_{*this};
 };

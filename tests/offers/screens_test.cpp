@@ -79,9 +79,13 @@ TEST_F(ScreensTest, OpeningTheCatOfferTwiceKeepsOnlyTheSecondOpening) {
   std::vector<std::string> ran;
   auto* p = Open<CatAdPanel>(UIPanelType::CatAdPanel);
   ASSERT_NE(p, nullptr);
-  p->Init("120", [&] { ran.push_back("click1"); }, [&] { ran.push_back("reward1"); }, [&] { ran.push_back("cancel1"); });
+  p->Init(
+      "120", [&] { ran.emplace_back("click1"); }, [&] { ran.emplace_back("reward1"); },
+      [&] { ran.emplace_back("cancel1"); });
   p = Open<CatAdPanel>(UIPanelType::CatAdPanel);
-  p->Init("180", [&] { ran.push_back("click2"); }, [&] { ran.push_back("reward2"); }, [&] { ran.push_back("cancel2"); });
+  p->Init(
+      "180", [&] { ran.emplace_back("click2"); }, [&] { ran.emplace_back("reward2"); },
+      [&] { ran.emplace_back("cancel2"); });
   EXPECT_EQ(p->content->text(), "180");
   Tap(p->adBtn);
   Run(kVideo);
@@ -93,8 +97,8 @@ TEST_F(ScreensTest, TheRedBagScreenTakesTheOfferWithoutAVideo) {
   auto* p = Open<RedBagAdPanel>(UIPanelType::RedBagAdPanel);
   ASSERT_NE(p, nullptr);
   std::vector<std::string> ran;
-  p->Init([&] { ran.push_back(p->visible() ? "reward while shown" : "reward after closing"); },
-          [&] { ran.push_back("cancel"); });
+  p->Init([&] { ran.emplace_back(p->visible() ? "reward while shown" : "reward after closing"); },
+          [&] { ran.emplace_back("cancel"); });
   Tap(p->adBtn);
   EXPECT_EQ(ran, std::vector<std::string>{"reward while shown"});
   EXPECT_FALSE(p->visible());

@@ -13,6 +13,7 @@
 #include "online/HostServices.h"
 #include "online/host/HostPlatform.h"
 #include "config/ConfigLoader.h"
+#include "tests/support/FakeServices.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -129,7 +130,7 @@ class HostTest : public ::testing::Test {
 protected:
   void SetUp() override {
     engine::Engine::Reset();
-    GameManager::ClearHooks();
+    GameManager::UseServices({});
     engine::Settings::Clear();
     engine::Resources::SetRoot(BLESSING_ASSETS_DIR);
     engine::Resources::ClearCache();
@@ -145,18 +146,14 @@ protected:
     ASSERT_TRUE(engine::PlayerPrefs::Open(dir_.string()));
     fake = std::make_shared<FakeHost>();
     host::Install(fake);
-    GameManager::pushPanel = [this](UIPanelType t) -> BasePanel* {
-      if (t == UIPanelType::GamePanel) ++mainScreens;
-      return nullptr;
-    };
-    GameManager::UseServices({.host = &HostCloudStorage()});
+    GameManager::UseServices({.host = &HostCloudStorage(), .screens = &screens});
     gm = GameManager::instance();
     mainScreens = 0;
   }
   void TearDown() override {
     engine::Engine::Reset();
     host::Install(nullptr);
-    GameManager::ClearHooks();
+    GameManager::UseServices({});
     engine::Settings::Clear();
     engine::PlayerPrefs::Close();
     engine::Application::SetPlatform("device");
@@ -168,7 +165,7 @@ protected:
   // The record the last call named `name` carried.
   static nlohmann::ordered_json Data(const Call& c) { return nlohmann::ordered_json::parse(c.data); }
   // A full record as the cloud would answer it, with some members changed.
-  static nlohmann::json Record(std::map<std::string, std::string> changes = {}) {
+  static nlohmann::json Record(const std::map<std::string, std::string>& changes = {}) {
     nlohmann::json j = nlohmann::json::object();
     for (const auto& m : GameUserData::Members()) j[m.name] = m.isInt ? "0" : "";
     j["Level"] = "1";
@@ -182,7 +179,8 @@ protected:
   std::filesystem::path dir_;
   std::shared_ptr<FakeHost> fake;
   GameManager* gm = nullptr;
-  int mainScreens = 0;
+  RecordingScreens screens;
+  int& mainScreens = screens.mainScreens;
 };
 
 } // namespace hosttest

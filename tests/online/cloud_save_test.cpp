@@ -31,7 +31,7 @@ TEST_F(CloudSaveTest, AnUploadSendsEveryMemberInOrderWithUnsetOnesEmptyAndIntsDe
     EXPECT_TRUE(v.is_string()) << k;
   }
   std::vector<std::string> expected;
-  for (const auto& m : GameUserData::Members()) expected.push_back(m.name);
+  for (const auto& m : GameUserData::Members()) expected.emplace_back(m.name);
   EXPECT_EQ(names, expected);
   EXPECT_EQ(record["AudioOpen"], "0"); // never stored: the upload reads ints with default 0
   EXPECT_EQ(record["RedBagWish"], "2");

@@ -10,6 +10,7 @@
 #include "online/LocalLoginService.h"
 #include "online/OnlineServices.h"
 #include "online/TapTapLogin.h"
+#include "tests/support/FakeServices.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ class LoginSheetLook : public ::testing::Test {
 protected:
   void SetUp() override {
     engine::Engine::Reset();
-    GameManager::ClearHooks();
+    GameManager::UseServices({.screens = &screens});
     engine::Settings::Clear();
     engine::Resources::SetRoot(BLESSING_ASSETS_DIR);
     engine::Settings::Load();
@@ -51,17 +52,13 @@ protected:
     ASSERT_TRUE(engine::PlayerPrefs::Open(dir_.string()));
     online::InstallTapService(nullptr);
     RegisterOnlineServices();
-    GameManager::pushPanel = [this](UIPanelType t) -> BasePanel* {
-      if (t == UIPanelType::GamePanel) ++mainScreens;
-      return nullptr;
-    };
     gm = GameManager::instance();
     mainScreens = 0;
     ASSERT_TRUE(front.Init(540, 960));
   }
   void TearDown() override {
     engine::Engine::Reset();
-    GameManager::ClearHooks();
+    GameManager::UseServices({});
     engine::Settings::Clear();
     engine::PlayerPrefs::Close();
     front.Shutdown();
@@ -71,7 +68,8 @@ protected:
 
   engine::HeadlessFront front;
   GameManager* gm = nullptr;
-  int mainScreens = 0;
+  RecordingScreens screens;
+  int& mainScreens = screens.mainScreens;
   std::filesystem::path dir_;
 };
 

@@ -11,9 +11,11 @@
 #include "online/LocalLoginService.h"
 #include "online/OnlineServices.h"
 #include "online/TapTapLogin.h"
+#include "tests/support/FakeServices.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <unistd.h>
 
@@ -23,7 +25,7 @@ class LoginTest : public ::testing::Test {
 protected:
   void SetUp() override {
     engine::Engine::Reset();
-    GameManager::ClearHooks();
+    GameManager::UseServices({.screens = &screens});
     engine::Settings::Clear();
     engine::Resources::SetRoot(BLESSING_ASSETS_DIR);
     engine::Settings::Load();
@@ -35,22 +37,18 @@ protected:
     ASSERT_TRUE(engine::PlayerPrefs::Open(dir_.string()));
     online::InstallTapService(nullptr); // a fresh local service
     RegisterOnlineServices();
-    GameManager::pushPanel = [this](UIPanelType t) -> BasePanel* {
-      if (t == UIPanelType::GamePanel) ++mainScreens;
-      return nullptr;
-    };
     gm = GameManager::instance();
     mainScreens = 0; // the manager's own start-up shows the main screen once
   }
   void TearDown() override {
     engine::Engine::Reset();
-    GameManager::ClearHooks();
+    GameManager::UseServices({});
     engine::Settings::Clear();
     engine::PlayerPrefs::Close();
     std::filesystem::remove_all(dir_);
   }
   static void Run(float seconds) {
-    int frames = static_cast<int>(seconds * 60 + 0.5f);
+    const auto frames = std::lround(seconds * 60);
     for (int i = 0; i < frames; ++i) engine::Engine::Get().Frame(1.0f / 60);
   }
   static engine::GameObject* Sheet() { return engine::Engine::Get().FindRoot(online::kLoginSheetName); }
@@ -67,7 +65,8 @@ protected:
   static std::string StoredId() { return engine::PlayerPrefs::GetString(TapTapLogin::kPlayerIdKey, ""); }
 
   GameManager* gm = nullptr;
-  int mainScreens = 0;
+  RecordingScreens screens;
+  int& mainScreens = screens.mainScreens;
   std::filesystem::path dir_;
 };
 

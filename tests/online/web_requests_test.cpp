@@ -86,7 +86,8 @@ TEST_F(WebRequestsTest, FailuresGoToOnErrorOnly) {
     std::string error;
     int successes = 0;
     WebRequests::Get(c.url, [&](const std::string& e) { error = e; }, [&](const std::string&) { ++successes; });
-    WebRequests::GetTexture(c.url, [&](const std::string&) {}, [&](std::shared_ptr<WebTexture>) { ++successes; });
+    WebRequests::GetTexture(
+        c.url, [&](const std::string&) {}, [&](const std::shared_ptr<WebTexture>&) { ++successes; });
     Settle();
     EXPECT_NE(error.find(c.error), std::string::npos) << error;
     EXPECT_EQ(successes, 0);
@@ -105,9 +106,9 @@ TEST_F(WebRequestsTest, APictureArrivesAsASpriteAndTextIsNoPicture) {
   ASSERT_TRUE(texture->sprite);
   EXPECT_TRUE(std::filesystem::is_regular_file(texture->sprite->file));
 
-  WebRequests::GetTexture(Url("/text"), [&](const std::string& e) { error = e; }, [&](std::shared_ptr<WebTexture>) {
-    ADD_FAILURE() << "text is no picture";
-  });
+  WebRequests::GetTexture(
+      Url("/text"), [&](const std::string& e) { error = e; },
+      [&](const std::shared_ptr<WebTexture>&) { ADD_FAILURE() << "text is no picture"; });
   Settle();
   EXPECT_NE(error.find("PNG"), std::string::npos);
 }

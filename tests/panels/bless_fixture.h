@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -96,10 +97,8 @@ protected:
     ASSERT_TRUE(front.Init(540, 960));
     canvas = gamerun::MakeCanvas();
     // Caught, and the tip panel closed at once, as a tip the player has read.
-    GameManager::showTipsText = [this](BasePanel* tip, const std::string& s) {
-      tips.push_back(s);
-      if (tip) tip->OnExit();
-    };
+    screens_.closeTips = true;
+    screens_.Use();
   }
 
   void TearDown() override { gamerun::EndRun(front, {dataDir_, assetsDir_}); }
@@ -148,7 +147,7 @@ protected:
 
   // Game time without drawing each frame: a playing video redraws every frame, and nothing here looks at it.
   static void RunUndrawn(double seconds) {
-    const int frames = static_cast<int>(seconds / engine::HeadlessFront::kFrameTime + 0.5);
+    const auto frames = std::lround(seconds / engine::HeadlessFront::kFrameTime);
     for (int i = 0; i < frames; ++i) engine::Engine::Get().Frame(engine::HeadlessFront::kFrameTime);
   }
   static void WatchVideoToTheEnd(engine::HeadlessFront&) { RunUndrawn(ads::LocalAdNetwork::kVideoSeconds + 0.5); }
@@ -161,7 +160,8 @@ protected:
   engine::HeadlessFront front;
   engine::GameObject* canvas = nullptr;
   GameManager* gm = nullptr;
-  std::vector<std::string> tips;
+  gamerun::CaughtTips screens_;
+  std::vector<std::string>& tips = screens_.tips;
   std::string dataDir_, assetsDir_;
 };
 

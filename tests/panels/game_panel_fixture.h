@@ -56,7 +56,7 @@ protected:
     engine::Random::Seed(20261222);
     ASSERT_TRUE(front.Init(540, 960));
     canvas = gamerun::MakeCanvas();
-    GameManager::showTipsText = [this](BasePanel*, const std::string& s) { tips.push_back(s); };
+    screens_.Use();
   }
 
   void TearDown() override { gamerun::EndRun(front, {dataDir_}); }
@@ -143,7 +143,8 @@ protected:
   engine::GameObject* canvas = nullptr;
   GameManager* gm = nullptr;
   GamePanel* main = nullptr;
-  std::vector<std::string> tips;
+  gamerun::CaughtTips screens_;
+  std::vector<std::string>& tips = screens_.tips;
   std::string dataDir_;
 };
 

@@ -13,6 +13,7 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/Widgets.h"
 #include "online/OnlineServices.h"
+#include "panels/PanelScreens.h"
 #include "panels/TipsPanel.h"
 #include "ui/BasePanel.h"
 #include "ui/UIManager.h"
@@ -35,10 +36,10 @@ protected:
     ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     dataDir = tmpl;
     boot::RegisterAll();
-    // Other fixtures of this program clear the manager's hooks; the booted game needs its own back.
+    // Other fixtures of this program clear the manager's services; the booted game needs its own back.
     RegisterAdServices();
     RegisterOnlineServices();
-    TipsPanel::InstallTipsHook();
+    UsePanelScreens();
   }
   void TearDown() override {
     game.reset();

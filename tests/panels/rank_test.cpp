@@ -99,6 +99,23 @@ TEST_F(RankTest, TheHostsAvatarIsThePictureOfEveryRow) {
     EXPECT_EQ(row->Find("Icon")->GetComponent<engine::Image>()->sprite(), avatar);
 }
 
+// The host's nickname and avatar arrive while the screens that show them are open: they redraw.
+TEST_F(RankTest, TheHostsUserInfoReachesTheOpenAreaScreenAndRanking) {
+  Boot();
+  SelectAreaPanel* area = OpenArea();
+  ASSERT_NE(area, nullptr);
+  ASSERT_NE(area->userName, nullptr);
+  ASSERT_NE(area->userName->text(), "福星高照");
+  RankPanel* rank = OpenRank();
+  ASSERT_NE(rank, nullptr);
+  auto avatar = std::make_shared<engine::Sprite>();
+  gm->headSprite = avatar; // as the avatar's download would have left it
+  gm->OnUserInfo("福星高照", "");
+  EXPECT_EQ(area->userName->text(), "福星高照");
+  for (GameObject* row : rank->targets)
+    EXPECT_EQ(row->Find("Icon")->GetComponent<engine::Image>()->sprite(), avatar);
+}
+
 TEST_F(RankTest, TheAreaScreenListsTheProvincesAndStartsWithNoneChosen) {
   Boot();
   SelectAreaPanel* p = OpenArea();
@@ -215,7 +232,7 @@ TEST_F(RankTest, AreaNamesComeFromTheProvinceTable) {
 TEST_F(RankTest, TheDeviceFlavourAsksNoCloudForTheRanking) {
   Boot();
   bool called = false;
-  AreaRank::CallGetAreaRank([&](std::optional<std::vector<RankData>>) { called = true; });
+  AreaRank::CallGetAreaRank([&](const std::optional<std::vector<RankData>>&) { called = true; });
   AreaRank::CallSetAreaRank();
   front.RunFrames(2);
   EXPECT_FALSE(called);

@@ -24,6 +24,7 @@
 #include "panels/WishPanel.h"
 #include "ui/UIComponents.h"
 #include "ui/UIManager.h"
+#include "tests/support/FakeServices.h"
 #include "tests/support/GameRunFixture.h"
 #include "wish_support.h"
 
@@ -42,7 +43,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // The stand-in keeps the real screen's four title slots: the row's state (and the wish a lit row pays) is
-// the main screen's, and a row with nowhere to show it must not count as lit.
+// the main screen's, and a row with nowhere to show it must not count as lit. It keeps the wish button's
+// badge of new wishes too.
 inline std::string MainStandIn() {
   std::string slots, paths;
   for (int i = 0; i < 4; ++i) {
@@ -53,8 +55,9 @@ inline std::string MainStandIn() {
   }
   return R"({"name": "GamePanel", "rect": {"fill": true},
  "components": [{"type": "GamePanel", "titles": [)" +
-         paths + R"(]}, {"type": "CanvasGroup", "alpha": 0, "blocksRaycasts": false}],
+         paths + R"(], "wishBtn": "wishBtn"}, {"type": "CanvasGroup", "alpha": 0, "blocksRaycasts": false}],
  "children": [{"name": "bg", "rect": {"fill": true}, "components": [{"type": "Image", "color": "#7a1010ff"}]},
+              {"name": "wishBtn", "components": [{"type": "Button"}], "children": [{"name": "New", "active": false}]},
               {"name": "Titles", "children": [)" +
          slots + "]}]}";
 }
@@ -110,10 +113,12 @@ protected:
     env_.Set("XDG_PICTURES_DIR", homeDir_ + "/Pictures");
     env_.Set("XDG_CONFIG_HOME", homeDir_ + "/.config");
     now = kStart;
-    GameManager::clockNow = [this] { return now; };
     ASSERT_TRUE(front.Init(540, 960));
     canvas = gamerun::MakeCanvas();
-    GameManager::showTipsText = [this](BasePanel*, const std::string& s) { tips.push_back(s); };
+    screens_.Use();
+    GameServices services = GameManager::services();
+    services.clock = &clock_;
+    GameManager::UseServices(services);
     gm = GameManager::instance();
     front.RunFrames(2);
     // The main screen greets with the ready notice; these screens are looked at without it.
@@ -123,7 +128,6 @@ protected:
 
   void TearDown() override {
     gamerun::EndRun(front, {dataDir_, assetsDir_, homeDir_});
-    GameManager::clockNow = nullptr;
     env_.Restore();
   }
 
@@ -163,8 +167,10 @@ protected:
   engine::HeadlessFront front;
   engine::GameObject* canvas = nullptr;
   GameManager* gm = nullptr;
-  GameManager::TimePoint now;
-  std::vector<std::string> tips;
+  FixedClock clock_;
+  GameManager::TimePoint& now = clock_.now;
+  gamerun::CaughtTips screens_;
+  std::vector<std::string>& tips = screens_.tips;
   std::string dataDir_, assetsDir_, homeDir_;
   wishpng::ScopedEnv env_;
 };

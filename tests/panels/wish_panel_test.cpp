@@ -2,6 +2,7 @@
 #include "wish_fixture.h"
 
 #include "config/Util.h"
+#include "panels/GamePanel.h"
 
 namespace wishtest {
 namespace {
@@ -159,18 +160,24 @@ TEST_F(WishPanelTest, IconButtonCyclesAllButTheLastIcon) {
 TEST_F(WishPanelTest, EnteringClearsTheBadgeAndRunsThePendingAllLitActionOnce) {
   GameManager::SaveIntData("Wish", 1);
   GameManager::SaveIntData("WishNew", 1);
-  int runs = 0, badge = 0;
+  auto* main = dynamic_cast<GamePanel*>(UIManager::Instance()->FindPanel(UIPanelType::GamePanel));
+  ASSERT_NE(main, nullptr);
+  ASSERT_NE(main->wishBtn, nullptr);
+  engine::GameObject* badge = main->wishBtn->gameObject()->Find("New");
+  ASSERT_NE(badge, nullptr);
+  main->UpdateWishRed();
+  ASSERT_TRUE(badge->activeSelf()) << "a new wish shows the badge";
+  int runs = 0;
   gm->wishCallback = [this, &runs] {
     ++runs;
     gm->wishCallback = nullptr;
   };
-  GameManager::refreshWishBadge = [&badge] { ++badge; };
   WishPanel* p = Open();
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(Stored("WishNew"), 0);
   EXPECT_EQ(runs, 1);
   EXPECT_FALSE(gm->wishCallback);
-  EXPECT_GE(badge, 1);
+  EXPECT_FALSE(badge->activeSelf()) << "entering the wish screen clears the main screen's badge";
   Shot("wish_open");
   p->OnExit();
   Push<WishPanel>(UIPanelType::WishPanel);

@@ -91,7 +91,8 @@ TEST(EncryptAndDecrypt, KnownAnswers) {
 }
 
 TEST(EncryptAndDecrypt, RoundTripAndRefusals) {
-  for (std::string x : {std::string("a"), std::string(15, 'x'), std::string(1000, 'y'), std::string("许愿|平安,1")}) {
+  for (const std::string& x :
+       {std::string("a"), std::string(15, 'x'), std::string(1000, 'y'), std::string("许愿|平安,1")}) {
     auto c = EncryptAndDecrypt::Encrypt(x, kKey2);
     ASSERT_TRUE(c);
     EXPECT_EQ(EncryptAndDecrypt::Encrypt(x, kKey2), c); // deterministic

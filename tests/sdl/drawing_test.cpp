@@ -267,7 +267,7 @@ TEST_F(SceneTest, APictureThatDoesNotDecodeIsNamedOnceAndTheRestIsDrawn) {
 
 TEST_F(SceneTest, AFontThatCannotBeUsedIsNamedOnceAndTheSystemFontDraws) {
   std::string notAFont = DataDir() + "/star.svg";
-  for (std::string file : {std::string("/nonexistent/fonts/festive.ttf"), notAFont}) {
+  for (const std::string& file : {std::string("/nonexistent/fonts/festive.ttf"), notAFont}) {
     LogCapture log;
     Settings::Set("font", file);
     sdl::Fonts::Get().Reset();

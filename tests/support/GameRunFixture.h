@@ -1,7 +1,8 @@
 #pragma once
 // What every fixture that runs the game's own screens on a headless front does around a test: the component
-// types registered once a program, the engine, the screens and the manager's hooks cleared, a fresh player
-// store in a temp directory, the assets and tables read from a given folder, and all of it undone after.
+// types registered once a program, the engine and the screens cleared, the manager's services back to the
+// game's screens alone, a fresh player store in a temp directory, the assets and tables read from a given
+// folder, and all of it undone after.
 #include "ads/AdServices.h"
 #include "config/ConfigLoader.h"
 #include "core/GameManager.h"
@@ -13,7 +14,9 @@
 #include "engine/Widgets.h"
 #include "engine/headless/HeadlessFront.h"
 #include "fx/FxComponents.h"
+#include "panels/PanelScreens.h"
 #include "panels/PanelsComponents.h"
+#include "ui/BasePanel.h"
 #include "ui/UIComponents.h"
 #include "ui/UIManager.h"
 
@@ -23,6 +26,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace gamerun {
 
@@ -51,12 +55,29 @@ inline std::string MakeTempDir(const std::string& prefix, const char* what) {
   return tmpl;
 }
 
-// No objects, no screens and none of the manager's hooks left from before.
+// No objects, no screens and none of the manager's services left from before but the game's screens.
 inline void ClearGame() {
   engine::Engine::Reset();
   UIManager::ResetInstance();
-  GameManager::ClearHooks();
+  GameManager::UseServices({});
+  UsePanelScreens();
 }
+
+// The game's screens with the tips caught instead of shown; with closeTips each tip closes at once, as a
+// tip the player has read. Use hands them to the manager in place of the game's (ClearGame puts those back).
+struct CaughtTips : PanelScreens {
+  std::vector<std::string> tips;
+  bool closeTips = false;
+  void ShowTipsText(BasePanel* panel, const std::string& content) override {
+    tips.push_back(content);
+    if (closeTips && panel) panel->OnExit();
+  }
+  void Use() {
+    GameServices services = GameManager::services();
+    services.screens = this;
+    GameManager::UseServices(services);
+  }
+};
 
 // The assets and tables from this folder, nothing cached from another.
 inline void UseAssets(const std::string& dir) {

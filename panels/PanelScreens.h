@@ -1,0 +1,18 @@
+#pragma once
+// The game's screens as the core reaches them (core/GameServices.h). The boot hands them over with
+// UsePanelScreens; a test that catches some of them derives from PanelScreens and hands over its own.
+#include "core/GameServices.h"
+
+class PanelScreens : public GameScreens {
+public:
+  BasePanel* PushPanel(UIPanelType type) override;
+  void ShowTipsText(BasePanel* panel, const std::string& content) override;
+  void InitAwardPanel(BasePanel* panel, const std::string& title) override;
+  void RefreshWishBadge() override;
+  void RandomTitlesDrawn() override;
+  void StoreResynced() override;
+  void UserInfoChanged() override;
+};
+
+// Hands the game's screens to the manager; its other services stay.
+void UsePanelScreens();
