@@ -25,8 +25,9 @@ using engine::GameObject;
 namespace {
 
 AdEffect::Row FirstOfType(int type) {
-  for (const auto& row : ConfigLoader::GetConfigsList<AdConfig>())
-    if (row && row->Type == type) return row;
+  if (const auto* rows = ConfigLoader::GetConfigsList<AdConfig>())
+    for (const auto& row : *rows)
+      if (row && row->Type == type) return row;
   Debug::LogError("AdConfig 中没有 Type 为 {0} 的行，这个广告奖励不会出现", type);
   return nullptr;
 }

@@ -20,7 +20,6 @@ namespace {
 
 using engine::Color;
 using engine::GameObject;
-using engine::Vector2;
 using engine::build::Box;
 using engine::build::Label;
 using engine::build::Node;

@@ -30,6 +30,19 @@ void LookupOneRow(benchmark::State& state) {
 }
 BENCHMARK(LookupOneRow);
 
+// Walking the whole title table, as the screens and the title lookups do.
+void WholeTitleTable(benchmark::State& state) {
+  engine::Resources::SetRoot(BLESSING_ASSETS_DIR);
+  ConfigLoader::Clear();
+  for (auto _ : state) {
+    auto titles = ConfigLoader::GetConfigsList<TitleConfig>();
+    int sum = 0;
+    for (const auto& t : *titles) sum += t->id;
+    benchmark::DoNotOptimize(sum);
+  }
+}
+BENCHMARK(WholeTitleTable);
+
 void RedBagDraw(benchmark::State& state) {
   engine::Resources::SetRoot(BLESSING_ASSETS_DIR);
   ConfigLoader::Clear();

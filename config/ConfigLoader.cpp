@@ -198,8 +198,8 @@ template bool ParseTable<TreasureBagConfig>(std::string_view, std::vector<Row>&,
 
 } // namespace config_detail
 
-std::unordered_map<std::string, ConfigLoader::Table>& ConfigLoader::configs() {
-  static std::unordered_map<std::string, Table> cache;
+std::unordered_map<std::string, config_detail::CachedTable>& ConfigLoader::configs() {
+  static std::unordered_map<std::string, config_detail::CachedTable> cache;
   return cache;
 }
 
@@ -221,8 +221,9 @@ bool ConfigLoader::LoadTable(const std::string& path, Parser parse, std::string*
   std::vector<config_detail::Row> rows;
   std::string why;
   if (!parse(*text, rows, why)) return fail(fmt::format("配置表:{0} 格式错误：{1}", path, why));
-  Table& table = configs()[path];
-  table = Table{};
+  config_detail::CachedTable& entry = configs()[path];
+  entry = config_detail::CachedTable{};
+  Table& table = entry.rows;
   table.reserve(rows.size());
   for (auto& row : rows) {
     int id = row->id;
@@ -231,7 +232,7 @@ bool ConfigLoader::LoadTable(const std::string& path, Parser parse, std::string*
   return true;
 }
 
-const ConfigLoader::Table* ConfigLoader::Ensure(const std::string& path, Parser parse) {
+config_detail::CachedTable* ConfigLoader::Ensure(const std::string& path, Parser parse) {
   auto& cache = configs();
   if (auto it = cache.find(path); it != cache.end()) return &it->second;
   if (!LoadTable(path, parse, nullptr)) return nullptr;
@@ -239,9 +240,9 @@ const ConfigLoader::Table* ConfigLoader::Ensure(const std::string& path, Parser 
 }
 
 config_detail::Row ConfigLoader::Lookup(const std::string& path, int id, Parser parse) {
-  const Table* table = Ensure(path, parse);
-  if (!table) return nullptr;
-  if (const auto* row = table->Find(id)) return *row;
+  const config_detail::CachedTable* entry = Ensure(path, parse);
+  if (!entry) return nullptr;
+  if (const auto* row = entry->rows.Find(id)) return *row;
   engine::Debug::LogError("配置表:{0} ID：{1}不存在。", path, id);
   return nullptr;
 }

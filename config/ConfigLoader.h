@@ -8,9 +8,9 @@
 //   "配置表:{0} ID：{1}不存在。"             GetConfig of an id the table lacks
 // Nothing throws out of the loader.
 #include "config/Config.h"
-#include "config/Maybe.h"
 #include "config/OrderedDict.h"
 
+#include <any>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +40,18 @@ public:
 namespace config_detail {
 using Row = std::shared_ptr<const Config>;
 using Table = OrderedDict<int, Row>;
+// The rows of one table as records of their own type, in table order.
+template <class T>
+struct TypedTable {
+  std::vector<std::shared_ptr<const T>> list;
+  std::optional<OrderedDict<int, std::shared_ptr<const T>>> byId; // made on the first GetConfigs
+};
+// A loaded table: its rows, and their typed view once a whole-table lookup has asked for it. Reloading
+// the path replaces the whole entry, the view with it.
+struct CachedTable {
+  Table rows;
+  std::any typed; // a TypedTable of the table's record type
+};
 // Parses a table text into rows of T. Answers false with the parser's message in error; never throws.
 // Defined for the ten record types in ConfigLoader.cpp.
 template <class T>
@@ -70,30 +82,30 @@ public:
     return std::static_pointer_cast<const T>(Lookup(path, id, &config_detail::ParseTable<T>));
   }
 
-  // A new map from id to record in table order, or none when the table cannot be loaded.
+  // The whole table, kept with the cache: a map from id to record in table order, or none when the table
+  // cannot be loaded (the next call tries again). The answer stays valid while the table is loaded, that is
+  // until Clear or a reload of the path; a caller that keeps the rows longer copies them.
   template <class T>
-  static Maybe<OrderedDict<int, std::shared_ptr<const T>>> GetConfigs(const std::string& path = ConfigPath::GetPath<T>()) {
-    const Table* t = Ensure(path, &config_detail::ParseTable<T>);
-    if (!t) return std::nullopt;
-    OrderedDict<int, std::shared_ptr<const T>> out;
-    out.reserve(t->size());
-    for (const auto& [id, row] : *t) out.Add(id, std::static_pointer_cast<const T>(row));
-    return out;
+  static const OrderedDict<int, std::shared_ptr<const T>>* GetConfigs(const std::string& path = ConfigPath::GetPath<T>()) {
+    auto* t = Typed<T>(path);
+    if (!t) return nullptr;
+    if (!t->byId) {
+      auto& byId = t->byId.emplace();
+      byId.reserve(t->list.size());
+      for (const auto& record : t->list) byId.Add(record->id, record);
+    }
+    return &*t->byId;
   }
 
-  // A new list of the records in table order, or none when the table cannot be loaded.
+  // The same as a list of the records in table order.
   template <class T>
-  static Maybe<std::vector<std::shared_ptr<const T>>> GetConfigsList(const std::string& path = ConfigPath::GetPath<T>()) {
-    const Table* t = Ensure(path, &config_detail::ParseTable<T>);
-    if (!t) return std::nullopt;
-    std::vector<std::shared_ptr<const T>> out;
-    out.reserve(t->size());
-    for (const auto& [id, row] : *t) out.push_back(std::static_pointer_cast<const T>(row));
-    return out;
+  static const std::vector<std::shared_ptr<const T>>* GetConfigsList(const std::string& path = ConfigPath::GetPath<T>()) {
+    const auto* t = Typed<T>(path);
+    return t ? &t->list : nullptr;
   }
 
   // The process-wide cache: table path -> rows by id in table order.
-  static std::unordered_map<std::string, Table>& configs();
+  static std::unordered_map<std::string, config_detail::CachedTable>& configs();
 
   // Forgets every loaded table. The game never unloads; tests and the table checker start clean with it.
   static void Clear();
@@ -101,6 +113,18 @@ public:
 private:
   using Parser = bool (*)(std::string_view, std::vector<config_detail::Row>&, std::string&);
   static bool LoadTable(const std::string& path, Parser parse, std::string* error);
-  static const Table* Ensure(const std::string& path, Parser parse);
+  static config_detail::CachedTable* Ensure(const std::string& path, Parser parse);
+  // The typed view of the table at path, built on the first ask; none when the table cannot be loaded.
+  template <class T>
+  static config_detail::TypedTable<T>* Typed(const std::string& path) {
+    config_detail::CachedTable* entry = Ensure(path, &config_detail::ParseTable<T>);
+    if (!entry) return nullptr;
+    if (!entry->typed.has_value()) {
+      auto& view = entry->typed.emplace<config_detail::TypedTable<T>>();
+      view.list.reserve(entry->rows.size());
+      for (const auto& [id, row] : entry->rows) view.list.push_back(std::static_pointer_cast<const T>(row));
+    }
+    return std::any_cast<config_detail::TypedTable<T>>(&entry->typed);
+  }
   static config_detail::Row Lookup(const std::string& path, int id, Parser parse);
 };

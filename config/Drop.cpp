@@ -19,7 +19,7 @@ int RandomBelow(long long total) {
 
 } // namespace
 
-Maybe<Drop::Rows> Drop::RandomDropGroup(int id) {
+std::optional<Drop::Rows> Drop::RandomDropGroup(int id) {
   if (id == 0) return Rows{};
   auto drop = ConfigLoader::GetConfig<DropConfig>(id);
   if (!drop) return std::nullopt;

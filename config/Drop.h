@@ -6,7 +6,6 @@
 //   "需求随机数量大于组数所含随机id....."      the pool ran out while rows were owed (answers the rows so far)
 //   "掉落配置出错！！ 进入死循环 :" + id         1001 passes without reaching the count (answers none)
 #include "config/Config.h"
-#include "config/Maybe.h"
 
 #include <memory>
 #include <optional>
@@ -20,7 +19,7 @@ public:
 
   // The rows awarded by DropConfig id, in award order; empty for id 0; none when the draw fails
   // (missing row, no entry chosen, count 0 or less, pass limit).
-  static Maybe<Rows> RandomDropGroup(int id);
+  static std::optional<Rows> RandomDropGroup(int id);
   // maxCnt rows picked uniformly without repetition (weights ignored); maxCnt is capped at the list's length.
   static Rows GetRandom(const Rows& configs, int maxCnt);
   // Drop icons have no path.

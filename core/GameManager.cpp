@@ -85,7 +85,8 @@ void GameManager::GameInit() {
   engine::PlayerPrefs::SetFailureHandler([](const std::string&, bool diskFull) {
     if (auto* m = engine::Engine::Get().FindObjectOfType<GameManager>()) m->OnStoreFailed(diskFull);
   });
-  levelConfigs = ConfigLoader::GetConfigsList<LevelConfig>(); // none: no rows
+  const auto* levels = ConfigLoader::GetConfigsList<LevelConfig>();
+  levelConfigs = levels ? *levels : decltype(levelConfigs){}; // none: no rows
   // The defaults of a first run and its first row of titles are one store operation.
   PlayerPrefsScope scope;
   {

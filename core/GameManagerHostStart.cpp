@@ -70,9 +70,9 @@ void GameManager::OnUserInfo(const std::string& nickName, const std::string& ava
 }
 
 std::shared_ptr<const ShareConfig> GameManager::GetRandomShareCfg() const {
-  std::vector<std::shared_ptr<const ShareConfig>> rows = ConfigLoader::GetConfigsList<ShareConfig>();
-  if (rows.empty()) return nullptr;
-  return rows[static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(rows.size())))];
+  const auto* rows = ConfigLoader::GetConfigsList<ShareConfig>();
+  if (!rows || rows->empty()) return nullptr;
+  return (*rows)[static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(rows->size())))];
 }
 
 void GameManager::OnShareClick() {

@@ -19,8 +19,9 @@ constexpr int kRedBagTargets = 9;   // ConstConfig: weighted targets of lit titl
 constexpr int kMaxOwned = 999;
 
 std::shared_ptr<const TitleConfig> TitleByName(std::string_view name) {
-  for (const auto& t : ConfigLoader::GetConfigsList<TitleConfig>())
-    if (t->Name == name) return t;
+  if (const auto* titles = ConfigLoader::GetConfigsList<TitleConfig>())
+    for (const auto& t : *titles)
+      if (t->Name == name) return t;
   return nullptr;
 }
 
@@ -89,7 +90,7 @@ void GameManager::GetTitle() {
   if (!title) {
     auto level = GetTheLevelConfig(CurLevel);
     Drop::Rows rows;
-    if (level) rows = Drop::RandomDropGroup(level->DropID);
+    if (level) rows = Drop::RandomDropGroup(level->DropID).value_or(Drop::Rows{});
     if (rows.empty()) {
       Debug::LogError("等级 {0} 的红包没有掉落任何祝福语", CurLevel);
       return;
@@ -114,7 +115,8 @@ void GameManager::DrawRandomTitles() {
   randomTitles.clear();
   auto drop = ConfigLoader::GetConfig<ConstConfig>(kRandomTitleDrop);
   const int dropId = drop ? static_cast<int>(drop->value) : 0;
-  for (const auto& row : Drop::RandomDropGroup(dropId)) {
+  const Drop::Rows rows = Drop::RandomDropGroup(dropId).value_or(Drop::Rows{});
+  for (const auto& row : rows) {
     auto title = ConfigLoader::GetConfig<TitleConfig>(row->propID);
     if (!title) continue;
     if (!randomTitles.Add(title->Name, "0"))

@@ -192,7 +192,6 @@ public:
   ~Use() { sqlite3_reset(s_); }
   Use(const Use&) = delete;
   Use& operator=(const Use&) = delete;
-  sqlite3_stmt* get() const { return s_; }
 
 private:
   sqlite3_stmt* s_;

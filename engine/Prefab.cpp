@@ -561,6 +561,4 @@ bool LoadScene(std::string_view path) {
   return false;
 }
 
-void RegisterEngineComponents() {}
-
 } // namespace engine

@@ -123,7 +123,4 @@ bool CheckPrefab(std::string_view path, std::string* error);
 // A scene file ("Scenes/Main") is a prefab whose root is {"objects": [nodes...]}; each becomes a root object.
 bool LoadScene(std::string_view path);
 
-// The engine's own component types (widgets register theirs from their library).
-void RegisterEngineComponents();
-
 } // namespace engine

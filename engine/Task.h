@@ -26,7 +26,6 @@ public:
   struct promise_type {
     WaitKind wait = WaitKind::None;
     double wakeTime = 0;
-    int wakeFrame = 0;
     std::function<bool()> condition;
 
     Task get_return_object() { return Task(std::coroutine_handle<promise_type>::from_promise(*this)); }

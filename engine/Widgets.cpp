@@ -171,8 +171,6 @@ void GridLayoutGroup::Bind(Binder& b) {
   b.Field("constraintCount", constraintCount);
 }
 
-void Mask::Bind(Binder&) {}
-
 // --- ScreenCapture ---
 
 namespace {

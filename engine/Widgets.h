@@ -281,10 +281,7 @@ public:
 };
 
 // Clips the drawing (and hit testing) of its subtree to its object's rectangle.
-class Mask : public Component {
-public:
-  void Bind(Binder& b) override;
-};
+class Mask : public Component {};
 
 // Capture of the last frame drawn, for sharing pictures. The renderer installs the backend; without one
 // (a test without a renderer) a capture answers none.

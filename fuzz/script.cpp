@@ -28,7 +28,6 @@ engine::HeadlessFront& Front() {
   static engine::HeadlessFront* front = [] {
     engine::Debug::SetLevel(engine::LogLevel::Off);
     engine::Resources::SetRoot(BLESSING_ASSETS_DIR);
-    engine::RegisterEngineComponents();
     engine::RegisterWidgetComponents();
     auto* f = new engine::HeadlessFront();
     if (!f->Init(108, 192)) std::abort();

@@ -56,7 +56,6 @@ struct EveryField : engine::Component {
 bool Setup() {
   engine::Debug::SetLevel(engine::LogLevel::Off);
   engine::Resources::SetRoot(BLESSING_ASSETS_DIR);
-  engine::RegisterEngineComponents();
   engine::RegisterWidgetComponents();
   engine::RegisterFeedbackComponents();
   engine::ComponentRegistry::Register<EveryField>("EveryField");

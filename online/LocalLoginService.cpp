@@ -60,7 +60,6 @@ std::string AntiAddictionMessage(int code) {
 }
 
 void LocalLoginService::Init(const TapConfig& config) {
-  config_ = config;
   started_ = true;
   // Only whether a value is there is told; the values themselves stay out of the log.
   if (config.clientId.empty() || config.clientToken.empty() || config.serverUrl.empty())

@@ -43,7 +43,6 @@ private:
   TapPlayer NewPlayer();
   int TakeCode();
 
-  TapConfig config_;
   bool started_ = false;
   std::function<void(int, std::string)> handler_;
   std::function<void(TapLoginResult)> done_;

@@ -13,10 +13,8 @@ namespace {
 
 using engine::Color;
 using engine::GameObject;
-using engine::Vector2;
 using engine::build::Box;
 using engine::build::Label;
-using engine::build::Node;
 
 constexpr Color kInk{0.13f, 0.13f, 0.15f, 1};
 constexpr Color kGrey{0.55f, 0.55f, 0.58f, 1};

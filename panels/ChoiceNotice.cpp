@@ -9,15 +9,11 @@
 #include "engine/Log.h"
 #include "engine/Prefab.h"
 #include "engine/Widgets.h"
+#include "online/TapTapLogin.h"
 #include "panels/Sfx.h"
 #include "ui/BasePanel.h"
 #include "ui/ButtonWiring.h"
 #include "ui/UIManager.h"
-
-#if __has_include("online/TapTapLogin.h")
-#include "online/TapTapLogin.h"
-#define BLESSING_HAS_LOGIN 1
-#endif
 
 using engine::GameObject;
 
@@ -165,12 +161,10 @@ void InstallKeyRouting() {
     if (panel == ui->FindPanel(UIPanelType::GamePanel) || panel == ui->FindPanel(UIPanelType::RedBagRainPanel)) return;
     sfx::Play(sfx::kPanelOpen);
   };
-#ifdef BLESSING_HAS_LOGIN
   TapTapLogin::refused = [](const std::string& reason) {
     ChoiceNotice::Open("温馨提示", reason, {"重新登录", [] { TapTapLogin::Instance()->TapLogin(); }},
                        {"退出游戏", [] { engine::Application::Quit(); }});
   };
-#endif
 }
 
 void RegisterChoiceNotice() {

@@ -73,8 +73,9 @@ constexpr engine::Vector2 kFloatLanes[] = {{0, 0},    {-150, 40},  {140, -30}, {
 // The offer buttons name the blessing multiplier the table gives ("三倍祈福"), not a fixed word for it.
 void NameTheMultiplier(GameObject* panel) {
   int ratio = 0;
-  for (const auto& row : ConfigLoader::GetConfigsList<AdConfig>())
-    if (row && row->Type == 1 && Util::TryParseInt(row->Value, ratio)) break;
+  if (const auto* rows = ConfigLoader::GetConfigsList<AdConfig>())
+    for (const auto& row : *rows)
+      if (row && row->Type == 1 && Util::TryParseInt(row->Value, ratio)) break;
   if (ratio < 2) return;
   static const char* const kNumerals[] = {"", "", "双", "三", "四", "五", "六", "七", "八", "九", "十"};
   const std::string n = ratio <= 10 ? kNumerals[ratio] : "×" + std::to_string(ratio);

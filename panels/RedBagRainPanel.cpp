@@ -48,8 +48,9 @@ std::shared_ptr<const AdConfig> RedBagRow() {
   auto* gm = GameManager::instance();
   if (gm && gm->adEffect && gm->adEffect->clickRedBagCfg) return gm->adEffect->clickRedBagCfg;
   // Without the scheduler (a test of the screen alone) the first red-bag row serves.
-  for (const auto& row : ConfigLoader::GetConfigsList<AdConfig>())
-    if (row && row->Type == 2) return row;
+  if (const auto* rows = ConfigLoader::GetConfigsList<AdConfig>())
+    for (const auto& row : *rows)
+      if (row && row->Type == 2) return row;
   return nullptr;
 }
 
@@ -277,11 +278,12 @@ int RedBagRainPanel::FixedDrop() {
   const int k = engine::Random::Range(0, static_cast<int>(gameMgr->randomTitles.size()));
   const std::string& name = gameMgr->randomTitles.At(static_cast<std::size_t>(k)).first;
   int id = 0;
-  for (const auto& title : ConfigLoader::GetConfigsList<TitleConfig>())
-    if (title && title->Name == name) {
-      id = title->id;
-      break;
-    }
+  if (const auto* titles = ConfigLoader::GetConfigsList<TitleConfig>())
+    for (const auto& title : *titles)
+      if (title && title->Name == name) {
+        id = title->id;
+        break;
+      }
   Debug::Log("红包雨固定掉落：" + name);
   if (id == 0) Debug::LogError("随机祝福语 \"{0}\" 不在 TitleConfig 中，改为随机掉落", name);
   return id;

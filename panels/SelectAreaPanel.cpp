@@ -47,7 +47,8 @@ void SelectAreaPanel::Light(GameObject* row, bool lit) {
 }
 
 void SelectAreaPanel::InitUI() {
-  provinceConfigs = ConfigLoader::GetConfigsList<ProvinceConfig>();
+  const auto* provinces = ConfigLoader::GetConfigsList<ProvinceConfig>();
+  provinceConfigs = provinces ? *provinces : decltype(provinceConfigs){};
   ShowUser();
 
   const int area = AreaRank::StoredArea();

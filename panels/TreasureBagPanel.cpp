@@ -53,8 +53,10 @@ void TreasureBagPanel::Bind(engine::Binder& b) {
 void TreasureBagPanel::Awake() {
   BasePanel::Awake();
   gameMgr = GameManager::instance();
-  treasureBagConfigs = ConfigLoader::GetConfigsList<TreasureBagConfig>();
-  allTitleConfigs = ConfigLoader::GetConfigsList<TitleConfig>();
+  const auto* bags = ConfigLoader::GetConfigsList<TreasureBagConfig>();
+  treasureBagConfigs = bags ? *bags : decltype(treasureBagConfigs){};
+  const auto* titles = ConfigLoader::GetConfigsList<TitleConfig>();
+  allTitleConfigs = titles ? *titles : decltype(allTitleConfigs){};
   WireButton(closeBtn, this, kPanel, "closeBtn", [this] { OnExit(); });
   WireButton(oneKeyBtn, this, kPanel, "oneKeyBtn", [this] { OnOneKey(); });
   WireButton(leftPageBtn, this, kPanel, "leftPageBtn", sfx::PageTurn([this] { OnLeftPage(); }));

@@ -68,8 +68,10 @@ void WishPanel::Awake() {
 
 void WishPanel::Start() {
   // Without a blocked-word table the filter does nothing (the start has warned of it).
-  if (!engine::Resources::Locate(ConfigPath::GetPath<ShieldingConfig>(), {".json"}).empty())
-    shielding = ConfigLoader::GetConfigs<ShieldingConfig>().value_or({});
+  if (!engine::Resources::Locate(ConfigPath::GetPath<ShieldingConfig>(), {".json"}).empty()) {
+    const auto* words = ConfigLoader::GetConfigs<ShieldingConfig>();
+    shielding = words ? *words : decltype(shielding){};
+  }
   WireButton(refreshBtn, this, "WishPanel", "refreshBtn", [this] { OnRefresh(); });
   WireButton(closeBtn, this, "WishPanel", "closeBtn", [this] { OnExit(); });
   WireButton(costBtn, this, "WishPanel", "costBtn", [this] { OnCost(); });

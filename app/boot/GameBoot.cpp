@@ -1,6 +1,7 @@
 #include "app/boot/GameBoot.h"
 
 #include "ads/AdServices.h"
+#include "cloud/CloudServer.h"
 #include "config/ConfigLoader.h"
 #include "core/CoreComponents.h"
 #include "core/GameManager.h"
@@ -30,10 +31,6 @@
 #include "ui/UIManager.h"
 
 #include <fmt/format.h>
-
-#ifdef BLESSING_EMBEDDED_CLOUD
-#include "cloud/CloudServer.h"
-#endif
 
 #include <ostream>
 #include <system_error>
@@ -139,7 +136,6 @@ void RegisterAll() {
   static bool done = false;
   if (done) return;
   done = true;
-  engine::RegisterEngineComponents();
   engine::RegisterWidgetComponents();
   engine::RegisterFeedbackComponents();
   RegisterUIComponents();
@@ -159,7 +155,6 @@ void RegisterAll() {
 }
 
 namespace {
-#ifdef BLESSING_EMBEDDED_CLOUD
 struct EmbeddedCloud {
   std::shared_ptr<cloud::Server> server;
   std::string dataDir;
@@ -169,7 +164,6 @@ EmbeddedCloud& Embedded() {
   static EmbeddedCloud e;
   return e;
 }
-#endif
 std::shared_future<std::string> Ready(std::string value) {
   std::promise<std::string> p;
   p.set_value(std::move(value));
@@ -182,7 +176,6 @@ std::shared_future<std::string> HostCloudUrl(const std::string& dataDir, std::st
   key = url;
   if (!url.empty()) return Ready(url);
   key = "embedded:" + dataDir;
-#ifdef BLESSING_EMBEDDED_CLOUD
   EmbeddedCloud& e = Embedded();
   if (e.server && e.dataDir == dataDir) return e.url;
   if (e.url.valid()) e.url.wait(); // the last one has started before it stops
@@ -205,10 +198,6 @@ std::shared_future<std::string> HostCloudUrl(const std::string& dataDir, std::st
             return fmt::format("http://127.0.0.1:{}", server->Port());
           }).share();
   return e.url;
-#else
-  Debug::LogError("this build has no embedded cloud service; set cloud_url");
-  return Ready({});
-#endif
 }
 
 std::string AssetsDirFor(const Options& options) {

@@ -132,7 +132,6 @@ struct LocalHost::VideoAd final : public RewardedVideoAd, public std::enable_sha
   void ReportShareBehavior(const ShareBehavior& b) override {
     Debug::Log("host: 分享行为上报 operation={0} currentShow={1} strategy={2} shareValue={3} rewardValue={4}",
                b.operation, b.currentShow, b.strategy, b.shareValue, b.rewardValue);
-    if (auto h = host.lock()) h->shareReports_.push_back(b);
   }
 };
 

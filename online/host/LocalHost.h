@@ -100,7 +100,6 @@ public:
   const std::string& accountPath() const { return accountPath_; }
   const std::string& serviceKey() const { return options_.serviceKey; }
   const HostAccount& account() const { return account_; }
-  const std::vector<ShareBehavior>& shareReports() const { return shareReports_; }
   // The invite link "分享" copies: it carries the player's invite code.
   std::string InviteLink() const;
   bool consentSheetOpen() const { return consentSheet_ != nullptr; }
@@ -143,7 +142,6 @@ private:
   bool cloudStarted_ = false;
   int cloudCalls_ = 0;
   std::string shareTitle_, shareImage_;
-  std::vector<ShareBehavior> shareReports_;
 
   // per run
   std::vector<std::function<void(const std::string&)>> onHide_, onShow_, onAudioResume_;

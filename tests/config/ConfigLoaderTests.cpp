@@ -61,9 +61,10 @@ TEST_F(ConfigLoaderTest, MissingTableIsReportedAndRetriedOnEveryLookup) {
     engine::LogCapture log;
     EXPECT_FALSE(ConfigLoader::GetConfig<ShareConfig>(1));
     EXPECT_FALSE(ConfigLoader::GetConfigsList<ShareConfig>());
+    EXPECT_FALSE(ConfigLoader::GetConfigs<ShareConfig>());
     int missing = 0;
     for (const auto& e : log.Errors()) missing += e == "配置表:Configs/Json/ShareConfig 不存在。";
-    EXPECT_EQ(missing, 2);
+    EXPECT_EQ(missing, 3);
   }
   Table("ShareConfig", R"({"id": 1, "Content": "来祈福", "ImageURL": "Share/a.png"})");
   EXPECT_EQ(ConfigLoader::GetConfig<ShareConfig>(1)->ImageURL, "Share/a.png");
@@ -101,19 +102,42 @@ TEST_F(ConfigLoaderTest, MalformedTablesAreReportedWithThePath) {
 }
 
 TEST_F(ConfigLoaderTest, WholeTableLookupsKeepTableOrder) {
+  auto listIds = [] {
+    std::vector<int> ids;
+    if (const auto* list = ConfigLoader::GetConfigsList<LevelConfig>())
+      for (const auto& r : *list) ids.push_back(r->id);
+    return ids;
+  };
+  auto mapIds = [] {
+    std::vector<int> ids;
+    if (const auto* map = ConfigLoader::GetConfigs<LevelConfig>())
+      for (const auto& [id, r] : *map) ids.push_back(id);
+    return ids;
+  };
   Table("LevelConfig", R"({"id": 7, "LevelRange": "1,3"}, {"id": 2, "LevelRange": "4,9"}, {"id": 5})");
-  auto list = ConfigLoader::GetConfigsList<LevelConfig>();
-  ASSERT_TRUE(list);
-  std::vector<int> ids;
-  for (const auto& r : *list) ids.push_back(r->id);
-  EXPECT_EQ(ids, (std::vector<int>{7, 2, 5}));
-  auto map = ConfigLoader::GetConfigs<LevelConfig>();
-  ASSERT_TRUE(map);
-  ids.clear();
-  for (const auto& [id, r] : *map) ids.push_back(id);
-  EXPECT_EQ(ids, (std::vector<int>{7, 2, 5}));
-  EXPECT_EQ(map->Find(2)->get(), list->at(1).get()); // shared records
+  const auto* list = ConfigLoader::GetConfigsList<LevelConfig>();
+  const auto* map = ConfigLoader::GetConfigs<LevelConfig>();
+  ASSERT_TRUE(list && map);
+  for (int call = 0; call < 2; ++call) {
+    EXPECT_EQ(listIds(), (std::vector<int>{7, 2, 5}));
+    EXPECT_EQ(mapIds(), (std::vector<int>{7, 2, 5}));
+  }
+  // Every call answers the one view kept with the cache, over the records the single-row lookup shares.
+  EXPECT_EQ(ConfigLoader::GetConfigsList<LevelConfig>(), list);
+  EXPECT_EQ(ConfigLoader::GetConfigs<LevelConfig>(), map);
+  EXPECT_EQ(map->Find(2)->get(), list->at(1).get());
+  EXPECT_EQ(ConfigLoader::GetConfig<LevelConfig>(7).get(), list->at(0).get());
   EXPECT_EQ((*list)[0]->LevelRange, "1,3");
+
+  // Forgotten and loaded afresh, or reloaded in place, the table answers its new rows.
+  Table("LevelConfig", R"({"id": 4}, {"id": 1})");
+  ConfigLoader::Clear();
+  EXPECT_EQ(listIds(), (std::vector<int>{4, 1}));
+  EXPECT_EQ(mapIds(), (std::vector<int>{4, 1}));
+  Table("LevelConfig", R"({"id": 9})");
+  ASSERT_TRUE(ConfigLoader::LoadConfigs<LevelConfig>(ConfigPath::GetPath<LevelConfig>()));
+  EXPECT_EQ(listIds(), (std::vector<int>{9}));
+  EXPECT_EQ(mapIds(), (std::vector<int>{9}));
 }
 
 TEST(DictionaryExtension, TryGetAnswersTheEmptyValueOnAMiss) {

@@ -96,7 +96,7 @@ TEST_F(Titles, RandomDropWhenTheTargetIsReachedAndItLightsTheRow) {
   GameManager* gm = Make();
   // Every title in the row: whatever the level's drop gives is lit.
   GameManager::StringDic all;
-  for (const auto& t : ConfigLoader::GetConfigsList<TitleConfig>()) all.Add(t->Name, "0");
+  for (const auto& t : *ConfigLoader::GetConfigsList<TitleConfig>()) all.Add(t->Name, "0");
   gm->randomTitles = all;
   gm->GetTitle();
   ASSERT_NE(gm->getTitleId, 0);
@@ -115,7 +115,7 @@ TEST_F(Titles, RandomDropWhenTheTargetIsReachedAndItLightsTheRow) {
 TEST_F(Titles, OwnedCountsStopAt999) {
   GameManager* gm = Make();
   std::string full;
-  for (const auto& t : ConfigLoader::GetConfigsList<TitleConfig>())
+  for (const auto& t : *ConfigLoader::GetConfigsList<TitleConfig>())
     full += (full.empty() ? "" : "|") + Util::StringBuilder(t->id, ",999");
   PlayerPrefs::SetString("HadTitle", full);
   for (int i = 0; i < 5; ++i) gm->GetTitle();

@@ -39,7 +39,6 @@ protected:
     static bool registered = false;
     if (!registered) {
       registered = true;
-      RegisterEngineComponents();
       RegisterWidgetComponents();
       RegisterFxComponents();
     }

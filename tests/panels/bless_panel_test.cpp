@@ -237,7 +237,7 @@ TEST_F(AwardTest, AnyOtherTitleShowsThePlainBackgroundAndALitOneStaysFestive) {
   auto* award = Push<GetBlessNamePanel>(UIPanelType::GetBlessNamePanel);
   ASSERT_NE(award, nullptr);
   std::string outside;
-  for (const auto& t : ConfigLoader::GetConfigsList<TitleConfig>())
+  for (const auto& t : *ConfigLoader::GetConfigsList<TitleConfig>())
     if (!gm->randomTitles.Find(t->Name)) outside = t->Name;
   ASSERT_FALSE(outside.empty());
   engine::AudioDevice::ClearRecorded();

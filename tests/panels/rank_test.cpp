@@ -120,7 +120,7 @@ TEST_F(RankTest, TheAreaScreenListsTheProvincesAndStartsWithNoneChosen) {
   Boot();
   SelectAreaPanel* p = OpenArea();
   ASSERT_NE(p, nullptr);
-  const auto provinces = ConfigLoader::GetConfigsList<ProvinceConfig>();
+  const auto provinces = *ConfigLoader::GetConfigsList<ProvinceConfig>();
   ASSERT_EQ(provinces.size(), 34u);
   ASSERT_EQ(p->targets.size(), provinces.size());
   for (std::size_t i = 0; i < provinces.size(); ++i) {

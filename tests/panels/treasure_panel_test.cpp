@@ -13,7 +13,7 @@ using engine::GameObject;
 class TreasureBagTest : public PanelsTest {
 protected:
   TreasureBagPanel* Open() { return Push<TreasureBagPanel>(UIPanelType::TreasureBagPanel); }
-  static int TitleCount() { return static_cast<int>(ConfigLoader::GetConfigsList<TitleConfig>().size()); }
+  static int TitleCount() { return static_cast<int>(ConfigLoader::GetConfigsList<TitleConfig>()->size()); }
   // Every title of the table owned `others` times, apart from the counts given.
   static std::string OwnedText(const std::map<int, int>& counts, int others = 1) {
     std::string text;
@@ -37,7 +37,7 @@ TEST_F(TreasureBagTest, EveryTitleOfTheTableIsListedWithItsOwnedCount) {
   GameManager::SaveStringData("HadTitle", "1,5|3,1234|2,0");
   Boot();
   TreasureBagPanel* p = Open();
-  const auto titles = ConfigLoader::GetConfigsList<TitleConfig>();
+  const auto titles = *ConfigLoader::GetConfigsList<TitleConfig>();
   ASSERT_EQ(static_cast<int>(p->targets.size()), TitleCount());
   ASSERT_GT(TitleCount(), 6) << "the template's six slots are not enough, so the rest are made";
   for (int k = 0; k < TitleCount(); ++k) {

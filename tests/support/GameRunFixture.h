@@ -33,7 +33,6 @@ namespace gamerun {
 // The engine's, the widgets', the feedback's, the screens' and the panels' types; with the effects and the
 // ad services too when the whole game's set is asked for.
 inline void RegisterComponentTypes(bool wholeGame) {
-  engine::RegisterEngineComponents();
   engine::RegisterWidgetComponents();
   engine::RegisterFeedbackComponents();
   RegisterUIComponents();

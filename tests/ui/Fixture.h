@@ -20,7 +20,6 @@ inline void RegisterAllForTests() {
   static bool done = false;
   if (done) return;
   done = true;
-  engine::RegisterEngineComponents();
   engine::RegisterWidgetComponents();
   engine::RegisterFeedbackComponents();
   RegisterUIComponents();
