@@ -34,9 +34,7 @@ public:
 
 void RegisterAdServices() {
   static RewardAdService service;
-  auto services = GameManager::services();
-  services.ads = &service;
-  GameManager::UseServices(services);
+  GameManager::UseService(&GameServices::ads, &service);
 
   // "ad MODE": how the local network answers the next video.
   engine::DriverCommands::Register("ad", [](const std::vector<std::string>& args) -> std::string {

@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace engine {
@@ -100,6 +101,13 @@ public:
   // Hands over the services; answers the ones handed over before. UseServices({}) hands over none.
   static GameServices UseServices(GameServices services);
   static const GameServices& services();
+  // Hands over one service and keeps the others: UseService(&GameServices::login, &login).
+  template <class S>
+  static void UseService(S* GameServices::*slot, std::type_identity_t<S>* service) {
+    GameServices s = services();
+    s.*slot = service;
+    UseServices(s);
+  }
 
   // Why the last start was refused (the designer's tables break the game's rules); empty after a good start.
   // The program ends with a failure status when it is set.

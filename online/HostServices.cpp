@@ -131,9 +131,7 @@ void RegisterHostServices() {
 }
 
 void UseHost(const HostRunOptions& options) {
-  auto services = GameManager::services();
-  services.host = &HostCloudStorage();
-  GameManager::UseServices(services);
+  GameManager::UseService(&GameServices::host, &HostCloudStorage());
   host::LocalHost* current = host::CurrentLocalHost();
   const std::string account = options.accountFile.empty() ? host::HostAccount::DefaultPath() : options.accountFile;
   if (current && current->serviceKey() == options.serviceKey && current->accountPath() == account &&
@@ -148,8 +146,6 @@ void UseHost(const HostRunOptions& options) {
 }
 
 void UseNoHost() {
-  auto services = GameManager::services();
-  services.host = nullptr;
-  GameManager::UseServices(services);
+  GameManager::UseService(&GameServices::host, nullptr);
   host::Install(nullptr);
 }

@@ -16,9 +16,7 @@ public:
 
 void RegisterOnlineServices() {
   static TapTapLoginService service;
-  auto services = GameManager::services();
-  services.login = &service;
-  GameManager::UseServices(services);
+  GameManager::UseService(&GameServices::login, &service);
 
   // "login confirm" / "login cancel": the player's answer on the login sheet (now, or on the next sheet).
   engine::DriverCommands::Register("login", [](const std::vector<std::string>& args) -> std::string {

@@ -51,7 +51,5 @@ void PanelScreens::UserInfoChanged() { AreaRank::RefreshUserInfo(); }
 
 void UsePanelScreens() {
   static PanelScreens screens;
-  GameServices services = GameManager::services();
-  services.screens = &screens;
-  GameManager::UseServices(services);
+  GameManager::UseService(&GameServices::screens, &screens);
 }

@@ -212,10 +212,8 @@ TEST_F(NoticesTest, PrivacyStartsTheGameOncePerRun) {
   } counting;
   int& logins = counting.logins;
   auto count = [&counting] {
-    auto services = GameManager::services();
-    if (services.login != &counting) counting.real = services.login;
-    services.login = &counting;
-    GameManager::UseServices(services);
+    if (GameManager::services().login != &counting) counting.real = GameManager::services().login;
+    GameManager::UseService(&GameServices::login, &counting);
   };
 
   Boot(false);

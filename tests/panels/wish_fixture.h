@@ -116,9 +116,7 @@ protected:
     ASSERT_TRUE(front.Init(540, 960));
     canvas = gamerun::MakeCanvas();
     screens_.Use();
-    GameServices services = GameManager::services();
-    services.clock = &clock_;
-    GameManager::UseServices(services);
+    GameManager::UseService(&GameServices::clock, &clock_);
     gm = GameManager::instance();
     front.RunFrames(2);
     // The main screen greets with the ready notice; these screens are looked at without it.

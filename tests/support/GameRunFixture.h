@@ -73,9 +73,7 @@ struct CaughtTips : PanelScreens {
     if (closeTips && panel) panel->OnExit();
   }
   void Use() {
-    GameServices services = GameManager::services();
-    services.screens = this;
-    GameManager::UseServices(services);
+    GameManager::UseService(&GameServices::screens, this);
   }
 };
 
