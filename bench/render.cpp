@@ -317,22 +317,7 @@ int main() {
     SDL_RenderFlush(sr);
     auto b = Clock::now();
     // The same frame as plain copies of the textures the redraw used.
-    SDL_SetRenderDrawBlendMode(sr, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(sr, 59, 8, 10, 255);
-    SDL_RenderClear(sr);
-    SDL_SetRenderDrawBlendMode(sr, SDL_BLENDMODE_BLEND);
-    for (auto& c : copies) {
-      SDL_Rect dst{c.dx, c.dy, c.dw, c.dh};
-      if (!c.texture) {
-        SDL_SetRenderDrawColor(sr, static_cast<Uint8>(c.sx), static_cast<Uint8>(c.sy), static_cast<Uint8>(c.sw),
-                               static_cast<Uint8>(c.sh));
-        SDL_RenderFillRect(sr, &dst);
-        continue;
-      }
-      SDL_Rect src{c.sx, c.sy, c.sw, c.sh};
-      SDL_RenderCopy(sr, c.texture, &src, &dst);
-    }
-    SDL_RenderFlush(sr);
+    Replay(sr, copies);
     auto d = Clock::now();
     ours.push_back(Ms(a, b));
     raw.push_back(Ms(b, d));

@@ -1,4 +1,5 @@
 #include "Subprocess.h"
+#include "tests/support/Files.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,12 +14,6 @@ namespace apptest {
 
 namespace {
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 } // namespace
 
@@ -64,8 +59,8 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   }
   close(outFd);
   close(errFd);
-  r.out = Slurp(outName);
-  r.err = Slurp(errName);
+  r.out = testsupport::ReadFile(outName);
+  r.err = testsupport::ReadFile(errName);
   unlink(outName);
   unlink(errName);
   return r;

@@ -9,6 +9,7 @@
 #include "engine/headless/ScriptDriver.h"
 #include "panels/GamePanel.h"
 #include "ui/UIManager.h"
+#include "tests/support/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -22,13 +23,6 @@ namespace {
 
 const std::string kDemo = std::string(BLESSING_ASSETS_DIR) + "/Demo/FirstSession.txt";
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -39,7 +33,7 @@ std::vector<std::string> Lines(const std::string& text) {
 
 // The number (from 1) of the first line of the demo that names `widget`.
 int FirstLineNaming(const std::string& widget) {
-  auto lines = Lines(ReadAll(kDemo));
+  auto lines = Lines(testsupport::ReadFile(kDemo));
   for (size_t i = 0; i < lines.size(); ++i)
     if (lines[i].rfind('#', 0) != 0 && lines[i].find(widget) != std::string::npos) return static_cast<int>(i) + 1;
   return 0;
@@ -61,7 +55,7 @@ TEST_F(DemoTest, HeadlessWithoutAScriptPlaysTheFirstSessionToTheEnd) {
   EXPECT_TRUE(std::filesystem::is_empty(dir + "/tmp")) << "the demo left its data directory behind";
 
   // One line of output per echo, print and store line of the demo, then the closing line: every step ran.
-  const std::string demo = ReadAll(kDemo);
+  const std::string demo = testsupport::ReadFile(kDemo);
   std::vector<std::string> shots;
   size_t printing = 0;
   for (const auto& line : Lines(demo)) {
@@ -82,7 +76,7 @@ TEST_F(DemoTest, HeadlessWithoutAScriptPlaysTheFirstSessionToTheEnd) {
   std::set<std::string> contents;
   for (const auto& shot : shots) {
     SCOPED_TRACE(shot);
-    std::string png = ReadAll(dir + "/screenshots/" + shot);
+    std::string png = testsupport::ReadFile(dir + "/screenshots/" + shot);
     ASSERT_GT(png.size(), 8u);
     EXPECT_EQ(png.substr(1, 3), "PNG");
     contents.insert(png);

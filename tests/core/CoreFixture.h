@@ -11,6 +11,7 @@
 #include "engine/Random.h"
 #include "engine/Resources.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -111,10 +112,7 @@ protected:
   int CommitsDuring(const std::function<void()>& fn) {
     engine::PlayerPrefs::Flush();
     fn();
-    std::ifstream in(dataDir_ + "/prefs.sqlite-wal", std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    const std::string wal = ss.str();
+    const std::string wal = testsupport::ReadFile(dataDir_ + "/prefs.sqlite-wal");
     if (wal.size() < 32) return 0;
     auto be32 = [&](std::size_t at) {
       return (uint32_t(uint8_t(wal[at])) << 24) | (uint32_t(uint8_t(wal[at + 1])) << 16) |

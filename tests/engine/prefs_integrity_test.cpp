@@ -4,6 +4,7 @@
 #include "engine/Log.h"
 #include "engine/PlayerPrefs.h"
 #include "tests/support/SmallDisk.h"
+#include "tests/support/Files.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -19,13 +20,6 @@ using namespace engine;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 void Sql(const std::string& file, const char* sql) {
   sqlite3* db = nullptr;
@@ -88,7 +82,7 @@ TEST_F(StoreIntegrity, DamagedOrForeignFilesAreRefusedUntouched) {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     c.make();
-    const std::string before = ReadBytes(Db());
+    const std::string before = testsupport::ReadFile(Db());
     std::string error;
     LogCapture log;
     EXPECT_FALSE(PlayerPrefs::Open(dir_, &error));
@@ -96,7 +90,7 @@ TEST_F(StoreIntegrity, DamagedOrForeignFilesAreRefusedUntouched) {
     EXPECT_NE(error.find(Db()), std::string::npos) << error;
     EXPECT_NE(error.find(c.says), std::string::npos) << error;
     EXPECT_NE(error.find("untouched"), std::string::npos) << error;
-    EXPECT_EQ(ReadBytes(Db()), before) << "the file, its journal mode included, is as it was";
+    EXPECT_EQ(testsupport::ReadFile(Db()), before) << "the file, its journal mode included, is as it was";
     EXPECT_FALSE(fs::exists(Db() + "-wal"));
   }
 }

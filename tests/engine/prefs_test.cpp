@@ -1,5 +1,6 @@
 #include "engine/Log.h"
 #include "engine/PlayerPrefs.h"
+#include "tests/support/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +20,6 @@ using namespace engine;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 class PrefsTest : public ::testing::Test {
 protected:
@@ -199,7 +193,7 @@ TEST_F(PrefsTest, NotADatabaseIsRefusedAndLeftUntouched) {
     EXPECT_NE(error.find(Db()), std::string::npos) << error;
     EXPECT_NE(error.find("untouched"), std::string::npos) << error;
     EXPECT_EQ(capture.Errors().size(), 1u);
-    EXPECT_EQ(ReadBytes(Db()), c.bytes);
+    EXPECT_EQ(testsupport::ReadFile(Db()), c.bytes);
   }
 }
 
@@ -241,12 +235,12 @@ TEST_F(PrefsTest, SecondProcessCannotOpenTheSameStore) {
   ASSERT_EQ(read(ready[0], &c, 1), 1);
   ASSERT_EQ(c, 1) << "the child could not open the store";
 
-  std::string before = ReadBytes(Db());
+  std::string before = testsupport::ReadFile(Db());
   std::string error;
   EXPECT_FALSE(PlayerPrefs::Open(dir_, &error));
   EXPECT_NE(error.find(Db()), std::string::npos) << error;
   EXPECT_NE(error.find("another running copy"), std::string::npos) << error;
-  EXPECT_EQ(ReadBytes(Db()), before);
+  EXPECT_EQ(testsupport::ReadFile(Db()), before);
 
   (void)!write(done[1], &c, 1);
   int status = 0;

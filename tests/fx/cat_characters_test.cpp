@@ -8,6 +8,7 @@
 #include "engine/SkeletonAnimation.h"
 #include "engine/Widgets.h"
 #include "fx/FxComponents.h"
+#include "tests/support/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -72,12 +73,7 @@ protected:
   static void RunFor(double seconds) {
     for (int i = 0, n = static_cast<int>(std::lround(seconds * 60)); i < n; ++i) Engine::Get().Frame(1.0f / 60);
   }
-  static std::string FileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  static std::string FileText(const std::string& path) { return testsupport::ReadFile(path); }
 };
 
 TEST_F(CatCharacterTest, EveryCatLoadsWithBothAnimationsAndLooksAlive) {

@@ -9,6 +9,7 @@
 #include "engine/GameObject.h"
 #include "engine/Settings.h"
 #include "engine/Widgets.h"
+#include "tests/support/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -76,11 +77,8 @@ public:
     }
     const std::regex port(R"(listening on port (\d+))");
     for (int i = 0; i < 500 && pid_ > 0; ++i) {
-      std::ifstream in(log);
-      std::stringstream text;
-      text << in.rdbuf();
       std::smatch m;
-      const std::string s = text.str();
+      const std::string s = testsupport::ReadFile(log);
       if (std::regex_search(s, m, port)) {
         url_ = "http://127.0.0.1:" + m[1].str();
         return true;
@@ -168,11 +166,8 @@ protected:
     return Printed(key);
   }
   std::string AccountMember(const std::string& player, const char* member) const {
-    std::ifstream in(root + "/" + player + ".json");
-    std::stringstream text;
-    text << in.rdbuf();
     std::smatch m;
-    const std::string s = text.str();
+    const std::string s = testsupport::ReadFile(root + "/" + player + ".json");
     const std::regex re(std::string("\"") + member + R"re("\s*:\s*"([^"]*)")re");
     return std::regex_search(s, m, re) ? m[1].str() : std::string();
   }

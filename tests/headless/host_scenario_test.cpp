@@ -9,6 +9,7 @@
 #include "online/host/LocalHost.h"
 #include "panels/SelectAreaPanel.h"
 #include "ui/UIManager.h"
+#include "tests/support/Files.h"
 
 namespace hostscenario {
 namespace {
@@ -53,10 +54,7 @@ TEST_F(HostScenarioTest, ANewPlayerGivesConsentAndMeetsTheirNameAndAvatarOnTheAr
   game.reset();
   for (const auto& f : fs::directory_iterator(root + "/phone")) {
     if (f.path().extension() != ".log") continue;
-    std::ifstream in(f.path());
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str().find(token), std::string::npos) << f.path();
+    EXPECT_EQ(testsupport::ReadFile(f.path()).find(token), std::string::npos) << f.path();
   }
 }
 

@@ -3,6 +3,7 @@
 // wait through videos and countdowns of many seconds, and what they check is read from widgets and the
 // store, not from pixels. A test may hand in assets of its own (the game's, with a table changed).
 #include "GameFixture.h"
+#include "tests/support/Files.h"
 
 #include <filesystem>
 #include <fstream>
@@ -64,10 +65,7 @@ protected:
     return assetsDir;
   }
   static std::string ReadTable(const std::string& table) {
-    std::ifstream in(std::string(BLESSING_ASSETS_DIR) + "/Configs/Json/" + table + ".json");
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return testsupport::ReadFile(std::string(BLESSING_ASSETS_DIR) + "/Configs/Json/" + table + ".json");
   }
   int Run(const std::string& text) {
     out.str({});

@@ -1,6 +1,8 @@
 #pragma once
 // The tables of a rain for the tests: the game's own tables with the chance of a catch, the number of fixed
 // titles owed and the rain's drop replaced.
+#include "tests/support/Files.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -12,10 +14,7 @@
 namespace offerstest {
 
 inline std::string ReadAsset(const std::string& rel) {
-  std::ifstream in(std::string(BLESSING_ASSETS_DIR) + "/" + rel);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return testsupport::ReadFile(std::string(BLESSING_ASSETS_DIR) + "/" + rel);
 }
 
 inline std::string Replace(std::string text, const std::string& from, const std::string& to) {

@@ -6,6 +6,7 @@
 #include "save/SaveCenter.h"
 #include "save/SaveComponents.h"
 #include "save/UserModel.h"
+#include "tests/support/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -33,12 +34,6 @@ constexpr const char* kInitialJson = R"({"blessingCnt":0,"blessingContents":[],"
 constexpr const char* kInitialFile = "CdgO8ZaSkiL1knMfUCfdv67LCC+royzSRYPbIMR3/fyRyoWW7FZh5ozPwr52x8LJfzLpq2Pb4EqRRTNInjTy"
                                      "4WjTVFX0KqNxHfoBvXpEbGPJz+54mmIXTQjI1QrAeFEM";
 
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 std::string Twice(const std::string& json, const char* k1 = kKey1, const char* k2 = kKey2) {
@@ -118,7 +113,7 @@ TEST_F(SaveTest, NewModelWritesTheInitialRecordAndRoundTrips) {
   {
     UserModel m;
     EXPECT_EQ(m.SavePath, File());
-    EXPECT_EQ(Read(File()), kInitialFile);
+    EXPECT_EQ(testsupport::ReadFile(File()), kInitialFile);
     m.SetBlessingCnt(2);
     m.SetBlessingCnt(3);
     EXPECT_EQ(m.GetBlessingCnt(), 5);
@@ -126,10 +121,10 @@ TEST_F(SaveTest, NewModelWritesTheInitialRecordAndRoundTrips) {
     m.AddBlessingContent("\"quoted\" | text");
     m.SetWishIcon(4);
     // Nothing is written until a save.
-    EXPECT_EQ(Read(File()), kInitialFile);
+    EXPECT_EQ(testsupport::ReadFile(File()), kInitialFile);
     m.SaveData();
   }
-  EXPECT_EQ(Read(File()),
+  EXPECT_EQ(testsupport::ReadFile(File()),
             Twice(R"({"blessingCnt":5,"blessingContents":["心想事成","\"quoted\" | text"],"wishIcon":4})"));
   UserModel again;
   EXPECT_EQ(again.GetBlessingCnt(), 5);
@@ -163,8 +158,8 @@ TEST_F(SaveTest, InvalidFileIsKeptAsideAndReplacedByTheInitialRecord) {
     EXPECT_TRUE(m.GetBlessingContents().empty());
     auto aside = AsideFiles();
     ASSERT_EQ(aside.size(), 1u);
-    EXPECT_EQ(Read(aside[0]), c.bytes);
-    EXPECT_EQ(Read(File()), kInitialFile);
+    EXPECT_EQ(testsupport::ReadFile(aside[0]), c.bytes);
+    EXPECT_EQ(testsupport::ReadFile(File()), kInitialFile);
     ASSERT_EQ(capture.Errors().size(), 1u);
     EXPECT_TRUE(capture.Contains(File()));
     EXPECT_TRUE(capture.Contains(aside[0]));
@@ -180,7 +175,7 @@ TEST_F(SaveTest, MissingKeysLeaveTheFileAlone) {
   UserModel m;
   m.SetBlessingCnt(1);
   m.SaveData();
-  EXPECT_EQ(Read(File()), saved);
+  EXPECT_EQ(testsupport::ReadFile(File()), saved);
   EXPECT_TRUE(AsideFiles().empty());
   EXPECT_TRUE(capture.Contains("key2"));
   EXPECT_FALSE(capture.Contains(kKey1));
