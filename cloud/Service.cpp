@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cloud/Random.h"
-#include "cloud/Record.h"
+#include "protocol/Record.h"
 #include "cloud/Sql.h"
 
 namespace cloud {
@@ -219,13 +219,13 @@ HttpResponse Service::TooManyRequests() {
 HttpResponse Service::CountedRecordWrite(const Account& caller, const std::string& body) {
   HttpResponse error;
   auto data = ParseObject(body, error);
-  std::string fault = data ? CheckRecord(*data) : "";
+  std::string fault = data ? protocol::CheckRecord(*data) : "";
   if (!data || !fault.empty()) {
     // Refused requests count too.
     if (storage_.CountRequest(caller.id, RateWindow()) > limits_.requestsPerMinute) return TooManyRequests();
     return data ? ErrorResponse(400, fault) : error;
   }
-  if (!storage_.PutRecordCounted(caller.id, CanonicalRecord(*data), RateWindow(), limits_.requestsPerMinute))
+  if (!storage_.PutRecordCounted(caller.id, protocol::CanonicalRecord(*data), RateWindow(), limits_.requestsPerMinute))
     return TooManyRequests();
   return Json(200, ojson{{"ok", true}});
 }
@@ -249,9 +249,9 @@ void Service::HandleDeferred(const HttpRequest& request, std::function<void(Http
     if (!caller) return finish(std::move(refusal));
     auto data = ParseObject(request.body, refusal);
     if (!data) return finish(std::move(refusal));
-    std::string fault = CheckRecord(*data);
+    std::string fault = protocol::CheckRecord(*data);
     if (!fault.empty()) return finish(ErrorResponse(400, fault));
-    record = CanonicalRecord(*data);
+    record = protocol::CanonicalRecord(*data);
     account = caller->id;
   } catch (const std::exception& e) {
     spdlog::error("request on setUserData failed: {}", e.what());
@@ -296,9 +296,9 @@ HttpResponse Service::Function(const Account& caller, std::string_view name, con
   auto data = ParseObject(body, error);
   if (!data) return error;
   if (name == "setUserData") {
-    std::string fault = CheckRecord(*data);
+    std::string fault = protocol::CheckRecord(*data);
     if (!fault.empty()) return ErrorResponse(400, fault);
-    storage_.PutRecord(caller.id, CanonicalRecord(*data));
+    storage_.PutRecord(caller.id, protocol::CanonicalRecord(*data));
     return Json(200, ojson{{"ok", true}});
   }
   if (name == "getUserData") {

@@ -114,7 +114,7 @@ void GameManager::StoreUserData(const GameUserData& record) {
       continue;
     }
     int n = 0;
-    // An empty area keeps the stored one; the record was checked, so every other int parses.
+    // An empty int member holds no value and keeps the stored one.
     if (GameUserData::ParseDecimal(text, n)) SaveIntData(m.key, n);
   }
   // The row's wish travels inside the record's wish count: a row that arrives fully lit was paid on the
@@ -140,7 +140,7 @@ void GameManager::OnUserDataAnswer(const std::string& result) {
     GameUserData cloud;
     std::string bad;
     if (!GameUserData::FromJson(j["data"], cloud, bad)) {
-      Debug::LogError("云存档: 记录的成员 {0} 有误, 什么也没有存", bad);
+      Debug::LogError("云存档: 记录有误 ({0}), 什么也没有存", bad);
       return;
     }
     if (localUnsent && Digest(cloud) == *exchanged) {
@@ -194,7 +194,7 @@ bool GameManager::RestoreLocalBackup() {
   GameUserData backup;
   std::string bad;
   if (!GameUserData::FromJson(nlohmann::json::parse(*text, nullptr, false), backup, bad)) {
-    Debug::LogError("本机进度备份的成员 {0} 有误, 无法恢复", bad);
+    Debug::LogError("本机进度备份有误 ({0}), 无法恢复", bad);
     return false;
   }
   {

@@ -1,6 +1,7 @@
 #include "core/GameUserData.h"
 
 #include "engine/Log.h"
+#include "protocol/Record.h"
 
 #include <nlohmann/json.hpp>
 
@@ -9,27 +10,20 @@
 
 const std::array<GameUserData::Member, 19>& GameUserData::Members() {
   using G = GameUserData;
-  static const std::array<Member, 19> members{{
-      {"BlessingCnt", "BlessingCnt", true, &G::BlessingCnt},
-      {"Level", "Level", true, &G::Level},
-      {"BlessingContents", "BlessingContents", false, &G::BlessingContents},
-      {"WishIconInd", "WishIconInd", true, &G::WishIconInd},
-      {"RandomTitles", "RandomTitles", false, &G::RandomTitles},
-      {"UnlcokCats", "UnlcokCats", false, &G::UnlcokCats},
-      {"UsingCatId", "UsingCatId", true, &G::UsingCatId},
-      {"TrusureBagExp", "TrusureBagExp", true, &G::TrusureBagExp},
-      {"TrusureBagLevel", "TrusureBagLevel ", true, &G::TrusureBagLevel},
-      {"HadTitle", "HadTitle", false, &G::HadTitle},
-      {"ClickReward", "ClickReward", true, &G::ClickReward},
-      {"RedBag", "RedBag", true, &G::RedBag},
-      {"RedBagWish", "Wish", true, &G::RedBagWish},
-      {"RedBagWishNew", "WishNew", true, &G::RedBagWishNew},
-      {"ShareCDStartTime", "ShareCDStartTime", true, &G::ShareCDStartTime},
-      {"FirstWishDay", "FirstWishDay", true, &G::FirstWishDay},
-      {"AudioOpen", "AudioOpen", true, &G::AudioOpen},
-      {"BGMOpen", "BGMOpen", true, &G::BGMOpen},
-      {"UserArea", "UserArea", true, &G::UserArea},
-  }};
+  // The fields in the order of the record's members; the names and keys come from the one record format.
+  static constexpr std::array<std::string G::*, 19> fields{
+      &G::BlessingCnt,  &G::Level,           &G::BlessingContents, &G::WishIconInd,      &G::RandomTitles,
+      &G::UnlcokCats,   &G::UsingCatId,      &G::TrusureBagExp,    &G::TrusureBagLevel,  &G::HadTitle,
+      &G::ClickReward,  &G::RedBag,          &G::RedBagWish,       &G::RedBagWishNew,    &G::ShareCDStartTime,
+      &G::FirstWishDay, &G::AudioOpen,       &G::BGMOpen,          &G::UserArea};
+  static const std::array<Member, 19> members = [] {
+    std::array<Member, 19> out{};
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      const auto& m = protocol::kRecordMembers[i];
+      out[i] = {m.name, m.key, m.isInt, fields[i]};
+    }
+    return out;
+  }();
   return members;
 }
 
@@ -40,35 +34,20 @@ std::string GameUserData::ToJson() const {
 }
 
 bool GameUserData::ParseDecimal(std::string_view text, int& out) {
-  if (text.empty()) return false;
-  const char* first = text.data();
-  const char* last = first + text.size();
-  if (*first == '+') return false;
-  auto [ptr, ec] = std::from_chars(first, last, out);
-  return ec == std::errc() && ptr == last;
+  std::int32_t n = 0;
+  if (!protocol::ParseDecimal(text, n)) return false;
+  out = n;
+  return true;
 }
 
 bool GameUserData::FromJson(const nlohmann::json& value, GameUserData& out, std::string& badMember) {
-  if (!value.is_object()) {
-    badMember = "(record is not a JSON object)";
+  std::string fault = protocol::CheckRecord(value);
+  if (!fault.empty()) {
+    badMember = std::move(fault);
     return false;
   }
   GameUserData read;
-  for (const auto& m : Members()) {
-    auto it = value.find(m.name);
-    if (it == value.end() || !it->is_string()) {
-      badMember = m.name;
-      return false;
-    }
-    std::string text = it->get<std::string>();
-    int n = 0;
-    const bool areaEmpty = std::string_view(m.name) == "UserArea" && text.empty();
-    if (m.isInt && !areaEmpty && !ParseDecimal(text, n)) {
-      badMember = m.name;
-      return false;
-    }
-    read.*m.field = std::move(text);
-  }
+  for (const auto& m : Members()) read.*m.field = value.at(m.name).get<std::string>();
   out = std::move(read);
   return true;
 }

@@ -27,9 +27,10 @@ struct GameUserData {
 
   // The record's JSON text, members in order.
   std::string ToJson() const;
-  // Reads a record from a JSON value and checks the whole of it: an object, every member there and a string,
-  // every int member a decimal 32-bit integer (UserArea may also be empty). On failure answers false and
-  // names the first bad member in `badMember`; `out` is then left as it was.
+  // Reads a record from a JSON value after the one check of the record format (protocol/Record.h), which the
+  // service applies too: an object of exactly the 19 members, all strings, every int member empty (no value)
+  // or a decimal 32-bit integer. On failure answers false with the fault in `badMember`; `out` is then left
+  // as it was.
   static bool FromJson(const nlohmann::json& value, GameUserData& out, std::string& badMember);
   // A strict decimal 32-bit integer: an optional '-', digits only.
   static bool ParseDecimal(std::string_view text, int& out);

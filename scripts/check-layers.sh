@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails, naming file and line, on an include or a link that runs against the layers: the engine includes no
 # game header; only the two fronts (engine/sdl, engine/headless) include SDL; the game's folders neither
-# include nor link a front; cloud/ includes nothing of the game or the engine. app/ wires everything.
+# include nor link a front; cloud/ includes nothing of the game or the engine; protocol/ (the record format
+# both share) includes nothing of the game, the engine or the service. app/ wires everything.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 game='ads|config|core|fx|online|panels|save|ui'
@@ -38,6 +39,10 @@ check "a game folder links a front" "$link_front" "${dirs[@]}"
 if [[ -d cloud ]]; then
   check "cloud/ includes the game or the engine" "^[[:space:]]*#[[:space:]]*include[[:space:]]*[\"<]($game|app|engine)/" cloud
   check "cloud/ links the game or the engine" "$link_game|blessing::engine" cloud
+fi
+if [[ -d protocol ]]; then
+  check "protocol/ includes the game, the engine or the service" "^[[:space:]]*#[[:space:]]*include[[:space:]]*[\"<]($game|app|engine|cloud)/" protocol
+  check "protocol/ links the game, the engine or the service" "$link_game|blessing::(engine|cloud)\\b" protocol
 fi
 if ((faults)); then
   echo "check-layers: dependencies that run the wrong way (see design.md, Layers)" >&2

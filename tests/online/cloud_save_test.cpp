@@ -106,11 +106,10 @@ TEST_F(CloudSaveTest, ARecordBadInOneMemberStoresNothingAndNamesIt) {
   const std::vector<Case> cases{
       {"not a number", Record({{"Level", "3x"}}), "Level"},
       {"beyond 32 bits", Record({{"RedBag", "4294967296"}}), "RedBag"},
-      {"empty int", Record({{"ClickReward", ""}}), "ClickReward"},
       {"area not a number", Record({{"UserArea", "abc"}}), "UserArea"},
       {"member missing", missing, "HadTitle"},
       {"member not a text", notString, "BlessingCnt"},
-      {"not an object", json::array({1, 2}), "not a JSON object"},
+      {"not an object", json::array({1, 2}), "JSON object"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
