@@ -86,18 +86,33 @@ std::optional<CloudRecord> ReadCloudRecord(const std::string& text, std::string&
   return out;
 }
 
-std::optional<std::int64_t> ReadSetUserDataAnswer(const std::string& text, std::string& why) {
+std::optional<WriteAnswer> ReadSetUserDataAnswer(const std::string& text, std::string& why) {
   json j = json::parse(text, nullptr, false);
   if (!j.is_object()) {
     why = "the answer is not a JSON object";
     return std::nullopt;
   }
+  WriteAnswer out;
+  if (j.contains("errMsg")) {
+    // A refusal carries the cloud's record and version, as a getUserData answer does.
+    auto current = ReadCloudRecord(text, why);
+    if (!current || !j.contains("version")) {
+      if (current) why = "a refusal names the cloud's version";
+      return std::nullopt;
+    }
+    out.current = std::move(*current);
+    out.version = out.current.version;
+    return out;
+  }
+  auto ok = j.find("ok");
   auto version = j.find("version");
-  if (version == j.end() || !IsVersion(*version) || version->get<std::int64_t>() == 0) {
+  if (ok == j.end() || *ok != true || version == j.end() || !IsVersion(*version) || version->get<std::int64_t>() == 0) {
     why = "the answer names no stored version";
     return std::nullopt;
   }
-  return version->get<std::int64_t>();
+  out.stored = true;
+  out.version = version->get<std::int64_t>();
+  return out;
 }
 
 }  // namespace protocol
