@@ -1,0 +1,171 @@
+// The sync killed at every write of the game's store, and at every write of the service's: device A comes
+// back from an offline turn to a cloud that B has moved on, and its start (restore, merge, upload, the quit's
+// upload) is killed with SIGKILL just before its Nth write to prefs.sqlite, or the service's to cloud.db
+// (a preloaded library counts them). After each kill A syncs again, then B: every wish, point and title
+// played must be on both devices and in the cloud. The test reports its kills and losses.
+// BLESSING_SYNC_KILLS sets the kill points per store (default 12, spread over its writes; "all" kills at
+// every write).
+#include "Devices.h"
+
+#include <cstdlib>
+#include <iostream>
+
+namespace scenario {
+namespace {
+
+// The kill points to try among `writes` writes: evenly spread, or every one.
+std::vector<long> KillPoints(long writes) {
+  const char* wanted = std::getenv("BLESSING_SYNC_KILLS");
+  long n = 12;
+  if (wanted && std::string(wanted) == "all") n = writes;
+  else if (wanted) n = std::max(1L, std::atol(wanted));
+  std::vector<long> points;
+  for (long i = 0; i < std::min(n, writes); ++i) {
+    const long at = n >= writes ? i + 1 : 1 + i * (writes - 1) / std::max(1L, n - 1);
+    if (points.empty() || points.back() != at) points.push_back(at);
+  }
+  return points;
+}
+
+Env KillEnv(const std::string& file, long at, const fs::path& countFile) {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  return {{"LD_PRELOAD", BLESSING_KILL_AT_WRITE},
+          {"BLESSING_KILL_FILE", file},
+          {"BLESSING_KILL_AT_WRITE", std::to_string(at)},
+          {"BLESSING_KILL_COUNT_FILE", countFile.string()},
+          // A sanitizer build wants its runtime first; the preloaded library comes before it.
+          {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"}};
+}
+
+class SyncKill : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/sync-kill-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    root = tmpl;
+    MakeAssets(root / "assets");
+    fs::create_directories(root / "account");
+    account = root / "account" / "account.json";
+    database = "sqlite:" + (root / "cloud" / "cloud.db").string();
+    for (const char* name : {"A", "B"}) devices.emplace_back(root, name, account, root / "assets");
+    ASSERT_TRUE(service.Start(database, (root / "cloud").string())) << service.Log();
+    // Both devices have played online once: the account and a record exist.
+    for (int d : {0, 1}) {
+      Turn(d, false);
+      ASSERT_FALSE(HasFatalFailure());
+    }
+  }
+  void TearDown() override {
+    std::error_code ec;
+    if (!HasFailure()) fs::remove_all(root, ec);
+    else std::cout << "the devices and logs are kept in " << root << std::endl;
+  }
+
+  Device& Dev(int d) { return devices[static_cast<size_t>(d)]; }
+
+  void Turn(int d, bool offline) {
+    const std::string marker = "吉祥s" + std::to_string(markers.size() + 10);
+    std::string out, err;
+    const Ending e = Dev(d).Run(StartScript(!Dev(d).HasRun(), offline) + TurnScript(marker) + "host hide\ncloud wait\n",
+                                service.Url(), out, err);
+    ASSERT_EQ(e.status, 0) << out << Notable(err);
+    const TurnGain g = GainOf(out, marker);
+    ASSERT_TRUE(g.done && g.markerKept) << out << Notable(err);
+    markers.push_back(marker);
+    points += g.points;
+    titles += g.titles;
+  }
+  std::string SyncScript(int d) { return StartScript(!Dev(d).HasRun(), false) + "host hide\ncloud wait\n"; }
+  Ending Sync(int d, std::string& out, std::string& err, Env extra = {}) {
+    return Dev(d).Run(SyncScript(d), service.Url(), out, err, std::move(extra));
+  }
+
+  // What is missing from a record: one loss per wish not held once, one for points or titles short.
+  int Losses(const Progress& p, const std::string& where) {
+    int lost = 0;
+    for (const auto& m : markers) lost += p.Times(m) != 1;
+    lost += p.points != points || p.titles != titles;
+    const std::string faults = p.Faults();
+    EXPECT_EQ(faults, "") << where;
+    EXPECT_EQ(lost, 0) << where << ": points " << p.points << " of " << points << ", titles " << p.titles << " of "
+                       << titles << ", wishes " << p.wishes.size() << " of " << markers.size();
+    return lost;
+  }
+
+  // One round: A plays offline, B online, A's sync is killed at `at` (the game, or the service when
+  // `service`), then A and B sync whole. Answers whether the kill happened; adds what was lost.
+  bool Round(bool killService, long at, int& lost, long* counted = nullptr) {
+    Turn(0, true);
+    Turn(1, false);
+    if (HasFatalFailure()) return false;
+    const fs::path countFile = root / "writes.txt";
+    fs::remove(countFile);
+    const Env env = KillEnv(killService ? "cloud.db" : "prefs.sqlite", at, countFile);
+    bool killed = false;
+    std::string out, err;
+    if (killService) {
+      service.Stop();
+      const bool up = service.Start(database, (root / "cloud").string(), env);
+      killed = !up;
+      if (up) {
+        Sync(0, out, err);
+        service.Stop(); // a service that ended by itself (killed) has its count unwritten
+        killed = !fs::exists(countFile);
+      }
+      EXPECT_TRUE(service.Start(database, (root / "cloud").string())) << "the service does not start again\n"
+                                                                       << service.Log();
+    } else {
+      const Ending e = Sync(0, out, err, env);
+      killed = e.signal == SIGKILL;
+      EXPECT_TRUE(killed || e.status == 0) << out << Notable(err);
+    }
+    if (counted) *counted = std::atol(testsupport::ReadFile(countFile.string()).c_str());
+    for (int d : {0, 1}) {
+      const Ending e = Sync(d, out, err);
+      EXPECT_EQ(e.status, 0) << Dev(d).Name() << " after the kill at write " << at << "\n" << out << Notable(err);
+    }
+    lost += Losses(StoreProgress(ReadStore(Dev(0).DataDir())), "device A");
+    lost += Losses(StoreProgress(ReadStore(Dev(1).DataDir())), "device B");
+    std::string said;
+    const auto record = CloudRecord(service.Port(), AccountToken(account), said);
+    EXPECT_TRUE(record) << said;
+    lost += record ? Losses(Progress::OfRecord(*record), "the cloud") : 1;
+    return killed;
+  }
+
+  // Counts the writes of one round, then kills at the chosen points.
+  void Torture(bool killService) {
+    int lost = 0, kills = 0;
+    long writes = 0;
+    Round(killService, 0, lost, &writes);
+    ASSERT_GT(writes, 0) << "no writes counted";
+    const std::vector<long> at = KillPoints(writes);
+    for (long n : at) {
+      SCOPED_TRACE("killed at write " + std::to_string(n) + " of " + std::to_string(writes));
+      kills += Round(killService, n, lost);
+      if (HasFatalFailure() || lost > 3) break;
+    }
+    const char* what = killService ? "the service's store (cloud.db)" : "the game's store (prefs.sqlite)";
+    std::cout << "sync kills at writes of " << what << ": " << writes << " writes in a sync, " << kills
+              << " kills at " << at.size() << " points, " << lost << " losses" << std::endl;
+    RecordProperty("kills", kills);
+    RecordProperty("losses", lost);
+    EXPECT_EQ(lost, 0);
+    EXPECT_GT(kills, 0);
+  }
+
+  fs::path root, account;
+  std::string database;
+  Service service;
+  std::vector<Device> devices;
+  std::vector<std::string> markers;
+  long points = 0;
+  int titles = 0;
+};
+
+TEST_F(SyncKill, AKillAtAnyWriteOfTheGamesStoreLosesNothing) { Torture(false); }
+
+TEST_F(SyncKill, AKillAtAnyWriteOfTheServicesStoreLosesNothing) { Torture(true); }
+
+} // namespace
+} // namespace scenario
