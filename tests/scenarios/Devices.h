@@ -164,6 +164,9 @@ inline std::string AccountToken(const fs::path& account) {
 
 // ---------------------------------------------------------------- scripts
 
+// The notice of progress another device made, when the sync brought some.
+inline std::string CloseSyncNotice() { return "frames 2\ntap-if-shown TipsPanel.closeBtn\nframes 2\n"; }
+
 // From the start to the main screen; `first` on a data directory that has never run (the notice is there),
 // `offline` with the service out of reach from the first frame.
 inline std::string StartScript(bool first, bool offline) {
@@ -172,7 +175,8 @@ inline std::string StartScript(bool first, bool offline) {
   if (first) s += "tap Privacy/Frame/Buttons/agreeBtn\n";
   s += "wait 0.5\ncloud wait\n";
   if (first) s += "host consent allow\n";
-  s += "tap-at 540 1500\nwait 0.1\ncloud wait\nframes 2\ntap ReadyPanel.closeBtn\nframes 2\nexpect GamePanel shown\n";
+  s += "tap-at 540 1500\nwait 0.1\ncloud wait\n" + CloseSyncNotice() +
+       "tap ReadyPanel.closeBtn\nframes 2\nexpect GamePanel shown\n";
   return s;
 }
 
@@ -191,6 +195,21 @@ inline std::string TurnScript(const std::string& marker) {
   return s;
 }
 
+// The counts a script printed after the line `mark` (PrintCounts).
+inline std::optional<Progress> PrintedCounts(const std::string& out, const std::string& mark) {
+  const size_t at = out.find(mark + "\n");
+  if (at == std::string::npos) return std::nullopt;
+  std::istringstream lines(out.substr(at + mark.size() + 1));
+  std::map<std::string, std::string> v;
+  std::string line;
+  for (int i = 0; i < 4 && std::getline(lines, line); ++i) {
+    const size_t eq = line.find(" = ");
+    if (eq != std::string::npos) v[line.substr(0, eq)] = line.substr(eq + 3);
+  }
+  if (v.size() < 4) return std::nullopt;
+  return StoreProgress(v);
+}
+
 // The gains of one turn, from what its script printed.
 struct TurnGain {
   bool done = false;
@@ -200,19 +219,7 @@ struct TurnGain {
 };
 inline TurnGain GainOf(const std::string& out, const std::string& marker) {
   TurnGain g;
-  auto counts = [&](const std::string& mark) -> std::optional<Progress> {
-    const size_t at = out.find(mark + "\n");
-    if (at == std::string::npos) return std::nullopt;
-    std::istringstream lines(out.substr(at + mark.size() + 1));
-    std::map<std::string, std::string> v;
-    std::string line;
-    for (int i = 0; i < 4 && std::getline(lines, line); ++i) {
-      const size_t eq = line.find(" = ");
-      if (eq != std::string::npos) v[line.substr(0, eq)] = line.substr(eq + 3);
-    }
-    return StoreProgress(v);
-  };
-  auto before = counts("turn-before " + marker), after = counts("turn-after " + marker);
+  auto before = PrintedCounts(out, "turn-before " + marker), after = PrintedCounts(out, "turn-after " + marker);
   g.done = before && after && out.find("turn-done " + marker) != std::string::npos;
   if (!g.done) return g;
   g.points = after->points - before->points;

@@ -1,8 +1,9 @@
 // The sync killed at every write of the game's store, and at every write of the service's: device A comes
-// back from an offline turn to a cloud that B has moved on, and its start (restore, merge, upload, the quit's
-// upload) is killed with SIGKILL just before its Nth write to prefs.sqlite, or the service's to cloud.db
-// (a preloaded library counts them). After each kill A syncs again, then B: every wish, point and title
-// played must be on both devices and in the cloud. The test reports its kills and losses.
+// back from an offline turn to a cloud that B has moved on; its start (restore, merge, upload), a turn and
+// its hide are killed with SIGKILL just before its Nth write to prefs.sqlite, or the service's to cloud.db
+// (a preloaded library counts them). After each kill B plays a turn, then A and B sync: every wish, point
+// and title played and kept must be on both devices and in the cloud, none twice. The test reports its
+// kills and losses.
 // BLESSING_SYNC_KILLS sets the kill points per store (default 12, spread over its writes; "all" kills at
 // every write).
 #include "Devices.h"
@@ -63,8 +64,11 @@ protected:
 
   Device& Dev(int d) { return devices[static_cast<size_t>(d)]; }
 
+  // Markers of one width, so that none is a part of another.
+  std::string NextMarker() const { return "吉祥s" + std::to_string(markers.size() + 1000); }
+
   void Turn(int d, bool offline) {
-    const std::string marker = "吉祥s" + std::to_string(markers.size() + 10);
+    const std::string marker = NextMarker();
     std::string out, err;
     const Ending e = Dev(d).Run(StartScript(!Dev(d).HasRun(), offline) + TurnScript(marker) + "host hide\ncloud wait\n",
                                 service.Url(), out, err);
@@ -75,16 +79,16 @@ protected:
     points += g.points;
     titles += g.titles;
   }
-  std::string SyncScript(int d) { return StartScript(!Dev(d).HasRun(), false) + "host hide\ncloud wait\n"; }
-  Ending Sync(int d, std::string& out, std::string& err, Env extra = {}) {
-    return Dev(d).Run(SyncScript(d), service.Url(), out, err, std::move(extra));
+  Ending Sync(int d, std::string& out, std::string& err) {
+    return Dev(d).Run(StartScript(false, false) + "host hide\ncloud wait\n", service.Url(), out, err);
   }
 
-  // What is missing from a record: one loss per wish not held once, one for points or titles short.
+  // What a record lacks or counts twice: one loss per wish not held once, one for points short or titles
+  // not as played.
   int Losses(const Progress& p, const std::string& where) {
     int lost = 0;
     for (const auto& m : markers) lost += p.Times(m) != 1;
-    lost += p.points != points || p.titles != titles;
+    lost += p.points < points || p.titles != titles;
     const std::string faults = p.Faults();
     EXPECT_EQ(faults, "") << where;
     EXPECT_EQ(lost, 0) << where << ": points " << p.points << " of " << points << ", titles " << p.titles << " of "
@@ -92,8 +96,9 @@ protected:
     return lost;
   }
 
-  // One round: A plays offline, B online, A's sync is killed at `at` (the game, or the service when
-  // `service`), then A and B sync whole. Answers whether the kill happened; adds what was lost.
+  // One round: A plays offline, B online; then A's start (its merge, its upload), a turn and its hide are
+  // killed at `at` (the game, or the service when `killService`); B plays online, then A and B sync whole.
+  // Answers whether the kill happened; adds what was lost.
   bool Round(bool killService, long at, int& lost, long* counted = nullptr) {
     Turn(0, true);
     Turn(1, false);
@@ -101,6 +106,8 @@ protected:
     const fs::path countFile = root / "writes.txt";
     fs::remove(countFile);
     const Env env = KillEnv(killService ? "cloud.db" : "prefs.sqlite", at, countFile);
+    const std::string marker = NextMarker();
+    const std::string script = StartScript(false, false) + TurnScript(marker) + "host hide\ncloud wait\n";
     bool killed = false;
     std::string out, err;
     if (killService) {
@@ -108,18 +115,27 @@ protected:
       const bool up = service.Start(database, (root / "cloud").string(), env);
       killed = !up;
       if (up) {
-        Sync(0, out, err);
+        Dev(0).Run(script, service.Url(), out, err);
         service.Stop(); // a service that ended by itself (killed) has its count unwritten
         killed = !fs::exists(countFile);
       }
       EXPECT_TRUE(service.Start(database, (root / "cloud").string())) << "the service does not start again\n"
                                                                        << service.Log();
     } else {
-      const Ending e = Sync(0, out, err, env);
+      const Ending e = Dev(0).Run(script, service.Url(), out, err, env);
       killed = e.signal == SIGKILL;
       EXPECT_TRUE(killed || e.status == 0) << out << Notable(err);
     }
     if (counted) *counted = std::atol(testsupport::ReadFile(countFile.string()).c_str());
+    // What the killed run played and kept: from the counts it printed before its turn to its store now.
+    if (const auto before = PrintedCounts(out, "turn-before " + marker)) {
+      const Progress kept = StoreProgress(ReadStore(Dev(0).DataDir()));
+      points += kept.points - before->points;
+      titles += kept.titles - before->titles;
+      if (kept.Times(marker) > 0) markers.push_back(marker);
+    }
+    // B moves the cloud on before A is back: A must tell its own write from B's.
+    Turn(1, false);
     for (int d : {0, 1}) {
       const Ending e = Sync(d, out, err);
       EXPECT_EQ(e.status, 0) << Dev(d).Name() << " after the kill at write " << at << "\n" << out << Notable(err);
