@@ -241,7 +241,7 @@ public:
   bool HasRun() const { return runs_ > 0; }
 
   // Starts the game on `script`; `cloudUrl` empty: the shipped settings (the embedded service).
-  void Launch(Process& p, const std::string& script, const std::string& cloudUrl, Env extra = {}) {
+  void Launch(Process& p, const std::string& script, const std::string& cloudUrl, const Env& extra = {}) {
     const int run = ++runs_;
     const fs::path scriptFile = root_ / (name_ + "-" + std::to_string(run) + ".txt");
     std::ofstream(scriptFile) << script;
@@ -260,9 +260,9 @@ public:
   }
   // Runs `script` to its end.
   Ending Run(const std::string& script, const std::string& cloudUrl, std::string& out, std::string& err,
-             Env extra = {}) {
+             const Env& extra = {}) {
     Process p;
-    Launch(p, script, cloudUrl, std::move(extra));
+    Launch(p, script, cloudUrl, extra);
     Ending e = p.Wait(std::chrono::seconds(180));
     out = p.Out();
     err = p.Err();

@@ -112,11 +112,11 @@ private:
   }
 
   // Reads one request whole (head and Content-Length body); false on a cut or slow one.
-  static bool ReadRequest(int fd, std::string& request, std::string& path) {
+  bool ReadRequest(int fd, std::string& request, std::string& path) const {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     size_t headEnd = std::string::npos, total = 0;
     char buf[16384];
-    while (std::chrono::steady_clock::now() < until) {
+    while (std::chrono::steady_clock::now() < until && !stopping_) {
       if (headEnd == std::string::npos && (headEnd = request.find("\r\n\r\n")) != std::string::npos) {
         headEnd += 4;
         total = headEnd + ContentLength(request.substr(0, headEnd));

@@ -4,7 +4,7 @@
 // (a preloaded library counts them). After each kill B plays a turn, then A and B sync: every wish, point
 // and title played and kept must be on both devices and in the cloud, none twice. The test reports its
 // kills and losses.
-// BLESSING_SYNC_KILLS sets the kill points per store (default 12, spread over its writes; "all" kills at
+// BLESSING_SYNC_KILLS sets the kill points per store (default 16, spread over its writes; "all" kills at
 // every write).
 #include "Devices.h"
 
@@ -17,7 +17,7 @@ namespace {
 // The kill points to try among `writes` writes: evenly spread, or every one.
 std::vector<long> KillPoints(long writes) {
   const char* wanted = std::getenv("BLESSING_SYNC_KILLS");
-  long n = 12;
+  long n = 16;
   if (wanted && std::string(wanted) == "all") n = writes;
   else if (wanted) n = std::max(1L, std::atol(wanted));
   std::vector<long> points;

@@ -3,7 +3,7 @@
 // marker. After every order all three (both devices, the cloud) hold every marker once, every point and
 // every title played, a record whose red bags and titles match its levels, and no backup holds what the
 // player no longer has. A last test plays two data directories with the shipped settings: the service the
-// game embeds.
+// game embeds, shared by two games running at once.
 #include "Devices.h"
 #include "Proxy.h"
 
@@ -21,6 +21,7 @@ namespace {
 //   A^  its hide's upload stored by the service, the answer held back; a second turn; killed
 //   A$  its upload answered with an HTML page and status 200 (the quit's hide, no other)
 //   A%  its start's restore answered with an HTML page and status 200
+//   A+B both at once, online: their writes meet at the service
 struct Order {
   const char* name;
   const char* turns;
@@ -37,12 +38,15 @@ const Order kOrders[] = {
     {"ASecondRestoreOverABackup", "A B A- B A A- B A"},
     {"HtmlPageAnswersTheUpload", "A B A$ B A"},
     {"HtmlPageAnswersTheRestore", "A B A B% A"},
+    {"BothPlayingAtOnce", "A B A+B A+B A"},
 };
 
 void PrintTo(const Order& o, std::ostream* os) { *os << o.turns; }
 
+constexpr int kBoth = 2;
+
 struct Step {
-  int device;
+  int device; // 0 A, 1 B, kBoth
   char how;
 };
 
@@ -50,7 +54,7 @@ std::vector<Step> Parse(const char* turns) {
   std::vector<Step> steps;
   std::istringstream words(turns);
   std::string w;
-  while (words >> w) steps.push_back({w[0] - 'A', w.size() > 1 ? w[1] : ' '});
+  while (words >> w) steps.push_back({w == "A+B" ? kBoth : w[0] - 'A', w.size() > 1 && w != "A+B" ? w[1] : ' '});
   return steps;
 }
 
@@ -152,6 +156,25 @@ public:
     }
   }
 
+  // A turn on each device, both games running at once.
+  void PlayTogether(bool embedded = false) {
+    Process p[2];
+    const std::string marker[2] = {Marker(0), Marker(1)};
+    for (size_t d = 0; d < 2; ++d)
+      devices[d].Launch(p[d], StartScript(!devices[d].HasRun(), false) + TurnScript(marker[d]) + "host hide\ncloud wait\n",
+                        embedded ? std::string() : proxies[d]->Url());
+    for (size_t d = 0; d < 2; ++d) {
+      SCOPED_TRACE(devices[d].Name() + "+ (" + marker[d] + ")");
+      const Ending e = p[d].Wait(std::chrono::seconds(180));
+      ASSERT_EQ(e.status, 0) << p[d].Out() << Notable(p[d].Err());
+      const TurnGain g = GainOf(p[d].Out(), marker[d]);
+      ASSERT_TRUE(g.done && g.markerKept) << "the turn did not play whole\n" << p[d].Out() << Notable(p[d].Err());
+      markers.push_back(marker[d]);
+      points += g.points;
+      titles += g.titles;
+    }
+  }
+
   // The start's sync and a hide, nothing played.
   void Sync(int device, bool embedded = false) {
     Device& d = devices[static_cast<size_t>(device)];
@@ -240,7 +263,8 @@ TEST_P(TwoDevices, EveryMarkerPointAndTitleReachesBothDevicesAndTheCloud) {
   }
   ASSERT_FALSE(HasFatalFailure());
   for (const Step& s : Parse(GetParam().turns)) {
-    world.Play(s.device, s.how);
+    if (s.device == kBoth) world.PlayTogether();
+    else world.Play(s.device, s.how);
     ASSERT_FALSE(HasFatalFailure()) << "order " << GetParam().turns;
   }
   world.SyncAndCheck();
@@ -254,8 +278,9 @@ INSTANTIATE_TEST_SUITE_P(Orders, TwoDevices, ::testing::ValuesIn(kOrders),
 // game embeds keeps its database beside the account, so both directories are devices of the one player.
 TEST(ShippedSettings, TwoDataDirectoriesOfOneAccountAreOnePlayer) {
   TwoDeviceWorld world("e");
-  for (const Step& s : Parse("A B A- B A")) {
-    world.Play(s.device, s.how, true);
+  for (const Step& s : Parse("A B A+B A- B A+B")) {
+    if (s.device == kBoth) world.PlayTogether(true);
+    else world.Play(s.device, s.how, true);
     ASSERT_FALSE(HasFatalFailure());
   }
   const std::string token = AccountToken(world.account);
