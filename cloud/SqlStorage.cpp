@@ -127,8 +127,7 @@ class SqlStorage final : public Storage {
     return WritePg(account, write, 0, -1).second;
   }
 
-  void PutRecordAsync(std::int64_t account, RecordWrite write,
-                      std::function<void(std::exception_ptr, const WriteResult&)> done) override {
+  void PutRecordAsync(std::int64_t account, RecordWrite write, WriteDone done) override {
     if (!singleWriter_) return Storage::PutRecordAsync(account, std::move(write), std::move(done));
     // A batch that runs again without a failed write runs this again too: the last run is the committed one.
     auto result = std::make_shared<WriteResult>();

@@ -45,6 +45,9 @@ struct WriteResult {
   std::optional<std::string> current;  // refused: the latest record, when there is one
 };
 
+// The answer of a write made later: its error, or null and its result.
+using WriteDone = std::function<void(std::exception_ptr, const WriteResult&)>;
+
 struct StoredRecord {
   std::string data;
   std::int64_t version = 0;
@@ -77,8 +80,7 @@ class Storage {
   // The same, answered through done (with the error, or null and the result once committed), perhaps on
   // another thread and after the call returns.
   // NOLINTNEXTLINE(performance-unnecessary-value-param): the storages that override it keep both
-  virtual void PutRecordAsync(std::int64_t account, RecordWrite write,
-                              std::function<void(std::exception_ptr, const WriteResult&)> done) {
+  virtual void PutRecordAsync(std::int64_t account, RecordWrite write, WriteDone done) {
     WriteResult result;
     try {
       result = PutRecord(account, write);

@@ -106,8 +106,11 @@ TEST_P(RecordWrites, StoreOnlyOnTheLatestVersionAndAnswerTheCurrentRecordOtherwi
     } else if (s.status == 409) {
       EXPECT_TRUE(answer.contains("errMsg")) << s.what;
       EXPECT_EQ(answer["version"], s.version) << s.what;
-      if (s.heldLevel) EXPECT_EQ(answer["data"], MakeRecord({{"Level", s.heldLevel}})) << s.what;
-      else EXPECT_FALSE(answer.contains("data")) << s.what << ": " << r.body;
+      if (s.heldLevel) {
+        EXPECT_EQ(answer["data"], MakeRecord({{"Level", s.heldLevel}})) << s.what;
+      } else {
+        EXPECT_FALSE(answer.contains("data")) << s.what << ": " << r.body;
+      }
     }
     json held = Held(p);
     if (stored == 0) {
@@ -180,7 +183,9 @@ TEST_P(RecordWrites, ARecordOfFiveHundredLongWishesComesBackWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, RecordWrites, testing::Values(WritePath::Handle, WritePath::Deferred),
-                         [](const auto& info) { return info.param == WritePath::Handle ? "Handle" : "Deferred"; });
+                         [](const testing::TestParamInfo<WritePath>& test) {
+                           return test.param == WritePath::Handle ? "Handle" : "Deferred";
+                         });
 
 TEST_F(ServiceTest, EachEdgeCaseRecordGetsItsVerdict) {
   std::string p = NewToken();
@@ -188,7 +193,9 @@ TEST_F(ServiceTest, EachEdgeCaseRecordGetsItsVerdict) {
   for (const auto& c : recordcases::RecordCases()) {
     auto r = Call(p, "setUserData", c.json);
     EXPECT_EQ(r.status, c.sound ? 200 : 400) << c.what << ": " << r.body;
-    if (!c.sound) EXPECT_TRUE(json::parse(r.body).contains("errMsg")) << c.what;
+    if (!c.sound) {
+      EXPECT_TRUE(json::parse(r.body).contains("errMsg")) << c.what;
+    }
     sound += c.sound;
   }
   // A refused record stores nothing.
@@ -246,7 +253,9 @@ TEST_F(ServiceTest, AProvinceOnceSetStays) {
   for (const auto& s : std::vector<Step>{{"广东", 200}, {"广东", 200}, {"湖北", 409}, {"广东", 200}}) {
     auto r = Call(p, "setRankData", json{{"content", s.area}}.dump());
     EXPECT_EQ(r.status, s.status) << s.area << ": " << r.body;
-    if (s.status == 409) EXPECT_TRUE(json::parse(r.body).contains("errMsg"));
+    if (s.status == 409) {
+      EXPECT_TRUE(json::parse(r.body).contains("errMsg"));
+    }
   }
   EXPECT_EQ(Rank(p), (std::map<std::string, int>{{"广东", 4}}));
 }
