@@ -54,8 +54,10 @@ std::pair<int, std::string> RunProgram(const std::string& args) {
 
 TEST_F(History, TheServiceFlagsGoBeforeOrAfterTheSubcommand) {
   Player p = client->NewPlayer();
-  for (const char* level : {"4", "5"})
-    ASSERT_EQ(client->Post("/v1/functions/setUserData", MakeRecord({{"Level", level}}).dump(), p.token)->status, 200);
+  for (const char* level : {"4", "5"}) {
+    json record = MakeRecord({{"Level", level}, {"RedBagWish", level}});
+    ASSERT_EQ(client->Post("/v1/functions/setUserData", record.dump(), p.token)->status, 200);
+  }
   // The SQLite file is the data directory's default; PostgreSQL is named.
   std::string where = OnPostgres() ? "--database '" + db.Url() + "'" : "--data-dir " + db.Dir().string();
   std::string player = " --player " + p.inviteCode;
@@ -75,6 +77,9 @@ TEST_F(History, TheServiceFlagsGoBeforeOrAfterTheSubcommand) {
     EXPECT_NE(out.find(c.shows), std::string::npos) << c.args << ": " << out;
   }
   EXPECT_EQ(json::parse(client->Record(p))["data"]["Level"], "4");
+  // The score follows the record put back.
+  json rows = json::parse(client->Get("/v1/friends/ranking?key=score", p.token)->body)["data"];
+  EXPECT_EQ(rows.at(0)["value"], "4");
 }
 
 }  // namespace
