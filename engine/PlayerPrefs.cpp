@@ -394,21 +394,21 @@ bool CheckLayout(Store& s, std::string* why, int* rc, bool* hasTable) {
 }
 
 // SQLite's quick check: every page of every table and index is read and its structure checked, which for a
-// store of this size costs little (bench_prefs measures it). Answers the problems it found, or empty.
+// store of this size costs little (bench_prefs measures it). Answers the problems it found, or empty; `rc`
+// keeps SQLite's answer when the check itself could not read the file.
 std::string QuickCheck(Store& s, int* rc) {
   sqlite3_stmt* st = nullptr;
-  int& code = *rc;
-  code = sqlite3_prepare_v2(s.db, "PRAGMA quick_check(3)", -1, &st, nullptr);
+  *rc = sqlite3_prepare_v2(s.db, "PRAGMA quick_check(3)", -1, &st, nullptr);
   std::vector<std::string> lines;
-  if (code == SQLITE_OK)
-    while ((code = sqlite3_step(st)) == SQLITE_ROW) {
+  if (*rc == SQLITE_OK)
+    while ((*rc = sqlite3_step(st)) == SQLITE_ROW) {
       auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
       lines.emplace_back(t ? t : "");
     }
-  std::string failed = code == SQLITE_DONE ? std::string() : SqliteMessage(s.db, code);
+  std::string failed = *rc == SQLITE_DONE ? std::string() : SqliteMessage(s.db, *rc);
   sqlite3_finalize(st);
   if (!failed.empty()) return "SQLite's check of it could not read it: " + failed;
-  code = SQLITE_OK;
+  *rc = SQLITE_OK;
   if (lines == std::vector<std::string>{"ok"}) return {};
   return fmt::format("SQLite's check of it found: {}", fmt::join(lines, "; "));
 }

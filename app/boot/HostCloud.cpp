@@ -35,7 +35,7 @@ using engine::Debug;
 constexpr const char* kAddressFile = "cloud.url";
 constexpr const char* kUrlPrefix = "http://127.0.0.1:";
 // How long a game waits for the game that holds the database to publish its address (it may be starting).
-constexpr auto kWaitForOwner = std::chrono::seconds(10);
+constexpr auto kWaitForOwner = std::chrono::seconds(5);
 
 // The port of http://127.0.0.1:PORT; 0 for anything else, so that no address from a file leaves loopback.
 uint16_t LoopbackPort(const std::string& url) {
@@ -115,7 +115,7 @@ std::string Resolve(const std::shared_ptr<Owner>& owner, const std::string& fold
   for (;;) {
     long holder = cloud::DatabaseLock::Holder(db);
     if (holder > 0 && holder != ::getpid()) {
-      const std::string url = Published(folder, holder);
+      std::string url = Published(folder, holder);
       if (!url.empty() && LoopbackServiceAnswers(url)) {
         Debug::Log("host: 本账号的云服务由另一个游戏进程 (pid {0}) 提供, 地址 {1}", holder, url);
         return url;
@@ -123,7 +123,7 @@ std::string Resolve(const std::shared_ptr<Owner>& owner, const std::string& fold
     } else {
       std::string why;
       if (owner->server->Start(why)) {
-        const std::string url = fmt::format("{}{}", kUrlPrefix, owner->server->Port());
+        std::string url = fmt::format("{}{}", kUrlPrefix, owner->server->Port());
         Publish(folder, url);
         return url;
       }

@@ -71,7 +71,7 @@ TEST_F(SqliteFile, TheFolderAndTheFilesArePrivateWhateverTheUmask) {
   fs::create_directories(root / "old");
   { std::ofstream(root / "old" / "cloud.db"); }
   ::chmod((root / "old" / "cloud.db").c_str(), 0644);
-  for (const fs::path dir : {root / "new" / "cloud", root / "old"}) {
+  for (const fs::path& dir : {root / "new" / "cloud", root / "old"}) {
     SCOPED_TRACE(dir.string());
     const mode_t old = ::umask(022);
     cloud::Server server(On(dir));

@@ -50,6 +50,18 @@ TEST_F(AccountCloudTest, TwoDataDirectoriesOfOneAccountAreOnePlayerOnTheShippedS
             host::CurrentLocalHost()->cloudUrl() + "\n" + std::to_string(::getpid()) + "\n");
 }
 
+// The device flavour's notice says everything stays on the device; the host's says what goes to the cloud.
+TEST_F(AccountCloudTest, ThePrivacyNoticeTellsWhatGoesToTheCloudAndHowManyVersionsItKeeps) {
+  Play("phone", "ann");
+  ASSERT_EQ(Run("frames 3\nexpect Privacy active\nexpect Privacy/Frame/Pager/pageTxt 1/4\n"
+                "tap Privacy/Frame/Pager/nextBtn\nframes 1\n"),
+            0)
+      << err.str();
+  const std::string page = TextAt(Root("Privacy"), "Frame/Body/content");
+  for (const char* told : {"云端", "进度记录", "昵称", "地区", "分数", "好友", "20 个版本"})
+    EXPECT_NE(page.find(told), std::string::npos) << told << " in " << page;
+}
+
 TEST_F(HostScenarioTest, AServiceThatDoesNotKnowTheAccountGetsANewOneAndTheOldFileIsKept) {
   Play("phone", "ann");
   ASSERT_EQ(Run(kFirstStart + Taps(12) + "host hide\ncloud wait\n"), 0) << err.str();
