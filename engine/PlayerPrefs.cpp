@@ -634,7 +634,9 @@ void SyncDirectory(const std::string& path) {
 
 } // namespace
 
-std::string PlayerPrefs::DiskFullMessage(const std::string& dataDir) { return FullDiskMessage(dataDir + "/prefs.sqlite"); }
+std::string PlayerPrefs::DiskFullMessage(const std::string& dataDir) {
+  return FullDiskMessage(dataDir + "/prefs.sqlite");
+}
 
 bool PlayerPrefs::Open(const std::string& dataDir, std::string* error) {
   if (g_store) {

@@ -35,12 +35,13 @@ std::optional<HostAccount> HostAccount::Load(const std::string& path) {
   struct stat st {};
   if (::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0) {
     const bool tightened = ::fchmod(fd, 0600) == 0;
-    engine::Debug::LogWarning("host account file {0} had mode {1:o}, so others could read the player's token; {2}", path,
-                              st.st_mode & 0777, tightened ? "it is now 0600" : "it cannot be made 0600");
+    engine::Debug::LogWarning("host account file {0} had mode {1:o}, so others could read the player's token; {2}",
+                              path, st.st_mode & 0777, tightened ? "it is now 0600" : "it cannot be made 0600");
   }
   std::string text;
   char buf[4096];
-  for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+  for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
+    text.append(buf, static_cast<size_t>(n));
   ::close(fd);
   auto j = nlohmann::json::parse(text, nullptr, false);
   auto str = [&](const char* key) {
@@ -68,7 +69,8 @@ HostAccount HostAccount::Refused(const std::string& path, const std::string& tok
   std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
   std::string kept = path + ".orphaned-" + stamp;
   std::error_code ec;
-  for (int n = 2; fs::exists(kept, ec); ++n) kept = path + ".orphaned-" + stamp + "-" + std::to_string(n);
+  for (int n = 2; fs::exists(kept, ec); ++n)
+    kept = path + ".orphaned-" + stamp + "-" + std::to_string(n);
   // A hard link and then the removal, so that no file of that name is replaced; a rename where links fail.
   bool keptAside = ::link(path.c_str(), kept.c_str()) == 0;
   if (keptAside)

@@ -380,7 +380,8 @@ void LocalHost::Request(const std::string& method, const std::string& path, std:
       if (!live) return;
       if (r.status == 401 && !retried) {
         // The service does not know this account (another service, or its data was wiped): never silently.
-        if (live->account_.token == token) live->account_ = HostAccount::Refused(live->accountPath_, token, live->cloudUrl());
+        if (live->account_.token == token)
+          live->account_ = HostAccount::Refused(live->accountPath_, token, live->cloudUrl());
         live->Request(method, path, body, done, true);
         return;
       }

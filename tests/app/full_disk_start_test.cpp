@@ -48,9 +48,9 @@ TEST_F(FullDiskStart, ThePlayerIsToldTheDiskIsFullAndWhatToFree) {
             o.env["XDG_DATA_HOME"] = disk.dir() + "/home/.local/share";
             o.env["XDG_CACHE_HOME"] = cache;
             o.env["BLESSING_CLOUD_URL"] = std::nullopt;
-            const std::vector<std::string> args = {"--headless", "--platform", platform,          "--data-dir",
-                                                   data,         "--assets",   BLESSING_ASSETS_DIR, "--frames",
-                                                   "5",          "--log-level", "off"};
+            const std::vector<std::string> args = {
+                "--headless",        "--platform", platform, "--data-dir",  data, "--assets",
+                BLESSING_ASSETS_DIR, "--frames",   "5",      "--log-level", "off"};
             if (c.storeFirst) {
               RunResult first = RunProgram(BLESSING_PROGRAM, args, o);
               if (first.status != 0) return "the first start failed: " + first.err;

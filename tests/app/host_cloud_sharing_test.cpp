@@ -11,7 +11,8 @@ using hostscenario::kFirstStart;
 
 std::string Taps(int n) {
   std::string s;
-  for (int i = 0; i < n; ++i) s += "tap GamePanel.goBtn\n";
+  for (int i = 0; i < n; ++i)
+    s += "tap GamePanel.goBtn\n";
   return s;
 }
 

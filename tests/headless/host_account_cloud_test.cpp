@@ -18,7 +18,8 @@ unsigned Mode(const std::string& p) {
 
 std::string Taps(int n) {
   std::string s;
-  for (int i = 0; i < n; ++i) s += "tap GamePanel.goBtn\n";
+  for (int i = 0; i < n; ++i)
+    s += "tap GamePanel.goBtn\n";
   return s;
 }
 
@@ -41,7 +42,8 @@ TEST_F(AccountCloudTest, TwoDataDirectoriesOfOneAccountAreOnePlayerOnTheShippedS
   EXPECT_EQ(fs::path(host::CurrentLocalHost()->cloudUrl()).string().rfind("http://127.0.0.1:", 0), 0u);
   ::umask(old);
 
-  for (const char* device : {"phone", "tablet"}) EXPECT_FALSE(fs::exists(root + "/" + device + "/cloud.db")) << device;
+  for (const char* device : {"phone", "tablet"})
+    EXPECT_FALSE(fs::exists(root + "/" + device + "/cloud.db")) << device;
   EXPECT_EQ(Mode(folder), 0700u);
   for (const char* file : {"cloud.db", "cloud.db-wal", "cloud.db-shm", "cloud.db.lock", "cloud.url", "ann.json"})
     EXPECT_EQ(Mode(folder + "/" + file), 0600u) << file;

@@ -99,7 +99,8 @@ TEST_F(AccountFile, AnAccountTheServiceRefusesIsKeptBesideAndOneAnotherGameMadeI
   EXPECT_FALSE(next.valid()) << "a new account is to be made";
   EXPECT_FALSE(std::filesystem::exists(path));
   std::vector<std::filesystem::path> kept;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) kept.push_back(e.path());
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    kept.push_back(e.path());
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_EQ(kept[0].filename().string().rfind("account.json.orphaned-", 0), 0u) << kept[0];
   EXPECT_EQ(Contents(kept[0]), before);
