@@ -30,6 +30,13 @@ struct Ending {
   bool timedOut = false; // it ran past its limit and was killed
 };
 
+// How a child ended, for a failure's message.
+inline std::string Said(const Ending& e) {
+  if (e.timedOut) return "ran past its time and was killed\n";
+  if (e.signal) return "ended by signal " + std::to_string(e.signal) + "\n";
+  return "exit status " + std::to_string(e.status) + "\n";
+}
+
 class Process {
 public:
   Process() = default;

@@ -72,7 +72,7 @@ protected:
     std::string out, err;
     const Ending e = Dev(d).Run(StartScript(!Dev(d).HasRun(), offline) + TurnScript(marker) + "host hide\ncloud wait\n",
                                 service.Url(), out, err);
-    ASSERT_EQ(e.status, 0) << out << Notable(err);
+    ASSERT_EQ(e.status, 0) << Said(e) << out << Notable(err);
     const TurnGain g = GainOf(out, marker);
     ASSERT_TRUE(g.done && g.markerKept) << out << Notable(err);
     markers.push_back(marker);
@@ -124,7 +124,7 @@ protected:
     } else {
       const Ending e = Dev(0).Run(script, service.Url(), out, err, env);
       killed = e.signal == SIGKILL;
-      EXPECT_TRUE(killed || e.status == 0) << out << Notable(err);
+      EXPECT_TRUE(killed || e.status == 0) << Said(e) << out << Notable(err);
     }
     if (counted) *counted = std::atol(testsupport::ReadFile(countFile.string()).c_str());
     // What the killed run played and kept: from the counts it printed before its turn to its store now.
@@ -138,7 +138,7 @@ protected:
     Turn(1, false);
     for (int d : {0, 1}) {
       const Ending e = Sync(d, out, err);
-      EXPECT_EQ(e.status, 0) << Dev(d).Name() << " after the kill at write " << at << "\n" << out << Notable(err);
+      EXPECT_EQ(e.status, 0) << Said(e) << Dev(d).Name() << " after the kill at write " << at << "\n" << out << Notable(err);
     }
     lost += Losses(StoreProgress(ReadStore(Dev(0).DataDir())), "device A");
     lost += Losses(StoreProgress(ReadStore(Dev(1).DataDir())), "device B");

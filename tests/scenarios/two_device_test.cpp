@@ -139,7 +139,7 @@ public:
     } else {
       if (how != '$') script += "host hide\ncloud wait\n";
       const Ending e = d.Run(script, url, out, err);
-      ASSERT_EQ(e.status, 0) << out << Notable(err);
+      ASSERT_EQ(e.status, 0) << Said(e) << out << Notable(err);
     }
     if (how == '0') proxy->SetUpstream(upstream);
     if (how == '$') {
@@ -166,7 +166,7 @@ public:
     for (size_t d = 0; d < 2; ++d) {
       SCOPED_TRACE(devices[d].Name() + "+ (" + marker[d] + ")");
       const Ending e = p[d].Wait(std::chrono::seconds(180));
-      ASSERT_EQ(e.status, 0) << p[d].Out() << Notable(p[d].Err());
+      ASSERT_EQ(e.status, 0) << Said(e) << p[d].Out() << Notable(p[d].Err());
       const TurnGain g = GainOf(p[d].Out(), marker[d]);
       ASSERT_TRUE(g.done && g.markerKept) << "the turn did not play whole\n" << p[d].Out() << Notable(p[d].Err());
       markers.push_back(marker[d]);
@@ -181,7 +181,7 @@ public:
     std::string out, err;
     const Ending e = d.Run(StartScript(!d.HasRun(), false) + "host hide\ncloud wait\nhost show\ncloud wait\n",
                            embedded ? std::string() : proxies[static_cast<size_t>(device)]->Url(), out, err);
-    ASSERT_EQ(e.status, 0) << d.Name() << " sync\n" << out << Notable(err);
+    ASSERT_EQ(e.status, 0) << Said(e) << d.Name() << " sync\n" << out << Notable(err);
   }
 
   // Everything played, in one record: checked on both devices and in the cloud.
