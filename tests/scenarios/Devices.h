@@ -175,8 +175,9 @@ inline std::string StartScript(bool first, bool offline) {
   if (first) s += "tap Privacy/Frame/Buttons/agreeBtn\n";
   s += "wait 0.5\ncloud wait\n";
   if (first) s += "host consent allow\n";
-  s += "tap-at 540 1500\nwait 0.1\ncloud wait\n" + CloseSyncNotice() +
-       "tap ReadyPanel.closeBtn\nframes 2\nexpect GamePanel shown\n";
+  // The notice may come over the ready notice or once it is closed.
+  s += "tap-at 540 1500\nwait 0.1\ncloud wait\n" + CloseSyncNotice() + "tap ReadyPanel.closeBtn\n" + CloseSyncNotice() +
+       "expect GamePanel shown\n";
   return s;
 }
 
