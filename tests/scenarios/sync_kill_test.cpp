@@ -151,19 +151,24 @@ protected:
 
   // Counts the writes of one round, then kills at the chosen points.
   void Torture(bool killService) {
-    int lost = 0, kills = 0;
+    int lost = 0, kills = 0, tried = 0;
     long writes = 0;
     Round(killService, 0, lost, &writes);
     ASSERT_GT(writes, 0) << "no writes counted";
-    const std::vector<long> at = KillPoints(writes);
-    for (long n : at) {
-      SCOPED_TRACE("killed at write " + std::to_string(n) + " of " + std::to_string(writes));
-      kills += Round(killService, n, lost);
+    std::vector<long> at = KillPoints(writes);
+    // Every write: the later rounds' records are longer and may write more, so go on while kills happen.
+    const bool every = at.size() == static_cast<size_t>(writes);
+    for (size_t i = 0; i < at.size(); ++i) {
+      SCOPED_TRACE("killed at write " + std::to_string(at[i]) + " of " + std::to_string(writes));
+      const bool killed = Round(killService, at[i], lost);
+      kills += killed;
+      ++tried;
       if (HasFatalFailure() || lost > 3) break;
+      if (every && killed && i + 1 == at.size()) at.push_back(at[i] + 1);
     }
     const char* what = killService ? "the service's store (cloud.db)" : "the game's store (prefs.sqlite)";
-    std::cout << "sync kills at writes of " << what << ": " << writes << " writes in a sync, " << kills
-              << " kills at " << at.size() << " points, " << lost << " losses" << std::endl;
+    std::cout << "sync kills at writes of " << what << ": " << writes << " writes in the first sync, " << kills
+              << " kills in " << tried << " rounds, " << lost << " losses" << std::endl;
     RecordProperty("kills", kills);
     RecordProperty("losses", lost);
     EXPECT_EQ(lost, 0);
