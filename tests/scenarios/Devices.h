@@ -167,12 +167,12 @@ inline std::string AccountToken(const fs::path& account) {
 // The notice of progress another device made, when the sync brought some.
 inline std::string CloseSyncNotice() { return "frames 2\ntap-if-shown TipsPanel.closeBtn\nframes 2\n"; }
 
-// From the start to the main screen; `first` on a data directory that has never run (the notice is there),
-// `offline` with the service out of reach from the first frame.
-inline std::string StartScript(bool first, bool offline) {
+// From the start to the main screen; `first` on a data directory that has never run (the notice is there,
+// or with `maybe` may be), `offline` with the service out of reach from the first frame.
+inline std::string StartScript(bool first, bool offline, bool maybe = false) {
   std::string s = offline ? "cloud down\n" : "";
   s += "frames 3\n";
-  if (first) s += "tap Privacy/Frame/Buttons/agreeBtn\n";
+  if (first) s += maybe ? "tap-if-shown Privacy/Frame/Buttons/agreeBtn\n" : "tap Privacy/Frame/Buttons/agreeBtn\n";
   s += "wait 0.5\ncloud wait\n";
   if (first) s += "host consent allow\n";
   // The notice may come over the ready notice or once it is closed.

@@ -2,7 +2,8 @@
 // back from an offline turn to a cloud that B has moved on; its start (restore, merge, upload), a turn and
 // its hide are killed with SIGKILL just before its Nth write to prefs.sqlite, or the service's to cloud.db
 // (a preloaded library counts them). After each kill B plays a turn, then A and B sync: every wish, point
-// and title played and kept must be on both devices and in the cloud, none twice. The test reports its
+// and title played and kept must be on both devices and in the cloud, none twice. A third test kills a new
+// device's first start, which restores the cloud's record, at every write of its store. Each reports its
 // kills and losses.
 // BLESSING_SYNC_KILLS sets the kill points per store (default 16, spread over its writes; "all" kills at
 // every write).
@@ -37,6 +38,8 @@ Env KillEnv(const std::string& file, long at, const fs::path& countFile) {
           // A sanitizer build wants its runtime first; the preloaded library comes before it.
           {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"}};
 }
+
+enum class Target { GameStore, ServiceStore, FreshRestore };
 
 class SyncKill : public ::testing::Test {
 protected:
@@ -96,37 +99,67 @@ protected:
     return lost;
   }
 
-  // One round: A plays offline, B online; then A's start (its merge, its upload), a turn and its hide are
-  // killed at `at` (the game, or the service when `killService`); B plays online, then A and B sync whole.
-  // Answers whether the kill happened; adds what was lost.
-  bool Round(bool killService, long at, int& lost, long* counted = nullptr) {
-    Turn(0, true);
-    Turn(1, false);
-    if (HasFatalFailure()) return false;
+  // What the devices and the cloud must hold after a round, checked; answers the losses.
+  int LossesOn(const std::vector<int>& on) {
+    int lost = 0;
+    for (int d : on) lost += Losses(StoreProgress(ReadStore(Dev(d).DataDir())), "device " + Dev(d).Name());
+    std::string said;
+    const auto record = CloudRecord(service.Port(), AccountToken(account), said);
+    EXPECT_TRUE(record) << said;
+    return lost + (record ? Losses(Progress::OfRecord(*record), "the cloud") : 1);
+  }
+
+  // Runs `script` on device `d` with the kill at write `at` of `target`'s store; answers whether it came.
+  bool KilledRun(Target target, int d, const std::string& script, long at, std::string& out, long* counted) {
     const fs::path countFile = root / "writes.txt";
     fs::remove(countFile);
-    const Env env = KillEnv(killService ? "cloud.db" : "prefs.sqlite", at, countFile);
-    const std::string marker = NextMarker();
-    const std::string script = StartScript(false, false) + TurnScript(marker) + "host hide\ncloud wait\n";
+    const Env env = KillEnv(target == Target::ServiceStore ? "cloud.db" : "prefs.sqlite", at, countFile);
     bool killed = false;
-    std::string out, err;
-    if (killService) {
+    std::string err;
+    if (target == Target::ServiceStore) {
       service.Stop();
       const bool up = service.Start(database, (root / "cloud").string(), env);
       killed = !up;
       if (up) {
-        Dev(0).Run(script, service.Url(), out, err);
+        Dev(d).Run(script, service.Url(), out, err);
         service.Stop(); // a service that ended by itself (killed) has its count unwritten
         killed = !fs::exists(countFile);
       }
       EXPECT_TRUE(service.Start(database, (root / "cloud").string())) << "the service does not start again\n"
                                                                        << service.Log();
     } else {
-      const Ending e = Dev(0).Run(script, service.Url(), out, err, env);
+      const Ending e = Dev(d).Run(script, service.Url(), out, err, env);
       killed = e.signal == SIGKILL;
       EXPECT_TRUE(killed || e.status == 0) << Said(e) << out << Notable(err);
     }
     if (counted) *counted = std::atol(testsupport::ReadFile(countFile.string()).c_str());
+    return killed;
+  }
+
+  // One round, its kill at write `at` of the target's store; answers whether the kill came, adds the losses.
+  //   GameStore, ServiceStore: A plays offline, B online; then A's start (its merge, its upload), a turn and
+  //     its hide are killed; B plays online, then A and B sync whole.
+  //   FreshRestore: B plays online; the first start of a new device, which takes the cloud's record, is
+  //     killed; then it starts again.
+  bool Round(Target target, long at, int& lost, long* counted = nullptr) {
+    if (target != Target::FreshRestore) Turn(0, true);
+    Turn(1, false);
+    if (HasFatalFailure()) return false;
+    std::string out, err;
+    if (target == Target::FreshRestore) {
+      const int d = static_cast<int>(devices.size());
+      devices.emplace_back(root, "C" + std::to_string(d), account, root / "assets");
+      const bool killed = KilledRun(target, d, StartScript(true, false) + "host hide\ncloud wait\n", at, out, counted);
+      // The notice may still be there, if the kill came before it was agreed to.
+      const Ending e = Dev(d).Run(StartScript(true, false, true) + "host hide\ncloud wait\n", service.Url(), out, err);
+      EXPECT_EQ(e.status, 0) << Said(e) << "the new device after the kill at write " << at << "\n" << out << Notable(err);
+      lost += LossesOn({d});
+      fs::remove_all(Dev(d).DataDir());
+      return killed;
+    }
+    const std::string marker = NextMarker();
+    const bool killed = KilledRun(target, 0, StartScript(false, false) + TurnScript(marker) + "host hide\ncloud wait\n",
+                                  at, out, counted);
     // What the killed run played and kept: from the counts it printed before its turn to its store now.
     if (const auto before = PrintedCounts(out, "turn-before " + marker)) {
       const Progress kept = StoreProgress(ReadStore(Dev(0).DataDir()));
@@ -140,34 +173,31 @@ protected:
       const Ending e = Sync(d, out, err);
       EXPECT_EQ(e.status, 0) << Said(e) << Dev(d).Name() << " after the kill at write " << at << "\n" << out << Notable(err);
     }
-    lost += Losses(StoreProgress(ReadStore(Dev(0).DataDir())), "device A");
-    lost += Losses(StoreProgress(ReadStore(Dev(1).DataDir())), "device B");
-    std::string said;
-    const auto record = CloudRecord(service.Port(), AccountToken(account), said);
-    EXPECT_TRUE(record) << said;
-    lost += record ? Losses(Progress::OfRecord(*record), "the cloud") : 1;
+    lost += LossesOn({0, 1});
     return killed;
   }
 
   // Counts the writes of one round, then kills at the chosen points.
-  void Torture(bool killService) {
+  void Torture(Target target) {
     int lost = 0, kills = 0, tried = 0;
     long writes = 0;
-    Round(killService, 0, lost, &writes);
+    Round(target, 0, lost, &writes);
     ASSERT_GT(writes, 0) << "no writes counted";
     std::vector<long> at = KillPoints(writes);
     // Every write: the later rounds' records are longer and may write more, so go on while kills happen.
     const bool every = at.size() == static_cast<size_t>(writes);
     for (size_t i = 0; i < at.size(); ++i) {
       SCOPED_TRACE("killed at write " + std::to_string(at[i]) + " of " + std::to_string(writes));
-      const bool killed = Round(killService, at[i], lost);
+      const bool killed = Round(target, at[i], lost);
       kills += killed;
       ++tried;
       if (HasFatalFailure() || lost > 3) break;
       if (every && killed && i + 1 == at.size()) at.push_back(at[i] + 1);
     }
-    const char* what = killService ? "the service's store (cloud.db)" : "the game's store (prefs.sqlite)";
-    std::cout << "sync kills at writes of " << what << ": " << writes << " writes in the first sync, " << kills
+    const char* what = target == Target::ServiceStore ? "the service's store (cloud.db), A's sync"
+                       : target == Target::GameStore  ? "the game's store (prefs.sqlite), A's sync"
+                                                      : "the game's store (prefs.sqlite), a new device's restore";
+    std::cout << "kills at writes of " << what << ": " << writes << " writes in the first run, " << kills
               << " kills in " << tried << " rounds, " << lost << " losses" << std::endl;
     RecordProperty("kills", kills);
     RecordProperty("losses", lost);
@@ -184,9 +214,11 @@ protected:
   int titles = 0;
 };
 
-TEST_F(SyncKill, AKillAtAnyWriteOfTheGamesStoreLosesNothing) { Torture(false); }
+TEST_F(SyncKill, AKillAtAnyWriteOfTheGamesStoreLosesNothing) { Torture(Target::GameStore); }
 
-TEST_F(SyncKill, AKillAtAnyWriteOfTheServicesStoreLosesNothing) { Torture(true); }
+TEST_F(SyncKill, AKillAtAnyWriteOfTheServicesStoreLosesNothing) { Torture(Target::ServiceStore); }
+
+TEST_F(SyncKill, AKillAtAnyWriteOfANewDevicesRestoreLosesNothing) { Torture(Target::FreshRestore); }
 
 } // namespace
 } // namespace scenario
