@@ -5,8 +5,8 @@
 // and title played and kept must be on both devices and in the cloud, none twice. A third test kills a new
 // device's first start, which restores the cloud's record, at every write of its store. Each reports its
 // kills and losses.
-// BLESSING_SYNC_KILLS sets the kill points per store (default 16, spread over its writes; "all" kills at
-// every write).
+// BLESSING_SYNC_KILLS sets the kill points per test (default 16, 6 in a sanitizer build, spread over the
+// writes; "all" kills at every write).
 #include "Devices.h"
 
 #include <cstdlib>
@@ -18,7 +18,11 @@ namespace {
 // The kill points to try among `writes` writes: evenly spread, or every one.
 std::vector<long> KillPoints(long writes) {
   const char* wanted = std::getenv("BLESSING_SYNC_KILLS");
+#ifdef __SANITIZE_ADDRESS__
+  long n = 6; // each child runs several times slower under the sanitizers
+#else
   long n = 16;
+#endif
   if (wanted && std::string(wanted) == "all") n = writes;
   else if (wanted) n = std::max(1L, std::atol(wanted));
   std::vector<long> points;
