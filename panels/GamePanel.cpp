@@ -310,15 +310,9 @@ void GamePanel::PlayLevelGained() {
 }
 
 long long GamePanel::PointsSinceShown() const {
+  // A restore re-reads the counters without adding points: nothing to show then.
   if (!gameMgr || gameMgr->CurLevel < shownLevel_ || shownLevel_ <= 0) return 0;
-  long long points = gameMgr->CurClickCnt - static_cast<long long>(shownCnt_);
-  // Each level gained in between needed its own points; a jump of many levels is not a lump worth counting.
-  for (int level = shownLevel_; level < gameMgr->CurLevel && level < shownLevel_ + 1000; ++level) {
-    auto row = gameMgr->GetTheLevelConfig(level);
-    if (!row) return 0;
-    points += row->ClickCnt;
-  }
-  return points;
+  return gameMgr->PointsAdded() - shownPointsAdded_;
 }
 
 void GamePanel::ShowLump(long long points) {
@@ -415,7 +409,7 @@ void GamePanel::UpdateExp() {
     LvFill->SetFillAmount(fill);
   if (LvCnt) LvCnt->SetText(std::to_string(gameMgr->CurLevel));
   shownLevel_ = gameMgr->CurLevel;
-  shownCnt_ = gameMgr->CurClickCnt;
+  shownPointsAdded_ = gameMgr->PointsAdded();
 }
 
 void GamePanel::UpdateBlessingTxt() {

@@ -149,9 +149,12 @@ TEST_F(OffersScenario, ACatOfferDeclinedIsTakenLaterFromItsCountdown) {
                 "tap CatAdPanel.adBtn\n" +
                 std::string(kWatchVideo) +
                 "expect GamePanel.AdBar/CatCancel inactive\n"
-                "expect GamePanel.catEffect inactive\n"),
+                "expect GamePanel.catEffect inactive\n"
+                "print GamePanel.Top/Level/LumpText/Label\n"),
             0)
       << err.str();
+  EXPECT_EQ(Printed(out.str(), "GamePanel.Top/Level/LumpText/Label"), "+" + std::to_string(points))
+      << "the lump shows the gift's points, not the needs of the levels it crossed";
   // The points went through the levels: each level of 10 points gave a red bag.
   auto* gm = GameManager::instance();
   EXPECT_GT(gm->CurLevel, 1);
