@@ -273,8 +273,13 @@ void GamePanel::WireButtons() {
   wire(settingBtn, "settingBtn", push(UIPanelType::SettingPanel));
 }
 
+bool GamePanel::Praying(double seconds) const {
+  return engine::Time::time - lastPrayTap_ < seconds || (hotPotBtn && hotPotBtn->activeSelf());
+}
+
 void GamePanel::OnClickGo() {
   if (!gameMgr) return;
+  lastPrayTap_ = engine::Time::time;
   const int ratio = panel_ads::BlessAdRatio(gameMgr);
   const int points = ratio * gameMgr->CurClickReward;
   const bool gained = gameMgr->AddBlessingCnt(points);

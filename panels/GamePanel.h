@@ -88,6 +88,9 @@ public:
   void OnEnter() override;
 
   void OnClickGo();
+  // Whether the player is in the middle of praying: a pray tap within the last `seconds`, or the automatic
+  // blessing running. Offers wait for a pause so the taps being made are not caught by an opening screen.
+  bool Praying(double seconds) const;
   void OnClickRedBag();
   void UpdateUI();
   void UpdateExp();
@@ -128,6 +131,7 @@ private:
   void PlayLump(const Lump& lump);
   std::optional<Lump> pendingLump_; // waits for the ready notice over the main screen to close
 
+  double lastPrayTap_ = -1e9;         // game time of the last pray tap
   int shownLevel_ = 0;               // what the bar showed when it was last drawn
   long long shownPointsAdded_ = 0;   // the game manager's points added when the bar was last drawn
   int floatLane_ = 0;                 // where the next floating text rises
