@@ -1,6 +1,7 @@
 #include "panels/GamePanel.h"
 
 #include "ads/AdEffect.h"
+#include "ads/LocalAdNetwork.h"
 #include "config/ConfigLoader.h"
 #include "config/Util.h"
 #include "core/GameManager.h"
@@ -323,15 +324,22 @@ long long GamePanel::PointsSinceShown() const {
 void GamePanel::ShowLump(long long points) {
   if (points <= 0 || !gameMgr) return;
   const Lump lump{points, LvFill ? LvFill->fillAmount() : 0.0f, gameMgr->CurLevel > shownLevel_};
-  // A frame later, once whoever gave the points has opened what it opens: the reset's bonus comes with the
-  // ready notice over this screen, and is shown when the notice closes.
-  engine::Timers::Add(0.0f, [this, lump] {
-    BasePanel* ready = UIManager::Instance()->FindPanel(UIPanelType::ReadyPanel);
-    if (ready && ready->entered())
-      pendingLump_ = lump;
-    else
-      PlayLump(lump);
-  });
+  // A frame later, once whoever gave the points has opened what it opens.
+  engine::Timers::Add(this, 0.0f, [this, lump] { ShowLumpWhenSeen(lump); });
+}
+
+void GamePanel::ShowLumpWhenSeen(const Lump& lump) {
+  // A video pays before its end card closes: the points rise, and sound, once the player is back.
+  if (engine::Engine::Get().FindRoot(ads::kAdOverlayName)) {
+    engine::Timers::Add(this, 0.1f, [this, lump] { ShowLumpWhenSeen(lump); });
+    return;
+  }
+  // The reset's bonus comes with the ready notice over this screen, and is shown when the notice closes.
+  BasePanel* ready = UIManager::Instance()->FindPanel(UIPanelType::ReadyPanel);
+  if (ready && ready->entered())
+    pendingLump_ = lump;
+  else
+    PlayLump(lump);
 }
 
 void GamePanel::PlayLump(const Lump& lump) {

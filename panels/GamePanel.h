@@ -129,6 +129,7 @@ private:
     bool levelRose = false;
   };
   void PlayLump(const Lump& lump);
+  void ShowLumpWhenSeen(const Lump& lump);
   std::optional<Lump> pendingLump_; // waits for the ready notice over the main screen to close
 
   double lastPrayTap_ = -1e9;         // game time of the last pray tap
