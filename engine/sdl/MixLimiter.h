@@ -9,7 +9,7 @@ namespace engine::sdl {
 
 class MixLimiter {
 public:
-  // ceiling: the largest sample level allowed, as a fraction of full scale (−1 dBFS ≈ 0.891).
+  // ceiling: the largest sample level allowed, as a fraction of full scale.
   MixLimiter(int rate, float ceiling, float releaseSeconds = 0.08f);
   // Limits interleaved 16-bit frames in place.
   void Process(int16_t* samples, std::size_t frames, int channels);
@@ -21,6 +21,7 @@ private:
   float gain_ = 1;
 };
 
-inline constexpr float kMixCeiling = 0.8912509f; // −1 dBFS
+// −1.5 dBFS: under −1 dBFS with room for the rounding of the output's samples.
+inline constexpr float kMixCeiling = 0.8413951f;
 
 } // namespace engine::sdl

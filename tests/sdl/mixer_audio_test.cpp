@@ -18,12 +18,18 @@
 
 namespace {
 
-TEST(MixerAudioTest, TheMusicStreamsAsAVoiceBesideTheEffects) {
-  const std::string out = "/tmp/mixer-audio-" + std::to_string(getpid()) + ".raw";
+// The mixer playing into a file of raw 16-bit stereo samples.
+std::unique_ptr<engine::AudioDevice> OpenIntoFile(const std::string& out) {
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
   auto device = engine::sdl::OpenMixerAudio();
   setenv("SDL_AUDIODRIVER", "dummy", 1);
+  return device;
+}
+
+TEST(MixerAudioTest, TheMusicStreamsAsAVoiceBesideTheEffects) {
+  const std::string out = "/tmp/mixer-audio-" + std::to_string(getpid()) + ".raw";
+  auto device = OpenIntoFile(out);
   if (!device) GTEST_SKIP() << "SDL's disk audio driver cannot be opened here";
   const std::string audio = std::string(BLESSING_ASSETS_DIR) + "/Audio/";
   const engine::AudioClip main{"Audio/Music/main_theme", audio + "Music/main_theme.ogg"};
@@ -70,10 +76,7 @@ double PeakDbfs(const std::string& path) {
 
 TEST(MixerAudioTest, ABurstOfEffectsStaysUnderTheCeiling) {
   const std::string out = "/tmp/mixer-burst-" + std::to_string(getpid()) + ".raw";
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
-  auto device = engine::sdl::OpenMixerAudio();
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  auto device = OpenIntoFile(out);
   if (!device) GTEST_SKIP() << "SDL's disk audio driver cannot be opened here";
   const std::string audio = std::string(BLESSING_ASSETS_DIR) + "/Audio/";
   const engine::AudioClip main{"Audio/Music/main_theme", audio + "Music/main_theme.ogg"};
