@@ -125,6 +125,18 @@ TEST_F(HostScenarioTest, TwoPlayersOfOneProvinceAddUpInTheRanking) {
       << err.str();
 }
 
+TEST_F(HostScenarioTest, TheFriendsOverlayGoesWithItsScreenHoweverItCloses) {
+  Play("dee-phone", "dee");
+  ASSERT_EQ(Run(kFirstStart), 0) << err.str();
+  for (const char* close : {"tap FriendsRankPanel.closeBtn", "tap FriendsRankPanel.Frame/OkBtn", "key back"}) {
+    SCOPED_TRACE(close);
+    ASSERT_EQ(Run("tap GamePanel.friendsRankBtn\nwait 0.3\ncloud wait\nframes 2\n"), 0) << err.str();
+    ASSERT_NE(Root("HostFriendsRanking"), nullptr);
+    ASSERT_EQ(Run(std::string(close) + "\nframes 2\nexpect FriendsRankPanel hidden\n"), 0) << err.str();
+    EXPECT_EQ(Root("HostFriendsRanking"), nullptr) << "the host's overlay stays over the main screen";
+  }
+}
+
 TEST_F(HostScenarioTest, AnInviteMakesFriendsWhoSeeEachOtherInTheFriendsRanking) {
   Play("ann-phone", "ann");
   ASSERT_EQ(Run(kFirstStart), 0) << err.str();
