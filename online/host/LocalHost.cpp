@@ -224,6 +224,13 @@ std::shared_ptr<UserInfoButton> LocalHost::CreateUserInfoButton(int x, int y, in
   EnsureRunObject();
   auto button = std::make_shared<Button>();
   button->host = weak_from_this();
+  if (account_.consent) {
+    // The player allowed it before: the host answers at once, and lays no area over the game that would
+    // take the player's first tap.
+    buttons_.push_back(button);
+    GiveUserInfo(button);
+    return button;
+  }
   // The area is given in screen pixels; the game's canvas is letterboxed into the screen.
   const engine::Letterbox lb = engine::ComputeLetterbox(engine::Application::screenSize());
   const engine::Vector2 a = lb.ToCanvas({static_cast<float>(x), static_cast<float>(y)});
