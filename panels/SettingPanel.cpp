@@ -1,11 +1,16 @@
 #include "panels/SettingPanel.h"
 
+#include "core/CloudMerge.h"
 #include "core/GameManager.h"
 #include "engine/Prefab.h"
 #include "engine/Widgets.h"
+#include "panels/ChoiceNotice.h"
 #include "panels/NoticePanelsDetail.h"
 #include "ui/ButtonWiring.h"
 
+#include <fmt/format.h>
+
+#include <ctime>
 #include <string>
 
 namespace {
@@ -13,7 +18,24 @@ constexpr const char* kPanel = "SettingPanel";
 
 // The stored switch; on when never stored.
 bool Stored(const std::string& key) { return GameManager::GetIntData(key, 1) == 1; }
+
+std::string WhenKept(std::int64_t unixTime) {
+  if (unixTime <= 0) return "更早的时候";
+  const std::time_t t = static_cast<std::time_t>(unixTime);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+  return text;
+}
 } // namespace
+
+std::string SettingPanel::DescribeBackup(const GameManager::LocalBackup& backup) {
+  const GameUserData& r = backup.record;
+  return fmt::format("这份本机进度保存于 {0}\n等级 {1}，写下的愿望 {2} 个，待许愿望 {3} 个\n"
+                     "恢复后，现在的进度也会保留",
+                     WhenKept(backup.time), r.Level, cloudmerge::WishCount(r), r.RedBagWish.empty() ? "0" : r.RedBagWish);
+}
 
 void SettingPanel::Bind(engine::Binder& b) {
   b.Field("close", close);
@@ -50,6 +72,17 @@ void SettingPanel::UpdateRestore() {
 }
 
 void SettingPanel::OnClickRestore() {
+  if (!gameMgr) return;
+  const auto backups = GameManager::LocalBackups();
+  if (backups.empty()) {
+    UpdateRestore();
+    return;
+  }
+  ChoiceNotice::Open("恢复本机进度", DescribeBackup(backups.back()), {"恢复", [this] { ConfirmRestore(); }},
+                     {"再想想", nullptr});
+}
+
+void SettingPanel::ConfirmRestore() {
   if (!gameMgr) return;
   const bool restored = gameMgr->RestoreLocalBackup();
   UpdateRestore();
