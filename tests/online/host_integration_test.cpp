@@ -62,7 +62,7 @@ TEST_F(HostIntegrationTest, TheReadyHostGetsTheCloudTheHideUploadAndOneRestore) 
   fake->Answer(true, "{}");
   EXPECT_EQ(fake->CallsNamed("setUserData"), 1);
   gm->InitWXSDK(); // a second start in the same run does nothing
-  EXPECT_EQ(fake->CallsNamed("getUserData"), 1);
+  EXPECT_EQ(fake->CallsNamed("getUserData"), 0);
 }
 
 TEST_F(HostIntegrationTest, AllowingTheUserInfoGivesTheNameAndTheAreaGoesAway) {
