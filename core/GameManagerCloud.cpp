@@ -73,7 +73,9 @@ struct Base {
   std::optional<GameUserData> record;
 };
 
-json VersionJson(std::optional<std::int64_t> v) { return v ? json(*v) : json(nullptr); }
+nlohmann::ordered_json VersionJson(std::optional<std::int64_t> v) {
+  return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(nullptr);
+}
 
 Base ReadBase() {
   Base b;
@@ -93,8 +95,8 @@ Base ReadBase() {
 }
 
 void SaveBase(std::optional<std::int64_t> version, const std::optional<GameUserData>& record) {
-  const json j{{"version", VersionJson(version)},
-               {"record", record ? json::parse(record->ToJson()) : json(nullptr)}};
+  const nlohmann::ordered_json j{{"version", VersionJson(version)},
+               {"record", record ? nlohmann::ordered_json::parse(record->ToJson()) : nlohmann::ordered_json(nullptr)}};
   GameManager::SaveStringData(GameManager::kCloudBaseKey, j.dump());
   engine::PlayerPrefs::DeleteKey(GameManager::kCloudInFlightKey);
   engine::PlayerPrefs::DeleteKey(kOldDigestKey);
@@ -131,9 +133,13 @@ GameUserData Filled(GameUserData r, const GameUserData& from) {
   return r;
 }
 
+// The same progress, a member without a value on one side matching anything.
+bool Same(const GameUserData& a, const GameUserData& b) { return Filled(a, b) == Filled(b, a); }
+
 void SaveBackups(const std::vector<GameManager::LocalBackup>& backups) {
-  json list = json::array();
-  for (const auto& b : backups) list.push_back({{"time", b.time}, {"record", json::parse(b.record.ToJson())}});
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const auto& b : backups)
+    list.push_back({{"time", b.time}, {"record", nlohmann::ordered_json::parse(b.record.ToJson())}});
   GameManager::SaveStringData(GameManager::kCloudBackupsKey, list.dump());
   engine::PlayerPrefs::DeleteKey(kOldBackupKey);
 }
@@ -177,7 +183,9 @@ void GameManager::SendPendingUpload() {
   if (base.record && record == *base.record) return;
   if (record.ToJson() == refusedRecord_) return; // too large for the service, and unchanged since
   SaveStringData(kCloudInFlightKey,
-                 json{{"baseVersion", VersionJson(base.version)}, {"record", json::parse(record.ToJson())}}.dump());
+                 nlohmann::ordered_json{{"baseVersion", VersionJson(base.version)},
+                                        {"record", nlohmann::ordered_json::parse(record.ToJson())}}
+                     .dump());
   uploadInFlight_ = true;
   host::Callbacks cb;
   cb.success = [this, record, built = base.version](const std::string& text) {
@@ -277,7 +285,10 @@ void GameManager::OnUserDataAnswer(const std::string& result) {
 }
 
 void GameManager::OnCloudRecord(const protocol::CloudRecord& answer) {
-  const GameUserData local = CollectUserData();
+  // The switches read on with default 1: never stored, they hold no value to merge (the upload sends "0").
+  GameUserData local = CollectUserData();
+  if (!HasKey(keyAudioOpen)) local.AudioOpen.clear();
+  if (!HasKey(keyBGMOpen)) local.BGMOpen.clear();
   const std::optional<GameUserData> cloud = answer.record ? RecordOf(*answer.record) : std::nullopt;
   Base base = ReadBase();
   if (const auto inFlight = ReadInFlight(); cloud && inFlight && *inFlight == *cloud) {
@@ -303,15 +314,15 @@ void GameManager::OnCloudRecord(const protocol::CloudRecord& answer) {
     return;
   }
 
-  if (Filled(*cloud, local) == local) { // both hold the same already
-    SaveBase(answer.version, local);
+  if (Same(*cloud, local)) { // both hold the same already
+    SaveBase(answer.version, Filled(*cloud, local));
     SendPendingUpload();
     return;
   }
   const bool unmoved = base.known && !base.unsure && base.record && base.version == answer.version;
   if (unmoved) {
     SaveBase(answer.version, Filled(*cloud, *base.record));
-    if (local != *base.record) uploadWanted_ = true;
+    if (!Same(local, *base.record)) uploadWanted_ = true;
     SendPendingUpload();
     return;
   }
@@ -348,7 +359,7 @@ void GameManager::OnCloudRecord(const protocol::CloudRecord& answer) {
   }
   SetUserCloudStorage();
   if (replaced && brought) ShowTips(fmt::format(kSyncedTip, merged.Level));
-  if (merged != Filled(*cloud, merged)) uploadWanted_ = true;
+  if (!Same(merged, *cloud)) uploadWanted_ = true;
   SendPendingUpload();
 }
 

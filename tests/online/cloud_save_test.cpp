@@ -190,6 +190,7 @@ TEST_F(CloudSaveTest, AConflictIsMergedAndWrittenOnTheCloudsVersionUntilItIsStor
   EXPECT_EQ(body["Level"], "5");
   EXPECT_EQ(body["RedBagWish"], "1");
   EXPECT_EQ(gm->CurLevel, 5);
+  EXPECT_FALSE(GameManager::HasKey("AudioOpen")); // never chosen here: still on, not the "0" a record carries
   EXPECT_EQ(screens.tips, std::vector<std::string>{"已同步另一台设备的进度（等级 5）"});
   ASSERT_EQ(GameManager::LocalBackups().size(), 1u);
   EXPECT_EQ(GameManager::LocalBackups()[0].record.BlessingContents, "愿望：旧|愿望：本机");
