@@ -20,21 +20,20 @@ constexpr const char* kPanel = "SettingPanel";
 bool Stored(const std::string& key) { return GameManager::GetIntData(key, 1) == 1; }
 
 std::string WhenKept(std::int64_t unixTime) {
-  if (unixTime <= 0) return "更早的时候";
+  if (unixTime <= 0) return "早前";
   const std::time_t t = static_cast<std::time_t>(unixTime);
   std::tm local{};
   localtime_r(&t, &local);
   char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+  std::strftime(text, sizeof text, "%m-%d %H:%M", &local);
   return text;
 }
 } // namespace
 
 std::string SettingPanel::DescribeBackup(const GameManager::LocalBackup& backup) {
   const GameUserData& r = backup.record;
-  return fmt::format("这份本机进度保存于 {0}\n等级 {1}，写下的愿望 {2} 个，待许愿望 {3} 个\n"
-                     "恢复后，现在的进度也会保留",
-                     WhenKept(backup.time), r.Level, cloudmerge::WishCount(r), r.RedBagWish.empty() ? "0" : r.RedBagWish);
+  return fmt::format("{0} 存下的本机进度\n等级 {1} · 愿望 {2} 个\n现在的进度也会留着", WhenKept(backup.time), r.Level,
+                     cloudmerge::WishCount(r));
 }
 
 void SettingPanel::Bind(engine::Binder& b) {
