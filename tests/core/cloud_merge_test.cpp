@@ -45,7 +45,9 @@ void ExpectInvariants(const GameUserData& b, const GameUserData& l, const GameUs
   // Never fewer levels than both sides gained, never fewer points than both earned.
   EXPECT_GE(level, Num(l.Level) + Num(c.Level) - Num(b.Level));
   auto points = [](const GameUserData& r) { return cloudmerge::PointsOf(Num(r.Level), Num(r.BlessingCnt), kTable); };
-  if (points(l) != points(b) && points(c) != points(b)) EXPECT_GE(points(m), points(l) + points(c) - points(b));
+  if (points(l) != points(b) && points(c) != points(b)) {
+    EXPECT_GE(points(m), points(l) + points(c) - points(b));
+  }
   // A red bag for every level gained, less the ones each side opened.
   auto opened = [&](const GameUserData& r) {
     return Num(r.Level) - Num(b.Level) - (Num(r.RedBag) - Num(b.RedBag));
