@@ -45,7 +45,8 @@ bool HoldsProgress(const GameUserData& r) {
     return GameUserData::ParseDecimal(t, n) ? n : 0;
   };
   return num(r.Level) > 1 || num(r.BlessingCnt) > 0 || num(r.RedBag) > 0 || num(r.RedBagWish) > 0 ||
-         num(r.TrusureBagExp) > 0 || !r.BlessingContents.empty() || !r.HadTitle.empty();
+         num(r.TrusureBagExp) > 0 || num(r.TrusureBagLevel) > 1 || num(r.ClickReward) > 1 ||
+         !r.BlessingContents.empty() || !r.HadTitle.empty() || !r.UnlcokCats.empty();
 }
 
 std::string Digest(const GameUserData& record) {

@@ -170,6 +170,28 @@ TEST_F(CloudSaveTest, NothingGoesUpBeforeTheFirstAnswerAndAFailedReadIsAskedAgai
   EXPECT_FALSE(gm->uploadPending());
 }
 
+TEST_F(CloudSaveTest, ADeviceThatNeverSyncedKeepsWhatItEarnedOfAnyKind) {
+  struct Case {
+    const char* key;
+    const char* value;
+  };
+  for (const Case& c : {Case{"Level", "3"}, Case{"UnlcokCats", "1|2"}, Case{"ClickReward", "3"}}) {
+    SCOPED_TRACE(c.key);
+    engine::PlayerPrefs::DeleteAll();
+    gm->GameInit();
+    int n = 0;
+    if (GameUserData::ParseDecimal(c.value, n))
+      GameManager::SaveIntData(c.key, n);
+    else
+      GameManager::SaveStringData(c.key, c.value);
+    FirstSync(Answer(Record({{"Level", "2"}, {"BlessingContents", "愿望：另一台"}}), 5));
+    const json mine = Local();
+    EXPECT_EQ(mine[c.key], std::string(c.key) == "Level" ? "4" : c.value);
+    EXPECT_EQ(mine["BlessingContents"], "愿望：另一台");
+    fake->Answer(true, Stored(6));
+  }
+}
+
 TEST_F(CloudSaveTest, AConflictIsMergedAndWrittenOnTheCloudsVersionUntilItIsStored) {
   GameManager::SaveStringData("BlessingContents", "愿望：旧");
   SyncedAt(3);
