@@ -337,6 +337,11 @@ GameUserData FreshRecord() {
   return r;
 }
 
+bool HoldsWishesAdded(const GameUserData& base, const GameUserData& side, const GameUserData& other) {
+  const auto added = NewItems(Items(base.BlessingContents), Items(side.BlessingContents));
+  return !added.empty() && HoldsAll(added, Items(other.BlessingContents));
+}
+
 int WishCount(const GameUserData& record) { return static_cast<int>(Items(record.BlessingContents).size()); }
 
 } // namespace cloudmerge

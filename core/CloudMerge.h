@@ -73,6 +73,9 @@ GameUserData Meet(const GameUserData& a, const GameUserData& b, const LevelTable
 // The record of a fresh start before anything was played.
 GameUserData FreshRecord();
 
+// Whether `other` holds every wish that `side` added to `base`, and `side` added at least one.
+bool HoldsWishesAdded(const GameUserData& base, const GameUserData& side, const GameUserData& other);
+
 // The number of wishes written in a record's wish list.
 int WishCount(const GameUserData& record);
 

@@ -295,6 +295,11 @@ void GameManager::OnCloudRecord(const protocol::CloudRecord& answer) {
   if (const auto inFlight = ReadInFlight(); cloud && inFlight && *inFlight == *cloud) {
     Debug::Log("云存档: 上次上传的进度已在云端 (版本 {0})", answer.version);
     base = {true, false, answer.version, cloud};
+  } else if (cloud && inFlight && base.record && !base.unsure &&
+             cloudmerge::HoldsWishesAdded(*base.record, *inFlight, *cloud)) {
+    // The write landed and another device has built on it since: it is what both hold in common.
+    Debug::Log("云存档: 上次上传的进度已在云端, 其后另一台设备又有进度");
+    base.record = *inFlight;
   }
   if (!base.known) base = OldBase(cloud, answer.version);
 

@@ -352,6 +352,23 @@ TEST_F(CloudSaveTest, AWriteTheServiceStoredBeforeAKillIsKnownAsTheGamesOwnAtThe
   EXPECT_EQ(body["BlessingCnt"], "7");
 }
 
+TEST_F(CloudSaveTest, AWriteThatLandedBeforeAKillAndThatAnotherDeviceBuiltOnCountsOnce) {
+  SyncedAt(3);
+  GameManager::SaveStringData("BlessingContents", "愿望：一");
+  GameManager::SaveIntData("Wish", 1);
+  json landed = Data(UploadNow());
+  landed.erase("baseVersion");
+  Restart();
+  // Version 4 was this write; the other device merged it and added its own wish as version 5.
+  json cloud = landed;
+  cloud["BlessingContents"] = "愿望：一|愿望：二";
+  cloud["RedBagWish"] = "3";
+  FirstSync(Answer(cloud, 5));
+  EXPECT_EQ(GameManager::GetStringData("BlessingContents").value_or(""), "愿望：一|愿望：二");
+  EXPECT_EQ(GameManager::GetIntData("Wish", 0), 3);
+  EXPECT_TRUE(fake->calls.empty()); // nothing of this device's is missing there
+}
+
 TEST_F(CloudSaveTest, EveryReplacingSyncKeepsABackupTheLastFiveRollAndTheNewestComesBackAsked) {
   SyncedAt(1);
   int version = 1;
