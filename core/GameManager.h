@@ -280,6 +280,8 @@ private:
   void OnUploadFailed(const GameUserData& sent, const std::string& message);
   void OnCloudRecord(const protocol::CloudRecord& answer);
   void ArmCloudRetry();
+  // Tells the player what a sync brought, after the start's ready notice when it is open.
+  void TellSynced(const std::string& text);
   void RetrySync();
   void StoreUserData(const GameUserData& record);
   // Refuses the start when the designer's tables break the game's rules.

@@ -19,6 +19,8 @@
 #include "online/host/HostPlatform.h"
 #include "protocol/Answers.h"
 #include "protocol/Routes.h"
+#include "ui/BasePanel.h"
+#include "ui/UIManager.h"
 
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
@@ -364,9 +366,22 @@ void GameManager::OnCloudRecord(const protocol::CloudRecord& answer) {
     InitBgmVolumeSet();
   }
   SetUserCloudStorage();
-  if (replaced && brought) ShowTips(fmt::format(kSyncedTip, merged.Level));
+  if (replaced && brought) TellSynced(fmt::format(kSyncedTip, merged.Level));
   if (!Same(merged, *cloud)) uploadWanted_ = true;
   SendPendingUpload();
+}
+
+void GameManager::TellSynced(const std::string& text) {
+  // The start's ready notice comes first; the news of the sync follows when the player has closed it.
+  BasePanel* ready = UIManager::Instance()->FindPanel(UIPanelType::ReadyPanel);
+  if (!ready || !ready->entered()) {
+    ShowTips(text);
+    return;
+  }
+  ready->closeCallback = [this, text, before = std::move(ready->closeCallback)] {
+    if (before) before();
+    ShowTips(text);
+  };
 }
 
 void GameManager::StoreUserData(const GameUserData& record) {

@@ -5,62 +5,9 @@
 #include "protocol/Answers.h"
 #include "protocol/Record.h"
 #include "protocol/Routes.h"
+#include "tests/support/RecordCases.h"
 
 #include <fmt/format.h>
-
-namespace recordcases {
-
-// Edge-case records and the verdict both the service and the game give them.
-struct RecordCase {
-  const char* what;
-  std::string json; // the record's JSON text (not always an object)
-  bool sound;
-};
-
-template <class Edit>
-std::string Record(Edit&& edit) {
-  nlohmann::ordered_json r = {
-      {"BlessingCnt", "12"},  {"Level", "3"},           {"BlessingContents", "愿望一|愿望二"}, {"WishIconInd", "2"},
-      {"RandomTitles", "福星高照,1"}, {"UnlcokCats", "1|3"}, {"UsingCatId", "3"},      {"TrusureBagExp", "40"},
-      {"TrusureBagLevel", "2"}, {"HadTitle", "1,2|5,1"}, {"ClickReward", "2"},          {"RedBag", "1"},
-      {"RedBagWish", "2"},    {"RedBagWishNew", "1"},   {"ShareCDStartTime", "1767225600"},
-      {"FirstWishDay", "1767225600"}, {"AudioOpen", "1"}, {"BGMOpen", "0"},            {"UserArea", "19"}};
-  edit(r);
-  return r.dump();
-}
-
-inline std::string WithMember(const char* name, nlohmann::ordered_json value) {
-  return Record([&](nlohmann::ordered_json& r) { r[name] = std::move(value); });
-}
-
-inline std::vector<RecordCase> RecordCases() {
-  using oj = nlohmann::ordered_json;
-  return {
-      {"every member set", Record([](oj&) {}), true},
-      {"every member empty", Record([](oj& r) {
-         for (auto& [k, v] : r.items()) v = "";
-       }), true},
-      {"an int member empty", WithMember("Level", ""), true},
-      {"the smallest 32-bit int", WithMember("RedBagWish", "-2147483648"), true},
-      {"leading zeros", WithMember("Level", "007"), true},
-      {"a plus sign", WithMember("Level", "+1"), false},
-      {"a blank around a number", WithMember("Level", " 1"), false},
-      {"beyond 32 bits", WithMember("RedBag", "2147483648"), false},
-      {"full-width digits", WithMember("Level", "３"), false},
-      {"an int member as a number", WithMember("Level", 3), false},
-      {"a member null", WithMember("RedBagWish", nullptr), false},
-      {"a member missing", Record([](oj& r) { r.erase("TrusureBagLevel"); }), false},
-      {"the key with a trailing blank", Record([](oj& r) {
-         r.erase("TrusureBagLevel");
-         r["TrusureBagLevel "] = "2";
-       }), false},
-      {"an extra member", WithMember("Cheat", "1"), false},
-      {"an array", "[\"3\"]", false},
-      {"null", "null", false},
-  };
-}
-
-} // namespace recordcases
 
 namespace hosttest {
 namespace {
@@ -68,6 +15,13 @@ namespace {
 using nlohmann::json;
 
 class RecordFormatTest : public HostTest {};
+
+// The start's checks raise these counters to their floors (a restore runs the start again).
+int FloorAtStart(std::string_view member) {
+  if (member == "Level" || member == "ClickReward") return 1;
+  if (member == "BlessingCnt" || member == "RedBag") return 0;
+  return INT32_MIN;
+}
 
 TEST_F(RecordFormatTest, TheRestoreTakesASoundRecordWholeAndLeavesTheStoreAsItWasForAnyOther) {
   for (const auto& c : recordcases::RecordCases()) {
@@ -98,7 +52,7 @@ TEST_F(RecordFormatTest, TheRestoreTakesASoundRecordWholeAndLeavesTheStoreAsItWa
       else if (sent.empty())
         EXPECT_EQ(after.*m.field, before.*m.field); // no value: the stored one stays
       else
-        EXPECT_EQ(after.*m.field, std::to_string((GameUserData::ParseDecimal(sent, n), n)));
+        EXPECT_EQ(after.*m.field, std::to_string(std::max((GameUserData::ParseDecimal(sent, n), n), FloorAtStart(m.name))));
     }
   }
 }
