@@ -427,6 +427,11 @@ void LocalHost::CallFunction(const std::string& name, const std::string& data, C
             auto h = self.lock();
             if (!h) return;
             --h->cloudCalls_;
+            // A refused conditional write is the function's result (the cloud's record), not a failure.
+            if (r.error.empty() && r.status == 409) {
+              Run(callbacks, true, r.body);
+              return;
+            }
             h->Answer(r, callbacks);
           });
 }
