@@ -32,7 +32,7 @@ std::string WhenKept(std::int64_t unixTime) {
 
 std::string SettingPanel::DescribeBackup(const GameManager::LocalBackup& backup) {
   const GameUserData& r = backup.record;
-  return fmt::format("{0} 存下的本机进度\n等级 {1} · 愿望 {2} 个\n现在的进度也会留着", WhenKept(backup.time), r.Level,
+  return fmt::format("{0} 存下的本机进度\n等级 {1} · 愿望 {2} 个", WhenKept(backup.time), r.Level,
                      cloudmerge::WishCount(r));
 }
 
@@ -89,7 +89,7 @@ void SettingPanel::ConfirmRestore() {
   UpdateAudio();
   isBGMOpen = Stored(gameMgr->keyBGMOpen);
   UpdateBGM();
-  gameMgr->ShowTips(restored ? "本机进度已恢复" : "本机进度无法恢复");
+  gameMgr->ShowTips(restored ? "本机进度已恢复，刚才的进度也已备份" : "本机进度无法恢复");
 }
 
 void SettingPanel::UpdateAudio() {
