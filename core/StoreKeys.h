@@ -25,4 +25,8 @@ inline constexpr const char* UserArea = "UserArea";
 // row of random titles has been paid, so a lit row pays one wish whatever restarts follow. A fresh row
 // clears it in the same transaction that stores the row.
 inline constexpr const char* RandomTitlesWished = "RandomTitlesWished";
+// The sign-in's own pair, outside the player's 19 values: the local calendar day of the last claim (days
+// since 1970-01-01) and the days claimed in a row up to it (0..7).
+inline constexpr const char* SignInDay = "SignInDay";
+inline constexpr const char* SignInStreak = "SignInStreak";
 } // namespace StoreKeys
