@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cloud/Random.h"
+#include "cloud/SignIn.h"
 #include "protocol/Record.h"
 #include "cloud/Sql.h"
 
@@ -21,7 +22,8 @@ using ojson = nlohmann::ordered_json;
 constexpr std::string_view kFunctionsPrefix = "/v1/functions/";
 constexpr std::string_view kAvatarsPrefix = "/v1/avatars/";
 constexpr std::string_view kSharePrefix = "/v1/share/";
-constexpr std::string_view kFunctions[] = {"setUserData", "getUserData", "setRankData", "getRank", "setRank"};
+constexpr std::string_view kFunctions[] = {"setUserData", "getUserData", "setRankData", "getRank", "setRank",
+                                           "claimSignIn"};
 constexpr std::size_t kTokenHexLength = 64;  // 256 bits
 constexpr std::size_t kMaxValues = 32, kMaxKeyLength = 64, kMaxValueLength = 1024;
 
@@ -116,7 +118,8 @@ std::string_view Service::RouteOf(const std::string& method, const std::string& 
 bool Service::Writes(const std::string& method, const std::string& path) {
   std::string_view route = RouteOf(method, path);
   if (route == "cloud_values") return method == "PUT";
-  if (route == "accounts" || route == "friends" || route == "setUserData" || route == "setRankData")
+  if (route == "accounts" || route == "friends" || route == "setUserData" || route == "setRankData" ||
+      route == "claimSignIn")
     return method == "POST";
   return false;
 }
@@ -316,6 +319,7 @@ HttpResponse Service::Function(const Account& caller, std::string_view name, con
     storage_.SetArea(caller.id, area);
     return Json(200, ojson{{"ok", true}});
   }
+  if (name == "claimSignIn") return ClaimSignIn(storage_, caller, *data);
   if (name == "getRank") {
     ojson rows = ojson::array();
     for (const auto& p : storage_.Rank()) {

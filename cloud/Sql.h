@@ -50,6 +50,8 @@ enum class Stmt : int {
   FriendsRanking,
   RateHit,
   RecordWriteCounted,
+  SignInClaim,
+  SignInGet,
   MigrationList,
   MigrationRecord,
   Count
