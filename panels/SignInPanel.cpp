@@ -100,32 +100,41 @@ void SignInPanel::OnClaim() {
   }
   asking_ = true;
   Refresh();
-  signin::ClaimToday(*gm, [this](const signin::Outcome& outcome) {
-    asking_ = false;
-    Refresh();
-    GameManager* now = GameManager::instance();
-    switch (outcome.kind) {
-      case signin::Outcome::Paid: {
-        paidNow_ = true;
-        GameObject* day = outcome.day >= 1 && outcome.day <= static_cast<int>(days.size())
-                              ? days[static_cast<size_t>(outcome.day - 1)]
-                              : gameObject();
-        const bool big = outcome.gift.wishes > 0;
-        if (big) sfx::Play(kBigGiftSound);
-        rewardfx::Celebrate(day,
-                            big ? fmt::format("+{0} 愿望+{1}", outcome.gift.points, outcome.gift.wishes)
-                                : fmt::format("+{0}", outcome.gift.points),
-                            big ? rewardfx::Burst::Lantern : rewardfx::Burst::Coins, sfx::kCoins);
-        break;
-      }
-      case signin::Outcome::Taken:
-        if (now) now->ShowTips("今天已在其他设备签到过了，明天再来吧");
-        break;
-      case signin::Outcome::Unreachable:
-        if (now) now->ShowTips("网络不畅，签到没有成功，请稍后再试");
-        break;
-    }
+  signin::ClaimToday(*gm, [this, alive = alive_](const signin::Outcome& outcome) {
+    if (*alive) OnClaimed(outcome);
   });
+}
+
+void SignInPanel::OnClaimed(const signin::Outcome& outcome) {
+  asking_ = false;
+  Refresh();
+  GameManager* gm = GameManager::instance();
+  switch (outcome.kind) {
+    case signin::Outcome::Paid: {
+      paidNow_ = true;
+      GameObject* day = outcome.day >= 1 && outcome.day <= static_cast<int>(days.size())
+                            ? days[static_cast<size_t>(outcome.day - 1)]
+                            : gameObject();
+      const bool big = outcome.gift.wishes > 0;
+      if (big) sfx::Play(kBigGiftSound);
+      rewardfx::Celebrate(day,
+                          big ? fmt::format("+{0} 愿望+{1}", outcome.gift.points, outcome.gift.wishes)
+                              : fmt::format("+{0}", outcome.gift.points),
+                          big ? rewardfx::Burst::Lantern : rewardfx::Burst::Coins, sfx::kCoins);
+      break;
+    }
+    case signin::Outcome::Taken:
+      if (gm) gm->ShowTips("今天已在其他设备签到过了，明天再来吧");
+      break;
+    case signin::Outcome::Unreachable:
+      if (gm) gm->ShowTips("网络不畅，签到没有成功，请稍后再试");
+      break;
+  }
+}
+
+void SignInPanel::OnDestroy() {
+  *alive_ = false;
+  BasePanel::OnDestroy();
 }
 
 void SignInBadge::Start() { Show(); }

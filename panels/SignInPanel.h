@@ -2,8 +2,10 @@
 // The seven-day sign-in: the week's days (claimed, today, to come; day 7 the big one), the days claimed in a
 // row and the claim button. A claim pays at once, with a burst over the day claimed; the points rise on the
 // main screen's bar when the player goes back to it.
+#include "core/SignIn.h"
 #include "ui/BasePanel.h"
 
+#include <memory>
 #include <vector>
 
 namespace engine {
@@ -28,12 +30,17 @@ public:
   void OnEnter() override;
   void OnExit() override;
   void OnEnterKey() override { OnClaim(); }
+  void OnDestroy() override;
 
   void OnClaim();
   // Shows the week as the store and the clock say now.
   void Refresh();
 
 private:
+  void OnClaimed(const signin::Outcome& outcome);
+
+  // The service may answer after this panel is gone (the run ended): the answer then only pays.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   bool asking_ = false;  // a claim waits for the service
   bool paidNow_ = false; // points were paid since the panel opened: the main screen shows them on close
 };
