@@ -136,7 +136,7 @@ void ClaimToday(GameManager& gm, std::function<void(const Outcome&)> done) {
     Debug::LogWarning("签到: 云端没有回答 ({0})", err);
     (*finish)({Outcome::Unreachable, 0, {}});
   };
-  h->CallFunction(kClaimFunction, ClaimRequest(today), std::move(cb));
+  h->CallFunction(std::string(kClaimFunction), ClaimRequest(today), std::move(cb));
 }
 
 } // namespace signin

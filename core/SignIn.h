@@ -7,6 +7,8 @@
 //
 // The rules below are pure; ClaimToday is the store operation over them. In the host flavour the service
 // decides a claim first ("claimSignIn"), so that two devices of one account claim one day once.
+#include "protocol/Routes.h"
+
 #include <array>
 #include <chrono>
 #include <functional>
@@ -72,7 +74,7 @@ struct Outcome {
 void ClaimToday(GameManager& gm, std::function<void(const Outcome&)> done);
 
 // The function of the service and the texts of its call and answer.
-inline constexpr const char* kClaimFunction = "claimSignIn";
+inline constexpr std::string_view kClaimFunction = protocol::kClaimSignIn;
 std::string ClaimRequest(int today);
 // {"claimed": bool, "day": N, "streak": N}; false when the text is not such an answer.
 bool ParseClaimAnswer(const std::string& text, bool& claimed, State& state);

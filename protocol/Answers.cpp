@@ -23,7 +23,9 @@ std::string SetUserDataBody(const std::string& recordJson, bool conditional, std
   // The record's text ends with its closing brace; the base goes in as the last member.
   std::string body = recordJson.substr(0, recordJson.rfind('}'));
   body += body.size() > 1 ? "," : "";
-  body += std::string("\"") + kBaseVersionMember + "\":" + (baseVersion ? std::to_string(*baseVersion) : "null") + "}";
+  // No version is numbered 0: a base of 0 is the cloud's "no record", sent as null.
+  const bool none = !baseVersion || *baseVersion == 0;
+  body += std::string("\"") + kBaseVersionMember + "\":" + (none ? "null" : std::to_string(*baseVersion)) + "}";
   return body;
 }
 

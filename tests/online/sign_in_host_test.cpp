@@ -51,7 +51,7 @@ TEST_F(SignInHostTest, TheServiceDecidesAndOnlyItsClaimedNowPays) {
     std::vector<signin::Outcome> outcomes;
     signin::ClaimToday(*gm, [&](const signin::Outcome& o) { outcomes.push_back(o); });
     // Nothing is paid before the service has answered.
-    ASSERT_EQ(fake->CallsNamed(signin::kClaimFunction), 1);
+    ASSERT_EQ(fake->CallsNamed(std::string(signin::kClaimFunction)), 1);
     EXPECT_EQ(nlohmann::json::parse(fake->calls.back().data), (nlohmann::json{{"day", today}}));
     EXPECT_TRUE(outcomes.empty());
     EXPECT_FALSE(engine::PlayerPrefs::HasKey("SignInDay"));
@@ -82,7 +82,7 @@ TEST_F(SignInHostTest, ADayClaimedAlreadyAsksTheServiceNothing) {
   signin::Outcome got{signin::Outcome::Paid, 0, {}};
   signin::ClaimToday(*gm, [&](const signin::Outcome& o) { got = o; });
   EXPECT_EQ(got.kind, signin::Outcome::Taken);
-  EXPECT_EQ(fake->CallsNamed(signin::kClaimFunction), 0);
+  EXPECT_EQ(fake->CallsNamed(std::string(signin::kClaimFunction)), 0);
 }
 
 } // namespace
