@@ -30,12 +30,14 @@ void Store(State s) {
 // this one) tells the host's cloud and the main screen's badge once it is stored.
 Outcome Pay(GameManager& gm, State s) {
   const Gift gift = GiftOf(s.streak);
+  const auto failures = engine::PlayerPrefs::failures();
   {
     engine::PlayerPrefsScope scope;
     gm.AddBlessingCnt(gift.points);
     if (gift.wishes > 0) gm.ChangeRedBagWish(gift.wishes);
     Store(s);
   }
+  if (engine::PlayerPrefs::failures() != failures) return {Outcome::NotSaved, s.streak, {}};
   return {Outcome::Paid, s.streak, gift};
 }
 

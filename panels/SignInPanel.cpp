@@ -73,6 +73,7 @@ void SignInPanel::OnExit() {
 void SignInPanel::Refresh() {
   const signin::State state = signin::Stored();
   const int today = signin::LocalDay(GameManager::Now());
+  shownDay_ = today;
   const auto slots = signin::Slots(state, today);
   for (size_t i = 0; i < days.size() && i < slots.size(); ++i) {
     GameObject* day = days[i];
@@ -129,7 +130,14 @@ void SignInPanel::OnClaimed(const signin::Outcome& outcome) {
     case signin::Outcome::Unreachable:
       if (gm) gm->ShowTips("网络不畅，签到没有成功，请稍后再试");
       break;
+    case signin::Outcome::NotSaved: // the store's own tip has told the player
+      break;
   }
+}
+
+void SignInPanel::Update() {
+  // Midnight passes while the week is on the screen.
+  if (entered() && signin::LocalDay(GameManager::Now()) != shownDay_) Refresh();
 }
 
 void SignInPanel::OnDestroy() {

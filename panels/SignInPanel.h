@@ -31,6 +31,7 @@ public:
   void OnExit() override;
   void OnEnterKey() override { OnClaim(); }
   void OnDestroy() override;
+  void Update() override;
 
   void OnClaim();
   // Shows the week as the store and the clock say now.
@@ -41,6 +42,7 @@ private:
 
   // The service may answer after this panel is gone (the run ended): the answer then only pays.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  int shownDay_ = -1;    // the day the week was drawn for
   bool asking_ = false;  // a claim waits for the service
   bool paidNow_ = false; // points were paid since the panel opened: the main screen shows them on close
 };
