@@ -23,6 +23,10 @@ protected:
     SetDay(20000);
     ASSERT_EQ(Run(kToMainScreen), 0) << err.str();
   }
+  void TearDown() override {
+    MainGameTest::TearDown();
+    GameManager::UseService(&GameServices::clock, nullptr); // the clock goes with the test
+  }
   void SetDay(int day) {
     clock.now = std::chrono::system_clock::from_time_t(static_cast<std::time_t>(day) * 86400 + 12 * 3600);
     today = signin::LocalDay(clock.now);
