@@ -74,11 +74,13 @@ std::array<Slot, kWeekDays> Slots(State s, int today) {
   slots.fill(Slot::ToCome);
   if (CanClaim(s, today)) {
     const int next = NextDay(s, today);
-    for (int i = 0; i < next - 1; ++i) slots[static_cast<size_t>(i)] = Slot::Claimed;
+    for (int i = 0; i < next - 1; ++i)
+      slots[static_cast<size_t>(i)] = Slot::Claimed;
     slots[static_cast<size_t>(next - 1)] = Slot::Today;
     return slots;
   }
-  for (int i = 0; i < s.streak; ++i) slots[static_cast<size_t>(i)] = Slot::Claimed;
+  for (int i = 0; i < s.streak; ++i)
+    slots[static_cast<size_t>(i)] = Slot::Claimed;
   if (s.lastDay == today) slots[static_cast<size_t>(s.streak - 1)] = Slot::ClaimedToday;
   return slots;
 }

@@ -60,7 +60,7 @@ unsigned Changes();
 
 struct Outcome {
   enum Kind {
-    Paid,       // today was claimed here: day and gift
+    Paid,        // today was claimed here: day and gift
     Taken,       // today had been claimed already (here or, in the host flavour, on another device)
     Unreachable, // the host flavour could not ask the service: nothing paid, try again later
     NotSaved     // the store refused the claim (it has told the player): nothing paid, today still waits

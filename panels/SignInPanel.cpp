@@ -111,27 +111,27 @@ void SignInPanel::OnClaimed(const signin::Outcome& outcome) {
   Refresh();
   GameManager* gm = GameManager::instance();
   switch (outcome.kind) {
-    case signin::Outcome::Paid: {
-      paidNow_ = true;
-      GameObject* day = outcome.day >= 1 && outcome.day <= static_cast<int>(days.size())
-                            ? days[static_cast<size_t>(outcome.day - 1)]
-                            : gameObject();
-      const bool big = outcome.gift.wishes > 0;
-      if (big) sfx::Play(kBigGiftSound);
-      rewardfx::Celebrate(day,
-                          big ? fmt::format("+{0} 愿望+{1}", outcome.gift.points, outcome.gift.wishes)
-                              : fmt::format("+{0}", outcome.gift.points),
-                          big ? rewardfx::Burst::Lantern : rewardfx::Burst::Coins, sfx::kCoins);
-      break;
-    }
-    case signin::Outcome::Taken:
-      if (gm) gm->ShowTips("今天已在其他设备签到过了，明天再来吧");
-      break;
-    case signin::Outcome::Unreachable:
-      if (gm) gm->ShowTips("网络不畅，签到没有成功，请稍后再试");
-      break;
-    case signin::Outcome::NotSaved: // the store's own tip has told the player
-      break;
+  case signin::Outcome::Paid: {
+    paidNow_ = true;
+    GameObject* day = outcome.day >= 1 && outcome.day <= static_cast<int>(days.size())
+                          ? days[static_cast<size_t>(outcome.day - 1)]
+                          : gameObject();
+    const bool big = outcome.gift.wishes > 0;
+    if (big) sfx::Play(kBigGiftSound);
+    rewardfx::Celebrate(day,
+                        big ? fmt::format("+{0} 愿望+{1}", outcome.gift.points, outcome.gift.wishes)
+                            : fmt::format("+{0}", outcome.gift.points),
+                        big ? rewardfx::Burst::Lantern : rewardfx::Burst::Coins, sfx::kCoins);
+    break;
+  }
+  case signin::Outcome::Taken:
+    if (gm) gm->ShowTips("今天已在其他设备签到过了，明天再来吧");
+    break;
+  case signin::Outcome::Unreachable:
+    if (gm) gm->ShowTips("网络不畅，签到没有成功，请稍后再试");
+    break;
+  case signin::Outcome::NotSaved: // the store's own tip has told the player
+    break;
   }
 }
 

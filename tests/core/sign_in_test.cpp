@@ -47,7 +47,8 @@ TEST(SignInRules, TheWeekAsEachStateShowsIt) {
 }
 
 TEST(SignInRules, AStoredStreakOutsideTheWeekReadsAsNothingClaimed) {
-  for (int streak : {-1, 8, 1000}) EXPECT_EQ(signin::Checked(kToday, streak), State{}) << streak;
+  for (int streak : {-1, 8, 1000})
+    EXPECT_EQ(signin::Checked(kToday, streak), State{}) << streak;
   EXPECT_EQ(signin::Checked(kToday, 7), (State{kToday, 7}));
   EXPECT_TRUE(signin::CanClaim(signin::Checked(kToday, 9), kToday));
 }
