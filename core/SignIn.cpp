@@ -26,8 +26,7 @@ void Store(State s) {
   GameManager::SaveIntData(StoreKeys::SignInStreak, s.streak);
 }
 
-// The gift of the state's last day and the state, one store operation; the wish (its own operation inside
-// this one) tells the host's cloud and the main screen's badge once it is stored.
+// The gift of the state's last day and the state, one store operation (the wish's own operation joins it).
 Outcome Pay(GameManager& gm, State s) {
   const Gift gift = GiftOf(s.streak);
   const auto failures = engine::PlayerPrefs::failures();
@@ -119,7 +118,8 @@ void ClaimToday(GameManager& gm, std::function<void(const Outcome&)> done) {
     Debug::LogError("签到: 没有宿主，无法向云端确认");
     return done({Outcome::Unreachable, 0, {}});
   }
-  // The answer may come after this manager is gone (the run ended): it then pays nothing.
+  // The answer goes to the manager of the run it arrives in; one that arrives while the game quits pays
+  // nothing.
   auto finish = std::make_shared<std::function<void(const Outcome&)>>(std::move(done));
   host::Callbacks cb;
   cb.success = [finish, today](const std::string& text) {
