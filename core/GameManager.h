@@ -127,6 +127,9 @@ public:
   // The row of levelConfigs whose range holds the level; the last row when none does; none when empty.
   LevelRow GetTheLevelConfig(int level) const;
   bool AddBlessingCnt(int addVal);
+  // Every point AddBlessingCnt added in this run, so a screen can tell what a lump paid whatever levels it
+  // crossed (a lump pays at the need of the level it started from).
+  long long PointsAdded() const { return pointsAdded_; }
   void ChangeRedBagWish(int changeVal);
   // The wish of a fully lit row, paid once per row: the wish and the record of its payment are one store
   // transaction. Answers true when it paid now, false when this row had paid already or the store could not
@@ -279,5 +282,6 @@ private:
   bool retryArmed_ = false;
   float retrySeconds_ = 0;
   bool hostStarted_ = false;
+  long long pointsAdded_ = 0;
   bool storeFailureTold_ = false;
 };

@@ -70,6 +70,9 @@ void Debug::Init(const std::string& dataDir, LogLevel level) {
   l->set_level(ToSpd(level));
   l->flush_on(spdlog::level::warn);
   Logger() = l;
+  // What a library of the process logs through spdlog (the embedded cloud service) joins the game's log, at
+  // its level, rather than the standard output that the headless driver prints to.
+  spdlog::set_default_logger(l);
 }
 
 void Debug::SetLevel(LogLevel level) {

@@ -10,7 +10,8 @@ packages=(
   fontconfig libfontconfig-dev fonts-noto-cjk
   libmicrohttpd-dev libpq-dev postgresql
 )
-if [ "${WITH_XVFB:-0}" = 1 ]; then packages+=(xvfb xauth); fi
+# The window tests run under Xvfb with a window manager that frames the windows as a desktop does.
+if [ "${WITH_XVFB:-0}" = 1 ]; then packages+=(xvfb xauth openbox); fi
 if [ "${WITH_SOX:-0}" = 1 ]; then packages+=(sox libsox-fmt-base); fi
 # The fuzz build and the static checks use clang.
 if [ "${WITH_CLANG:-0}" = 1 ]; then packages+=(clang libclang-rt-14-dev); fi

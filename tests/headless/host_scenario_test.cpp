@@ -125,6 +125,30 @@ TEST_F(HostScenarioTest, TwoPlayersOfOneProvinceAddUpInTheRanking) {
       << err.str();
 }
 
+TEST_F(HostScenarioTest, ALaterStartsFirstTapReachesTheGameAndTheNicknameComesAtOnce) {
+  Play("phone", "fay");
+  ASSERT_EQ(Run(kFirstStart), 0) << err.str();
+  const std::string nickname = AccountMember("fay", "nickname");
+  ASSERT_EQ(Run("restart\nframes 3\nwait 0.5\ncloud wait\nframes 2\nexpect ReadyPanel shown\n"
+                "tap ReadyPanel.closeBtn\nframes 2\nexpect ReadyPanel hidden\n"),
+            0)
+      << "one tap on the ready notice's button closes it: " << err.str();
+  EXPECT_EQ(Root("HostConsentSheet"), nullptr) << "no sheet for a player who allowed it before";
+  EXPECT_EQ(GameManager::instance()->userName, nickname);
+}
+
+TEST_F(HostScenarioTest, TheFriendsOverlayGoesWithItsScreenHoweverItCloses) {
+  Play("dee-phone", "dee");
+  ASSERT_EQ(Run(kFirstStart), 0) << err.str();
+  for (const char* close : {"tap FriendsRankPanel.closeBtn", "tap FriendsRankPanel.Frame/OkBtn", "key back"}) {
+    SCOPED_TRACE(close);
+    ASSERT_EQ(Run("tap GamePanel.friendsRankBtn\nwait 0.3\ncloud wait\nframes 2\n"), 0) << err.str();
+    ASSERT_NE(Root("HostFriendsRanking"), nullptr);
+    ASSERT_EQ(Run(std::string(close) + "\nframes 2\nexpect FriendsRankPanel hidden\n"), 0) << err.str();
+    EXPECT_EQ(Root("HostFriendsRanking"), nullptr) << "the host's overlay stays over the main screen";
+  }
+}
+
 TEST_F(HostScenarioTest, AnInviteMakesFriendsWhoSeeEachOtherInTheFriendsRanking) {
   Play("ann-phone", "ann");
   ASSERT_EQ(Run(kFirstStart), 0) << err.str();
@@ -225,7 +249,7 @@ TEST_F(EmbeddedCloudScenarioTest, WithNoServiceSetTheGameRunsItsOwnAndRestoresFr
   auto* h = host::CurrentLocalHost();
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(h->cloudUrl().rfind("http://127.0.0.1:", 0), 0u) << h->cloudUrl();
-  EXPECT_TRUE(fs::is_regular_file(root + "/phone/cloud.db"));
+  EXPECT_TRUE(fs::is_regular_file(root + "/cloud.db")); // beside the account, not in the data directory
   ASSERT_EQ(Run(Taps(12) + "host hide\ncloud wait\n"), 0) << err.str();
   EXPECT_EQ(Store(GameManager::kCloudDigestKey), GameManager::Digest(GameManager::instance()->CollectUserData()));
   ASSERT_EQ(Run(std::string("restart\n") + kLaterStart + "cloud wait\nexpect-store Level 2\n"), 0) << err.str();
