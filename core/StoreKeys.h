@@ -32,4 +32,8 @@ inline constexpr const char* CloudBase = "CloudBase";
 inline constexpr const char* CloudInFlight = "CloudInFlight";
 // Local records that a merge or restore replaced, oldest first: [{"time": unix seconds, "record": {...}}].
 inline constexpr const char* CloudBackups = "CloudBackups";
+// The sign-in's own pair, outside the player's 19 values: the local calendar day of the last claim (days
+// since 1970-01-01) and the days claimed in a row up to it (0..7).
+inline constexpr const char* SignInDay = "SignInDay";
+inline constexpr const char* SignInStreak = "SignInStreak";
 } // namespace StoreKeys

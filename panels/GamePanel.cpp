@@ -140,6 +140,7 @@ void GamePanel::Bind(engine::Binder& b) {
   b.Field("resetBtn", resetBtn);
   b.Field("settingBtn", settingBtn);
   b.Field("infoBtn", infoBtn);
+  b.Field("signInBtn", signInBtn);
   b.Field("hotPotBtn", hotPotBtn);
   b.Field("titles", titles);
   b.Field("spineMgr", spineMgr);
@@ -272,6 +273,7 @@ void GamePanel::WireButtons() {
   wire(blessingBagBtn, "blessingBagBtn", push(UIPanelType::BlessingBagPanel));
   wire(infoBtn, "infoBtn", push(UIPanelType::InfoPanel));
   wire(settingBtn, "settingBtn", push(UIPanelType::SettingPanel));
+  wire(signInBtn, "signInBtn", push(UIPanelType::SignInPanel));
 }
 
 bool GamePanel::Praying(double seconds) const {

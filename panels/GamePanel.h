@@ -54,6 +54,7 @@ public:
   engine::Button* resetBtn = nullptr;
   engine::Button* settingBtn = nullptr;
   engine::Button* infoBtn = nullptr;
+  engine::Button* signInBtn = nullptr; // child "New": the badge of a claim waiting today
   engine::GameObject* hotPotBtn = nullptr;
   std::vector<engine::GameObject*> titles; // slots with "Name", "Light" and "tx_YXYY"
   RoleSpineMgr* spineMgr = nullptr;
