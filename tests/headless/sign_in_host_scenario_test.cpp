@@ -21,6 +21,8 @@ TEST_F(HostScenarioTest, TwoDevicesOfOnePlayerClaimOneDayOnce) {
   Play("tablet", "ann"); // a new device: its own store knows nothing of the claim
   ASSERT_EQ(Run(kFirstStart), 0) << err.str();
   const std::string level = Store("Level"), points = Store("BlessingCnt");
+  // The first device's progress came from the cloud, and the game says so first.
+  ASSERT_EQ(Run("expect TipsPanel shown\ntap TipsPanel.closeBtn\nwait 0.5\n"), 0) << err.str();
   ASSERT_EQ(Run(std::string("expect GamePanel.signInBtn/New active\n") + kClaim +
                 "expect TipsPanel.text 今天已在其他设备签到过了，明天再来吧\n"
                 "expect SignInPanel.claimTxt 今日已签到\n"
