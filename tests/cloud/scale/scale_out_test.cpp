@@ -238,7 +238,8 @@ TEST_F(ScaleOut, BothInstancesServeAgainAfterPostgresRestarts) {
     Client a(stack.instances[0]);
     for (std::size_t i = 0; i < kWriters; ++i) players.push_back(a.NewPlayer());
   }
-  std::vector<long> sent(kWriters, 0), acked(kWriters, 0);
+  std::vector<long> sent(kWriters, 0);
+  std::vector<std::atomic<long>> acked(kWriters);  // read while the writers run
   std::atomic<int> unexpected{0}, refused{0};
   std::atomic<bool> stop{false};
   std::vector<std::thread> writers;
@@ -262,7 +263,8 @@ TEST_F(ScaleOut, BothInstancesServeAgainAfterPostgresRestarts) {
     });
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-  std::vector<long> ackedBefore = acked;
+  std::vector<long> ackedBefore;
+  for (const auto& a : acked) ackedBefore.push_back(a);
   ASSERT_EQ(std::system(stack.restartDatabase.c_str()), 0);
   // Each instance serves again within a bounded time: a write, then a read of it, through each.
   auto deadline = Clock::now() + std::chrono::seconds(20);
@@ -296,8 +298,8 @@ TEST_F(ScaleOut, BothInstancesServeAgainAfterPostgresRestarts) {
   Client check(stack.instances[1]);
   for (std::size_t i = 0; i < kWriters; ++i) {
     long stored = CounterOf(Data(check, players[i]));
-    EXPECT_GE(stored, acked[i]) << "writer " << i << ": an answered write is lost";
-    EXPECT_GT(acked[i], ackedBefore[i]) << "writer " << i << ": no write answered after the restart";
+    EXPECT_GE(stored, acked[i].load()) << "writer " << i << ": an answered write is lost";
+    EXPECT_GT(acked[i].load(), ackedBefore[i]) << "writer " << i << ": no write answered after the restart";
   }
 }
 
