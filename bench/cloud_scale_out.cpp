@@ -12,12 +12,13 @@ using namespace cloudbench;
 
 namespace {
 
-constexpr int kAccounts = 256, kWrkThreads = 8, kSeconds = 5;
+constexpr int kAccounts = 256, kWrkThreads = 8, kSeconds = 3, kRuns = 3;
 
 // Every request takes the next of its thread's share of the tokens, so that the writes spread over many rows.
 std::string RotatingScript(const std::string& body, const std::vector<std::string>& tokens) {
   std::string lua = "local tokens = {";
-  for (const auto& t : tokens) lua += "\"" + t + "\",";
+  for (const auto& t : tokens)
+    lua += "\"" + t + "\",";
   lua += "}\nlocal n = 0\nfunction setup(thread) n = n + 1; thread:set(\"first\", n) end\n";
   lua += "local i = 0\nfunction init(args) i = first end\n";
   lua += "local body = [==[" + body + "]==]\n";
@@ -40,7 +41,7 @@ long DatabaseConnections() {
   return n;
 }
 
-}  // namespace
+} // namespace
 
 int main() {
   signal(SIGPIPE, SIG_IGN);
@@ -53,17 +54,23 @@ int main() {
   auto port = static_cast<std::uint16_t>(std::stoi(address.substr(address.rfind(':') + 1)));
   std::istringstream in(instances);
   int count = 0;
-  for (std::string a; in >> a;) ++count;
+  for (std::string a; in >> a;)
+    ++count;
   std::vector<std::string> tokens;
-  for (int i = 0; i < kAccounts; ++i) tokens.push_back(NewToken(port));
+  for (int i = 0; i < kAccounts; ++i)
+    tokens.push_back(NewToken(port));
   std::string record = Record(7), url = "http://" + address + "/v1/functions/";
-  std::printf("%d instances behind haproxy, %d accounts, wrk with %d threads for %d s a run\n", count, kAccounts,
-              kWrkThreads, kSeconds);
+  std::printf("%d instances behind haproxy, %d accounts, wrk with %d threads, medians of %d runs of %d s\n", count,
+              kAccounts, kWrkThreads, kRuns, kSeconds);
   std::printf("%-14s %12s %12s %12s %12s\n", "connections", "set req/s", "set p99 ms", "get req/s", "get p99 ms");
   for (int connections : {64, 256, 1024, 4096}) {
-    WrkResult set = Wrk(url + "setUserData", RotatingScript(record, tokens), connections, kWrkThreads, kSeconds);
-    WrkResult get = Wrk(url + "getUserData", RotatingScript(R"({"content":"haha"})", tokens), connections,
-                        kWrkThreads, kSeconds);
+    std::vector<WrkResult> sets, gets;
+    for (int run = 0; run < kRuns; ++run) {
+      sets.push_back(Wrk(url + "setUserData", RotatingScript(record, tokens), connections, kWrkThreads, kSeconds));
+      gets.push_back(Wrk(url + "getUserData", RotatingScript(R"({"content":"haha"})", tokens), connections, kWrkThreads,
+                         kSeconds));
+    }
+    WrkResult set = Median(sets), get = Median(gets);
     std::printf("%-14d %12.0f %12.2f %12.0f %12.2f\n", connections, set.rps, set.p99Ms, get.rps, get.p99Ms);
   }
   std::printf("PostgreSQL connections held by the instances: %ld\n", DatabaseConnections());
