@@ -37,7 +37,15 @@ pids=() haproxy_pid="" failed=1 sleeper=""
 # Stops what was started, newest first: haproxy, the instances (SIGTERM, then SIGKILL after 5 s), PostgreSQL.
 stop_all() {
   trap - EXIT INT TERM
-  local p
+  local p i=0 status
+  # An instance that ended before now (killed by a test, or fallen by itself) says how it ended.
+  for p in "${pids[@]}"; do
+    i=$((i + 1))
+    kill -0 "$p" 2>/dev/null && continue
+    status=0
+    wait "$p" 2>/dev/null || status=$?
+    echo "scale-out: instance $i (pid $p) had ended, status $status" >&2
+  done
   for p in $haproxy_pid "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   for _ in $(seq 50); do
     local alive=0
@@ -72,7 +80,7 @@ done
 addresses=()
 for i in $(seq "$instances"); do
   port=""
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     port=$(sed -n 's/.*listening on port \([0-9]*\).*/\1/p' "$state/cloud$i.log" | head -n 1)
     [ -n "$port" ] && break
     kill -0 "${pids[$((i - 1))]}" 2>/dev/null || break
@@ -96,7 +104,11 @@ for _ in 1 2 3 4 5 6 7 8; do
   haproxy_pid=$!
   for _ in $(seq 50); do
     kill -0 "$haproxy_pid" 2>/dev/null || break
-    if curl -sf -o /dev/null --max-time 1 "http://127.0.0.1:$port/healthz"; then front="127.0.0.1:$port"; break; fi
+    # Answered, and haproxy still up: the port is its own, not another program's.
+    if curl -sf -o /dev/null --max-time 1 "http://127.0.0.1:$port/healthz" && sleep 0.2 && kill -0 "$haproxy_pid" 2>/dev/null; then
+      front="127.0.0.1:$port"
+      break
+    fi
     sleep 0.1
   done
   [ -n "$front" ] && break

@@ -4,7 +4,9 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <ctime>
 #include <map>
@@ -225,12 +227,14 @@ TEST_F(ScaleOut, NoAnsweredWriteIsLostWhenAnInstanceIsKilledUnderLoad) {
     });
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  ASSERT_EQ(kill(stack.pids[0], SIGKILL), 0);
+  // The instance must still be there to be killed: one that died under the load by itself is a fault.
+  int killError = kill(stack.pids[0], SIGKILL) == 0 ? 0 : errno;
   killed = true;
   std::this_thread::sleep_for(std::chrono::milliseconds(2500));
   stop = true;
   for (auto& w : writers)
     w.join();
+  ASSERT_EQ(killError, 0) << "SIGKILL to instance 1: " << std::strerror(killError);
 
   long answered = 0, after = 0, all = 0;
   for (std::size_t i = 0; i < kWriters; ++i) {
