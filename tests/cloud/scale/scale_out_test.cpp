@@ -290,11 +290,10 @@ TEST_F(ScaleOut, BothInstancesServeAgainAfterPostgresRestarts) {
   std::vector<long> ackedBefore;
   for (const auto& a : acked)
     ackedBefore.push_back(a);
-  ASSERT_EQ(std::system(stack.restartDatabase.c_str()), 0);
+  int restarted = std::system(stack.restartDatabase.c_str());
   // Each instance serves again within a bounded time: a write, then a read of it, through each.
   auto deadline = Clock::now() + std::chrono::seconds(20);
   std::vector<bool> back(stack.instances.size(), false);
-  std::vector<Player> probes;
   for (std::size_t k = 0; k < stack.instances.size(); ++k) {
     Client c(stack.instances[k]);
     Player probe;
@@ -317,6 +316,7 @@ TEST_F(ScaleOut, BothInstancesServeAgainAfterPostgresRestarts) {
   stop = true;
   for (auto& w : writers)
     w.join();
+  ASSERT_EQ(restarted, 0) << stack.restartDatabase;
   long all = 0;
   for (long n : sent)
     all += n;
