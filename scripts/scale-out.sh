@@ -36,7 +36,10 @@ pids=() haproxy_pid="" failed=1 sleeper=""
 
 # Stops what was started, newest first: haproxy, the instances (SIGTERM, then SIGKILL after 5 s), PostgreSQL.
 stop_all() {
-  trap - EXIT INT TERM
+  # Whatever reads our output may be gone: the cleanup goes on past any failed write.
+  set +e
+  trap - EXIT INT TERM HUP
+  trap '' PIPE
   local p i=0 status
   # An instance that ended before now (killed by a test, or fallen by itself) says how it ended.
   for p in "${pids[@]}"; do
@@ -64,7 +67,7 @@ stop_all() {
   rm -rf "$state"
 }
 trap stop_all EXIT
-trap 'exit 130' INT TERM
+trap 'exit 130' INT TERM HUP PIPE
 
 "$root/scripts/cloud-pg.sh" start "$state/pg" >"$state/pg.log"
 export BLESSING_CLOUD_DATABASE
