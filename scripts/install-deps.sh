@@ -16,6 +16,8 @@ if [ "${WITH_SOX:-0}" = 1 ]; then packages+=(sox libsox-fmt-base); fi
 # The fuzz build and the static checks use clang.
 if [ "${WITH_CLANG:-0}" = 1 ]; then packages+=(clang libclang-rt-14-dev); fi
 if [ "${WITH_TIDY:-0}" = 1 ]; then packages+=(clang-tidy); fi
+# The scale-out recipe (scripts/scale-out.sh) and its load generator.
+if [ "${WITH_HAPROXY:-0}" = 1 ]; then packages+=(haproxy wrk); fi
 
 missing=()
 for p in "${packages[@]}"; do
