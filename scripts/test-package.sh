@@ -48,7 +48,8 @@ in_root sh -c 'DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install
 say "apt installed $(cd "$out" && echo blessing_*.deb blessing-cloud_*.deb) in the root"
 
 # The player: an ordinary user, in a folder of theirs that is not the program's.
-in_root sh -c 'useradd --create-home player && mkdir /home/player/elsewhere && chown player: /home/player/elsewhere'
+in_root sh -c 'useradd --create-home player && mkdir /home/player/elsewhere && chown player: /home/player/elsewhere' \
+  >"$work/user.log" 2>&1 || { cat "$work/user.log"; fail "no user for the game"; }
 in_root runuser -l player -c 'set -e; cd ~/elsewhere
   timeout 60 blessing --headless --frames 60
   timeout 120 blessing --headless >demo.log 2>&1 || { tail -20 demo.log; exit 1; }
