@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "cloud/Catalog.h"
+#include "cloud/DatabaseLock.h"
 #include "cloud/HttpServer.h"
 #include "cloud/Metrics.h"
 #include "cloud/Service.h"
@@ -14,6 +15,7 @@
 namespace cloud {
 
 struct Server::Impl {
+  std::unique_ptr<DatabaseLock> lock;  // released after the storage has closed
   Catalog catalog;
   std::unique_ptr<Storage> storage;
   Metrics metrics;
@@ -37,10 +39,7 @@ bool Server::Start(std::string& error) {
   try {
     impl->catalog = Catalog::Load(options_.assetsDir);
     std::string db = DatabaseAddress(options_);
-    if (db.rfind("sqlite:", 0) == 0) {
-      std::filesystem::path file = db.substr(7);
-      if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
-    }
+    if (db.rfind("sqlite:", 0) == 0) impl->lock = DatabaseLock::Take(db.substr(7));
     // One connection per serving thread, and a spare for the operator's tools.
     impl->storage = OpenStorage(db, threads + 1);
   } catch (const std::exception& e) {
