@@ -13,6 +13,7 @@ set(data_perms OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
 set(BLESSING_GAME_PATH ${CMAKE_INSTALL_PREFIX}/games/blessing)
 set(BLESSING_CLOUD_PATH ${CMAKE_INSTALL_FULL_BINDIR}/blessing-cloud)
+set(BLESSING_CLOUD_ENV_FILE ${CMAKE_INSTALL_FULL_SYSCONFDIR}/blessing-cloud.env)
 string(REGEX MATCH "^[^ ]+ <([^>]+)>$" _ "${BLESSING_MAINTAINER}")
 set(BLESSING_MAINTAINER_MAIL ${CMAKE_MATCH_1})
 execute_process(COMMAND date -u -R -d "${BLESSING_RELEASE_DATE}" OUTPUT_VARIABLE BLESSING_RELEASE_DATE_RFC2822
@@ -46,8 +47,14 @@ install(FILES ${PROJECT_SOURCE_DIR}/assets/Configs/Json/ProvinceConfig.json
         PERMISSIONS ${data_perms})
 install(FILES ${gen}/blessing-cloud.service DESTINATION ${BLESSING_SYSTEMD_UNIT_DIR} COMPONENT blessing-cloud
         PERMISSIONS ${data_perms})
-# The operator's environment file may hold the database password: private to root.
-install(FILES ${pkg}/blessing-cloud.env DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR} COMPONENT blessing-cloud
+# The operator's environment file may hold the database password: private to root. /etc for the prefix /usr,
+# else etc/ of the prefix (so that an install with another --prefix stays inside it).
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  set(etc_dir ${CMAKE_INSTALL_FULL_SYSCONFDIR})
+else()
+  set(etc_dir ${CMAKE_INSTALL_SYSCONFDIR})
+endif()
+install(FILES ${pkg}/blessing-cloud.env DESTINATION ${etc_dir} COMPONENT blessing-cloud
         PERMISSIONS OWNER_READ OWNER_WRITE)
 
 # Made at build time for the packages: the PNG icons from the same SVG, and the manual pages from --help.
