@@ -1,4 +1,5 @@
 // The blessing program: the game in a window, or headless with a script, a number of frames or the demo.
+#include "app/WindowIcon.h"
 #include "app/boot/GameBoot.h"
 #include "core/GameManager.h"
 #include "engine/Application.h"
@@ -136,14 +137,23 @@ void PreferRealDisplays() {
   setenv("SDL_VIDEODRIVER", drivers.c_str(), 1);
 }
 
+// The window's class (X11) and application id (Wayland) are the desktop entry's id, so the desktop shows the
+// entry's name and icon for the window.
+void NameWindowClass() {
+  setenv("SDL_VIDEO_X11_WMCLASS", BLESSING_APP_ID, 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", BLESSING_APP_ID, 0);
+}
+
 int RunWindow(const Flags& f) {
   PreferRealDisplays();
+  NameWindowClass();
   engine::sdl::WindowFront window;
   const std::string data = f.options.dataDir.empty() ? engine::Application::DefaultDataPath() : f.options.dataDir;
   std::error_code ec;
   std::filesystem::create_directories(data, ec);
   window.SetPlacementFile((std::filesystem::path(data) / "window.txt").string());
   if (!window.Init("福猫祈福", 540, 960)) return kBadUse; // its one line names --headless
+  window.SetIcon(kWindowIconSvg);
   if (std::string e = boot::PrepareRun(f.options); !e.empty()) {
     Fail(e);
     return kBadUse;

@@ -102,6 +102,17 @@ bool WindowFront::Init(const std::string& title, int width, int height) {
   return true;
 }
 
+bool WindowFront::SetIcon(std::string_view svg) {
+  if (!window_) return false;
+  SDL_RWops* src = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
+  SDL_Surface* icon = src ? IMG_LoadSizedSVG_RW(src, 128, 128) : nullptr;
+  if (src) SDL_RWclose(src);
+  if (!icon) return false;
+  SDL_SetWindowIcon(window_, icon);
+  SDL_FreeSurface(icon);
+  return true;
+}
+
 Vector2 WindowFront::ToCanvas(int x, int y) const {
   // Events come in window points; the canvas is laid out in pixels (HiDPI screens have more of them).
   int ww = 1, wh = 1;
