@@ -51,6 +51,8 @@ enum class Stmt : int {
   FriendsRanking,
   RateHit,
   RecordWrite,
+  SignInClaim,
+  SignInGet,
   MigrationList,
   MigrationRecord,
   Count

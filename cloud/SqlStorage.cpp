@@ -231,6 +231,20 @@ class SqlStorage final : public Storage {
     }, false);
   }
 
+  SignInState ClaimSignIn(std::int64_t account, std::int64_t day) override {
+    return Run(true, [&](SqlConnection& c) {
+      auto claimed = Q(c, Stmt::SignInClaim, {account, day});
+      const bool now = !claimed.empty();
+      auto rows = now ? claimed : Q(c, Stmt::SignInGet, {account});
+      SignInState state{now, rows.empty() ? 0 : ToInt(rows[0][0]), rows.empty() ? 0 : ToInt(rows[0][1])};
+      if (now) {
+        Q(c, Stmt::ValueUpsert, {account, std::string("signInDay"), std::to_string(state.day)});
+        Q(c, Stmt::ValueUpsert, {account, std::string("signInStreak"), std::to_string(state.streak)});
+      }
+      return state;
+    });
+  }
+
   std::int64_t CountRequest(std::int64_t account, std::int64_t windowStart) override {
     if (singleWriter_) return local_.Hit(account, windowStart);
     return Run(false, [&](SqlConnection& c) { return ToInt(Q(c, Stmt::RateHit, {account, windowStart}).at(0)[0]); },

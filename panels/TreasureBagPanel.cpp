@@ -47,6 +47,7 @@ void TreasureBagPanel::Bind(engine::Binder& b) {
   b.Field("leftPageBtn", leftPageBtn);
   b.Field("rightPageBtn", rightPageBtn);
   b.Field("pageTxt", pageTxt);
+  b.Field("collectedTxt", collectedTxt);
   b.Field("slotPrefab", slotPrefab);
 }
 
@@ -106,6 +107,13 @@ void TreasureBagPanel::InitUI() {
     look->SetAlpha(had && *had > 0 ? 1.0f : 0.42f);
     targets.push_back(slot);
     slot->SetActive(true);
+  }
+  if (collectedTxt) {
+    const auto collected = std::count_if(allTitleConfigs.begin(), allTitleConfigs.end(), [this](const auto& title) {
+      const int* had = title ? titleDic.Find(title->id) : nullptr;
+      return had && *had > 0;
+    });
+    collectedTxt->SetText(fmt::format("已集齐祝福语 {0}/{1}", collected, allTitleConfigs.size()));
   }
   totalPageCnt = blessing_detail::PageCount(static_cast<int>(targets.size()), kSlotsPerPage);
   curInd = 0;

@@ -224,6 +224,13 @@ std::shared_ptr<UserInfoButton> LocalHost::CreateUserInfoButton(int x, int y, in
   EnsureRunObject();
   auto button = std::make_shared<Button>();
   button->host = weak_from_this();
+  if (account_.consent) {
+    // The player allowed it before: the host answers at once, and lays no area over the game that would
+    // take the player's first tap.
+    buttons_.push_back(button);
+    GiveUserInfo(button);
+    return button;
+  }
   // The area is given in screen pixels; the game's canvas is letterboxed into the screen.
   const engine::Letterbox lb = engine::ComputeLetterbox(engine::Application::screenSize());
   const engine::Vector2 a = lb.ToCanvas({static_cast<float>(x), static_cast<float>(y)});
@@ -420,6 +427,11 @@ void LocalHost::CallFunction(const std::string& name, const std::string& data, C
             auto h = self.lock();
             if (!h) return;
             --h->cloudCalls_;
+            // A refused conditional write is the function's result (the cloud's record), not a failure.
+            if (r.error.empty() && r.status == 409) {
+              Run(callbacks, true, r.body);
+              return;
+            }
             h->Answer(r, callbacks);
           });
 }

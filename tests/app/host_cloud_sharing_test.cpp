@@ -38,7 +38,7 @@ TEST_F(HostCloudSharing, AGameStartedMeanwhileUsesTheRunningOnesServiceAndTheNex
   ASSERT_EQ(Run(kFirstStart + Taps(20) + "expect-store Level 3\nhost hide\ncloud wait\n"), 0) << err.str();
 
   // This game still runs and serves the database: the program on another device finds it.
-  RunResult tablet = Program("tablet", kFirstStart + std::string("expect-store Level 3\n") + Taps(30) +
+  RunResult tablet = Program("tablet", kFirstStart + std::string("tap TipsPanel.closeBtn\nexpect-store Level 3\n") + Taps(30) +
                                            "expect-store Level 5\nhost hide\ncloud wait\n");
   ASSERT_EQ(tablet.status, 0) << tablet.err;
   EXPECT_NE(tablet.err.find("pid " + std::to_string(::getpid())), std::string::npos) << tablet.err;

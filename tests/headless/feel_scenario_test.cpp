@@ -90,13 +90,15 @@ TEST_F(FeelScenario, APrayTapSoundsOneOfItsVariants) {
 TEST_F(FeelScenario, PointsInOneLumpRiseOverTheBarAsItFills) {
   ASSERT_EQ(Run("tap GamePanel.goBtn\ntap GamePanel.goBtn\ntap GamePanel.goBtn\n"), 0) << err.str();
   const std::size_t before = engine::AudioDevice::Recorded().size();
+  const long long pointsBefore = Gm()->PointsAdded();
   ASSERT_EQ(Run("tap GamePanel.copyJoyBtn\nframes 2\ntap CopyJoyPanel.shareBtn\nframes 2\n"
                 "expect GamePanel.Top/Level/LumpText active\nprint GamePanel.Top/Level/LumpText/Label\n"
                 "print GamePanel.LvFill\n"),
             0)
       << err.str();
   const float shownAtOnce = std::stof(Printed("GamePanel.LvFill"));
-  EXPECT_EQ(Printed("GamePanel.Top/Level/LumpText/Label").substr(0, 1), "+");
+  EXPECT_EQ(Printed("GamePanel.Top/Level/LumpText/Label"), fmt::format("+{}", Gm()->PointsAdded() - pointsBefore))
+      << "the lump shows what it added";
   EXPECT_TRUE(Has(PlayedSince(before), "Audio/Sfx/coin"));
   ASSERT_EQ(Run("wait 1.5\nprint GamePanel.LvFill\nexpect GamePanel.Top/Level/LumpText inactive\n"), 0) << err.str();
   const float settled = std::stof(Printed("GamePanel.LvFill"));
@@ -107,12 +109,16 @@ TEST_F(FeelScenario, PointsInOneLumpRiseOverTheBarAsItFills) {
 }
 
 TEST_F(FeelScenario, TheResetsBonusRisesOnceTheReadyNoticeOverItCloses) {
+  const long long pointsBefore = Gm()->PointsAdded();
   ASSERT_EQ(Run("tap GamePanel.resetBtn\nframes 2\nad complete\ntap ResetPanel.adBtn\nwait 6\n"
                 "tap RewardVideo/Close\nframes 3\nexpect ReadyPanel shown\n"
                 "expect GamePanel.Top/Level/LumpText inactive\n"
-                "tap ReadyPanel.closeBtn\nframes 2\nexpect GamePanel.Top/Level/LumpText active\n"),
+                "tap ReadyPanel.closeBtn\nframes 2\nexpect GamePanel.Top/Level/LumpText active\n"
+                "print GamePanel.Top/Level/LumpText/Label\n"),
             0)
       << err.str();
+  EXPECT_GT(Gm()->PointsAdded(), pointsBefore);
+  EXPECT_EQ(Printed("GamePanel.Top/Level/LumpText/Label"), fmt::format("+{}", Gm()->PointsAdded() - pointsBefore));
 }
 
 TEST_F(FeelScenario, AWishMadeWithEnterIsSeenGoingIntoTheWishList) {

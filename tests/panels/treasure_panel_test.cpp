@@ -50,6 +50,8 @@ TEST_F(TreasureBagTest, EveryTitleOfTheTableIsListedWithItsOwnedCount) {
   EXPECT_EQ(Count(p, 1), "000/1");
   EXPECT_EQ(Count(p, 2), "1234/1");
   EXPECT_EQ(Count(p, 3), "000/1");
+  // The header counts the kinds owned (a count of 0 owns none) of all the table holds.
+  EXPECT_EQ(p->collectedTxt->text(), "已集齐祝福语 2/" + std::to_string(TitleCount()));
 }
 
 TEST_F(TreasureBagTest, TheLevelRowGivesTheCaptionAndTheBar) {
