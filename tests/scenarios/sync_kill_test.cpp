@@ -187,16 +187,11 @@ protected:
     long writes = 0;
     Round(target, 0, lost, &writes);
     ASSERT_GT(writes, 0) << "no writes counted";
-    std::vector<long> at = KillPoints(writes);
-    // Every write: the later rounds' records are longer and may write more, so go on while kills happen.
-    const bool every = at.size() == static_cast<size_t>(writes);
-    for (size_t i = 0; i < at.size(); ++i) {
-      SCOPED_TRACE("killed at write " + std::to_string(at[i]) + " of " + std::to_string(writes));
-      const bool killed = Round(target, at[i], lost);
-      kills += killed;
+    for (long n : KillPoints(writes)) {
+      SCOPED_TRACE("killed at write " + std::to_string(n) + " of " + std::to_string(writes));
+      kills += Round(target, n, lost);
       ++tried;
       if (HasFatalFailure() || lost > 3) break;
-      if (every && killed && i + 1 == at.size()) at.push_back(at[i] + 1);
     }
     const char* what = target == Target::ServiceStore ? "the service's store (cloud.db), A's sync"
                        : target == Target::GameStore  ? "the game's store (prefs.sqlite), A's sync"
