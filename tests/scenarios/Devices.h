@@ -185,7 +185,9 @@ inline std::string PrintCounts(const std::string& mark) {
   return "echo " + mark + "\nstore Level\nstore BlessingCnt\nstore RedBag\nstore HadTitle\n";
 }
 
-// A turn of play: taps up at least a level, a red bag opened, a wish written with `marker` as its text.
+// A turn of play: taps up at least a level, a red bag opened, a wish written with `marker` as its text. The
+// wish to make is given through the store (a lit row earns one only now and then); it is written on the wish
+// screen, as a player writes it.
 inline std::string TurnScript(const std::string& marker) {
   std::string s = PrintCounts("turn-before " + marker);
   for (int i = 0; i < kTapsPerTurn; ++i) s += "tap GamePanel.goBtn\n";
