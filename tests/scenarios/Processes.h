@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -130,7 +131,9 @@ public:
   bool Start(const std::string& database, const std::string& dataDir, const Env& env = {}) {
     std::error_code ec;
     std::filesystem::create_directories(dataDir, ec);
-    const std::string log = dataDir + "/service-" + std::to_string(++starts_);
+    // One log per start of every service of the test, so that two instances on one folder never share one.
+    static std::atomic<int> starts{0};
+    const std::string log = dataDir + "/service-" + std::to_string(++starts);
     if (!process_.Spawn(BLESSING_CLOUD_PROGRAM,
                         {"--listen", "127.0.0.1:0", "--database", database, "--data-dir", dataDir, "--assets",
                          BLESSING_ASSETS_DIR, "--threads", "2", "--rate-limit", "0"},
@@ -156,7 +159,6 @@ public:
 private:
   Process process_;
   std::uint16_t port_ = 0;
-  int starts_ = 0;
 };
 
 } // namespace scenario

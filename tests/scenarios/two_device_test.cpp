@@ -86,6 +86,7 @@ public:
       services.push_back(std::make_unique<Service>());
       ASSERT_TRUE(services.back()->Start(database, (root / "cloud").string())) << services.back()->Log();
     }
+    ASSERT_TRUE(services.size() < 2 || services[0]->Port() != services[1]->Port());
     for (int d = 0; d < 2; ++d) {
       proxies.push_back(std::make_unique<Proxy>());
       ASSERT_TRUE(proxies.back()->Start(services[static_cast<size_t>(d) % services.size()]->Port()));
