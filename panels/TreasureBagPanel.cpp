@@ -83,7 +83,8 @@ void TreasureBagPanel::InitUI() {
   if (!curConfig) Debug::LogError("{0}: TreasureBagConfig 没有等级 {1}", kPanel, curLevel);
 
   if (LvCnt) LvCnt->SetText(std::to_string(curLevel));
-  if (LvTitle) LvTitle->SetText(lvTitleStr + (curConfig ? std::to_string(curConfig->ClickCnt) : std::string()));
+  // What each tap gives now; the level's own reward comes with its exchange.
+  if (LvTitle) LvTitle->SetText(lvTitleStr + std::to_string(gameMgr ? gameMgr->CurClickReward : 1));
   curExp = GameManager::GetIntData(StoreKeys::TrusureBagExp, 0);
   if (LvFill && curConfig)
     LvFill->SetFillAmount(curConfig->Exp == 0 ? 1.0f : static_cast<float>(curExp) / static_cast<float>(curConfig->Exp));
@@ -162,6 +163,7 @@ void TreasureBagPanel::OnOneKey() {
     if (curConfig) {
       gameMgr->CurClickReward = curConfig->ClickCnt;
       GameManager::SaveIntData(gameMgr->keyClickReward, curConfig->ClickCnt);
+      if (LvTitle) LvTitle->SetText(lvTitleStr + std::to_string(gameMgr->CurClickReward));
     } else {
       Debug::LogError("{0}: 等级 {1} 没有配置，祈福值不变", kPanel, curLevel);
     }

@@ -61,10 +61,17 @@ TEST_F(RankTest, ALaterListReusesTheRowsAndHidesTheRest) {
   EXPECT_EQ(Rows(p), "1 云南 7 紫气东来");
   EXPECT_FALSE(Shown(p->rankContent, "1"));
   EXPECT_EQ(Effects(p->targets[0]), 1);
-  // No list at all: every row hidden.
+  ASSERT_NE(p->emptyTxt, nullptr);
+  EXPECT_FALSE(p->emptyTxt->gameObject()->activeSelf());
+  // No list at all: every row hidden, and the list says why; an empty one says what to do.
   p->ShowRank(std::nullopt);
   for (const char* hidden : {"0", "1", "temple"})
     EXPECT_FALSE(Shown(p->rankContent, hidden)) << hidden;
+  EXPECT_TRUE(p->emptyTxt->gameObject()->activeSelf());
+  EXPECT_NE(p->emptyTxt->text().find("连不上"), std::string::npos);
+  p->ShowRank(std::vector<RankData>{});
+  EXPECT_TRUE(p->emptyTxt->gameObject()->activeSelf());
+  EXPECT_NE(p->emptyTxt->text().find("选好你的地区"), std::string::npos);
 }
 
 TEST_F(RankTest, TheAvatarShowsOnTheRowOfThePlayersProvinceOnly) {

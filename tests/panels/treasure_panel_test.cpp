@@ -54,18 +54,20 @@ TEST_F(TreasureBagTest, EveryTitleOfTheTableIsListedWithItsOwnedCount) {
   EXPECT_EQ(p->collectedTxt->text(), "已集齐祝福语 2/" + std::to_string(TitleCount()));
 }
 
-TEST_F(TreasureBagTest, TheLevelRowGivesTheCaptionAndTheBar) {
+// The caption tells what each tap gives now, the bar the level row's experience.
+TEST_F(TreasureBagTest, TheLevelRowGivesTheBarAndTheCaptionTheTapsReward) {
   struct Case {
     int level; // stored under the key with its trailing blank; -1 for none
     int exp;
+    int clickReward; // 0: none stored
     const char* lvCnt;
     const char* lvTitle;
     float fill;
   };
   const Case cases[] = {
-      {-1, 0, "1", "祈福值：2", 0.0f}, // nothing stored: level 1
-      {0, 5, "1", "祈福值：2", 0.5f},  // level 0 reads as 1 (Exp 10)
-      {2, 5, "2", "祈福值：3", 0.25f}, // Exp 20
+      {-1, 0, 0, "1", "祈福值：1", 0.0f}, // nothing stored: level 1, taps give 1
+      {0, 5, 0, "1", "祈福值：1", 0.5f},  // level 0 reads as 1 (Exp 10)
+      {2, 5, 3, "2", "祈福值：3", 0.25f}, // Exp 20, after the exchange that raised taps to 3
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.level);
@@ -75,6 +77,7 @@ TEST_F(TreasureBagTest, TheLevelRowGivesTheCaptionAndTheBar) {
     GameManager::SaveIntData("TrusureBagLevel", 5); // the key without the blank is not the level
     GameManager::SaveIntData("TrusureBagExp", c.exp);
     GameManager::SaveIntData("Wish", 4);
+    if (c.clickReward > 0) GameManager::SaveIntData("ClickReward", c.clickReward);
     Boot();
     TreasureBagPanel* p = Open();
     EXPECT_EQ(p->LvCnt->text(), c.lvCnt);
