@@ -146,11 +146,11 @@ TEST_F(FeelScenario, AWishMadeWithEnterIsSeenGoingIntoTheWishList) {
   ASSERT_EQ(Run("store-set Wish int 1\ntap GamePanel.wishBtn\nframes 2\nexpect WishPanel shown\n"
                 "type WishPanel.inputField 岁岁平安\nkey enter\nframes 2\n"
                 "expect-store Wish 0\nexpect-store BlessingContents 愿望：岁岁平安\n"
-                "expect WishPanel.costBtn/Celebration/Text 心愿已收进愿望单\n"),
+                "expect WishPanel.inputField/Celebration/Text 心愿已收进愿望单\n"),
             0)
       << err.str();
   ASSERT_EQ(Run("wait 2\n"), 0) << err.str();
-  EXPECT_EQ(Main()->gameObject()->parent()->Find("WishPanel/Frame/costBtn/Celebration"), nullptr) << "it goes away";
+  EXPECT_EQ(Main()->gameObject()->parent()->Find("WishPanel/Frame/inputField/Celebration"), nullptr) << "it goes away";
 }
 
 TEST_F(FeelScenario, TheBackKeyClosesTheTopScreenThenAsksBeforeQuitting) {
