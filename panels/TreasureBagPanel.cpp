@@ -13,6 +13,7 @@
 #include "ui/ButtonWiring.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 
@@ -133,10 +134,24 @@ bool TreasureBagPanel::HadAllKindTitles() const {
   });
 }
 
+std::string TreasureBagPanel::MissingTitles() const {
+  constexpr std::size_t kNamed = 2; // as many as one line of the tip holds
+  std::vector<std::string> missing;
+  for (const auto& title : allTitleConfigs) {
+    if (!title) continue;
+    const int* had = titleDic.Find(title->id);
+    if (!had || *had <= 0) missing.push_back(title->Name);
+  }
+  const std::size_t named = std::min(missing.size(), kNamed);
+  std::string text = "还差：" + fmt::format("{}", fmt::join(missing.begin(), missing.begin() + static_cast<std::ptrdiff_t>(named), "、"));
+  if (missing.size() > named) text += fmt::format(" 等 {0} 句", missing.size());
+  return text;
+}
+
 void TreasureBagPanel::OnOneKey() {
   if (!gameMgr) return;
   if (!HadAllKindTitles()) {
-    gameMgr->ShowTips("祝福语数量不足，无法兑换");
+    gameMgr->ShowTips("祝福语数量不足，无法兑换\n" + MissingTitles());
     return;
   }
   if (soundFeedbacks) soundFeedbacks->PlayFeedbacks();
