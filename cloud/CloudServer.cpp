@@ -80,10 +80,11 @@ bool Server::Start(std::string& error) {
   Storage* storage = impl->storage.get();
   // No account has this token hash: the probe is one indexed read.
   impl->health = std::make_unique<DatabaseHealth>([storage] { storage->AccountByTokenHash("-"); });
-  // A single-writer database gains from many writes waiting together: many workers, and record writes
-  // go on to the committing thread. On PostgreSQL each worker holds a connection of the pool.
+  // As many workers as the pool has connections for them (one is the probe's). A single-writer database
+  // gains from many writes waiting together: they have many workers of their own, and record writes go
+  // on to the committing thread.
   bool single = DatabaseAddress(options_).rfind("sqlite:", 0) == 0;
-  if (!single) hl.blockingWorkers = threads;
+  hl.blockingWorkers = threads;
   DatabaseHealth* health = impl->health.get();
   Metrics* metrics = &impl->metrics;
   auto handle = [service, health, metrics](const HttpRequest& r) {
@@ -96,8 +97,15 @@ bool Server::Start(std::string& error) {
     }
     return WithRetryAfter(service->Handle(r));
   };
-  impl->http = std::make_unique<HttpServer>(handle, &NeedsDatabase, hl, impl->metrics);
+  // Reads of a SQLite file in WAL never wait on a writer, only on the disk: while the file answers they run
+  // on the serving threads (a hop to a worker would cost them most of their speed), and once it does not,
+  // on the workers too.
+  auto onWorker = [single, health](const std::string& method, const std::string& path) {
+    return NeedsDatabase(method, path) && (!single || Service::Writes(method, path) || !health->Ok());
+  };
+  impl->http = std::make_unique<HttpServer>(handle, onWorker, hl, impl->metrics);
   if (single) {
+    impl->http->SeparateWrites(&Service::Writes);
     impl->http->Defer(&Service::Deferred, [service](const HttpRequest& r, std::function<void(HttpResponse)> done) {
       service->HandleDeferred(r, [done = std::move(done)](HttpResponse a) { done(WithRetryAfter(std::move(a))); });
     });

@@ -63,6 +63,22 @@ std::string TooLarge(std::size_t limit) {
          (limit % (1024 * 1024) == 0 ? std::to_string(limit >> 20) + " MiB" : std::to_string(limit >> 10) + " KiB");
 }
 
+// The Date header's value, made once a second on each thread.
+const std::string& Date() {
+  thread_local std::time_t second = 0;
+  thread_local std::string date;
+  std::time_t now = std::time(nullptr);
+  if (now != second) {
+    second = now;
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char buf[64];
+    std::strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S GMT", &tm);
+    date = buf;
+  }
+  return date;
+}
+
 HttpResponse Unavailable(const char* why) {
   HttpResponse r = ErrorResponse(503, why);
   r.headers.emplace_back("Retry-After", "1");
@@ -82,6 +98,9 @@ struct HttpServer::Connection {
   bool dead = false;
   bool peerClosed = false;
   bool active = false;  // inside ReadAndProcess
+  // Under loop->mailMutex: a worker wrote the answer itself (answered); the loop saw an event while the
+  // worker held the connection (missed); the worker then mailed the connection back (mailed).
+  bool answered = false, missed = false, mailed = false;
 
   std::string in;  // received and not yet taken by a request
   bool haveHead = false;
@@ -109,40 +128,54 @@ struct HttpServer::Loop {
   std::vector<Connection*> connections;
   std::vector<Connection*> closed;  // freed once the events that may name them are handled
 
-  // From other threads: new connections (no answer) and the workers' answers.
+  // From other threads: new connections, answers for the loop to write, answers a worker wrote itself
+  // (whose connections the loop takes back), answers a worker began and the loop is to finish.
   struct Mail {
+    enum class Kind { Adopt, Answer, TakeBack, Finish } kind;
     Connection* c;
-    std::optional<HttpResponse> answer;
+    HttpResponse answer;
   };
   std::mutex mailMutex;
   std::vector<Mail> mail;
-  void Post(Connection* c, std::optional<HttpResponse> answer) {
+  void Post(Mail::Kind kind, Connection* c, HttpResponse answer = {}) {
     bool wake;
     {
       std::lock_guard lock(mailMutex);
-      wake = mail.empty();
-      mail.push_back({c, std::move(answer)});
+      wake = Push(kind, c, std::move(answer));
     }
-    if (wake) {
-      std::uint64_t one = 1;
-      (void)!write(wakefd, &one, sizeof one);
+    if (wake) Wake();
+  }
+  // A worker wrote the answer itself: the loop takes the connection back at its next look at it, or at
+  // once by mail when it has seen the client meanwhile.
+  void Answered(Connection* c) {
+    bool wake = false;
+    {
+      std::lock_guard lock(mailMutex);
+      c->answered = true;
+      c->mailed = c->missed;
+      if (c->mailed) wake = Push(Mail::Kind::TakeBack, c, {});
     }
+    if (wake) Wake();
+  }
+  // Whether the loop may take the connection back now (the flags, seen or set under the lock). A
+  // connection mailed back is taken back only by its mail, which then still finds it.
+  bool TakeBack(Connection* c, bool byMail, bool sawEvent) {
+    std::lock_guard lock(mailMutex);
+    if (sawEvent) c->missed = true;
+    if (!c->answered || c->mailed != byMail) return false;
+    c->answered = c->missed = c->mailed = false;
+    return true;
   }
 
-  // The Date header, made once a second.
-  std::time_t dateSecond = 0;
-  std::string date;
-  const std::string& Date() {
-    std::time_t now = std::time(nullptr);
-    if (now != dateSecond) {
-      dateSecond = now;
-      std::tm tm{};
-      gmtime_r(&now, &tm);
-      char buf[64];
-      std::strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S GMT", &tm);
-      date = buf;
-    }
-    return date;
+ private:
+  bool Push(Mail::Kind kind, Connection* c, HttpResponse answer) {
+    bool wasEmpty = mail.empty();
+    mail.push_back({kind, c, std::move(answer)});
+    return wasEmpty;
+  }
+  void Wake() {
+    std::uint64_t one = 1;
+    (void)!write(wakefd, &one, sizeof one);
   }
 };
 
@@ -215,6 +248,7 @@ bool HttpServer::Start(const std::string& listen, unsigned threads, std::string&
   ev.data.ptr = &kListenTag;
   epoll_ctl(loops_[0]->epfd, EPOLL_CTL_ADD, listenFd_, &ev);
   if (limits_.blockingWorkers > 0) workers_ = std::make_unique<WorkQueue>(limits_.blockingWorkers);
+  if (writes_ && limits_.writeWorkers > 0) writers_ = std::make_unique<WorkQueue>(limits_.writeWorkers);
   for (auto& loop : loops_) loop->thread = std::thread([this, l = loop.get()] { Run(*l); });
   return true;
 }
@@ -226,6 +260,7 @@ void HttpServer::Stop() {
   stopping_ = true;
   // The workers answer what they hold (the loops still write the answers) before the loops stop.
   if (workers_) workers_->Close();
+  if (writers_) writers_->Close();
   {
     std::unique_lock lock(busyMutex_);
     busyNone_.wait(lock, [&] { return busy_ == 0; });
@@ -244,7 +279,7 @@ void HttpServer::Stop() {
     }
     for (Connection* c : loop->closed) delete c;
     for (auto& m : loop->mail)
-      if (!m.answer) {
+      if (m.kind == Loop::Mail::Kind::Adopt) {
         close(m.c->fd);
         metrics_.ConnectionClosed();
         delete m.c;
@@ -258,6 +293,7 @@ void HttpServer::Stop() {
   listenFd_ = reserveFd_ = -1;
   connections_ = 0;
   workers_.reset();
+  writers_.reset();
 }
 
 void HttpServer::Run(Loop& loop) {
@@ -278,20 +314,34 @@ void HttpServer::Run(Loop& loop) {
           mail.swap(loop.mail);
         }
         for (auto& m : mail) {
-          if (!m.answer) {
-            Adopt(loop, m.c);
-            continue;
+          switch (m.kind) {
+            case Loop::Mail::Kind::Adopt:
+              Adopt(loop, m.c);
+              break;
+            case Loop::Mail::Kind::Answer:
+              Respond(m.c, std::move(m.answer));
+              Finished();
+              break;
+            case Loop::Mail::Kind::TakeBack:
+              if (TakeBack(m.c, true, false)) ReadAndProcess(m.c);
+              break;
+            case Loop::Mail::Kind::Finish:
+              m.c->state = Connection::State::Writing;
+              Flush(m.c);
+              Finished();
+              break;
           }
-          Respond(m.c, std::move(*m.answer));
-          Finished();
         }
       } else {
         auto* c = static_cast<Connection*>(tag);
         if (c->dead) continue;
+        // A worker holds it: if it is done with it, the connection is the loop's again; if not, the worker
+        // hands it back by mail.
+        if (c->state == Connection::State::Busy && !TakeBack(c, false, true)) continue;
         std::uint32_t e = events[i].events;
         if (e & (EPOLLERR | EPOLLHUP)) {
           c->peerClosed = true;
-          if (c->state != Connection::State::Busy) Close(c);
+          Close(c);
           continue;
         }
         if ((e & EPOLLOUT) && c->state == Connection::State::Writing) Flush(c);
@@ -352,7 +402,7 @@ void HttpServer::Accept(Loop& loop) {
     metrics_.ConnectionOpened();
     Loop& owner = *loops_[nextLoop_++ % loops_.size()];
     if (&owner == &loop) Adopt(loop, c);
-    else owner.Post(c, std::nullopt);
+    else owner.Post(Loop::Mail::Kind::Adopt, c);
   }
 }
 
@@ -474,26 +524,27 @@ void HttpServer::Dispatch(Connection* c) {
   bool deferred = deferred_ && deferredWhich_(request.method, request.path);
   if (deferred || (blocking_ && blocking_(request.method, request.path))) {
     if (stopping_) return Respond(c, Unavailable("the service is stopping; try again"));
-    if (workers_) return Hand(c, std::move(request), deferred);
+    bool write = deferred || (writes_ && writes_(request.method, request.path));
+    WorkQueue* queue = write && writers_ ? writers_.get() : workers_.get();
+    if (queue) return Hand(c, *queue, std::move(request), deferred);
   }
   Respond(c, handler_(request));
 }
 
-void HttpServer::Hand(Connection* c, HttpRequest request, bool deferred) {
+void HttpServer::Hand(Connection* c, WorkQueue& queue, HttpRequest request, bool deferred) {
   c->state = Connection::State::Busy;
   {
     std::lock_guard lock(busyMutex_);
     ++busy_;
   }
   auto job = std::make_shared<HttpRequest>(std::move(request));
-  Loop* loop = c->loop;
-  std::function<void()> task = [this, c, loop, job, deferred, queued = Clock::now()] {
-    std::function<void(HttpResponse)> done = [c, loop](HttpResponse r) { loop->Post(c, std::move(r)); };
+  std::function<void()> task = [this, c, job, deferred, queued = Clock::now()] {
+    std::function<void(HttpResponse)> done = [this, c](HttpResponse r) { Answered(c, std::move(r)); };
     if (Clock::now() - queued > limits_.queueWait) return done(Unavailable("the database is busy; try again"));
     if (deferred) return deferred_(*job, std::move(done));
     done(handler_(*job));
   };
-  if (!workers_->Post(task)) task();  // stopping: answered from here
+  if (!queue.Post(task)) task();  // stopping: answered from here
 }
 
 void HttpServer::Finished() {
@@ -509,8 +560,7 @@ void HttpServer::Refuse(Connection* c, int status, const std::string& message) {
   Respond(c, ErrorResponse(status, message));
 }
 
-void HttpServer::Respond(Connection* c, HttpResponse r) {
-  if (c->dead) return;
+void HttpServer::Prepare(Connection* c, HttpResponse r) {
   if (c->peerClosed) c->closeAfter = true;
   std::size_t size = r.staticData ? r.staticSize : r.body.size();
   std::string& h = c->outHead;
@@ -520,7 +570,7 @@ void HttpServer::Respond(Connection* c, HttpResponse r) {
   h += ' ';
   h += Reason(r.status);
   h += "\r\nDate: ";
-  h += c->loop->Date();
+  h += Date();
   h += "\r\n";
   if (!r.contentType.empty()) h += "Content-Type: " + r.contentType + "\r\n";
   if (r.status != 204 && r.status != 304) h += "Content-Length: " + std::to_string(size) + "\r\n";
@@ -530,12 +580,44 @@ void HttpServer::Respond(Connection* c, HttpResponse r) {
   h += "\r\n";
   c->out = std::move(r);
   c->sent = 0;
-  c->state = Connection::State::Writing;
   c->deadline = Clock::now() + std::chrono::seconds(limits_.requestSeconds);
+}
+
+void HttpServer::Respond(Connection* c, HttpResponse r) {
+  if (c->dead) return;
+  Prepare(c, std::move(r));
+  c->state = Connection::State::Writing;
   Flush(c);
 }
 
-void HttpServer::Flush(Connection* c) {
+// The answer from a worker's thread. The loop leaves a connection alone while a worker holds it, so the
+// answer is written from here when nothing else waits on the connection; the loop takes it back at its next
+// look (no wake-up needed unless it saw the client meanwhile).
+void HttpServer::Answered(Connection* c, HttpResponse r) {
+  if (c->closeAfter || c->peerClosed || !c->in.empty()) {
+    c->loop->Post(Loop::Mail::Kind::Answer, c, std::move(r));
+    return;
+  }
+  Prepare(c, std::move(r));
+  Sent sent = Send(c);
+  if (sent != Sent::All) {
+    c->loop->Post(Loop::Mail::Kind::Finish, c);  // the rest (or the error) for the loop
+    return;
+  }
+  c->out = HttpResponse{};
+  c->lastActive = Clock::now();
+  c->requestStarted = false;
+  c->loop->Answered(c);  // from here on the connection is not the worker's to touch
+  Finished();
+}
+
+bool HttpServer::TakeBack(Connection* c, bool byMail, bool sawEvent) {
+  if (c->state != Connection::State::Busy || !c->loop->TakeBack(c, byMail, sawEvent)) return false;
+  c->state = Connection::State::Reading;
+  return true;
+}
+
+HttpServer::Sent HttpServer::Send(Connection* c) {
   const char* body = c->out.staticData ? c->out.staticData : c->out.body.data();
   std::size_t bodySize = c->headOnly ? 0 : (c->out.staticData ? c->out.staticSize : c->out.body.size());
   std::size_t total = c->outHead.size() + bodySize;
@@ -552,14 +634,20 @@ void HttpServer::Flush(Connection* c) {
     msghdr msg{};
     msg.msg_iov = iov;
     msg.msg_iovlen = static_cast<std::size_t>(count);
-    ssize_t n = sendmsg(c->fd, &msg, MSG_NOSIGNAL);
+    ssize_t n = sendmsg(c->fd, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0) {
       if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) return;  // EPOLLOUT resumes it
-      return Close(c);
+      return errno == EAGAIN || errno == EWOULDBLOCK ? Sent::Part : Sent::Failed;
     }
     c->sent += static_cast<std::size_t>(n);
   }
+  return Sent::All;
+}
+
+void HttpServer::Flush(Connection* c) {
+  Sent sent = Send(c);
+  if (sent == Sent::Part) return;  // EPOLLOUT resumes it
+  if (sent == Sent::Failed) return Close(c);
   c->out = HttpResponse{};
   c->lastActive = Clock::now();
   c->requestStarted = false;
@@ -614,6 +702,8 @@ void HttpServer::Scan(Loop& loop) {
   auto request = std::chrono::seconds(limits_.requestSeconds), idle = std::chrono::seconds(limits_.idleSeconds);
   for (std::size_t i = loop.connections.size(); i-- > 0;) {
     Connection* c = loop.connections[i];
+    if (c->state == Connection::State::Busy && TakeBack(c, false, false)) ReadAndProcess(c);
+    if (c->dead) continue;
     switch (c->state) {
       case Connection::State::Reading:
         if (c->requestStarted && now - c->requestStart > request) {

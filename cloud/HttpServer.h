@@ -26,8 +26,10 @@ struct HttpLimits {
   unsigned idleSeconds = 30;     // keep-alive connections without a request
   unsigned maxConnections = 10000;  // beyond: 503 and closed
   unsigned perAddressConnections = 1000;  // beyond: the connection is closed at once; 0: no limit
-  // Threads for the requests that need the database; their connections wait meanwhile.
-  unsigned blockingWorkers = 64;
+  // Threads for the requests that need the database; their connections wait meanwhile. Writes (chosen by
+  // HttpServer::SeparateWrites) may have threads of their own: many waiting together commit together.
+  unsigned blockingWorkers = 16;
+  unsigned writeWorkers = 64;
   // A request that waited this long for a worker is answered 503 without running.
   std::chrono::milliseconds queueWait{2000};
 };
@@ -44,6 +46,7 @@ class HttpServer {
     deferredWhich_ = std::move(which);
     deferred_ = std::move(handler);
   }
+  void SeparateWrites(Blocking writes) { writes_ = std::move(writes); }
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
@@ -64,9 +67,14 @@ class HttpServer {
   void ReadAndProcess(Connection* c);
   void Process(Connection* c);
   void Dispatch(Connection* c);
-  void Hand(Connection* c, HttpRequest request, bool deferred);
+  void Hand(Connection* c, WorkQueue& queue, HttpRequest request, bool deferred);
   void Refuse(Connection* c, int status, const std::string& message);
+  void Prepare(Connection* c, HttpResponse r);
   void Respond(Connection* c, HttpResponse r);
+  void Answered(Connection* c, HttpResponse r);
+  bool TakeBack(Connection* c, bool byMail, bool sawEvent);
+  enum class Sent { All, Part, Failed };
+  Sent Send(Connection* c);
   void Flush(Connection* c);
   void Drain(Connection* c);
   void Close(Connection* c);
@@ -78,8 +86,9 @@ class HttpServer {
   HttpLimits limits_;
   Blocking deferredWhich_;
   Deferred deferred_;
+  Blocking writes_;
   Metrics& metrics_;
-  std::unique_ptr<WorkQueue> workers_;
+  std::unique_ptr<WorkQueue> workers_, writers_;
   std::vector<std::unique_ptr<Loop>> loops_;
   std::size_t nextLoop_ = 0;  // the acceptor's round robin
   int listenFd_ = -1;
