@@ -8,7 +8,7 @@ namespace cloud {
 
 nlohmann::json ParseJsonBody(std::string_view body) {
   using json = nlohmann::json;
-  const json discarded(json::value_t::discarded);
+  json discarded(json::value_t::discarded);
   // The parser itself skips a byte-order mark and stops at a NUL as at the end.
   if (body.substr(0, 3) == "\xEF\xBB\xBF" || body.find('\0') != std::string_view::npos) return discarded;
   std::vector<std::vector<std::string>> names;  // of each object being read
