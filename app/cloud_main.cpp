@@ -77,6 +77,8 @@ static int Run(int argc, char** argv) {
   auto* restore = app.add_subcommand("restore-version", "make an earlier version the player's record again");
   restore->add_option("--player", invite, "the player's invite code")->required();
   restore->add_option("--version", version, "the version number (see history)")->required();
+  // The service's flags (--data-dir, --database, ...) may also follow the subcommand.
+  for (auto* sub : {history, restore}) sub->fallthrough();
   app.require_subcommand(0, 1);
   CLI11_PARSE(app, argc, argv);
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "cloud/Catalog.h"
+#include "cloud/DatabaseLock.h"
 #include "cloud/Health.h"
 #include "cloud/HttpServer.h"
 #include "cloud/Metrics.h"
@@ -33,6 +34,7 @@ HttpResponse WithRetryAfter(HttpResponse r) {
 }  // namespace
 
 struct Server::Impl {
+  std::unique_ptr<DatabaseLock> lock;  // released after the storage has closed
   Catalog catalog;
   std::unique_ptr<Storage> storage;
   Metrics metrics;
@@ -57,10 +59,7 @@ bool Server::Start(std::string& error) {
   try {
     impl->catalog = Catalog::Load(options_.assetsDir);
     std::string db = DatabaseAddress(options_);
-    if (db.rfind("sqlite:", 0) == 0) {
-      std::filesystem::path file = db.substr(7);
-      if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
-    }
+    if (db.rfind("sqlite:", 0) == 0) impl->lock = DatabaseLock::Take(db.substr(7));
     // One connection per serving thread, and a spare for the operator's tools.
     impl->storage = OpenStorage(db, threads + 1, DatabaseTimeouts{options_.statementTimeout, options_.poolTimeout});
   } catch (const std::exception& e) {

@@ -57,6 +57,8 @@ const char* StatementText(Stmt id) {
     case Stmt::AccountLock:
       // Takes the account's row lock (PostgreSQL) so that area and score changes of one player line up.
       return "UPDATE accounts SET area = area WHERE id = $1 RETURNING area";
+    case Stmt::AccountArea:
+      return "SELECT area FROM accounts WHERE id = $1";
     case Stmt::AccountSetArea:
       return "UPDATE accounts SET area = $2 WHERE id = $1";
     case Stmt::RecordUpsert:
@@ -65,12 +67,9 @@ const char* StatementText(Stmt id) {
              " updated_at = excluded.updated_at RETURNING version";
     case Stmt::RecordGet:
       return "SELECT data, version FROM records WHERE account_id = $1";
-    // The two follow RecordUpsert in its transaction and read the version it wrote, so the three can be
-    // sent at once. Old versions go every 8th write (the history answers the newest 20).
-    case Stmt::HistoryInsert:
-      return "INSERT INTO record_history (account_id, version, data, saved_at)"
-             " SELECT account_id, version, data, updated_at FROM records WHERE account_id = $1";
-    // The same entry where the caller already holds the version that RecordUpsert answered.
+    case Stmt::RecordVersion:
+      return "SELECT version FROM records WHERE account_id = $1";
+    // The entry of the version that RecordUpsert answered.
     case Stmt::HistoryInsertValues:
       return "INSERT INTO record_history (account_id, version, data, saved_at) VALUES ($1, $2, $3, $4)";
     case Stmt::HistoryPrune:
@@ -104,20 +103,40 @@ const char* StatementText(Stmt id) {
              " ON CONFLICT (account_id) DO UPDATE SET hits = CASE WHEN rate_limits.window_start ="
              " excluded.window_start THEN rate_limits.hits + 1 ELSE 1 END, window_start = excluded.window_start"
              " RETURNING hits";
-    // PostgreSQL only: the request counted, then the record and its history entry written unless the count
-    // is over $5, in one statement; answers the count and the new version (null when nothing was stored).
-    case Stmt::RecordWriteCounted:
-      return "WITH hit AS (INSERT INTO rate_limits (account_id, window_start, hits) VALUES ($1, $4, 1)"
+    // PostgreSQL only, one statement after AccountLock in the same transaction (so that it sees the
+    // player's latest committed score): the request counted unless $7 < 0; then, unless the count is over
+    // $7, the record stored when $4 allows it (-1: always; 0: only while there is none; else only while $4
+    // is the latest version), with its history entry, its score $5 as the "score" value and the province's
+    // sum. The ON CONFLICT condition makes the version check atomic on its own. Answers the count, the new
+    // version (null when nothing was stored), the latest version before and, when nothing was stored, the
+    // latest record. Old score values that are not numbers count 0, as everywhere.
+    case Stmt::RecordWrite:
+      return "WITH hit AS (INSERT INTO rate_limits (account_id, window_start, hits)"
+             " SELECT $1::bigint, $6::bigint, 1 WHERE $7::bigint >= 0"
              " ON CONFLICT (account_id) DO UPDATE SET hits = CASE WHEN rate_limits.window_start ="
              " excluded.window_start THEN rate_limits.hits + 1 ELSE 1 END, window_start = excluded.window_start"
              " RETURNING hits),"
+             " cur AS (SELECT version, data FROM records WHERE account_id = $1::bigint),"
+             " go AS (SELECT 1 AS ok WHERE ($7::bigint < 0 OR (SELECT hits FROM hit) <= $7::bigint) AND"
+             " ($4::bigint = -1 OR ($4::bigint = 0 AND NOT EXISTS (SELECT 1 FROM cur))"
+             " OR EXISTS (SELECT 1 FROM cur WHERE version = $4::bigint))),"
              " up AS (INSERT INTO records (account_id, version, data, updated_at)"
-             " SELECT $1::bigint, 1, $2::text, $3::bigint FROM hit WHERE hit.hits <= $5::bigint"
+             " SELECT $1::bigint, 1, $2::text, $3::bigint FROM go"
              " ON CONFLICT (account_id) DO UPDATE SET version = records.version + 1, data = excluded.data,"
-             " updated_at = excluded.updated_at RETURNING account_id, version, data, updated_at),"
+             " updated_at = excluded.updated_at WHERE $4::bigint = -1 OR records.version = $4::bigint"
+             " RETURNING account_id, version, data, updated_at),"
              " kept AS (INSERT INTO record_history (account_id, version, data, saved_at)"
-             " SELECT account_id, version, data, updated_at FROM up)"
-             " SELECT hit.hits, (SELECT version FROM up) FROM hit";
+             " SELECT account_id, version, data, updated_at FROM up),"
+             " old AS (SELECT CASE WHEN value ~ '^-?[0-9]{1,18}$' THEN CAST(value AS BIGINT) ELSE 0 END AS score"
+             " FROM cloud_values WHERE account_id = $1::bigint AND name = 'score'),"
+             " sums AS (UPDATE province_scores SET score = province_scores.score + $5::bigint -"
+             " COALESCE((SELECT score FROM old), 0) FROM accounts a WHERE a.id = $1::bigint AND"
+             " province_scores.area = a.area AND EXISTS (SELECT 1 FROM up)),"
+             " val AS (INSERT INTO cloud_values (account_id, name, value)"
+             " SELECT $1::bigint, 'score', CAST($5::bigint AS TEXT) FROM up"
+             " ON CONFLICT (account_id, name) DO UPDATE SET value = excluded.value)"
+             " SELECT (SELECT hits FROM hit), (SELECT version FROM up), (SELECT version FROM cur),"
+             " (SELECT data FROM cur WHERE NOT EXISTS (SELECT 1 FROM up))";
     case Stmt::MigrationList:
       return "SELECT version FROM schema_migrations ORDER BY version";
     case Stmt::MigrationRecord:

@@ -10,8 +10,11 @@
 
 #include "cloud/JsonBody.h"
 #include "cloud/Random.h"
-#include "protocol/Record.h"
+#include "cloud/RecordScore.h"
 #include "cloud/Sql.h"
+#include "protocol/Answers.h"
+#include "protocol/Record.h"
+#include "protocol/Routes.h"
 
 namespace cloud {
 namespace {
@@ -36,6 +39,13 @@ HttpResponse Json(int status, const ojson& body) {
   HttpResponse r;
   r.status = status;
   r.body = body.dump();
+  return r;
+}
+
+HttpResponse RawJson(int status, std::string body) {
+  HttpResponse r;
+  r.status = status;
+  r.body = std::move(body);
   return r;
 }
 
@@ -216,19 +226,37 @@ HttpResponse Service::TooManyRequests() {
   return r;
 }
 
+// The write a setUserData body asks for, or the refusal to answer.
+std::optional<RecordWrite> Service::ReadRecordWrite(const std::string& body, HttpResponse& refusal) {
+  auto data = ParseObject(body, refusal);
+  if (!data) return std::nullopt;
+  protocol::SetUserDataRequest request;
+  std::string fault = protocol::ReadSetUserDataRequest(*data, request);
+  if (!fault.empty()) {
+    refusal = ErrorResponse(400, fault);
+    return std::nullopt;
+  }
+  return RecordWrite{protocol::CanonicalRecord(request.record), RecordScore(request.record), request.conditional,
+                     request.baseVersion};
+}
+
+HttpResponse Service::WriteAnswer(const WriteResult& result) {
+  if (result.stored) return RawJson(200, protocol::SetUserDataAnswer(result.version));
+  return RawJson(409, protocol::ConflictAnswer(result.current, result.version));
+}
+
 // A record write whose request is counted by the storage in the write's own transaction.
 HttpResponse Service::CountedRecordWrite(const Account& caller, const std::string& body) {
-  HttpResponse error;
-  auto data = ParseObject(body, error);
-  std::string fault = data ? protocol::CheckRecord(*data) : "";
-  if (!data || !fault.empty()) {
+  HttpResponse refusal;
+  auto write = ReadRecordWrite(body, refusal);
+  if (!write) {
     // Refused requests count too.
     if (storage_.CountRequest(caller.id, RateWindow()) > limits_.requestsPerMinute) return TooManyRequests();
-    return data ? ErrorResponse(400, fault) : error;
+    return refusal;
   }
-  if (!storage_.PutRecordCounted(caller.id, protocol::CanonicalRecord(*data), RateWindow(), limits_.requestsPerMinute))
-    return TooManyRequests();
-  return Json(200, ojson{{"ok", true}});
+  auto result = storage_.PutRecordCounted(caller.id, *write, RateWindow(), limits_.requestsPerMinute);
+  if (!result) return TooManyRequests();
+  return WriteAnswer(*result);
 }
 
 bool Service::Deferred(const std::string& method, const std::string& path) {
@@ -242,24 +270,21 @@ void Service::HandleDeferred(const HttpRequest& request, std::function<void(Http
     metrics_.Record(Metrics::RouteIndex("setUserData"), r.status, seconds);
     done(std::move(r));
   };
-  std::optional<std::string> record;
+  std::optional<RecordWrite> write;
   std::int64_t account = 0;
   try {
     HttpResponse refusal;
     std::optional<Account> caller = Authenticate(request, refusal);
     if (!caller) return finish(std::move(refusal));
-    auto data = ParseObject(request.body, refusal);
-    if (!data) return finish(std::move(refusal));
-    std::string fault = protocol::CheckRecord(*data);
-    if (!fault.empty()) return finish(ErrorResponse(400, fault));
-    record = protocol::CanonicalRecord(*data);
+    write = ReadRecordWrite(request.body, refusal);
+    if (!write) return finish(std::move(refusal));
     account = caller->id;
   } catch (const std::exception& e) {
     spdlog::error("request on setUserData failed: {}", e.what());
     return finish(ErrorResponse(dynamic_cast<const SqlError*>(&e) ? 503 : 500, "storage unavailable, try again"));
   }
-  storage_.PutRecordAsync(account, std::move(*record), [finish](const std::exception_ptr& error) {
-    if (!error) return finish(Json(200, ojson{{"ok", true}}));
+  storage_.PutRecordAsync(account, std::move(*write), [finish](const std::exception_ptr& error, const WriteResult& result) {
+    if (!error) return finish(WriteAnswer(result));
     try {
       std::rethrow_exception(error);
     } catch (const std::exception& e) {
@@ -297,24 +322,22 @@ HttpResponse Service::Function(const Account& caller, std::string_view name, con
   auto data = ParseObject(body, error);
   if (!data) return error;
   if (name == "setUserData") {
-    std::string fault = protocol::CheckRecord(*data);
-    if (!fault.empty()) return ErrorResponse(400, fault);
-    storage_.PutRecord(caller.id, protocol::CanonicalRecord(*data));
-    return Json(200, ojson{{"ok", true}});
+    auto write = ReadRecordWrite(body, error);
+    if (!write) return error;
+    return WriteAnswer(storage_.PutRecord(caller.id, *write));
   }
   if (name == "getUserData") {
+    // Stored already checked and in member order.
     auto record = storage_.GetRecord(caller.id);
-    if (!record) return Json(200, ojson::object());
-    HttpResponse r;
-    r.body = "{\"data\":" + *record + "}";  // stored already checked and in member order
-    return r;
+    return RawJson(200, record ? protocol::GetUserDataAnswer(record->data, record->version)
+                               : protocol::GetUserDataAnswer(std::nullopt, 0));
   }
   if (name == "setRankData") {
     auto it = data->find("content");
     if (it == data->end() || !it->is_string()) return ErrorResponse(400, "member content must be a string");
     const std::string& area = it->get_ref<const std::string&>();
     if (!catalog_.IsProvince(area)) return ErrorResponse(400, "content is not a province of the province table");
-    storage_.SetArea(caller.id, area);
+    if (!storage_.SetArea(caller.id, area)) return ErrorResponse(409, "the province is chosen once and cannot be changed");
     return Json(200, ojson{{"ok", true}});
   }
   if (name == "getRank") {
@@ -344,6 +367,12 @@ HttpResponse Service::PutValues(const Account& caller, const std::string& body) 
     std::string key = item["key"], value = item["value"];
     if (key.empty() || key.size() > kMaxKeyLength) return ErrorResponse(400, "a key must hold 1 to 64 bytes");
     if (value.size() > kMaxValueLength) return ErrorResponse(400, "a value must hold at most 1024 bytes");
+    if (key == protocol::kScoreKey) {
+      std::int32_t score = 0;
+      if (!protocol::ParseDecimal(value, score) || score < 0)
+        return ErrorResponse(400, "a score must be a decimal integer from 0 to 2147483647");
+      value = std::to_string(score);
+    }
     kv.emplace_back(std::move(key), std::move(value));
   }
   storage_.SetValues(caller.id, kv);

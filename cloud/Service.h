@@ -59,6 +59,8 @@ class Service {
   std::optional<Account> Authenticate(const HttpRequest& request, HttpResponse& refusal, bool count = true);
   static std::int64_t RateWindow();  // the start of the current rate-limit minute, in seconds
   static HttpResponse TooManyRequests();
+  static std::optional<RecordWrite> ReadRecordWrite(const std::string& body, HttpResponse& refusal);
+  static HttpResponse WriteAnswer(const WriteResult& result);
   HttpResponse CountedRecordWrite(const Account& caller, const std::string& body);
   HttpResponse Function(const Account& caller, std::string_view name, const std::string& body);
   HttpResponse PutValues(const Account& caller, const std::string& body);

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <charconv>
 #include <array>
+#include <memory>
 #include <shared_mutex>
 #include <unordered_map>
 #include <mutex>
@@ -9,6 +10,7 @@
 #include "cloud/ConnectionPool.h"
 #include "cloud/GroupCommit.h"
 #include "cloud/Random.h"
+#include "cloud/RecordScore.h"
 #include "cloud/Schema.h"
 #include "cloud/Storage.h"
 
@@ -120,43 +122,35 @@ class SqlStorage final : public Storage {
     return FindAccount(Stmt::AccountByInvite, code);
   }
 
-  std::int64_t PutRecord(std::int64_t account, const std::string& data) override {
-    if (singleWriter_) return Run(true, [&](SqlConnection& c) { return Store(c, account, data); });
-    // Many writers (PostgreSQL): the whole transaction goes to the database in one exchange.
-    return Run(false, [&](SqlConnection& c) {
-      auto results = c.WriteAll({{Stmt::RecordUpsert, {account, data, NowMs()}},
-                                 {Stmt::HistoryInsert, {account}},
-                                 {Stmt::HistoryPrune, {account}}});
-      return ToInt(results.at(0).at(0)[0]);
-    }, false);
+  WriteResult PutRecord(std::int64_t account, const RecordWrite& write) override {
+    if (singleWriter_) return Run(true, [&](SqlConnection& c) { return Store(c, account, write); });
+    return WritePg(account, write, 0, -1).second;
   }
 
-  void PutRecordAsync(std::int64_t account, std::string data, std::function<void(std::exception_ptr)> done) override {
-    if (!singleWriter_) return Storage::PutRecordAsync(account, std::move(data), std::move(done));
-    group_.Submit(writer_, [account, data = std::move(data)](SqlConnection& c) { Store(c, account, data); },
-                  std::move(done));
+  void PutRecordAsync(std::int64_t account, RecordWrite write, WriteDone done) override {
+    if (!singleWriter_) return Storage::PutRecordAsync(account, std::move(write), std::move(done));
+    // A batch that runs again without a failed write runs this again too: the last run is the committed one.
+    auto result = std::make_shared<WriteResult>();
+    group_.Submit(
+        writer_, [this, account, result, write = std::move(write)](SqlConnection& c) { *result = Store(c, account, write); },
+        [result, done = std::move(done)](std::exception_ptr error) { done(std::move(error), *result); });
   }
 
   bool CountsRecordWrites() const override { return !singleWriter_; }
 
-  std::optional<std::int64_t> PutRecordCounted(std::int64_t account, const std::string& data, std::int64_t windowStart,
-                                               std::int64_t limit) override {
-    if (singleWriter_) return Storage::PutRecordCounted(account, data, windowStart, limit);
-    // The count rides in the write's own exchange and commit: one round trip per request.
-    return Run(false, [&](SqlConnection& c) -> std::optional<std::int64_t> {
-      auto results = c.WriteAll({{Stmt::RecordWriteCounted, {account, data, NowMs(), windowStart, limit}},
-                                 {Stmt::HistoryPrune, {account}}});
-      const auto& row = results.at(0).at(0);
-      if (!row[1]) return std::nullopt;
-      return ToInt(row[1]);
-    }, false);
+  std::optional<WriteResult> PutRecordCounted(std::int64_t account, const RecordWrite& write, std::int64_t windowStart,
+                                              std::int64_t limit) override {
+    if (singleWriter_) return Storage::PutRecordCounted(account, write, windowStart, limit);
+    auto [hits, result] = WritePg(account, write, windowStart, limit);
+    if (hits > limit) return std::nullopt;
+    return result;
   }
 
-  std::optional<std::string> GetRecord(std::int64_t account) override {
-    return Run(false, [&](SqlConnection& c) -> std::optional<std::string> {
+  std::optional<StoredRecord> GetRecord(std::int64_t account) override {
+    return Run(false, [&](SqlConnection& c) -> std::optional<StoredRecord> {
       auto rows = Q(c, Stmt::RecordGet, {account});
       if (rows.empty()) return std::nullopt;
-      return rows[0][0];
+      return StoredRecord{rows[0][0].value_or(""), ToInt(rows[0][1])};
     }, false);
   }
 
@@ -175,25 +169,21 @@ class SqlStorage final : public Storage {
       if (kept.empty() || version <= ToInt(kept.front()[0]) - kKeptVersions) return false;
       auto rows = Q(c, Stmt::HistoryGet, {account, version});
       if (rows.empty() || !rows[0][0]) return false;
-      Store(c, account, *rows[0][0]);
+      Store(c, account, RecordWrite{*rows[0][0], RecordScore(*rows[0][0])});
       return true;
     });
   }
 
-  void SetArea(std::int64_t account, const std::string& area) override {
-    Run(true, [&](SqlConnection& c) {
+  bool SetArea(std::int64_t account, const std::string& area) override {
+    return Run(true, [&](SqlConnection& c) {
       auto locked = Q(c, Stmt::AccountLock, {account});
-      if (locked.empty()) return;
+      if (locked.empty()) return false;
       std::string old = locked[0][0].value_or("");
-      if (old == area) return;
+      if (!old.empty()) return old == area;
       std::int64_t score = ScoreOf(ValueOf(c, account, kScoreKey));
-      // Province rows are always changed in name order, so two moves in opposite directions cannot deadlock.
-      std::vector<std::pair<std::string, int>> changes;
-      if (!old.empty()) changes.emplace_back(old, -1);
-      changes.emplace_back(area, +1);
-      std::sort(changes.begin(), changes.end());
-      for (auto& [name, sign] : changes) Q(c, Stmt::ProvinceAdd, {name, std::int64_t{sign}, sign * score});
+      Q(c, Stmt::ProvinceAdd, {area, std::int64_t{1}, score});
       Q(c, Stmt::AccountSetArea, {account, area});
+      return true;
     });
   }
 
@@ -210,7 +200,12 @@ class SqlStorage final : public Storage {
       auto locked = Q(c, Stmt::AccountLock, {account});
       if (locked.empty()) return;
       std::string area = locked[0][0].value_or("");
+      std::optional<bool> hasRecord;
       for (const auto& [key, value] : kv) {
+        if (key == kScoreKey) {
+          if (!hasRecord) hasRecord = !Q(c, Stmt::RecordVersion, {account}).empty();
+          if (*hasRecord) continue;  // the record's own score stays
+        }
         if (key == kScoreKey && !area.empty()) {
           std::int64_t delta = ScoreOf(value) - ScoreOf(ValueOf(c, account, key));
           if (delta != 0) Q(c, Stmt::ProvinceAdd, {area, std::int64_t{0}, delta});
@@ -261,14 +256,49 @@ class SqlStorage final : public Storage {
     return rows[0][0];
   }
 
-  static std::int64_t Store(SqlConnection& c, std::int64_t account, const std::string& data) {
+  // The record write as single statements in the caller's transaction.
+  WriteResult Store(SqlConnection& c, std::int64_t account, const RecordWrite& write) {
+    // The account first, as every write of a player's area or score takes it (PostgreSQL's row lock).
+    auto held = Q(c, singleWriter_ ? Stmt::AccountArea : Stmt::AccountLock, {account});
+    if (write.conditional) {
+      auto latest = Q(c, Stmt::RecordVersion, {account});
+      std::int64_t version = latest.empty() ? 0 : ToInt(latest[0][0]);
+      bool builds = write.base ? !latest.empty() && *write.base == version : latest.empty();
+      if (!builds) {
+        WriteResult refused{false, version, std::nullopt};
+        if (!latest.empty()) refused.current = Q(c, Stmt::RecordGet, {account}).at(0)[0];
+        return refused;
+      }
+    }
     std::int64_t now = NowMs();
-    std::int64_t version = ToInt(Q(c, Stmt::RecordUpsert, {account, data, now}).at(0)[0]);
-    // Statements run one by one here: the entry needs no second look at the record, and the pruning
-    // runs only on the writes where it deletes anything.
-    Q(c, Stmt::HistoryInsertValues, {account, version, data, now});
+    std::int64_t version = ToInt(Q(c, Stmt::RecordUpsert, {account, write.data, now}).at(0)[0]);
+    // The pruning runs only on the writes where it deletes anything.
+    Q(c, Stmt::HistoryInsertValues, {account, version, write.data, now});
     if (version % 8 == 0) Q(c, Stmt::HistoryPrune, {account});
-    return version;
+    std::string area = held.empty() ? "" : held[0][0].value_or("");
+    std::int64_t delta = write.score - ScoreOf(ValueOf(c, account, kScoreKey));
+    if (!area.empty() && delta != 0) Q(c, Stmt::ProvinceAdd, {area, std::int64_t{0}, delta});
+    Q(c, Stmt::ValueUpsert, {account, std::string(kScoreKey), std::to_string(write.score)});
+    return {true, version, std::nullopt};
+  }
+
+  // The record write on PostgreSQL: the account's lock, the write and the pruning in one exchange (see
+  // RecordWrite). limit < 0: the request is not counted. Answers the count and the result.
+  std::pair<std::int64_t, WriteResult> WritePg(std::int64_t account, const RecordWrite& write, std::int64_t windowStart,
+                                               std::int64_t limit) {
+    // -1 always; 0 only while there is no record; a version never given (0) matches nothing.
+    std::int64_t base = !write.conditional ? -1 : !write.base ? 0 : *write.base == 0 ? -2 : *write.base;
+    return Run(false, [&](SqlConnection& c) {
+      auto results = c.WriteAll({{Stmt::AccountLock, {account}},
+                                 {Stmt::RecordWrite, {account, write.data, NowMs(), base, write.score, windowStart, limit}},
+                                 {Stmt::HistoryPrune, {account}}});
+      const auto& row = results.at(1).at(0);
+      WriteResult result;
+      result.stored = row[1].has_value();
+      result.version = ToInt(result.stored ? row[1] : row[2]);
+      if (!result.stored) result.current = row[3];
+      return std::pair{ToInt(row[0]), result};
+    }, false);
   }
 
   // Runs fn in a transaction (or, with transaction false, as single statements), again when the database

@@ -33,6 +33,28 @@ struct RecordVersion {
   std::string data;
 };
 
+// A record write: the record, the score it tells, and the version it builds on when it is conditional.
+struct RecordWrite {
+  std::string data;                  // the record's JSON text, checked and in member order
+  std::int64_t score = 0;            // RecordScore of the record
+  bool conditional = false;          // store only while `base` is the latest version
+  std::optional<std::int64_t> base;  // none: only while the player has no record
+};
+
+struct WriteResult {
+  bool stored = false;
+  std::int64_t version = 0;            // stored: the new version; refused: the latest one (0: no record)
+  std::optional<std::string> current;  // refused: the latest record, when there is one
+};
+
+// The answer of a write made later: its error, or null and its result.
+using WriteDone = std::function<void(std::exception_ptr, const WriteResult&)>;
+
+struct StoredRecord {
+  std::string data;
+  std::int64_t version = 0;
+};
+
 struct ProvinceScore {
   std::string area;
   std::int64_t score = 0;
@@ -53,37 +75,43 @@ class Storage {
   virtual std::optional<Account> AccountByTokenHash(const std::string& tokenHash) = 0;
   virtual std::optional<Account> AccountByInvite(const std::string& inviteCode) = 0;
 
-  // Stores the record as a new version (the last 20 are kept); returns its version number.
-  virtual std::int64_t PutRecord(std::int64_t account, const std::string& data) = 0;
-  // The same, answered through done (with the error, or null once the record is committed), perhaps on
+  // Stores the record as a new version (the last 20 are kept) and makes the score it tells the player's
+  // "score" value, in one transaction. A conditional write stores only when it still builds on the latest
+  // version; otherwise nothing changes and the result holds the latest record.
+  virtual WriteResult PutRecord(std::int64_t account, const RecordWrite& write) = 0;
+  // The same, answered through done (with the error, or null and the result once committed), perhaps on
   // another thread and after the call returns.
   // NOLINTNEXTLINE(performance-unnecessary-value-param): the storages that override it keep both
-  virtual void PutRecordAsync(std::int64_t account, std::string data, std::function<void(std::exception_ptr)> done) {
+  virtual void PutRecordAsync(std::int64_t account, RecordWrite write, WriteDone done) {
+    WriteResult result;
     try {
-      PutRecord(account, data);
+      result = PutRecord(account, write);
     } catch (...) {
-      done(std::current_exception());
+      done(std::current_exception(), result);
       return;
     }
-    done(nullptr);
+    done(nullptr, result);
   }
   // True when PutRecordCounted saves an exchange with the database over CountRequest and PutRecord.
   virtual bool CountsRecordWrites() const { return false; }
   // PutRecord with the request counted as CountRequest does, both in one transaction; nullopt, with nothing
   // stored, when the count is over limit.
-  virtual std::optional<std::int64_t> PutRecordCounted(std::int64_t account, const std::string& data,
-                                                       std::int64_t windowStart, std::int64_t limit) {
+  virtual std::optional<WriteResult> PutRecordCounted(std::int64_t account, const RecordWrite& write,
+                                                      std::int64_t windowStart, std::int64_t limit) {
     if (CountRequest(account, windowStart) > limit) return std::nullopt;
-    return PutRecord(account, data);
+    return PutRecord(account, write);
   }
-  virtual std::optional<std::string> GetRecord(std::int64_t account) = 0;
+  virtual std::optional<StoredRecord> GetRecord(std::int64_t account) = 0;
   virtual std::vector<RecordVersion> History(std::int64_t account) = 0;
   // Stores the data of an earlier version as the newest one; false when that version is not kept.
   virtual bool RestoreVersion(std::int64_t account, std::int64_t version) = 0;
 
-  // The player's province; the sums of the old and new province follow at once.
-  virtual void SetArea(std::int64_t account, const std::string& area) = 0;
+  // The player's province, chosen once: false, changing nothing, when the player holds another one. The
+  // province's sum takes the player's score at once.
+  virtual bool SetArea(std::int64_t account, const std::string& area) = 0;
   virtual std::vector<ProvinceScore> Rank() = 0;
+  // A "score" value counts only while the player has no record (the record's own score wins); it must be
+  // a decimal from 0 to 2^31-1 (the caller checks).
   virtual void SetValues(std::int64_t account, const std::vector<std::pair<std::string, std::string>>& kv) = 0;
 
   virtual void AddFriends(std::int64_t a, std::int64_t b) = 0;

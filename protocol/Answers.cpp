@@ -23,7 +23,9 @@ std::string SetUserDataBody(const std::string& recordJson, bool conditional, std
   // The record's text ends with its closing brace; the base goes in as the last member.
   std::string body = recordJson.substr(0, recordJson.rfind('}'));
   body += body.size() > 1 ? "," : "";
-  body += std::string("\"") + kBaseVersionMember + "\":" + (baseVersion ? std::to_string(*baseVersion) : "null") + "}";
+  // No version is numbered 0: a base of 0 is the cloud's "no record", sent as null.
+  const bool none = !baseVersion || *baseVersion == 0;
+  body += std::string("\"") + kBaseVersionMember + "\":" + (none ? "null" : std::to_string(*baseVersion)) + "}";
   return body;
 }
 
@@ -86,18 +88,33 @@ std::optional<CloudRecord> ReadCloudRecord(const std::string& text, std::string&
   return out;
 }
 
-std::optional<std::int64_t> ReadSetUserDataAnswer(const std::string& text, std::string& why) {
+std::optional<WriteAnswer> ReadSetUserDataAnswer(const std::string& text, std::string& why) {
   json j = json::parse(text, nullptr, false);
   if (!j.is_object()) {
     why = "the answer is not a JSON object";
     return std::nullopt;
   }
+  WriteAnswer out;
+  if (j.contains("errMsg")) {
+    // A refusal carries the cloud's record and version, as a getUserData answer does.
+    auto current = ReadCloudRecord(text, why);
+    if (!current || !j.contains("version")) {
+      if (current) why = "a refusal names the cloud's version";
+      return std::nullopt;
+    }
+    out.current = std::move(*current);
+    out.version = out.current.version;
+    return out;
+  }
+  auto ok = j.find("ok");
   auto version = j.find("version");
-  if (version == j.end() || !IsVersion(*version) || version->get<std::int64_t>() == 0) {
+  if (ok == j.end() || *ok != true || version == j.end() || !IsVersion(*version) || version->get<std::int64_t>() == 0) {
     why = "the answer names no stored version";
     return std::nullopt;
   }
-  return version->get<std::int64_t>();
+  out.stored = true;
+  out.version = version->get<std::int64_t>();
+  return out;
 }
 
 }  // namespace protocol

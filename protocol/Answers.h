@@ -41,7 +41,13 @@ std::string ConflictAnswer(const std::optional<std::string>& recordJson, std::in
 
 // Reads a getUserData answer or a 409 body; none, with the reason in `why`, when it is not of that shape.
 std::optional<CloudRecord> ReadCloudRecord(const std::string& text, std::string& why);
-// The version of a setUserData answer; none, with the reason, when it is not of that shape.
-std::optional<std::int64_t> ReadSetUserDataAnswer(const std::string& text, std::string& why);
+// A setUserData answer: stored with its new version, or refused because the cloud moved on (the 409 body,
+// with the cloud's current record); none, with the reason in `why`, when it is neither.
+struct WriteAnswer {
+  bool stored = false;        // true: `version` is the stored record's; false: `current` holds the cloud's
+  std::int64_t version = 0;
+  CloudRecord current;
+};
+std::optional<WriteAnswer> ReadSetUserDataAnswer(const std::string& text, std::string& why);
 
 }  // namespace protocol

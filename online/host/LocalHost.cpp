@@ -341,8 +341,11 @@ void LocalHost::WithAccount(std::function<void(bool, const std::string&)> then) 
       h->account_.avatarUrl = str("avatarUrl");
       h->account_.inviteCode = str("inviteCode");
       h->account_.consent = false;
-      h->account_.Save(h->accountPath_);
-      Debug::Log("host: 新的宿主账号 {0}", h->account_.nickname);
+      // Another game of the player may have made the account meanwhile: the file's account is the player's.
+      if (auto made = HostAccount::Load(h->accountPath_))
+        h->account_ = *made;
+      else if (h->account_.Save(h->accountPath_))
+        Debug::Log("host: 新的宿主账号 {0}", h->account_.nickname);
     } else {
       error = r.ok() ? std::string("the service answered no account") : r.ErrorText();
       Debug::LogWarning("host: 无法创建宿主账号: {0}", error);
@@ -371,13 +374,14 @@ void LocalHost::Request(const std::string& method, const std::string& path, std:
     request.url = h->cloudUrl() + path;
     request.body = body;
     request.headers.push_back("Authorization: Bearer " + h->account_.token);
-    HttpWorker::Shared().Send(std::move(request), [self, method, path, body, done, retried](const HttpResponse& r) {
+    HttpWorker::Shared().Send(std::move(request), [self, method, path, body, done, retried,
+                                                   token = h->account_.token](const HttpResponse& r) {
       auto live = self.lock();
       if (!live) return;
       if (r.status == 401 && !retried) {
-        // The service does not know this account (another service, or its data was wiped): a new one.
-        Debug::LogWarning("host: 服务不认识宿主账号, 重新创建");
-        live->account_ = HostAccount{};
+        // The service does not know this account (another service, or its data was wiped): never silently.
+        if (live->account_.token == token)
+          live->account_ = HostAccount::Refused(live->accountPath_, token, live->cloudUrl());
         live->Request(method, path, body, done, true);
         return;
       }

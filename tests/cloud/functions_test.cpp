@@ -53,17 +53,17 @@ TEST_F(Functions, UserDataComesBackAsStoredAndANewPlayerHasNone) {
   Player p = client->NewPlayer();
   EXPECT_EQ(Call(p, "getUserData", R"({"content":"haha"})"), json::object());
   json record = MakeRecord({{"BlessingCnt", "10"}, {"Level", "3"}, {"BlessingContents", "愿望：1"}, {"UserArea", "-7"}});
-  EXPECT_EQ(Call(p, "setUserData", record.dump()), (json{{"ok", true}}));
+  EXPECT_EQ(Call(p, "setUserData", record.dump()), (json{{"ok", true}, {"version", 1}}));
   auto r = client->Post("/v1/functions/getUserData", R"({"content":"haha"})", p.token);
   ASSERT_TRUE(r);
-  EXPECT_EQ(json::parse(r->body)["data"], record);
+  EXPECT_EQ(json::parse(r->body), (json{{"data", record}, {"version", 1}}));
   // Members come back in the record's own order.
   EXPECT_LT(r->body.find("BlessingCnt"), r->body.find("Level"));
   EXPECT_LT(r->body.find("BGMOpen"), r->body.find("UserArea"));
   EXPECT_EQ(Call(p, "setRank", R"({"content":"haha"})"), (json{{"ok", true}}));
 }
 
-TEST_F(Functions, ProvinceSumsFollowScoresAndMoves) {
+TEST_F(Functions, ProvinceSumsFollowScoresAndRecords) {
   Player a = client->NewPlayer(), b = client->NewPlayer(), c = client->NewPlayer();
   EXPECT_EQ(Call(a, "getRank", R"({"content":"haha"})"), (json{{"data", json::array()}}));
   SetScore(a, 5);
@@ -73,12 +73,14 @@ TEST_F(Functions, ProvinceSumsFollowScoresAndMoves) {
   Call(c, "setRankData", R"({"content":"湖北"})");  // no score yet: counts 0
   EXPECT_EQ(Rank(a), (std::map<std::string, int>{{"广东", 8}, {"湖北", 0}}));
   SetScore(a, 7);
-  Call(b, "setRankData", R"({"content":"湖北"})");
-  EXPECT_EQ(Rank(a), (std::map<std::string, int>{{"广东", 7}, {"湖北", 3}}));
-  Call(a, "setRankData", R"({"content":"湖北"})");  // 广东 has nobody left: no row
-  EXPECT_EQ(Rank(a), (std::map<std::string, int>{{"湖北", 10}}));
+  EXPECT_EQ(Rank(a), (std::map<std::string, int>{{"广东", 10}, {"湖北", 0}}));
+  // A record's score replaces the told one, and follows every later record.
+  Call(c, "setUserData", MakeRecord({{"RedBagWish", "4"}, {"BlessingContents", "a|b"}}).dump());
+  EXPECT_EQ(Rank(a), (std::map<std::string, int>{{"广东", 10}, {"湖北", 6}}));
+  Call(a, "setUserData", MakeRecord({{"RedBagWish", "1"}}).dump());
+  EXPECT_EQ(Rank(a), (std::map<std::string, int>{{"广东", 4}, {"湖北", 6}}));
   json rows = Call(a, "getRank", R"({"content":"haha"})")["data"];
-  ASSERT_EQ(rows.size(), 1u);
+  ASSERT_EQ(rows.size(), 2u);
   EXPECT_TRUE(rows[0]["score"].is_number_integer());
 }
 

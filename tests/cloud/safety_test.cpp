@@ -57,7 +57,7 @@ TEST_F(Safety, NoAttemptActsOnAnotherPlayer) {
        json{{"content", "西藏"}, {"openid", other}, {"playerId", other}}.dump(),
        {{"Authorization", "Bearer " + a.token}}, 200},
       {"player id in the query", "/v1/functions/setUserData?openid=" + other + "&player=" + other,
-       MakeRecord({{"Level", "2"}}).dump(), {{"Authorization", "Bearer " + a.token}}, 200},
+       MakeRecord({{"Level", "2"}, {"RedBagWish", "2"}}).dump(), {{"Authorization", "Bearer " + a.token}}, 200},
       {"player id in a header", "/v1/cloud-values", R"({"KVDataList":[{"key":"score","value":"1"}]})",
        {{"Authorization", "Bearer " + a.token}, {"X-Player-Id", other}, {"X-Openid", other}}, 204},
       {"values naming another player", "/v1/cloud-values",
@@ -77,7 +77,7 @@ TEST_F(Safety, NoAttemptActsOnAnotherPlayer) {
     }
   }
   EXPECT_EQ(StateOfB(), before);
-  // What the accepted attempts did, they did to the caller.
+  // What the accepted attempts did, they did to the caller (whose score is the one its record tells).
   EXPECT_EQ(json::parse(client->Record(a))["data"]["Level"], "2");
   auto rank = client->Get("/v1/friends/ranking?key=score&openid=" + other, a.token);
   json rows = json::parse(rank->body)["data"];

@@ -1,4 +1,7 @@
 // The operator's history tools over a player's saved versions.
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <sstream>
 
 #include "CloudTestSupport.h"
@@ -35,6 +38,48 @@ TEST_F(History, KeepsTheLastTwentyVersionsAndPutsOneBack) {
   std::ostringstream unknown;
   EXPECT_EQ(cloud::PrintHistory(o, "NOBODY00", out, unknown), 1);
   EXPECT_NE(unknown.str().find("NOBODY00"), std::string::npos);
+}
+
+// The program's output and exit status for the arguments (paths of the test's own, without quotes).
+std::pair<int, std::string> RunProgram(const std::string& args) {
+  std::string command = std::string(BLESSING_CLOUD_PROGRAM) + " " + args + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return {-1, ""};
+  std::string out;
+  char buf[512];
+  while (std::fgets(buf, sizeof buf, pipe)) out += buf;
+  int status = pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+TEST_F(History, TheServiceFlagsGoBeforeOrAfterTheSubcommand) {
+  Player p = client->NewPlayer();
+  for (const char* level : {"4", "5"}) {
+    json record = MakeRecord({{"Level", level}, {"RedBagWish", level}});
+    ASSERT_EQ(client->Post("/v1/functions/setUserData", record.dump(), p.token)->status, 200);
+  }
+  // The SQLite file is the data directory's default; PostgreSQL is named.
+  std::string where = OnPostgres() ? "--database '" + db.Url() + "'" : "--data-dir " + db.Dir().string();
+  std::string player = " --player " + p.inviteCode;
+  struct Case {
+    std::string args, shows;
+  };
+  const std::vector<Case> cases = {
+      {"history" + player + " " + where, "Level 5"},
+      {where + " history" + player, "Level 5"},
+      {"--log-level warning history " + where + player, "Level 4"},
+      {"restore-version" + player + " --version 1 " + where, "version 1 of " + p.inviteCode},
+      {where + " restore-version --version 1" + player, "is the player's record again"},
+  };
+  for (const auto& c : cases) {
+    auto [status, out] = RunProgram(c.args);
+    EXPECT_EQ(status, 0) << c.args << ": " << out;
+    EXPECT_NE(out.find(c.shows), std::string::npos) << c.args << ": " << out;
+  }
+  EXPECT_EQ(json::parse(client->Record(p))["data"]["Level"], "4");
+  // The score follows the record put back.
+  json rows = json::parse(client->Get("/v1/friends/ranking?key=score", p.token)->body)["data"];
+  EXPECT_EQ(rows.at(0)["value"], "4");
 }
 
 }  // namespace

@@ -225,7 +225,7 @@ TEST_F(EmbeddedCloudScenarioTest, WithNoServiceSetTheGameRunsItsOwnAndRestoresFr
   auto* h = host::CurrentLocalHost();
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(h->cloudUrl().rfind("http://127.0.0.1:", 0), 0u) << h->cloudUrl();
-  EXPECT_TRUE(fs::is_regular_file(root + "/phone/cloud.db"));
+  EXPECT_TRUE(fs::is_regular_file(root + "/cloud.db")); // beside the account, not in the data directory
   ASSERT_EQ(Run(Taps(12) + "host hide\ncloud wait\n"), 0) << err.str();
   EXPECT_EQ(Store(GameManager::kCloudDigestKey), GameManager::Digest(GameManager::instance()->CollectUserData()));
   ASSERT_EQ(Run(std::string("restart\n") + kLaterStart + "cloud wait\nexpect-store Level 2\n"), 0) << err.str();
