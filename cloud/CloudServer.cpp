@@ -97,10 +97,12 @@ bool Server::Start(std::string& error) {
     return WithRetryAfter(service->Handle(r));
   };
   // Reads of a SQLite file in WAL never wait on a writer, only on the disk: while the file answers they run
-  // on the serving threads (a hop to a worker would cost them most of their speed), and once it does not,
-  // on the workers too.
+  // on the serving threads (a hop to a worker would cost them most of their speed), and so do record writes
+  // up to their hand-over to the committing thread; once the file does not answer, on the workers too.
   auto onWorker = [single, health](const std::string& method, const std::string& path) {
-    return NeedsDatabase(method, path) && (!single || Service::Writes(method, path) || !health->Ok());
+    if (!NeedsDatabase(method, path)) return false;
+    if (!single || !health->Ok()) return true;
+    return Service::Writes(method, path) && !Service::Deferred(method, path);
   };
   impl->http = std::make_unique<HttpServer>(handle, onWorker, hl, impl->metrics);
   if (single) {

@@ -522,16 +522,19 @@ void HttpServer::Dispatch(Connection* c) {
   request.body = std::move(c->body);
   c->closeAfter = !head.keepAlive;
   bool deferred = deferred_ && deferredWhich_(request.method, request.path);
-  if (deferred || (blocking_ && blocking_(request.method, request.path))) {
+  bool onWorker = blocking_ && blocking_(request.method, request.path);
+  if (deferred || onWorker) {
     if (stopping_) return Respond(c, Unavailable("the service is stopping; try again"));
     bool write = deferred || (writes_ && writes_(request.method, request.path));
-    WorkQueue* queue = write && writers_ ? writers_.get() : workers_.get();
-    if (queue) return Hand(c, *queue, std::move(request), deferred);
+    WorkQueue* queue = !onWorker ? nullptr : write && writers_ ? writers_.get() : workers_.get();
+    if (queue || deferred) return Hand(c, queue, std::move(request), deferred);
   }
   Respond(c, handler_(request));
 }
 
-void HttpServer::Hand(Connection* c, WorkQueue& queue, HttpRequest request, bool deferred) {
+// The request runs on queue's worker (without one: here, which only a deferred request does, to be answered
+// later); the connection waits meanwhile.
+void HttpServer::Hand(Connection* c, WorkQueue* queue, HttpRequest request, bool deferred) {
   c->state = Connection::State::Busy;
   {
     std::lock_guard lock(busyMutex_);
@@ -548,7 +551,7 @@ void HttpServer::Hand(Connection* c, WorkQueue& queue, HttpRequest request, bool
     if (deferred) return deferred_(*job, std::move(done));
     done(handler_(*job));
   };
-  if (!queue.Post(task)) task();  // stopping: answered from here
+  if (!queue || !queue->Post(task)) task();  // (stopping: answered from here)
 }
 
 void HttpServer::Finished() {

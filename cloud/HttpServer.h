@@ -67,7 +67,7 @@ class HttpServer {
   void ReadAndProcess(Connection* c);
   void Process(Connection* c);
   void Dispatch(Connection* c);
-  void Hand(Connection* c, WorkQueue& queue, HttpRequest request, bool deferred);
+  void Hand(Connection* c, WorkQueue* queue, HttpRequest request, bool deferred);
   void Refuse(Connection* c, int status, const std::string& message);
   void Prepare(Connection* c, HttpResponse r);
   void Respond(Connection* c, HttpResponse r);
