@@ -542,11 +542,7 @@ void HttpServer::Hand(Connection* c, WorkQueue* queue, HttpRequest request, bool
   }
   auto job = std::make_shared<HttpRequest>(std::move(request));
   std::function<void()> task = [this, c, job, deferred, queued = Clock::now()] {
-    // A deferred answer comes from the thread that committed many at once: the loops write those.
-    std::function<void(HttpResponse)> done = [this, c, deferred](HttpResponse r) {
-      if (deferred) return c->loop->Post(Loop::Mail::Kind::Answer, c, std::move(r));
-      Answered(c, std::move(r));
-    };
+    std::function<void(HttpResponse)> done = [this, c](HttpResponse r) { Answered(c, std::move(r)); };
     if (Clock::now() - queued > limits_.queueWait) return done(Unavailable("the database is busy; try again"));
     if (deferred) return deferred_(*job, std::move(done));
     done(handler_(*job));
