@@ -43,7 +43,7 @@ void DatabaseHealth::Probe() {
       ok = false;
       if (lastOk_) spdlog::warn("the database does not answer: {}", e.what());
     }
-    if (ok && !lastOk_) spdlog::info("the database answers");
+    if (ok && !lastOk_) spdlog::info("the database answers again");
     lastOk_ = ok;
     waitingSince_ = 0;
     std::unique_lock lock(mutex_);

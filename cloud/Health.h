@@ -24,7 +24,7 @@ class DatabaseHealth {
  private:
   void Probe();
   std::function<void()> probe_;
-  std::atomic<bool> lastOk_{false};
+  std::atomic<bool> lastOk_{true};  // the database has just been opened
   std::atomic<std::int64_t> waitingSince_{0};  // steady-clock nanoseconds of the probe in flight; 0: none
   std::mutex mutex_;
   std::condition_variable wake_;
