@@ -90,6 +90,7 @@ struct Population {
     o.assetsDir = BLESSING_ASSETS_DIR;
     o.perAddressConnections = 0;
     o.requestsPerMinute = 1000000000;
+    o.accountsPerAddressHour = 0;  // every account of the load comes from one address
     std::string error;
     {
       cloud::Server schema(o);  // migrations only

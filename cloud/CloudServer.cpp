@@ -49,6 +49,9 @@ bool Server::Start(std::string& error) {
   }
   ServiceLimits sl;
   sl.requestsPerMinute = options_.requestsPerMinute;
+  sl.accountsPerAddressHour = options_.accountsPerAddressHour;
+  sl.friendsPerPlayer = options_.friendsPerPlayer;
+  sl.friendRequestsPerHour = options_.friendRequestsPerHour;
   impl->service = std::make_unique<Service>(*impl->storage, impl->catalog, impl->metrics, sl);
   HttpLimits hl;
   hl.maxConnections = options_.maxConnections;

@@ -20,6 +20,9 @@ struct ServerOptions {
   unsigned requestSeconds = 10;
   unsigned idleSeconds = 30;
   long long requestsPerMinute = 600;      // per account; 0: no limit
+  long long accountsPerAddressHour = 20;  // accounts made from one client address; 0: no limit
+  long long friendsPerPlayer = 500;       // 0: no limit
+  long long friendRequestsPerHour = 60;   // per player; 0: no limit
 };
 
 class Server {

@@ -272,6 +272,7 @@ MHD_Result Callbacks::Access(void* cls, MHD_Connection* c, const char* url, cons
   HttpRequest request;
   request.method = method;
   request.path = url;
+  request.clientAddress = AddressText(MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS)->client_addr);
   if (const char* key = MHD_lookup_connection_value(c, MHD_GET_ARGUMENT_KIND, "key")) request.queryKey = key;
   // Two Authorization headers name no one caller: neither is taken.
   struct Auth {

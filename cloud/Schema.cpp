@@ -28,6 +28,10 @@ const std::vector<Migration>& Migrations() {
        " area TEXT PRIMARY KEY, players BIGINT NOT NULL, score BIGINT NOT NULL);"
        "CREATE TABLE rate_limits ("
        " account_id BIGINT PRIMARY KEY, window_start BIGINT NOT NULL, hits BIGINT NOT NULL);"},
+      {2,
+       "CREATE TABLE event_counts ("
+       " name TEXT PRIMARY KEY, window_start BIGINT NOT NULL, hits BIGINT NOT NULL);"
+       "CREATE INDEX event_counts_window ON event_counts (window_start);"},
   };
   return list;
 }
@@ -98,26 +102,36 @@ const char* StatementText(Stmt id) {
       return "SELECT a.id, a.nickname, a.avatar, v.value FROM accounts a"
              " LEFT JOIN cloud_values v ON v.account_id = a.id AND v.name = $2"
              " WHERE a.id = $1 OR a.id IN (SELECT friend_id FROM friends WHERE account_id = $1)";
-    case Stmt::RateHit:
-      return "INSERT INTO rate_limits (account_id, window_start, hits) VALUES ($1, $2, 1)"
-             " ON CONFLICT (account_id) DO UPDATE SET hits = CASE WHEN rate_limits.window_start ="
-             " excluded.window_start THEN rate_limits.hits + 1 ELSE 1 END, window_start = excluded.window_start"
+    // Adds $3 requests to the account's count of the minute $2; a count of an older minute starts again, a
+    // late batch of an earlier minute changes nothing.
+    case Stmt::RateAdd:
+      return "INSERT INTO rate_limits (account_id, window_start, hits) VALUES ($1, $2, $3)"
+             " ON CONFLICT (account_id) DO UPDATE SET hits = CASE"
+             " WHEN rate_limits.window_start = excluded.window_start THEN rate_limits.hits + excluded.hits"
+             " WHEN rate_limits.window_start > excluded.window_start THEN rate_limits.hits ELSE excluded.hits END,"
+             " window_start = CASE WHEN rate_limits.window_start > excluded.window_start"
+             " THEN rate_limits.window_start ELSE excluded.window_start END"
+             " RETURNING CASE WHEN window_start = $2 THEN hits ELSE 0 END";
+    case Stmt::EventCount:
+      return "INSERT INTO event_counts (name, window_start, hits) VALUES ($1, $2, 1)"
+             " ON CONFLICT (name) DO UPDATE SET hits = CASE WHEN event_counts.window_start ="
+             " excluded.window_start THEN event_counts.hits + 1 ELSE 1 END, window_start = excluded.window_start"
              " RETURNING hits";
+    case Stmt::EventPrune:
+      return "DELETE FROM event_counts WHERE window_start < $1";
+    case Stmt::FriendCount:
+      return "SELECT COUNT(*) FROM friends WHERE account_id = $1";
+    case Stmt::FriendExists:
+      return "SELECT 1 FROM friends WHERE account_id = $1 AND friend_id = $2";
     // PostgreSQL only, one statement after AccountLock in the same transaction (so that it sees the
-    // player's latest committed score): the request counted unless $7 < 0; then, unless the count is over
-    // $7, the record stored when $4 allows it (-1: always; 0: only while there is none; else only while $4
-    // is the latest version), with its history entry, its score $5 as the "score" value and the province's
-    // sum. The ON CONFLICT condition makes the version check atomic on its own. Answers the count, the new
-    // version (null when nothing was stored), the latest version before and, when nothing was stored, the
-    // latest record. Old score values that are not numbers count 0, as everywhere.
+    // player's latest committed score): the record stored when $4 allows it (-1: always; 0: only while
+    // there is none; else only while $4 is the latest version), with its history entry, its score $5 as the
+    // "score" value and the province's sum. The ON CONFLICT condition makes the version check atomic on its
+    // own. Answers the new version (null when nothing was stored), the latest version before and, when
+    // nothing was stored, the latest record. Old score values that are not numbers count 0, as everywhere.
     case Stmt::RecordWrite:
-      return "WITH hit AS (INSERT INTO rate_limits (account_id, window_start, hits)"
-             " SELECT $1::bigint, $6::bigint, 1 WHERE $7::bigint >= 0"
-             " ON CONFLICT (account_id) DO UPDATE SET hits = CASE WHEN rate_limits.window_start ="
-             " excluded.window_start THEN rate_limits.hits + 1 ELSE 1 END, window_start = excluded.window_start"
-             " RETURNING hits),"
-             " cur AS (SELECT version, data FROM records WHERE account_id = $1::bigint),"
-             " go AS (SELECT 1 AS ok WHERE ($7::bigint < 0 OR (SELECT hits FROM hit) <= $7::bigint) AND"
+      return "WITH cur AS (SELECT version, data FROM records WHERE account_id = $1::bigint),"
+             " go AS (SELECT 1 AS ok WHERE"
              " ($4::bigint = -1 OR ($4::bigint = 0 AND NOT EXISTS (SELECT 1 FROM cur))"
              " OR EXISTS (SELECT 1 FROM cur WHERE version = $4::bigint))),"
              " up AS (INSERT INTO records (account_id, version, data, updated_at)"
@@ -127,15 +141,17 @@ const char* StatementText(Stmt id) {
              " RETURNING account_id, version, data, updated_at),"
              " kept AS (INSERT INTO record_history (account_id, version, data, saved_at)"
              " SELECT account_id, version, data, updated_at FROM up),"
-             " old AS (SELECT CASE WHEN value ~ '^-?[0-9]{1,18}$' THEN CAST(value AS BIGINT) ELSE 0 END AS score"
-             " FROM cloud_values WHERE account_id = $1::bigint AND name = 'score'),"
+             " old AS (SELECT value, CASE WHEN value ~ '^-?[0-9]{1,18}$' THEN CAST(value AS BIGINT) ELSE 0 END"
+             " AS score FROM cloud_values WHERE account_id = $1::bigint AND name = 'score'),"
              " sums AS (UPDATE province_scores SET score = province_scores.score + $5::bigint -"
              " COALESCE((SELECT score FROM old), 0) FROM accounts a WHERE a.id = $1::bigint AND"
-             " province_scores.area = a.area AND EXISTS (SELECT 1 FROM up)),"
+             " province_scores.area = a.area AND EXISTS (SELECT 1 FROM up)"
+             " AND $5::bigint <> COALESCE((SELECT score FROM old), 0)),"
              " val AS (INSERT INTO cloud_values (account_id, name, value)"
              " SELECT $1::bigint, 'score', CAST($5::bigint AS TEXT) FROM up"
+             " WHERE (SELECT value FROM old) IS DISTINCT FROM CAST($5::bigint AS TEXT)"
              " ON CONFLICT (account_id, name) DO UPDATE SET value = excluded.value)"
-             " SELECT (SELECT hits FROM hit), (SELECT version FROM up), (SELECT version FROM cur),"
+             " SELECT (SELECT version FROM up), (SELECT version FROM cur),"
              " (SELECT data FROM cur WHERE NOT EXISTS (SELECT 1 FROM up))";
     case Stmt::MigrationList:
       return "SELECT version FROM schema_migrations ORDER BY version";
