@@ -6,7 +6,9 @@
 #include <charconv>
 #include <chrono>
 #include <climits>
+#include <mutex>
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <nlohmann/json.hpp>
 
@@ -132,7 +134,12 @@ HttpResponse ErrorResponse(int status, const std::string& message) {
 }
 
 Service::Service(Storage& storage, const Catalog& catalog, Metrics& metrics, ServiceLimits limits)
-    : storage_(storage), catalog_(catalog), metrics_(metrics), limits_(limits) {}
+    : storage_(storage), catalog_(catalog), metrics_(metrics), limits_(limits) {
+  // Requests are built on one thread and freed on another (the committing thread): glibc would hand the
+  // freed top of an arena back to the kernel at once, each time at the cost of a TLB flush on every core.
+  static std::once_flag heap;
+  std::call_once(heap, [] { mallopt(M_TRIM_THRESHOLD, 64 << 20); });
+}
 
 std::string_view Service::RouteOf(const std::string& method, const std::string& path) {
   (void)method;

@@ -220,7 +220,14 @@ class SqlStorage final : public Storage {
   SqlStorage(const ConnectionPool::Factory& factory, unsigned poolSize, bool singleWriter)
       : pool_(factory, poolSize), writer_(factory, 1), singleWriter_(singleWriter) {
     Migrate();
-    if (!singleWriter_) merger_ = std::thread([this] { MergeCounts(); });
+    if (singleWriter_) {
+      // The committing thread never stops for a checkpoint (which waits for the disk); a thread of its own
+      // copies the log into the database while the writes go on.
+      writer_.Acquire()->Execute("PRAGMA wal_autocheckpoint=0");
+      maintenance_ = std::thread([this, factory] { Checkpoints(factory); });
+    } else {
+      maintenance_ = std::thread([this] { MergeCounts(); });
+    }
   }
   ~SqlStorage() override {
     {
@@ -228,7 +235,7 @@ class SqlStorage final : public Storage {
       closing_ = true;
     }
     mergeWake_.notify_all();
-    if (merger_.joinable()) merger_.join();
+    if (maintenance_.joinable()) maintenance_.join();
   }
   SqlStorage(const SqlStorage&) = delete;
   SqlStorage& operator=(const SqlStorage&) = delete;
@@ -446,14 +453,30 @@ class SqlStorage final : public Storage {
                false);
   }
 
+  // Sleeps for period; false when the storage closes meanwhile.
+  bool Pause(std::chrono::milliseconds period) {
+    std::unique_lock lock(mergeMutex_);
+    return !mergeWake_.wait_for(lock, period, [&] { return closing_; });
+  }
+
+  // A passive checkpoint every 50 ms, and a last one that empties the log when the storage closes.
+  void Checkpoints(const ConnectionPool::Factory& factory) {
+    std::unique_ptr<SqlConnection> c;
+    for (bool open = true; open;) {
+      open = Pause(std::chrono::milliseconds(50));
+      try {
+        if (!c) c = factory();
+        c->Execute(open ? "PRAGMA wal_checkpoint(PASSIVE)" : "PRAGMA wal_checkpoint(TRUNCATE)");
+      } catch (const SqlError&) {
+        c.reset();  // busy or lost: the next round tries again
+      }
+    }
+  }
+
   // Every second: this process's request counts into the database; every ten minutes the event counts of
   // windows long over are removed.
   void MergeCounts() {
-    for (int round = 1;; ++round) {
-      {
-        std::unique_lock lock(mergeMutex_);
-        if (mergeWake_.wait_for(lock, std::chrono::seconds(1), [&] { return closing_; })) break;
-      }
+    for (int round = 1; Pause(std::chrono::seconds(1)); ++round) {
       try {
         shared_.Merge([this](std::int64_t id, std::int64_t window, std::int64_t hits) { return AddRequests(id, window, hits); });
         if (round % 600 == 0)
@@ -540,7 +563,7 @@ class SqlStorage final : public Storage {
   std::mutex mergeMutex_;
   std::condition_variable mergeWake_;
   bool closing_ = false;
-  std::thread merger_;  // last: it uses the members above
+  std::thread maintenance_;  // last: it uses the members above
 };
 
 }  // namespace
