@@ -32,6 +32,12 @@ const std::vector<Migration>& Migrations() {
        "CREATE TABLE event_counts ("
        " name TEXT PRIMARY KEY, window_start BIGINT NOT NULL, hits BIGINT NOT NULL);"
        "CREATE INDEX event_counts_window ON event_counts (window_start);"},
+      // A record's text lives once, in its history row: a write stores it once.
+      {3,
+       "INSERT INTO record_history (account_id, version, data, saved_at)"
+       " SELECT account_id, version, data, updated_at FROM records r WHERE NOT EXISTS"
+       " (SELECT 1 FROM record_history h WHERE h.account_id = r.account_id AND h.version = r.version);"
+       "ALTER TABLE records DROP COLUMN data;"},
   };
   return list;
 }
@@ -59,21 +65,23 @@ const char* StatementText(Stmt id) {
     case Stmt::AccountByInvite:
       return "SELECT id, nickname, avatar, invite_code FROM accounts WHERE invite_code = $1";
     case Stmt::AccountLock:
-      // Takes the account's row lock (PostgreSQL) so that area and score changes of one player line up.
-      return "UPDATE accounts SET area = area WHERE id = $1 RETURNING area";
+      // PostgreSQL only: the account's row lock, so that area and score changes of one player line up
+      // (SQLite's writes are one at a time anyway and read AccountArea).
+      return "SELECT area FROM accounts WHERE id = $1 FOR NO KEY UPDATE";
     case Stmt::AccountArea:
       return "SELECT area FROM accounts WHERE id = $1";
     case Stmt::AccountSetArea:
       return "UPDATE accounts SET area = $2 WHERE id = $1";
     case Stmt::RecordUpsert:
-      return "INSERT INTO records (account_id, version, data, updated_at) VALUES ($1, 1, $2, $3)"
-             " ON CONFLICT (account_id) DO UPDATE SET version = records.version + 1, data = excluded.data,"
+      return "INSERT INTO records (account_id, version, updated_at) VALUES ($1, 1, $2)"
+             " ON CONFLICT (account_id) DO UPDATE SET version = records.version + 1,"
              " updated_at = excluded.updated_at RETURNING version";
     case Stmt::RecordGet:
-      return "SELECT data, version FROM records WHERE account_id = $1";
+      return "SELECT h.data, r.version FROM records r JOIN record_history h"
+             " ON h.account_id = r.account_id AND h.version = r.version WHERE r.account_id = $1";
     case Stmt::RecordVersion:
       return "SELECT version FROM records WHERE account_id = $1";
-    // The entry of the version that RecordUpsert answered.
+    // The entry of the version that RecordUpsert answered: the record's text.
     case Stmt::HistoryInsertValues:
       return "INSERT INTO record_history (account_id, version, data, saved_at) VALUES ($1, $2, $3, $4)";
     case Stmt::HistoryPrune:
@@ -125,22 +133,25 @@ const char* StatementText(Stmt id) {
       return "SELECT 1 FROM friends WHERE account_id = $1 AND friend_id = $2";
     // PostgreSQL only, one statement after AccountLock in the same transaction (so that it sees the
     // player's latest committed score): the record stored when $4 allows it (-1: always; 0: only while
-    // there is none; else only while $4 is the latest version), with its history entry, its score $5 as the
-    // "score" value and the province's sum. The ON CONFLICT condition makes the version check atomic on its
-    // own. Answers the new version (null when nothing was stored), the latest version before and, when
-    // nothing was stored, the latest record. Old score values that are not numbers count 0, as everywhere.
+    // there is none; else only while $4 is the latest version), as its history entry, with its score $5 as
+    // the "score" value and the province's sum, and every eighth version the entries more than 20 back
+    // pruned. The ON CONFLICT condition makes the version check atomic on its own. Answers the new version
+    // (null when nothing was stored), the latest version before and, when nothing was stored, the latest
+    // record. Old score values that are not numbers count 0, as everywhere.
     case Stmt::RecordWrite:
-      return "WITH cur AS (SELECT version, data FROM records WHERE account_id = $1::bigint),"
+      return "WITH cur AS (SELECT version FROM records WHERE account_id = $1::bigint),"
              " go AS (SELECT 1 AS ok WHERE"
              " ($4::bigint = -1 OR ($4::bigint = 0 AND NOT EXISTS (SELECT 1 FROM cur))"
              " OR EXISTS (SELECT 1 FROM cur WHERE version = $4::bigint))),"
-             " up AS (INSERT INTO records (account_id, version, data, updated_at)"
-             " SELECT $1::bigint, 1, $2::text, $3::bigint FROM go"
-             " ON CONFLICT (account_id) DO UPDATE SET version = records.version + 1, data = excluded.data,"
+             " up AS (INSERT INTO records (account_id, version, updated_at)"
+             " SELECT $1::bigint, 1, $3::bigint FROM go"
+             " ON CONFLICT (account_id) DO UPDATE SET version = records.version + 1,"
              " updated_at = excluded.updated_at WHERE $4::bigint = -1 OR records.version = $4::bigint"
-             " RETURNING account_id, version, data, updated_at),"
+             " RETURNING account_id, version, updated_at),"
              " kept AS (INSERT INTO record_history (account_id, version, data, saved_at)"
-             " SELECT account_id, version, data, updated_at FROM up),"
+             " SELECT account_id, version, $2::text, updated_at FROM up),"
+             " pruned AS (DELETE FROM record_history WHERE account_id = $1::bigint AND"
+             " (SELECT version FROM up) % 8 = 0 AND version <= (SELECT version FROM up) - 20),"
              " old AS (SELECT value, CASE WHEN value ~ '^-?[0-9]{1,18}$' THEN CAST(value AS BIGINT) ELSE 0 END"
              " AS score FROM cloud_values WHERE account_id = $1::bigint AND name = 'score'),"
              " sums AS (UPDATE province_scores SET score = province_scores.score + $5::bigint -"
@@ -152,7 +163,8 @@ const char* StatementText(Stmt id) {
              " WHERE (SELECT value FROM old) IS DISTINCT FROM CAST($5::bigint AS TEXT)"
              " ON CONFLICT (account_id, name) DO UPDATE SET value = excluded.value)"
              " SELECT (SELECT version FROM up), (SELECT version FROM cur),"
-             " (SELECT data FROM cur WHERE NOT EXISTS (SELECT 1 FROM up))";
+             " (SELECT h.data FROM cur JOIN record_history h ON h.account_id = $1::bigint AND h.version = cur.version"
+             " WHERE NOT EXISTS (SELECT 1 FROM up))";
     case Stmt::MigrationList:
       return "SELECT version FROM schema_migrations ORDER BY version";
     case Stmt::MigrationRecord:

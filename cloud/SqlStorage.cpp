@@ -308,7 +308,7 @@ class SqlStorage final : public Storage {
 
   bool SetArea(std::int64_t account, const std::string& area) override {
     return Run(true, [&](SqlConnection& c) {
-      auto locked = Q(c, Stmt::AccountLock, {account});
+      auto locked = Q(c, Lock(), {account});
       if (locked.empty()) return false;
       std::string old = locked[0][0].value_or("");
       if (!old.empty()) return old == area;
@@ -329,7 +329,7 @@ class SqlStorage final : public Storage {
 
   void SetValues(std::int64_t account, const std::vector<std::pair<std::string, std::string>>& kv) override {
     Run(true, [&](SqlConnection& c) {
-      auto locked = Q(c, Stmt::AccountLock, {account});
+      auto locked = Q(c, Lock(), {account});
       if (locked.empty()) return;
       std::string area = locked[0][0].value_or("");
       std::optional<bool> hasRecord;
@@ -350,7 +350,7 @@ class SqlStorage final : public Storage {
   bool AddFriends(std::int64_t a, std::int64_t b, std::int64_t maxFriends) override {
     return Run(true, [&](SqlConnection& c) {
       // Both accounts locked in one order, so that two requests for one player count one after the other.
-      for (std::int64_t id : {std::min(a, b), std::max(a, b)}) Q(c, Stmt::AccountLock, {id});
+      for (std::int64_t id : {std::min(a, b), std::max(a, b)}) Q(c, Lock(), {id});
       if (!Q(c, Stmt::FriendExists, {a, b}).empty()) return true;
       for (std::int64_t id : {a, b})
         if (ToInt(Q(c, Stmt::FriendCount, {id}).at(0)[0]) >= maxFriends) return false;
@@ -383,6 +383,9 @@ class SqlStorage final : public Storage {
   }
 
  private:
+  // The account's area, read under the account's lock where writes run side by side (PostgreSQL).
+  Stmt Lock() const { return singleWriter_ ? Stmt::AccountArea : Stmt::AccountLock; }
+
   static SqlRows Q(SqlConnection& c, Stmt id, std::initializer_list<SqlParam> params) {
     return c.Query(id, std::span<const SqlParam>(params.begin(), params.size()));
   }
@@ -404,7 +407,7 @@ class SqlStorage final : public Storage {
   // The record write as single statements in the caller's transaction.
   WriteResult Store(SqlConnection& c, std::int64_t account, const RecordWrite& write) {
     // The account first, as every write of a player's area or score takes it (PostgreSQL's row lock).
-    auto held = Q(c, singleWriter_ ? Stmt::AccountArea : Stmt::AccountLock, {account});
+    auto held = Q(c, Lock(), {account});
     if (write.conditional) {
       auto latest = Q(c, Stmt::RecordVersion, {account});
       std::int64_t version = latest.empty() ? 0 : ToInt(latest[0][0]);
@@ -416,7 +419,7 @@ class SqlStorage final : public Storage {
       }
     }
     std::int64_t now = NowMs();
-    std::int64_t version = ToInt(Q(c, Stmt::RecordUpsert, {account, write.data, now}).at(0)[0]);
+    std::int64_t version = ToInt(Q(c, Stmt::RecordUpsert, {account, now}).at(0)[0]);
     // The pruning runs only on the writes where it deletes anything.
     Q(c, Stmt::HistoryInsertValues, {account, version, write.data, now});
     if (version % 8 == 0) Q(c, Stmt::HistoryPrune, {account});
@@ -430,15 +433,13 @@ class SqlStorage final : public Storage {
     return {true, version, std::nullopt};
   }
 
-  // The record write on PostgreSQL: the account's lock, the write and the pruning in one exchange (see
-  // RecordWrite).
+  // The record write on PostgreSQL: the account's lock and the write in one exchange (see RecordWrite).
   WriteResult WritePg(std::int64_t account, const RecordWrite& write) {
     // -1 always; 0 only while there is no record; a version never given (0) matches nothing.
     std::int64_t base = !write.conditional ? -1 : !write.base ? 0 : *write.base == 0 ? -2 : *write.base;
     return Run(false, [&](SqlConnection& c) {
       auto results = c.WriteAll({{Stmt::AccountLock, {account}},
-                                 {Stmt::RecordWrite, {account, write.data, NowMs(), base, write.score}},
-                                 {Stmt::HistoryPrune, {account}}});
+                                 {Stmt::RecordWrite, {account, write.data, NowMs(), base, write.score}}});
       const auto& row = results.at(1).at(0);
       WriteResult result;
       result.stored = row[0].has_value();
