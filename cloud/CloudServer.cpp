@@ -41,8 +41,10 @@ bool Server::Start(std::string& error) {
       std::filesystem::path file = db.substr(7);
       if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
     }
-    // One connection per serving thread, and a spare for the operator's tools.
-    impl->storage = OpenStorage(db, threads + 1);
+    // One connection per serving thread (and per blocking worker on PostgreSQL), and a spare for the
+    // operator's tools.
+    bool shared = db.rfind("sqlite:", 0) != 0;
+    impl->storage = OpenStorage(db, threads + 1 + (shared ? HttpLimits{}.blockingWorkers : 0));
   } catch (const std::exception& e) {
     error = e.what();
     return false;
@@ -63,15 +65,14 @@ bool Server::Start(std::string& error) {
   // threads (record writes to the committing thread) while their connections wait suspended. On
   // PostgreSQL the serving threads wait for their own commits.
   bool single = DatabaseAddress(options_).rfind("sqlite:", 0) == 0;
-  HttpServer::Blocking blocking;
-  if (single) blocking = &Service::Writes;
+  // On PostgreSQL every database call runs on the blocking workers, so that many wait on the database at
+  // once and none of them on a serving thread.
+  HttpServer::Blocking blocking = single ? &Service::Writes : &Service::UsesDatabase;
   impl->http = std::make_unique<HttpServer>([service](const HttpRequest& r) { return service->Handle(r); },
                                             blocking, hl, impl->metrics);
-  if (single) {
-    impl->http->Defer(&Service::Deferred, [service](const HttpRequest& r, std::function<void(HttpResponse)> done) {
-      service->HandleDeferred(r, std::move(done));
-    });
-  }
+  impl->http->Defer(&Service::Deferred, [service](const HttpRequest& r, std::function<void(HttpResponse)> done) {
+    service->HandleDeferred(r, std::move(done));
+  });
   if (!impl->http->Start(options_.listen, threads, error)) return false;
   spdlog::info("blessing-cloud listening on port {} with {} threads", impl->http->Port(), threads);
   impl_ = std::move(impl);

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <iterator>
 #include <charconv>
 #include <array>
 #include <memory>
@@ -227,6 +228,7 @@ class SqlStorage final : public Storage {
       maintenance_ = std::thread([this, factory] { Checkpoints(factory); });
     } else {
       maintenance_ = std::thread([this] { MergeCounts(); });
+      for (unsigned i = 0; i < kCommitters; ++i) committers_.emplace_back([this] { CommitBatches(); });
     }
   }
   ~SqlStorage() override {
@@ -236,6 +238,12 @@ class SqlStorage final : public Storage {
     }
     mergeWake_.notify_all();
     if (maintenance_.joinable()) maintenance_.join();
+    {
+      std::lock_guard lock(batchMutex_);
+      batchClosing_ = true;
+    }
+    batchReady_.notify_all();
+    for (auto& t : committers_) t.join();
   }
   SqlStorage(const SqlStorage&) = delete;
   SqlStorage& operator=(const SqlStorage&) = delete;
@@ -270,7 +278,14 @@ class SqlStorage final : public Storage {
   }
 
   void PutRecordAsync(std::int64_t account, RecordWrite write, WriteDone done) override {
-    if (!singleWriter_) return Storage::PutRecordAsync(account, std::move(write), std::move(done));
+    if (!singleWriter_) {
+      {
+        std::lock_guard lock(batchMutex_);
+        batchQueue_.push_back({account, std::move(write), std::move(done)});
+      }
+      batchReady_.notify_one();
+      return;
+    }
     // A batch that runs again without a failed write runs this again too: the last run is the committed one.
     auto result = std::make_shared<WriteResult>();
     group_.Submit(
@@ -435,18 +450,79 @@ class SqlStorage final : public Storage {
 
   // The record write on PostgreSQL: the account's lock and the write in one exchange (see RecordWrite).
   WriteResult WritePg(std::int64_t account, const RecordWrite& write) {
-    // -1 always; 0 only while there is no record; a version never given (0) matches nothing.
-    std::int64_t base = !write.conditional ? -1 : !write.base ? 0 : *write.base == 0 ? -2 : *write.base;
     return Run(false, [&](SqlConnection& c) {
       auto results = c.WriteAll({{Stmt::AccountLock, {account}},
-                                 {Stmt::RecordWrite, {account, write.data, NowMs(), base, write.score}}});
-      const auto& row = results.at(1).at(0);
-      WriteResult result;
-      result.stored = row[0].has_value();
-      result.version = ToInt(result.stored ? row[0] : row[1]);
-      if (!result.stored) result.current = row[2];
-      return result;
+                                 {Stmt::RecordWrite, {account, write.data, NowMs(), BaseOf(write), write.score}}});
+      return ResultOf(results.at(1).at(0));
     }, false);
+  }
+
+  // The record writes waiting on PostgreSQL: a few committing threads each take up to kBatch of them and
+  // send them as one transaction in one exchange, so that a commit (and its wait for the disk) serves many
+  // writes. Each write locks its account first, in account order, so that batches of several processes
+  // cannot deadlock. Should the batch fail, its writes run again one by one.
+  struct Pending {
+    std::int64_t account;
+    RecordWrite write;
+    WriteDone done;
+  };
+  static constexpr unsigned kCommitters = 32;
+  static constexpr std::size_t kBatch = 32;
+
+  void CommitBatches() {
+    for (;;) {
+      std::vector<Pending> batch;
+      {
+        std::unique_lock lock(batchMutex_);
+        batchReady_.wait(lock, [&] { return batchClosing_ || !batchQueue_.empty(); });
+        if (batchQueue_.empty()) return;
+        std::size_t n = std::min(kBatch, batchQueue_.size());
+        std::move(batchQueue_.begin(), batchQueue_.begin() + static_cast<std::ptrdiff_t>(n), std::back_inserter(batch));
+        batchQueue_.erase(batchQueue_.begin(), batchQueue_.begin() + static_cast<std::ptrdiff_t>(n));
+        if (!batchQueue_.empty()) batchReady_.notify_one();
+      }
+      std::stable_sort(batch.begin(), batch.end(), [](const Pending& a, const Pending& b) { return a.account < b.account; });
+      std::vector<WriteResult> results;
+      try {
+        std::vector<SqlConnection::Step> steps;
+        for (const Pending& p : batch) {
+          steps.push_back({Stmt::AccountLock, {p.account}});
+          steps.push_back({Stmt::RecordWrite, {p.account, p.write.data, NowMs(), BaseOf(p.write), p.write.score}});
+        }
+        auto rows = pool_.Acquire()->WriteAll(steps);
+        for (std::size_t i = 0; i < batch.size(); ++i) results.push_back(ResultOf(rows.at(2 * i + 1).at(0)));
+      } catch (const SqlError&) {
+        results.clear();
+      }
+      for (std::size_t i = 0; i < batch.size(); ++i) {
+        if (!results.empty()) {
+          batch[i].done(nullptr, results[i]);
+          continue;
+        }
+        WriteResult alone;
+        try {
+          alone = WritePg(batch[i].account, batch[i].write);
+        } catch (...) {
+          batch[i].done(std::current_exception(), alone);
+          continue;
+        }
+        batch[i].done(nullptr, alone);
+      }
+    }
+  }
+
+  // The base of a write as RecordWrite takes it: -1 always; 0 only while there is no record; a version
+  // never given (0) matches nothing.
+  static std::int64_t BaseOf(const RecordWrite& write) {
+    return !write.conditional ? -1 : !write.base ? 0 : *write.base == 0 ? -2 : *write.base;
+  }
+
+  static WriteResult ResultOf(const SqlRow& row) {
+    WriteResult result;
+    result.stored = row[0].has_value();
+    result.version = ToInt(result.stored ? row[0] : row[1]);
+    if (!result.stored) result.current = row[2];
+    return result;
   }
 
   std::int64_t AddRequests(std::int64_t account, std::int64_t window, std::int64_t hits) {
@@ -564,7 +640,12 @@ class SqlStorage final : public Storage {
   std::mutex mergeMutex_;
   std::condition_variable mergeWake_;
   bool closing_ = false;
-  std::thread maintenance_;  // last: it uses the members above
+  std::thread maintenance_;  // these last: they use the members above
+  std::mutex batchMutex_;
+  std::condition_variable batchReady_;
+  std::vector<Pending> batchQueue_;
+  bool batchClosing_ = false;
+  std::vector<std::thread> committers_;
 };
 
 }  // namespace
