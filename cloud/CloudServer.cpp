@@ -65,9 +65,9 @@ bool Server::Start(std::string& error) {
   // threads (record writes to the committing thread) while their connections wait suspended. On
   // PostgreSQL the serving threads wait for their own commits.
   bool single = DatabaseAddress(options_).rfind("sqlite:", 0) == 0;
-  // On PostgreSQL every database call runs on the blocking workers, so that many wait on the database at
-  // once and none of them on a serving thread.
-  HttpServer::Blocking blocking = single ? &Service::Writes : &Service::UsesDatabase;
+  // On PostgreSQL too the writes run on the blocking workers (record writes on the committing threads),
+  // so that many wait on their commits at once; reads stay on the serving threads.
+  HttpServer::Blocking blocking = &Service::Writes;
   impl->http = std::make_unique<HttpServer>([service](const HttpRequest& r) { return service->Handle(r); },
                                             blocking, hl, impl->metrics);
   impl->http->Defer(&Service::Deferred, [service](const HttpRequest& r, std::function<void(HttpResponse)> done) {

@@ -168,11 +168,6 @@ bool Service::Writes(const std::string& method, const std::string& path) {
   return false;
 }
 
-bool Service::UsesDatabase(const std::string& method, const std::string& path) {
-  std::string_view route = RouteOf(method, path);
-  return route != "healthz" && route != "metrics" && route != "avatars" && route != "share" && route != "other";
-}
-
 HttpResponse Service::Handle(const HttpRequest& request) {
   auto start = std::chrono::steady_clock::now();
   std::string_view route = RouteOf(request.method, request.path);

@@ -54,8 +54,6 @@ class Service {
   static std::string_view RouteOf(const std::string& method, const std::string& path);
   // Requests that write (and so wait for the database's commit).
   static bool Writes(const std::string& method, const std::string& path);
-  // Requests that call the database (all but health, metrics, pictures and unknown routes).
-  static bool UsesDatabase(const std::string& method, const std::string& path);
   // Requests answered through HandleDeferred: the record writes, which the storage may commit later
   // together with others.
   static bool Deferred(const std::string& method, const std::string& path);
