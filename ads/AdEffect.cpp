@@ -47,10 +47,11 @@ AdEffect::Screens* AdEffect::UseScreens(Screens* screens) { return std::exchange
 // ---------------------------------------------------------------- lifecycle
 
 void AdEffect::Awake() {
+  // The first quiet periods start with the first pray tap (FirstPrayTap), not here: a player who reads the
+  // notices for a while must not meet an offer within the first taps.
   for (Offer& offer : offers) {
     offer.cfg = FirstOfType(static_cast<int>(offer.type));
     offer.ratio = RatioOf(offer.cfg);
-    StartQuiet(offer);
   }
   // The scene places the manager before this component; the main screen asks for us on its first frame.
   if (auto* gm = engine::Engine::Get().FindObjectOfType<GameManager>()) gm->adEffect = this;
@@ -235,7 +236,14 @@ bool AdEffect::Blocked(Offer& offer, bool buildUp) {
   return true;
 }
 
+void AdEffect::FirstPrayTap() {
+  if (prayed_) return;
+  prayed_ = true;
+  for (Offer& offer : offers) StartQuiet(offer);
+}
+
 void AdEffect::OnClickBless() {
+  FirstPrayTap();
   Offer& offer = Of(OfferType::Bless);
   if (!offer.cfg || Blocked(offer, true)) return;
   const float r = engine::Random::Percent();
@@ -246,7 +254,7 @@ void AdEffect::OnClickBless() {
 
 void AdEffect::OnClickCat() {
   Offer& offer = Of(OfferType::Cat);
-  if (!offer.cfg || Blocked(offer, true)) return;
+  if (!prayed_ || !offer.cfg || Blocked(offer, true)) return;
   const float r = engine::Random::Percent();
   if (r < offer.ratio) {
     OpenCatAd();
@@ -260,7 +268,7 @@ void AdEffect::OnClickCat() {
 
 void AdEffect::OnClickRedBag() {
   Offer& offer = Of(OfferType::RedBag);
-  if (!offer.cfg || Blocked(offer, false)) return;
+  if (!prayed_ || !offer.cfg || Blocked(offer, false)) return;
   const float r = engine::Random::Percent();
   if (r < offer.ratio) {
     OpenRedBagAd();

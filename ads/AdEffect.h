@@ -108,7 +108,7 @@ public:
             engine::Countdown* blessCancelCountdown, engine::Countdown* catCancelCountdown,
             engine::Countdown* redbagCancelCountdown, engine::GameObject* catEffect);
 
-  // The three triggers.
+  // The three triggers. No offer rolls before the run's first pray tap, which starts the first quiet periods.
   void OnClickBless();
   void OnClickCat();
   void OnClickRedBag();
@@ -144,7 +144,12 @@ public:
   // The object shown and hidden with a countdown: its parent (the countdown itself when it has none).
   static engine::GameObject* Holder(const engine::Countdown* countdown);
 
+  // The run's first pray tap (OnClickBless makes it): the first quiet periods start, and rolls may follow.
+  void FirstPrayTap();
+
 private:
+  bool prayed_ = false;
+
   // A quiet period of the offer, when its row gives one; a cool-down from its row's AdCD.
   void StartQuiet(Offer& offer);
   void StartCooldown(Offer& offer);

@@ -1,14 +1,16 @@
 // blessing-cloud: the cloud functions service, and the operator's history tools.
 #include <CLI/CLI.hpp>
-#include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 #include <sys/resource.h>
+#include <systemd/sd-daemon.h>
 
 #include <csignal>
+#include <ctime>
 #include <iostream>
 
 #include "cloud/CloudServer.h"
 #include "cloud/Tools.h"
+#include "engine/JournalSink.h"
 
 namespace {
 
@@ -33,10 +35,19 @@ int Serve(const cloud::ServerOptions& options) {
   std::string error;
   if (!server.Start(error)) {
     spdlog::error("blessing-cloud cannot start: {}", error);
+    sd_notifyf(0, "STATUS=cannot start: %s", error.c_str());
     return 1;
   }
-  int sig = 0;
-  sigwait(&stop, &sig);
+  // Under systemd (Type=notify): ready once it listens, and alive while this loop turns at half the
+  // watchdog's period. Without a supervisor these calls do nothing.
+  sd_notifyf(0, "READY=1\nSTATUS=listening on port %u", static_cast<unsigned>(server.Port()));
+  uint64_t watchdogUsec = 0;
+  const bool watchdog = sd_watchdog_enabled(0, &watchdogUsec) > 0 && watchdogUsec > 0;
+  const uint64_t tickUsec = watchdog ? watchdogUsec / 2 : 60'000'000;
+  const timespec tick{static_cast<time_t>(tickUsec / 1'000'000), static_cast<long>(tickUsec % 1'000'000 * 1000)};
+  while (sigtimedwait(&stop, nullptr, &tick) < 0)
+    if (watchdog) sd_notify(0, "WATCHDOG=1");
+  sd_notify(0, "STOPPING=1");
   spdlog::info("blessing-cloud stopping");
   server.Stop();
   return 0;
@@ -45,7 +56,8 @@ int Serve(const cloud::ServerOptions& options) {
 }  // namespace
 
 static int Run(int argc, char** argv) {
-  CLI::App app{"blessing-cloud: the cloud functions, player values and friends of the blessing game"};
+  CLI::App app{"blessing-cloud: the cloud functions, player values and friends of the blessing game", "blessing-cloud"};
+  app.set_version_flag("--version", std::string("blessing-cloud ") + BLESSING_VERSION);
   cloud::ServerOptions options;
   std::string logLevel = "info";
   app.add_option("--listen", options.listen, "host:port to listen on")->capture_default_str();
@@ -55,7 +67,8 @@ static int Run(int argc, char** argv) {
       ->envname("BLESSING_CLOUD_DATABASE");
   app.add_option("--threads", options.threads, "serving threads (0: one per core)")->capture_default_str();
   app.add_option("--data-dir", options.dataDir, "the service's data directory")->capture_default_str();
-  app.add_option("--assets", options.assetsDir, "the game's assets folder (province and share tables)");
+  app.add_option("--assets", options.assetsDir,
+                 "the folder of the province and share tables (default: share/blessing-cloud beside the program)");
   app.add_option("--max-per-address", options.perAddressConnections,
                  "connections from one client address (0: no limit)")->capture_default_str();
   app.add_option("--rate-limit", options.requestsPerMinute, "requests a minute per account (0: no limit)")
@@ -85,7 +98,8 @@ static int Run(int argc, char** argv) {
     std::cerr << "blessing-cloud: unknown --log-level " << logLevel << "\n";
     return 2;
   }
-  spdlog::set_default_logger(spdlog::stderr_color_mt("blessing-cloud"));
+  spdlog::set_default_logger(
+      std::make_shared<spdlog::logger>("blessing-cloud", engine::ConsoleSink("[%Y-%m-%d %H:%M:%S.%e] [%n] [%^%l%$] %v")));
   spdlog::set_level(level);
   if (*history) return cloud::PrintHistory(options, invite, std::cout, std::cerr);
   if (*restore) return cloud::RestoreVersion(options, invite, version, std::cout, std::cerr);

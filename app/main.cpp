@@ -1,4 +1,5 @@
 // The blessing program: the game in a window, or headless with a script, a number of frames or the demo.
+#include "app/WindowIcon.h"
 #include "app/boot/GameBoot.h"
 #include "core/GameManager.h"
 #include "engine/Application.h"
@@ -53,19 +54,14 @@ int StartStatus() {
   return kFailed;
 }
 
-// The demo plays a new player. Without --data-dir it gets a data directory of its own, removed at the end, so
-// the player's own progress is never touched and the demo can be played again and again.
+// The demo plays a new player. Without --data-dir it gets a data directory of its own, removed at the end
+// however the demo ends, so the player's own progress is never touched and the demo can be played again and
+// again. In the host flavour the new player is a new host account too, kept in the demo's data directory.
 class DemoData {
 public:
   ~DemoData() {
     std::error_code ec;
-    if (!dir_.empty() && !keep_) fs::remove_all(dir_, ec);
-  }
-  // A demo that went wrong leaves its data and log for a look.
-  void Keep() {
-    if (dir_.empty()) return;
-    keep_ = true;
-    Fail(fmt::format("the demo's data and log are kept in {}", dir_));
+    if (!dir_.empty()) fs::remove_all(dir_, ec);
   }
   // Answers empty, or why the demo cannot play on the chosen data.
   std::string Choose(boot::Options& options) {
@@ -75,17 +71,18 @@ public:
         return fmt::format("the demo plays a new player's first session, and {} already holds a player; give an "
                            "empty --data-dir, or none",
                            options.dataDir);
-      return {};
+    } else {
+      std::string tmpl = (fs::temp_directory_path(ec) / "blessing-demo-XXXXXX").string();
+      if (!mkdtemp(tmpl.data())) return "cannot make a data directory for the demo; give one with --data-dir DIR";
+      dir_ = options.dataDir = tmpl;
     }
-    std::string tmpl = (fs::temp_directory_path(ec) / "blessing-demo-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) return "cannot make a data directory for the demo; give one with --data-dir DIR";
-    dir_ = options.dataDir = tmpl;
+    if (options.platform == "host" && options.hostAccount.empty())
+      options.hostAccount = (fs::path(options.dataDir) / "demo-host" / "account.json").string();
     return {};
   }
 
 private:
   std::string dir_;
-  bool keep_ = false;
 };
 
 // Rasterised art is kept in the user's cache folder between runs; once the first frame is shown, the art the
@@ -121,10 +118,7 @@ int RunHeadless(Flags f) {
       return kBadUse;
     }
     status = game.RunScriptFile(script, std::cout, std::cerr, f.screenshotDir);
-    if (status == kOk)
-      std::cout << "demo finished; screenshots are in " << f.screenshotDir << std::endl;
-    else
-      demoData.Keep();
+    if (status == kOk) std::cout << "demo finished; screenshots are in " << f.screenshotDir << std::endl;
   }
   if (status == kOk) status = StartStatus();
   game.Stop();
@@ -143,14 +137,23 @@ void PreferRealDisplays() {
   setenv("SDL_VIDEODRIVER", drivers.c_str(), 1);
 }
 
+// The window's class (X11) and application id (Wayland) are the desktop entry's id, so the desktop shows the
+// entry's name and icon for the window.
+void NameWindowClass() {
+  setenv("SDL_VIDEO_X11_WMCLASS", BLESSING_APP_ID, 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", BLESSING_APP_ID, 0);
+}
+
 int RunWindow(const Flags& f) {
   PreferRealDisplays();
+  NameWindowClass();
   engine::sdl::WindowFront window;
   const std::string data = f.options.dataDir.empty() ? engine::Application::DefaultDataPath() : f.options.dataDir;
   std::error_code ec;
   std::filesystem::create_directories(data, ec);
   window.SetPlacementFile((std::filesystem::path(data) / "window.txt").string());
   if (!window.Init("福猫祈福", 540, 960)) return kBadUse; // its one line names --headless
+  window.SetIcon(kWindowIconSvg);
   if (std::string e = boot::PrepareRun(f.options); !e.empty()) {
     Fail(e);
     return kBadUse;

@@ -56,7 +56,7 @@ inline WrkResult Wrk(const std::string& url, const std::string& lua, int connect
   if (std::regex_search(out, m, std::regex(R"(Requests/sec:\s+([0-9.]+))"))) r.rps = std::stod(m[1]);
   if (std::regex_search(out, m, std::regex(R"(\s99%\s+([0-9.]+)(us|ms|s))"))) r.p99Ms = ToMs(std::stod(m[1]), m[2]);
   if (std::regex_search(out, m, std::regex(R"(\s50%\s+([0-9.]+)(us|ms|s))"))) r.p50Ms = ToMs(std::stod(m[1]), m[2]);
-  if (r.rps == 0 || out.find("Non-2xx") != std::string::npos) {
+  if (r.rps == 0 || out.find("Non-2xx") != std::string::npos || out.find("Socket errors") != std::string::npos) {
     std::fprintf(stderr, "wrk run failed or got errors:\n%s\n", out.c_str());
     if (r.rps == 0) std::exit(1);
   }

@@ -4,7 +4,8 @@
 //   host     a new player of the host flavour with no cloud_url: the embedded cloud service started on a
 //            free port with a fresh SQLite file, the game booted, the notice agreed, the host ready, the
 //            account made, the restore answered, the ready notice closed, the main screen entered
-// Each run has a new data directory (and so a new embedded service); the two flavours alternate.
+// Each run has a new data directory and a new host account (and so a new embedded service); the two flavours
+// alternate.
 // Usage: bench_host_startup [--runs N]. Target: host at most 1.3 times device (medians).
 #include "Timing.h"
 
@@ -37,7 +38,7 @@ double StartOnce(bool host, const std::string& root, int n) {
   o.seed = 7;
   o.logLevel = "off";
   o.platform = host ? "host" : "device";
-  o.hostAccount = root + "/account-" + std::to_string(n) + ".json";
+  o.hostAccount = root + "/account-" + std::to_string(n) + "/account.json"; // its own folder: its own service
   const auto a = Clock::now();
   boot::HeadlessGame game(o);
   if (!game.Start()) {

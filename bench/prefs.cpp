@@ -122,7 +122,7 @@ int main() {
   std::printf("targets (set median <= 1.5x raw, get median <= 3 us, set max <= 2 ms): %s\n", ok ? "met" : "MISSED");
   engine::PlayerPrefs::Close();
 
-  // What the check at open costs: open and close of a player's store, against SQLite's quick check alone, for
+  // What the checks at open cost: open and close of a player's store, against each check alone, for
   // the store a player has (the 19 values) and one with a thousand wishes in its wish list.
   for (int wishes : {0, 1000}) {
     const std::string store = dir + "/open-" + std::to_string(wishes);
@@ -132,7 +132,7 @@ int main() {
     for (int i = 0; i < wishes; ++i) list += (i ? "|" : "") + std::string("愿望：全家平安喜乐，万事如意") + std::to_string(i);
     if (wishes) engine::PlayerPrefs::SetString("BlessingContents", list);
     engine::PlayerPrefs::Close();
-    std::vector<double> opens, checks;
+    std::vector<double> opens;
     for (int i = 0; i < 200; ++i) {
       auto t0 = Clock::now();
       engine::PlayerPrefs::Open(store);
@@ -140,19 +140,28 @@ int main() {
       auto t1 = Clock::now();
       opens.push_back(Micros(t0, t1));
     }
+    // The checks at open one by one, and the full integrity check the open does not run, on the same file.
     sqlite3* db = nullptr;
     sqlite3_open((store + "/prefs.sqlite").c_str(), &db);
-    for (int i = 0; i < 200; ++i) {
-      auto t0 = Clock::now();
-      sqlite3_exec(db, "PRAGMA quick_check", nullptr, nullptr, nullptr);
-      auto t1 = Clock::now();
-      checks.push_back(Micros(t0, t1));
-    }
+    auto time = [db](const char* sql) {
+      std::vector<double> t;
+      for (int i = 0; i < 200; ++i) {
+        auto t0 = Clock::now();
+        sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+        t.push_back(Micros(t0, Clock::now()));
+      }
+      return Summarise(t);
+    };
+    const Stats quick = time("PRAGMA quick_check");
+    const Stats types = time("SELECT key FROM prefs WHERE typeof(key) <> 'text' OR typeof(int_value) NOT IN "
+                             "('integer', 'null') OR typeof(text_value) NOT IN ('text', 'null') LIMIT 3");
+    const Stats full = time("PRAGMA integrity_check");
     sqlite3_close(db);
     std::error_code sizeError;
-    std::printf("store of %7ju bytes: open+close median %8.1f us, of it quick check median %6.1f us (p99 %6.1f us)\n",
+    std::printf("store of %7ju bytes: open+close median %8.1f us; quick check median %6.1f us (p99 %6.1f), type "
+                "check %6.1f us (p99 %6.1f), full integrity check %6.1f us (p99 %6.1f)\n",
                 static_cast<uintmax_t>(fs::file_size(store + "/prefs.sqlite", sizeError)), Summarise(opens).median,
-                Summarise(checks).median, Summarise(checks).p99);
+                quick.median, quick.p99, types.median, types.p99, full.median, full.p99);
   }
   std::error_code ec;
   fs::remove_all(dir, ec);

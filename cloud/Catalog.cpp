@@ -17,8 +17,11 @@ std::vector<fs::path> Candidates() {
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (!ec) {
+    // Installed: the service's own copy of the two tables, else the game's assets; then a build tree.
+    const fs::path share = exe.parent_path().parent_path() / "share";
+    out.push_back(share / "blessing-cloud");
+    out.push_back(share / "blessing" / "assets");
     out.push_back(exe.parent_path() / "assets");
-    out.push_back(exe.parent_path().parent_path() / "share" / "blessing" / "assets");
   }
 #ifdef BLESSING_CLOUD_SOURCE_ASSETS
   out.emplace_back(BLESSING_CLOUD_SOURCE_ASSETS);

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "cloud/Catalog.h"
+#include "cloud/DatabaseLock.h"
 #include "cloud/HttpServer.h"
 #include "cloud/Metrics.h"
 #include "cloud/Service.h"
@@ -14,6 +15,7 @@
 namespace cloud {
 
 struct Server::Impl {
+  std::unique_ptr<DatabaseLock> lock;  // released after the storage has closed
   Catalog catalog;
   std::unique_ptr<Storage> storage;
   Metrics metrics;
@@ -37,10 +39,7 @@ bool Server::Start(std::string& error) {
   try {
     impl->catalog = Catalog::Load(options_.assetsDir);
     std::string db = DatabaseAddress(options_);
-    if (db.rfind("sqlite:", 0) == 0) {
-      std::filesystem::path file = db.substr(7);
-      if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
-    }
+    if (db.rfind("sqlite:", 0) == 0) impl->lock = DatabaseLock::Take(db.substr(7));
     // One connection per serving thread (and per blocking worker on PostgreSQL), and a spare for the
     // operator's tools.
     bool shared = db.rfind("sqlite:", 0) != 0;
@@ -61,12 +60,8 @@ bool Server::Start(std::string& error) {
   hl.requestSeconds = options_.requestSeconds;
   hl.idleSeconds = options_.idleSeconds;
   Service* service = impl->service.get();
-  // Only a single-writer database gains from many writes waiting together: there the writes go to other
-  // threads (record writes to the committing thread) while their connections wait suspended. On
-  // PostgreSQL the serving threads wait for their own commits.
-  bool single = DatabaseAddress(options_).rfind("sqlite:", 0) == 0;
-  // On PostgreSQL too the writes run on the blocking workers (record writes on the committing threads),
-  // so that many wait on their commits at once; reads stay on the serving threads.
+  // Writes gain from many waiting together: they go to other threads (record writes to the committing
+  // threads) while their connections wait suspended; reads stay on the serving threads.
   HttpServer::Blocking blocking = &Service::Writes;
   impl->http = std::make_unique<HttpServer>([service](const HttpRequest& r) { return service->Handle(r); },
                                             blocking, hl, impl->metrics);

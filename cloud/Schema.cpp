@@ -29,11 +29,14 @@ const std::vector<Migration>& Migrations() {
        "CREATE TABLE rate_limits ("
        " account_id BIGINT PRIMARY KEY, window_start BIGINT NOT NULL, hits BIGINT NOT NULL);"},
       {2,
+       "CREATE TABLE sign_ins ("
+       " account_id BIGINT PRIMARY KEY, last_day BIGINT NOT NULL, streak BIGINT NOT NULL);"},
+      {3,
        "CREATE TABLE event_counts ("
        " name TEXT PRIMARY KEY, window_start BIGINT NOT NULL, hits BIGINT NOT NULL);"
        "CREATE INDEX event_counts_window ON event_counts (window_start);"},
       // A record's text lives once, in its history row: a write stores it once.
-      {3,
+      {4,
        "INSERT INTO record_history (account_id, version, data, saved_at)"
        " SELECT account_id, version, data, updated_at FROM records r WHERE NOT EXISTS"
        " (SELECT 1 FROM record_history h WHERE h.account_id = r.account_id AND h.version = r.version);"
@@ -165,6 +168,15 @@ const char* StatementText(Stmt id) {
              " SELECT (SELECT version FROM up), (SELECT version FROM cur),"
              " (SELECT h.data FROM cur JOIN record_history h ON h.account_id = $1::bigint AND h.version = cur.version"
              " WHERE NOT EXISTS (SELECT 1 FROM up))";
+    // A day later than the last one claimed: the next of the week after yesterday (a full week starts
+    // again), else day 1. No row comes back when the day had been claimed already (or a later one).
+    case Stmt::SignInClaim:
+      return "INSERT INTO sign_ins (account_id, last_day, streak) VALUES ($1, $2, 1)"
+             " ON CONFLICT (account_id) DO UPDATE SET streak = CASE WHEN sign_ins.last_day = excluded.last_day - 1"
+             " AND sign_ins.streak < 7 THEN sign_ins.streak + 1 ELSE 1 END, last_day = excluded.last_day"
+             " WHERE sign_ins.last_day < excluded.last_day RETURNING last_day, streak";
+    case Stmt::SignInGet:
+      return "SELECT last_day, streak FROM sign_ins WHERE account_id = $1";
     case Stmt::MigrationList:
       return "SELECT version FROM schema_migrations ORDER BY version";
     case Stmt::MigrationRecord:

@@ -14,6 +14,7 @@
 
 #include "cloud/Random.h"
 #include "cloud/RecordScore.h"
+#include "cloud/SignIn.h"
 #include "cloud/Sql.h"
 #include "protocol/Answers.h"
 #include "protocol/Record.h"
@@ -28,7 +29,8 @@ using ojson = nlohmann::ordered_json;
 constexpr std::string_view kFunctionsPrefix = "/v1/functions/";
 constexpr std::string_view kAvatarsPrefix = "/v1/avatars/";
 constexpr std::string_view kSharePrefix = "/v1/share/";
-constexpr std::string_view kFunctions[] = {"setUserData", "getUserData", "setRankData", "getRank", "setRank"};
+constexpr std::string_view kFunctions[] = {"setUserData", "getUserData", "setRankData", "getRank", "setRank",
+                                           protocol::kClaimSignIn};
 constexpr std::size_t kTokenHexLength = 64;  // 256 bits
 constexpr std::size_t kMaxValues = 32, kMaxKeyLength = 64, kMaxValueLength = 1024;
 constexpr std::int64_t kMinute = 60;
@@ -163,7 +165,8 @@ std::string_view Service::RouteOf(const std::string& method, const std::string& 
 bool Service::Writes(const std::string& method, const std::string& path) {
   std::string_view route = RouteOf(method, path);
   if (route == "cloud_values") return method == "PUT";
-  if (route == "accounts" || route == "friends" || route == "setUserData" || route == "setRankData")
+  if (route == "accounts" || route == "friends" || route == "setUserData" || route == "setRankData" ||
+      route == protocol::kClaimSignIn)
     return method == "POST";
   return false;
 }
@@ -367,6 +370,7 @@ HttpResponse Service::Function(const Account& caller, std::string_view name, con
     if (!storage_.SetArea(caller.id, area)) return ErrorResponse(409, "the province is chosen once and cannot be changed");
     return Json(200, ojson{{"ok", true}});
   }
+  if (name == protocol::kClaimSignIn) return ClaimSignIn(storage_, caller, *data);
   if (name == "getRank") {
     ojson rows = ojson::array();
     for (const auto& p : storage_.Rank()) {

@@ -55,6 +55,8 @@ enum class Stmt : int {
   FriendCount,
   FriendExists,
   RecordWrite,
+  SignInClaim,
+  SignInGet,
   MigrationList,
   MigrationRecord,
   Count

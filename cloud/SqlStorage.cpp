@@ -73,11 +73,11 @@ class LocalCounter {
 };
 
 // Request counts of this process, merged into the database that other processes share. An account is let
-// through on the local count while fewer than limit/32 of its requests are not yet merged; the request that
+// through on the local count while at most limit/64 of its requests are not yet merged; the request that
 // would pass that adds the batch to the database and is decided on the total there. So each process holds
-// back at most 2 * limit/32 requests per account that the others cannot see (a batch in flight and the
-// next one), and a minute lets through at most limit + processes * limit/16. Below 32 every request is
-// counted in the database, exactly. A merge thread adds what is left every second.
+// back at most 2 * limit/64 requests per account that the others cannot see (a batch in flight and the
+// next one), and a minute lets through at most limit + processes * 2 * (limit/64). Below 64 every request
+// is counted in the database, exactly. A merge thread adds what is left every second.
 class SharedCounter {
  public:
   using Add = std::function<std::int64_t(std::int64_t account, std::int64_t window, std::int64_t hits)>;
@@ -91,7 +91,7 @@ class SharedCounter {
       Entry& e = s.counts[account];
       if (e.window != window) e = Entry{window, 0, 0};
       ++e.unmerged;
-      if (e.unmerged <= limit / 32 && e.base + e.unmerged <= limit) return true;
+      if (e.unmerged <= limit / 64 && e.base + e.unmerged <= limit) return true;
       if (e.base > limit) return false;  // over already: counted, merged later
       hits = e.unmerged;
       e.unmerged = 0;
@@ -382,6 +382,20 @@ class SqlStorage final : public Storage {
         out.push_back({ToInt(r[0]), r[1].value_or(""), r[2].value_or(""), r[3].value_or("")});
       return out;
     }, false);
+  }
+
+  SignInState ClaimSignIn(std::int64_t account, std::int64_t day) override {
+    return Run(true, [&](SqlConnection& c) {
+      auto claimed = Q(c, Stmt::SignInClaim, {account, day});
+      const bool now = !claimed.empty();
+      auto rows = now ? claimed : Q(c, Stmt::SignInGet, {account});
+      SignInState state{now, rows.empty() ? 0 : ToInt(rows[0][0]), rows.empty() ? 0 : ToInt(rows[0][1])};
+      if (now) {
+        Q(c, Stmt::ValueUpsert, {account, std::string("signInDay"), std::to_string(state.day)});
+        Q(c, Stmt::ValueUpsert, {account, std::string("signInStreak"), std::to_string(state.streak)});
+      }
+      return state;
+    });
   }
 
   bool AdmitRequest(std::int64_t account, std::int64_t windowStart, std::int64_t limit) override {

@@ -65,6 +65,14 @@ struct FriendEntry {
   std::string value;  // empty when the player has none
 };
 
+// A player's seven-day sign-in: the day of the last claim (the player's own calendar day, as days since
+// 1970-01-01) and the days claimed in a row up to it (1..7).
+struct SignInState {
+  bool claimedNow = false;
+  std::int64_t day = 0;
+  std::int64_t streak = 0;
+};
+
 class Storage {
  public:
   virtual ~Storage() = default;
@@ -107,6 +115,11 @@ class Storage {
   // when they are friends afterwards.
   virtual bool AddFriends(std::int64_t a, std::int64_t b, std::int64_t maxFriends) = 0;
   virtual std::vector<FriendEntry> FriendsWithValue(std::int64_t account, const std::string& key) = 0;
+
+  // Claims the day for the account when it is later than the last day claimed, in one statement, so that
+  // two devices asking at once claim it once; the cloud values "signInDay" and "signInStreak" follow in the
+  // same transaction. Answers the state after the call and whether this call claimed.
+  virtual SignInState ClaimSignIn(std::int64_t account, std::int64_t day) = 0;
 
   // Counts one request of the account in the minute starting at windowStart: false when the account has had
   // more than limit requests in it. Exact on one process; where several processes share the database the

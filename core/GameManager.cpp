@@ -134,6 +134,7 @@ GameManager::LevelRow GameManager::GetTheLevelConfig(int level) const {
 
 bool GameManager::AddBlessingCnt(int addVal) {
   const int need = CurNeedExp;
+  pointsAdded_ += addVal;
   CurClickCnt += addVal;
   if (CurClickCnt < need) {
     SaveIntData(keyBlessingCnt, CurClickCnt);

@@ -13,6 +13,7 @@
 #include "config/GameData.h"
 #include "config/OrderedDict.h"
 #include "core/GameServices.h"
+#include "core/GameUserData.h"
 #include "core/StoreKeys.h"
 #include "engine/Resources.h"
 #include "engine/Singleton.h"
@@ -35,9 +36,11 @@ class FeedbackPlayer;
 } // namespace engine
 class AdEffect;
 class BasePanel;
-struct GameUserData;
 struct RankData;
 struct ShareConfig;
+namespace protocol {
+struct CloudRecord;
+}
 namespace host {
 class UserInfoButton;
 class RewardedVideoAd;
@@ -127,6 +130,9 @@ public:
   // The row of levelConfigs whose range holds the level; the last row when none does; none when empty.
   LevelRow GetTheLevelConfig(int level) const;
   bool AddBlessingCnt(int addVal);
+  // Every point AddBlessingCnt added in this run, so a screen can tell what a lump paid whatever levels it
+  // crossed (a lump pays at the need of the level it started from).
+  long long PointsAdded() const { return pointsAdded_; }
   void ChangeRedBagWish(int changeVal);
   // The wish of a fully lit row, paid once per row: the wish and the record of its payment are one store
   // transaction. Answers true when it paid now, false when this row had paid already or the store could not
@@ -238,29 +244,48 @@ public:
   void CallGetAreaRank(std::function<void(std::optional<std::vector<RankData>>)> callback);
 
   // ---- cloud save (GameManagerCloud.cpp) ----
-  // The store keys of the cloud sync's own bookkeeping: the digest of the record last exchanged with the
-  // cloud ("-" when the cloud had none) and the local record kept before a restore replaced it.
-  static constexpr const char* kCloudDigestKey = "CloudSyncDigest";
-  static constexpr const char* kLocalBackupKey = "CloudLocalBackup";
-  static constexpr const char* kNoCloudRecord = "-";
+  // The store keys of the sync's own bookkeeping (core/StoreKeys.h): the base, the record in flight and the
+  // backups of local records that a merge or restore replaced.
+  static constexpr const char* kCloudBaseKey = StoreKeys::CloudBase;
+  static constexpr const char* kCloudInFlightKey = StoreKeys::CloudInFlight;
+  static constexpr const char* kCloudBackupsKey = StoreKeys::CloudBackups;
+  static constexpr int kMaxBackups = 5;
+  static constexpr const char* kSyncedTip = "已同步另一台设备的进度（等级 {0}）";
+  static constexpr const char* kTooLargeTip = "福气太多，云端暂时存不下，进度已安心保存在本机";
   GameUserData CollectUserData() const;
-  static std::string Digest(const GameUserData& record);
+  // The host's hide: the local record goes up, on the base's version, once the cloud has answered once.
   void UploadSaveData();
-  void CallSetUserData(const GameUserData& gameUserData);
   void CallGetUserData();
-  // The restore: the answer of "getUserData".
+  // The answer of "getUserData": restore, merge or upload.
   void OnUserDataAnswer(const std::string& result);
   void SetUserCloudStorage();
-  // The local record kept before the last restore, and putting it back (then it is uploaded).
+  // Whether this device has exchanged a record with the cloud (it keeps a base).
+  static bool cloudSynced();
+  // A local record a merge or restore replaced, with the Unix time it was kept (0: unknown).
+  struct LocalBackup {
+    GameUserData record;
+    std::int64_t time = 0;
+  };
+  // Oldest first, at most kMaxBackups.
+  static std::vector<LocalBackup> LocalBackups();
   static bool HasLocalBackup();
+  // Brings the newest backup back over today's progress (its choices and title row, and any progress it
+  // holds beyond today's), keeps today's record as a backup, and syncs.
   bool RestoreLocalBackup();
-  // The host's show: an upload that did not reach the cloud is sent again.
+  // The host's show: a sync that failed is tried again at once.
   void OnHostShow();
   bool uploadInFlight() const { return uploadInFlight_; }
-  bool uploadPending() const { return pendingUpload_ != nullptr; }
+  bool uploadPending() const { return uploadWanted_; }
 
 private:
   void SendPendingUpload();
+  void OnUploadAnswer(const GameUserData& sent, std::optional<std::int64_t> builtOn, const std::string& text);
+  void OnUploadFailed(const GameUserData& sent, const std::string& message);
+  void OnCloudRecord(const protocol::CloudRecord& answer);
+  void ArmCloudRetry();
+  // Tells the player what a sync brought, after the start's ready notice when it is open.
+  void TellSynced(const std::string& text);
+  void RetrySync();
   void StoreUserData(const GameUserData& record);
   // Refuses the start when the designer's tables break the game's rules.
   bool CheckTables();
@@ -273,11 +298,15 @@ private:
   std::string gameDataPath_{GameData::DefaultPath};
   engine::Component* adEffectRef_ = nullptr; // the designer's "adEffect", resolved at creation
   std::optional<bool> tablesGood_;
-  // The upload: at most one in flight; the last record that has not reached the cloud waits here.
-  std::shared_ptr<GameUserData> pendingUpload_;
+  // The sync: at most one call in flight; an upload asked for meanwhile goes after it, with the record of then.
+  bool uploadWanted_ = false;
   bool uploadInFlight_ = false;
+  bool getInFlight_ = false;
+  bool tooLargeTold_ = false;
+  std::string refusedRecord_; // the record the service refused for its size
   bool retryArmed_ = false;
   float retrySeconds_ = 0;
   bool hostStarted_ = false;
+  long long pointsAdded_ = 0;
   bool storeFailureTold_ = false;
 };

@@ -1,10 +1,14 @@
 // The cloud save of the host flavour: the player's record goes up when the game goes to the background and
-// comes back once per start; the "score" of the friends' ranking is published when wishes change.
+// is compared with the cloud's once per start; the "score" of the friends' ranking is published when wishes
+// change.
 //
-// Nothing the cloud answers overwrites progress it has never seen: the store keeps the digest of the record
-// last exchanged with the cloud. Local changes on top of a cloud record that has not moved since are
-// uploaded instead of restored over; any other restore first keeps the local record as a backup. A record is
-// checked whole before anything is stored, and stored in one transaction.
+// The store keeps the record last exchanged with the cloud and its version (the base). Writes build on the
+// base's version; when the cloud has moved past it, the game merges base, local and cloud (core/CloudMerge.h)
+// and writes the merge. The record in flight is noted before it is sent, so that a write the service stored
+// before the game could note it is known as the game's own at the next answer. Nothing goes up before the
+// first answer of the cloud, and every merge or restore that replaces local values keeps the local record
+// among the last backups.
+#include "core/CloudMerge.h"
 #include "core/GameManager.h"
 #include "core/GameUserData.h"
 
@@ -13,6 +17,10 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/Timers.h"
 #include "online/host/HostPlatform.h"
+#include "protocol/Answers.h"
+#include "protocol/Routes.h"
+#include "ui/BasePanel.h"
+#include "ui/UIManager.h"
 
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
@@ -21,10 +29,16 @@
 
 using engine::Debug;
 using engine::PlayerPrefsScope;
+using nlohmann::json;
 
 namespace {
 
 constexpr float kFirstRetrySeconds = 5, kLongestRetrySeconds = 60;
+// The store of an earlier version kept a digest of the last exchanged record instead of the base, and one
+// backup.
+constexpr const char* kOldDigestKey = "CloudSyncDigest";
+constexpr const char* kOldBackupKey = "CloudLocalBackup";
+constexpr const char* kOldNoRecord = "-";
 
 // A fresh start's record holds nothing worth a backup.
 bool HoldsProgress(const GameUserData& r) {
@@ -33,7 +47,112 @@ bool HoldsProgress(const GameUserData& r) {
     return GameUserData::ParseDecimal(t, n) ? n : 0;
   };
   return num(r.Level) > 1 || num(r.BlessingCnt) > 0 || num(r.RedBag) > 0 || num(r.RedBagWish) > 0 ||
-         num(r.TrusureBagExp) > 0 || !r.BlessingContents.empty() || !r.HadTitle.empty();
+         num(r.TrusureBagExp) > 0 || num(r.TrusureBagLevel) > 1 || num(r.ClickReward) > 1 ||
+         !r.BlessingContents.empty() || !r.HadTitle.empty() || !r.UnlcokCats.empty();
+}
+
+std::string Digest(const GameUserData& record) {
+  const std::string text = record.ToJson();
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  EVP_Digest(text.data(), text.size(), md, &len, EVP_sha256(), nullptr);
+  std::string hex;
+  for (unsigned int i = 0; i < len; ++i) hex += fmt::format("{:02x}", md[i]);
+  return hex;
+}
+
+std::optional<GameUserData> RecordOf(const json& j) {
+  GameUserData r;
+  std::string bad;
+  if (!GameUserData::FromJson(j, r, bad)) return std::nullopt;
+  return r;
+}
+
+// What the store knows of the cloud. `known` false: this device never exchanged a record. `unsure`: it did,
+// but what it exchanged is lost (a broken base, or an old digest that matches neither side).
+struct Base {
+  bool known = false, unsure = false;
+  std::optional<std::int64_t> version; // none: the cloud had no record
+  std::optional<GameUserData> record;
+};
+
+nlohmann::ordered_json VersionJson(std::optional<std::int64_t> v) {
+  return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(nullptr);
+}
+
+Base ReadBase() {
+  Base b;
+  const auto text = GameManager::GetStringData(GameManager::kCloudBaseKey);
+  if (!text) return b;
+  b.known = true;
+  const json j = json::parse(*text, nullptr, false);
+  const bool versionOk = j.is_object() && j.contains("version") &&
+                         (j["version"].is_null() || j["version"].is_number_integer());
+  if (versionOk && j["version"].is_number_integer()) b.version = j["version"].get<std::int64_t>();
+  if (versionOk && j.contains("record") && !j["record"].is_null()) b.record = RecordOf(j["record"]);
+  if (!versionOk || (b.version.has_value() != b.record.has_value())) {
+    Debug::LogError("云存档: 存储的同步基准有误, 下次同步按双方较多的进度合并");
+    b.unsure = true;
+  }
+  return b;
+}
+
+void SaveBase(std::optional<std::int64_t> version, const std::optional<GameUserData>& record) {
+  const nlohmann::ordered_json j{{"version", VersionJson(version)},
+               {"record", record ? nlohmann::ordered_json::parse(record->ToJson()) : nlohmann::ordered_json(nullptr)}};
+  GameManager::SaveStringData(GameManager::kCloudBaseKey, j.dump());
+  engine::PlayerPrefs::DeleteKey(GameManager::kCloudInFlightKey);
+  engine::PlayerPrefs::DeleteKey(kOldDigestKey);
+}
+
+std::optional<GameUserData> ReadInFlight() {
+  const auto text = GameManager::GetStringData(GameManager::kCloudInFlightKey);
+  if (!text) return std::nullopt;
+  const json j = json::parse(*text, nullptr, false);
+  if (!j.is_object() || !j.contains("record")) return std::nullopt;
+  return RecordOf(j["record"]);
+}
+
+// The base of a store written before the base was kept: its digest names the record last exchanged.
+Base OldBase(const std::optional<GameUserData>& cloud, std::int64_t version) {
+  Base b;
+  const auto digest = GameManager::GetStringData(kOldDigestKey);
+  if (!digest) return b;
+  b.known = true;
+  if (*digest == kOldNoRecord) return b;
+  if (cloud && Digest(*cloud) == *digest) {
+    b.version = version;
+    b.record = cloud;
+  } else {
+    b.unsure = true;
+  }
+  return b;
+}
+
+// An empty int member holds no value: it reads as the other record's.
+GameUserData Filled(GameUserData r, const GameUserData& from) {
+  for (const auto& m : GameUserData::Members())
+    if (m.isInt && (r.*m.field).empty()) r.*m.field = from.*m.field;
+  return r;
+}
+
+// The same progress, a member without a value on one side matching anything.
+bool Same(const GameUserData& a, const GameUserData& b) { return Filled(a, b) == Filled(b, a); }
+
+void SaveBackups(const std::vector<GameManager::LocalBackup>& backups) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const auto& b : backups)
+    list.push_back({{"time", b.time}, {"record", nlohmann::ordered_json::parse(b.record.ToJson())}});
+  GameManager::SaveStringData(GameManager::kCloudBackupsKey, list.dump());
+  engine::PlayerPrefs::DeleteKey(kOldBackupKey);
+}
+
+void PushBackup(const GameUserData& local) {
+  auto backups = GameManager::LocalBackups();
+  backups.push_back({local, GameManager::ConvertToUnixOfTime(GameManager::Now())});
+  while (backups.size() > static_cast<std::size_t>(GameManager::kMaxBackups)) backups.erase(backups.begin());
+  SaveBackups(backups);
+  Debug::Log("云存档: 本机进度已备份, 可在设置中恢复");
 }
 
 } // namespace
@@ -49,64 +168,224 @@ GameUserData GameManager::CollectUserData() const {
   return record;
 }
 
-std::string GameManager::Digest(const GameUserData& record) {
-  const std::string text = record.ToJson();
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  EVP_Digest(text.data(), text.size(), md, &len, EVP_sha256(), nullptr);
-  std::string hex;
-  for (unsigned int i = 0; i < len; ++i) hex += fmt::format("{:02x}", md[i]);
-  return hex;
-}
+bool GameManager::cloudSynced() { return HasKey(kCloudBaseKey); }
 
-void GameManager::UploadSaveData() { CallSetUserData(CollectUserData()); }
-
-void GameManager::CallSetUserData(const GameUserData& gameUserData) {
-  // The latest record wins: a record still waiting is replaced, never sent beside the one in flight.
-  pendingUpload_ = std::make_shared<GameUserData>(gameUserData);
-  if (!uploadInFlight_) SendPendingUpload();
+void GameManager::UploadSaveData() {
+  uploadWanted_ = true;
+  SendPendingUpload();
 }
 
 void GameManager::SendPendingUpload() {
   host::HostPlatform* h = host::Current();
-  if (!h || !pendingUpload_ || uploadInFlight_) return;
-  auto record = pendingUpload_;
-  pendingUpload_.reset();
+  if (!h || !uploadWanted_ || uploadInFlight_ || getInFlight_) return;
+  const Base base = ReadBase();
+  // Before the first answer of the cloud nothing goes up: the getUserData retry brings it.
+  if (!base.known || base.unsure) return;
+  const GameUserData record = CollectUserData();
+  uploadWanted_ = false;
+  if (base.record && record == *base.record) return;
+  if (record.ToJson() == refusedRecord_) return; // too large for the service, and unchanged since
+  SaveStringData(kCloudInFlightKey,
+                 nlohmann::ordered_json{{"baseVersion", VersionJson(base.version)},
+                                        {"record", nlohmann::ordered_json::parse(record.ToJson())}}
+                     .dump());
   uploadInFlight_ = true;
   host::Callbacks cb;
-  cb.success = [this, record](const std::string&) {
+  cb.success = [this, record, built = base.version](const std::string& text) {
     uploadInFlight_ = false;
-    retrySeconds_ = 0;
-    SaveStringData(kCloudDigestKey, Digest(*record));
-    SendPendingUpload();
+    OnUploadAnswer(record, built, text);
   };
   cb.fail = [this, record](const std::string& message) {
     uploadInFlight_ = false;
-    Debug::LogWarning("云存档上传失败: {0}", message);
-    if (!pendingUpload_) pendingUpload_ = record; // a newer record, when there is one, goes instead
-    retrySeconds_ = retrySeconds_ <= 0 ? kFirstRetrySeconds : std::min(retrySeconds_ * 2, kLongestRetrySeconds);
-    if (retryArmed_) return;
-    retryArmed_ = true;
-    engine::Timers::Add(retrySeconds_, [this] {
-      retryArmed_ = false;
-      SendPendingUpload();
-    });
+    OnUploadFailed(record, message);
   };
-  h->CallFunction("setUserData", record->ToJson(), std::move(cb));
+  h->CallFunction(std::string(protocol::kSetUserData), protocol::SetUserDataBody(record.ToJson(), true, base.version),
+                  std::move(cb));
 }
 
-void GameManager::OnHostShow() { SendPendingUpload(); }
+void GameManager::OnUploadAnswer(const GameUserData& sent, std::optional<std::int64_t> builtOn,
+                                 const std::string& text) {
+  std::string why;
+  const auto answer = protocol::ReadSetUserDataAnswer(text, why);
+  // A refusal must name a later version than the one the write built on, or the same write would go again.
+  if (answer && !answer->stored && builtOn && answer->version <= *builtOn) why = "a refusal names no later version";
+  if (!answer || !why.empty()) {
+    Debug::LogError("云存档: setUserData 的回答无效 ({0}), 稍后再试", why);
+    uploadWanted_ = true;
+    ArmCloudRetry();
+    return;
+  }
+  retrySeconds_ = 0;
+  if (answer->stored) {
+    SaveBase(answer->version, sent);
+    SendPendingUpload();
+    return;
+  }
+  Debug::Log("云存档: 云端已有其他设备的进度 (版本 {0}), 合并后再上传", answer->version);
+  OnCloudRecord(answer->current);
+}
+
+void GameManager::OnUploadFailed(const GameUserData& sent, const std::string& message) {
+  if (message.rfind("HTTP 413", 0) == 0) {
+    // Too large for the service: kept here, sent again only once it has changed.
+    Debug::LogWarning("云存档: 记录太大, 云端不收 ({0}), 进度保存在本机", message);
+    refusedRecord_ = sent.ToJson();
+    if (!tooLargeTold_) {
+      tooLargeTold_ = true;
+      ShowTips(kTooLargeTip);
+    }
+    return;
+  }
+  Debug::LogWarning("云存档上传失败: {0}", message);
+  uploadWanted_ = true;
+  ArmCloudRetry();
+}
+
+void GameManager::ArmCloudRetry() {
+  retrySeconds_ = retrySeconds_ <= 0 ? kFirstRetrySeconds : std::min(retrySeconds_ * 2, kLongestRetrySeconds);
+  if (retryArmed_) return;
+  retryArmed_ = true;
+  engine::Timers::Add(retrySeconds_, [this] {
+    retryArmed_ = false;
+    RetrySync();
+  });
+}
+
+void GameManager::RetrySync() {
+  if (cloudSynced())
+    SendPendingUpload();
+  else
+    CallGetUserData();
+}
+
+void GameManager::OnHostShow() { RetrySync(); }
 
 void GameManager::CallGetUserData() {
   host::HostPlatform* h = host::Current();
-  if (!h) return;
+  if (!h || getInFlight_) return;
+  getInFlight_ = true;
   host::Callbacks cb;
   cb.success = [this](const std::string& result) { OnUserDataAnswer(result); };
-  cb.fail = [](const std::string& message) { Debug::LogWarning("云存档读取失败, 使用本机进度: {0}", message); };
-  h->CallFunction("getUserData", C{"haha"}.ToJson(), std::move(cb));
+  cb.fail = [this](const std::string& message) {
+    getInFlight_ = false;
+    Debug::LogWarning("云存档读取失败, 稍后再试, 先用本机进度: {0}", message);
+    ArmCloudRetry();
+  };
+  h->CallFunction(std::string(protocol::kGetUserData), C{"haha"}.ToJson(), std::move(cb));
+}
+
+void GameManager::OnUserDataAnswer(const std::string& result) {
+  getInFlight_ = false;
+  std::string why;
+  const auto cloud = protocol::ReadCloudRecord(result, why);
+  if (!cloud) {
+    Debug::LogError("云存档: getUserData 的回答无效 ({0}), 本机进度不变, 稍后再试", why);
+    ArmCloudRetry();
+    return;
+  }
+  retrySeconds_ = 0;
+  OnCloudRecord(*cloud);
+}
+
+void GameManager::OnCloudRecord(const protocol::CloudRecord& answer) {
+  // The switches read on with default 1: never stored, they hold no value to merge (the upload sends "0").
+  GameUserData local = CollectUserData();
+  if (!HasKey(keyAudioOpen)) local.AudioOpen.clear();
+  if (!HasKey(keyBGMOpen)) local.BGMOpen.clear();
+  const std::optional<GameUserData> cloud = answer.record ? RecordOf(*answer.record) : std::nullopt;
+  Base base = ReadBase();
+  if (const auto inFlight = ReadInFlight(); cloud && inFlight && *inFlight == *cloud) {
+    Debug::Log("云存档: 上次上传的进度已在云端 (版本 {0})", answer.version);
+    base = {true, false, answer.version, cloud};
+  } else if (cloud && inFlight && base.record && !base.unsure &&
+             cloudmerge::HoldsWishesAdded(*base.record, *inFlight, *cloud)) {
+    // The write landed and another device has built on it since: it is what both hold in common.
+    Debug::Log("云存档: 上次上传的进度已在云端, 其后另一台设备又有进度");
+    base.record = *inFlight;
+  }
+  if (!base.known) base = OldBase(cloud, answer.version);
+
+  if (!cloud) {
+    {
+      PlayerPrefsScope scope;
+      if (!base.known) {
+        SaveIntData(keyAudioOpen, 1);
+        SaveIntData(keyBGMOpen, 1);
+      }
+      SaveBase(std::nullopt, std::nullopt);
+    }
+    Debug::Log("云存档: 云端没有记录, 上传本机进度");
+    GameInit();
+    InitBgmVolumeSet();
+    SetUserCloudStorage();
+    UploadSaveData();
+    return;
+  }
+
+  if (Same(*cloud, local)) { // both hold the same already
+    SaveBase(answer.version, Filled(*cloud, local));
+    SendPendingUpload();
+    return;
+  }
+  const bool unmoved = base.known && !base.unsure && base.record && base.version == answer.version;
+  if (unmoved) {
+    SaveBase(answer.version, Filled(*cloud, *base.record));
+    if (!Same(local, *base.record)) uploadWanted_ = true;
+    SendPendingUpload();
+    return;
+  }
+
+  // The cloud moved past the base, or this device meets the cloud's record for the first time.
+  const auto table = cloudmerge::LevelTableOf(levelConfigs);
+  GameUserData over; // what both sides held in common
+  GameUserData merged;
+  if (!base.known && !HoldsProgress(local)) {
+    over = local;
+    merged = Filled(*cloud, local); // a fresh device takes the cloud's record whole
+  } else {
+    if (base.unsure || (base.version && (!base.record || *base.version > answer.version)))
+      over = cloudmerge::Meet(local, Filled(*cloud, local), table); // common history unknown
+    else if (!base.known || !base.version)
+      over = cloudmerge::FreshRecord();
+    else
+      over = *base.record;
+    merged = cloudmerge::Merge(over, local, *cloud, table);
+  }
+  const bool replaced = merged != local;
+  const bool brought = Filled(*cloud, over) != over && HoldsProgress(*cloud);
+  {
+    PlayerPrefsScope scope;
+    if (replaced) {
+      if (HoldsProgress(local)) PushBackup(local);
+      StoreUserData(merged);
+    }
+    SaveBase(answer.version, Filled(*cloud, merged));
+  }
+  if (replaced) {
+    GameInit();
+    InitBgmVolumeSet();
+  }
+  SetUserCloudStorage();
+  if (replaced && brought) TellSynced(fmt::format(kSyncedTip, merged.Level));
+  if (!Same(merged, *cloud)) uploadWanted_ = true;
+  SendPendingUpload();
+}
+
+void GameManager::TellSynced(const std::string& text) {
+  // The start's ready notice comes first; the news of the sync follows when the player has closed it.
+  BasePanel* ready = UIManager::Instance()->FindPanel(UIPanelType::ReadyPanel);
+  if (!ready || !ready->entered()) {
+    ShowTips(text);
+    return;
+  }
+  ready->closeCallback = [this, text, before = std::move(ready->closeCallback)] {
+    if (before) before();
+    ShowTips(text);
+  };
 }
 
 void GameManager::StoreUserData(const GameUserData& record) {
+  const std::optional<std::string> rowBefore = GetStringData(keyRandomTitles);
   for (const auto& m : GameUserData::Members()) {
     const std::string& text = record.*m.field;
     if (!m.isInt) {
@@ -118,63 +397,12 @@ void GameManager::StoreUserData(const GameUserData& record) {
     if (GameUserData::ParseDecimal(text, n)) SaveIntData(m.key, n);
   }
   // The row's wish travels inside the record's wish count: a row that arrives fully lit was paid on the
-  // device that lit it, and must not pay again here.
+  // device that lit it, and must not pay again here. The row this device holds keeps its own mark.
+  if (rowBefore && *rowBefore == record.RandomTitles) return;
   const auto row = Util::TryParseStringStringDictionary(record.RandomTitles);
   bool lit = row.Ok() && !row.value.empty();
   for (const auto& entry : row.value) lit = lit && entry.second == "1";
   SaveIntData(keyRandomTitlesWished, lit ? 1 : 0);
-}
-
-void GameManager::OnUserDataAnswer(const std::string& result) {
-  auto j = nlohmann::json::parse(result, nullptr, false);
-  if (!j.is_object()) {
-    Debug::LogError("云存档: getUserData 的回答不是 JSON 对象, 本机进度不变");
-    return;
-  }
-  const GameUserData local = CollectUserData();
-  const std::string localDigest = Digest(local);
-  const std::optional<std::string> exchanged = GetStringData(kCloudDigestKey);
-  const bool localUnsent = exchanged && *exchanged != localDigest;
-
-  if (j.contains("data")) {
-    GameUserData cloud;
-    std::string bad;
-    if (!GameUserData::FromJson(j["data"], cloud, bad)) {
-      Debug::LogError("云存档: 记录有误 ({0}), 什么也没有存", bad);
-      return;
-    }
-    if (localUnsent && Digest(cloud) == *exchanged) {
-      Debug::Log("云存档: 本机有尚未上传的进度, 云端未变, 上传本机进度");
-      UploadSaveData();
-      SetUserCloudStorage();
-      return;
-    }
-    {
-      PlayerPrefsScope scope;
-      GameUserData applied = cloud;
-      if (applied.UserArea.empty()) applied.UserArea = local.UserArea;
-      if (applied != local && HoldsProgress(local)) {
-        SaveStringData(kLocalBackupKey, local.ToJson());
-        Debug::Log("云存档: 本机进度已备份, 可在设置中恢复");
-      }
-      StoreUserData(cloud);
-      SaveStringData(kCloudDigestKey, Digest(cloud));
-    }
-  } else {
-    if (localUnsent && *exchanged == kNoCloudRecord) {
-      Debug::Log("云存档: 云端没有记录, 上传本机进度");
-      UploadSaveData();
-      SetUserCloudStorage();
-      return;
-    }
-    PlayerPrefsScope scope;
-    SaveIntData(keyAudioOpen, 1);
-    SaveIntData(keyBGMOpen, 1);
-    if (!exchanged) SaveStringData(kCloudDigestKey, kNoCloudRecord);
-  }
-  GameInit();
-  InitBgmVolumeSet();
-  SetUserCloudStorage();
 }
 
 void GameManager::SetUserCloudStorage() {
@@ -183,24 +411,54 @@ void GameManager::SetUserCloudStorage() {
   int score = GetIntData(keyRedBagWish, 0);
   if (auto items = GetStringListData(keyBlessingContents); items && !items->empty())
     score += static_cast<int>(items->size());
-  h->SetUserCloudStorage({{"score", std::to_string(score)}}, {});
+  h->SetUserCloudStorage({{std::string(protocol::kScoreKey), std::to_string(score)}}, {});
 }
 
-bool GameManager::HasLocalBackup() { return HasKey(kLocalBackupKey); }
+std::vector<GameManager::LocalBackup> GameManager::LocalBackups() {
+  std::vector<LocalBackup> out;
+  const auto text = GetStringData(kCloudBackupsKey);
+  if (!text) {
+    // One backup of an earlier version of the store, of unknown time.
+    if (const auto old = GetStringData(kOldBackupKey))
+      if (auto r = RecordOf(json::parse(*old, nullptr, false))) out.push_back({*r, 0});
+    return out;
+  }
+  const json list = json::parse(*text, nullptr, false);
+  if (!list.is_array()) {
+    Debug::LogError("云存档: 存储的本机进度备份有误");
+    return out;
+  }
+  for (const auto& e : list) {
+    std::optional<GameUserData> r;
+    if (e.is_object() && e.contains("record") && e.contains("time") && e["time"].is_number_integer())
+      r = RecordOf(e["record"]);
+    if (r)
+      out.push_back({*r, e["time"].get<std::int64_t>()});
+    else
+      Debug::LogError("云存档: 跳过一份有误的本机进度备份");
+  }
+  return out;
+}
+
+bool GameManager::HasLocalBackup() { return !LocalBackups().empty(); }
 
 bool GameManager::RestoreLocalBackup() {
-  const std::optional<std::string> text = GetStringData(kLocalBackupKey);
-  if (!text) return false;
-  GameUserData backup;
-  std::string bad;
-  if (!GameUserData::FromJson(nlohmann::json::parse(*text, nullptr, false), backup, bad)) {
-    Debug::LogError("本机进度备份有误 ({0}), 无法恢复", bad);
-    return false;
-  }
+  auto backups = LocalBackups();
+  if (backups.empty()) return false;
+  const LocalBackup chosen = backups.back();
+  backups.pop_back();
+  // The backup's choices and title row come back, and whatever progress it holds beyond today's; nothing
+  // of today's progress goes, so the sync that follows takes nothing from the cloud either.
+  const GameUserData current = CollectUserData();
+  const auto table = cloudmerge::LevelTableOf(levelConfigs);
+  const GameUserData restored = cloudmerge::Merge(cloudmerge::Meet(current, chosen.record, table), chosen.record,
+                                                  current, table, cloudmerge::RowWinner::Local);
   {
     PlayerPrefsScope scope;
-    StoreUserData(backup);
-    engine::PlayerPrefs::DeleteKey(kLocalBackupKey);
+    if (HoldsProgress(current) && current != restored)
+      backups.push_back({current, ConvertToUnixOfTime(Now())});
+    SaveBackups(backups);
+    StoreUserData(restored);
   }
   Debug::Log("本机进度已恢复");
   GameInit();

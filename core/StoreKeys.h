@@ -25,4 +25,15 @@ inline constexpr const char* UserArea = "UserArea";
 // row of random titles has been paid, so a lit row pays one wish whatever restarts follow. A fresh row
 // clears it in the same transaction that stores the row.
 inline constexpr const char* RandomTitlesWished = "RandomTitlesWished";
+// The cloud sync's bookkeeping, JSON texts. The base: the record last exchanged with the cloud and its
+// version, {"version": N, "record": {...}}, or {"version": null, "record": null} when the cloud had none.
+inline constexpr const char* CloudBase = "CloudBase";
+// The record sent and not yet answered, noted before it goes: {"baseVersion": N or null, "record": {...}}.
+inline constexpr const char* CloudInFlight = "CloudInFlight";
+// Local records that a merge or restore replaced, oldest first: [{"time": unix seconds, "record": {...}}].
+inline constexpr const char* CloudBackups = "CloudBackups";
+// The sign-in's own pair, outside the player's 19 values: the local calendar day of the last claim (days
+// since 1970-01-01) and the days claimed in a row up to it (0..7).
+inline constexpr const char* SignInDay = "SignInDay";
+inline constexpr const char* SignInStreak = "SignInStreak";
 } // namespace StoreKeys

@@ -108,6 +108,7 @@ void AudioSource::Play() {
     Debug::LogWarning("AudioSource on {}: no clip to play", gameObject() ? gameObject()->Path() : "?");
     return;
   }
+  if (!loop && AudioDevice::allPaused()) return; // a short sound behind a video is dropped, not held
   voice_ = AudioDevice::Get().Play(*clip, Effective(), loop, loop);
 }
 void AudioSource::Stop() {
@@ -123,7 +124,7 @@ void AudioSource::UnPause() {
 bool AudioSource::isPlaying() const { return voice_ && AudioDevice::Get().IsPlaying(voice_); }
 
 void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& c, float volumeScale) {
-  if (!c) return;
+  if (!c || AudioDevice::allPaused()) return;
   AudioDevice::Get().Play(*c, Effective() * std::clamp(volumeScale, 0.0f, 1.0f), false, false);
 }
 
@@ -146,7 +147,9 @@ void AudioSource::Bind(Binder& b) {
 
 SoundManager* SoundManager::Instance() { return g_soundManager; }
 void SoundManager::PlaySound(const std::shared_ptr<AudioClip>& c, float volume) {
-  if (!c) return;
+  // While a video has the screen the game is silent: a sound held until it closes would sound late, and
+  // many at once.
+  if (!c || AudioDevice::allPaused()) return;
   float scale = g_soundManager ? g_soundManager->sfxVolume : 1.0f;
   AudioDevice::Get().Play(*c, std::clamp(volume * scale, 0.0f, 1.0f), false, false);
 }

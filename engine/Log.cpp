@@ -1,9 +1,9 @@
 #include "engine/Log.h"
 
 #include "engine/Application.h"
+#include "engine/JournalSink.h"
 
 #include <spdlog/sinks/basic_file_sink.h>
-#include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
 #include <filesystem>
@@ -15,6 +15,7 @@
 namespace engine {
 namespace {
 
+constexpr const char* kPattern = "[%H:%M:%S.%e] [%^%l%$] %v";
 LogCapture* g_capture = nullptr;
 LogLevel g_level = LogLevel::Info;
 
@@ -31,9 +32,7 @@ spdlog::level::level_enum ToSpd(LogLevel l) {
 
 std::shared_ptr<spdlog::logger>& Logger() {
   static std::shared_ptr<spdlog::logger> logger = [] {
-    auto sink = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
-    auto l = std::make_shared<spdlog::logger>("blessing", sink);
-    l->set_pattern("[%H:%M:%S.%e] [%^%l%$] %v");
+    auto l = std::make_shared<spdlog::logger>("blessing", ConsoleSink(kPattern));
     l->set_level(ToSpd(g_level));
     return l;
   }();
@@ -49,7 +48,7 @@ void Write(LogLevel level, std::string_view message) {
 
 void Debug::Init(const std::string& dataDir, LogLevel level) {
   g_level = level;
-  std::vector<spdlog::sink_ptr> sinks{std::make_shared<spdlog::sinks::stderr_color_sink_mt>()};
+  std::vector<spdlog::sink_ptr> sinks{ConsoleSink(kPattern)};
   if (!dataDir.empty()) {
     std::error_code ec;
     Application::MakePrivateDirectory(dataDir, ec);
@@ -61,15 +60,18 @@ void Debug::Init(const std::string& dataDir, LogLevel level) {
     }
     try {
       sinks.push_back(std::make_shared<spdlog::sinks::basic_file_sink_mt>(file, false));
+      sinks.back()->set_pattern(kPattern);
     } catch (const spdlog::spdlog_ex& e) {
       fmt::print(stderr, "cannot open the log file in {}: {}\n", dataDir, e.what());
     }
   }
   auto l = std::make_shared<spdlog::logger>("blessing", sinks.begin(), sinks.end());
-  l->set_pattern("[%H:%M:%S.%e] [%^%l%$] %v");
   l->set_level(ToSpd(level));
   l->flush_on(spdlog::level::warn);
   Logger() = l;
+  // What a library of the process logs through spdlog (the embedded cloud service) joins the game's log, at
+  // its level, rather than the standard output that the headless driver prints to.
+  spdlog::set_default_logger(l);
 }
 
 void Debug::SetLevel(LogLevel level) {

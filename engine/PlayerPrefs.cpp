@@ -160,7 +160,8 @@ std::function<void()> g_writeHook;
 bool IsDiskFull(sqlite3* db, int rc) {
   if ((rc & 0xff) == SQLITE_FULL) return true;
   const int err = db ? sqlite3_system_errno(db) : 0;
-  return (rc & 0xff) == SQLITE_IOERR && (err == ENOSPC || err == EDQUOT);
+  // Reading a store may need space too: its shared-memory file is made and grown at the first read.
+  return ((rc & 0xff) == SQLITE_IOERR || (rc & 0xff) == SQLITE_CANTOPEN) && (err == ENOSPC || err == EDQUOT);
 }
 
 // The handler may write again (a screen that redraws); a failure of those writes is only logged.
@@ -348,7 +349,7 @@ bool Prepare(Store& s, sqlite3_stmt** out, const char* sql, std::string* why) {
 bool IsFullErrno(int err) { return err == ENOSPC || err == EDQUOT; }
 
 // A full disk is no fault of the store: the player is told what to free, not to move a good store away.
-std::string DiskFullMessage(const std::string& path) {
+std::string FullDiskMessage(const std::string& path) {
   std::error_code ec;
   const auto space = fs::space(fs::path(path).parent_path(), ec);
   const std::string free = ec ? std::string() : fmt::format(" ({} KiB free)", space.available / 1024);
@@ -360,7 +361,7 @@ std::string DiskFullMessage(const std::string& path) {
 
 // The layout is this store's when the file holds no table yet (a new store) or exactly the table "prefs"
 // with this store's columns. Reads only; `rc` keeps SQLite's answer when the reading itself failed.
-bool CheckLayout(Store& s, std::string* why, int* rc) {
+bool CheckLayout(Store& s, std::string* why, int* rc, bool* hasTable) {
   auto collect = [&](const char* sql, std::vector<std::string>& out, int column) {
     sqlite3_stmt* st = nullptr;
     *rc = sqlite3_prepare_v2(s.db, sql, -1, &st, nullptr);
@@ -378,6 +379,7 @@ bool CheckLayout(Store& s, std::string* why, int* rc) {
   if (!collect("SELECT name FROM sqlite_schema WHERE type='table' AND name NOT LIKE 'sqlite%' ORDER BY name", tables,
                0))
     return false;
+  *hasTable = !tables.empty();
   if (tables.empty()) return true;
   if (tables != std::vector<std::string>{"prefs"}) {
     *why = fmt::format("it holds the tables {} of another program", fmt::join(tables, ", "));
@@ -392,21 +394,56 @@ bool CheckLayout(Store& s, std::string* why, int* rc) {
 }
 
 // SQLite's quick check: every page of every table and index is read and its structure checked, which for a
-// store of this size costs little (bench_prefs measures it). Answers the problems it found, or empty.
-std::string QuickCheck(Store& s) {
+// store of this size costs little (bench_prefs measures it). Answers the problems it found, or empty; `rc`
+// keeps SQLite's answer when the check itself could not read the file.
+std::string QuickCheck(Store& s, int* rc) {
   sqlite3_stmt* st = nullptr;
-  int rc = sqlite3_prepare_v2(s.db, "PRAGMA quick_check(3)", -1, &st, nullptr);
+  *rc = sqlite3_prepare_v2(s.db, "PRAGMA quick_check(3)", -1, &st, nullptr);
   std::vector<std::string> lines;
-  if (rc == SQLITE_OK)
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+  if (*rc == SQLITE_OK)
+    while ((*rc = sqlite3_step(st)) == SQLITE_ROW) {
       auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
       lines.emplace_back(t ? t : "");
     }
-  std::string failed = rc == SQLITE_DONE ? std::string() : SqliteMessage(s.db, rc);
+  std::string failed = *rc == SQLITE_DONE ? std::string() : SqliteMessage(s.db, *rc);
   sqlite3_finalize(st);
-  if (!failed.empty()) return failed;
+  if (!failed.empty()) return "SQLite's check of it could not read it: " + failed;
+  *rc = SQLITE_OK;
   if (lines == std::vector<std::string>{"ok"}) return {};
-  return fmt::format("{}", fmt::join(lines, "; "));
+  return fmt::format("SQLite's check of it found: {}", fmt::join(lines, "; "));
+}
+
+// The quick check reads pages, not values: a key stored as a blob passes it, is never equal to the text a
+// get or set asks for, and a set then adds a second row that the next open reads in its place. Every row's
+// values must have their column's type. Reads only; answers what is wrong, or empty.
+std::string CheckTypes(Store& s, int* rc) {
+  sqlite3_stmt* st = nullptr;
+  *rc = sqlite3_prepare_v2(s.db,
+                           "SELECT quote(CAST(substr(CAST(key AS BLOB), 1, 24) AS TEXT)), typeof(key), "
+                           "typeof(int_value), typeof(text_value) FROM prefs WHERE typeof(key) <> 'text' OR "
+                           "typeof(int_value) NOT IN ('integer', 'null') OR typeof(text_value) NOT IN ('text', 'null') "
+                           "LIMIT 3",
+                           -1, &st, nullptr);
+  std::vector<std::string> rows;
+  if (*rc == SQLITE_OK)
+    while ((*rc = sqlite3_step(st)) == SQLITE_ROW) {
+      auto column = [&](int i) {
+        auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        return std::string(t ? t : "");
+      };
+      const std::string key = column(0), keyType = column(1), intType = column(2), textType = column(3);
+      if (keyType != "text")
+        rows.push_back(fmt::format("the key {} is stored as {}, not as text", key, keyType));
+      else
+        rows.push_back(fmt::format("the value of the key {} is stored as {}", key,
+                                   intType != "integer" && intType != "null" ? intType : textType));
+    }
+  std::string failed = *rc == SQLITE_DONE ? std::string() : SqliteMessage(s.db, *rc);
+  sqlite3_finalize(st);
+  if (!failed.empty()) return "its rows cannot be read: " + failed;
+  *rc = SQLITE_OK;
+  if (rows.empty()) return {};
+  return fmt::format("{}", fmt::join(rows, "; "));
 }
 
 bool OpenStore(Store& s, const std::string& dataDir, std::string* error) {
@@ -417,7 +454,7 @@ bool OpenStore(Store& s, const std::string& dataDir, std::string* error) {
   if (ec)
     return Fail(s,
                 IsFullErrno(ec.value())
-                    ? DiskFullMessage(s.path)
+                    ? FullDiskMessage(s.path)
                     : fmt::format("The data directory {} cannot be created ({}). Choose a writable data directory "
                                   "(--data-dir) and start the game again.",
                                   dataDir, ec.message()),
@@ -429,7 +466,7 @@ bool OpenStore(Store& s, const std::string& dataDir, std::string* error) {
     const int err = errno;
     return Fail(s,
                 IsFullErrno(err)
-                    ? DiskFullMessage(s.path)
+                    ? FullDiskMessage(s.path)
                     : fmt::format("The player store {} cannot be locked: its lock file {} cannot be opened ({}). "
                                   "Check the permissions of the data directory and start the game again.",
                                   s.path, s.lockPath, std::strerror(err)),
@@ -461,7 +498,7 @@ bool OpenStore(Store& s, const std::string& dataDir, std::string* error) {
     if (fd < 0 && errno != EEXIST) {
       const int err = errno;
       return Fail(s,
-                  IsFullErrno(err) ? DiskFullMessage(s.path)
+                  IsFullErrno(err) ? FullDiskMessage(s.path)
                                    : fmt::format("The player store {} cannot be created ({}). Check the permissions "
                                                  "of the data directory and start the game again.",
                                                  s.path, std::strerror(err)),
@@ -476,8 +513,9 @@ bool OpenStore(Store& s, const std::string& dataDir, std::string* error) {
                            nullptr);
   if (rc != SQLITE_OK)
     return Fail(s,
-                fmt::format("The player store {} cannot be opened: {}. {}", s.path, SqliteMessage(s.db, rc),
-                            untouched),
+                IsDiskFull(s.db, rc) ? FullDiskMessage(s.path)
+                                     : fmt::format("The player store {} cannot be opened: {}. {}", s.path,
+                                                   SqliteMessage(s.db, rc), untouched),
                 error);
   sqlite3_extended_result_codes(s.db, 1);
   sqlite3_busy_timeout(s.db, 5000);
@@ -485,21 +523,24 @@ bool OpenStore(Store& s, const std::string& dataDir, std::string* error) {
   sqlite3_db_config(s.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
   // Everything is checked before anything is changed: the journal mode below rewrites the file's header.
-  if (!CheckLayout(s, &why, &rc)) {
+  bool hasTable = false;
+  if (!CheckLayout(s, &why, &rc, &hasTable)) {
     const bool damaged = (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB;
+    if (IsDiskFull(s.db, rc)) return Fail(s, FullDiskMessage(s.path), error);
     if (rc != SQLITE_OK && !damaged)
       return Fail(s, fmt::format("The player store {} cannot be read: {}. {}", s.path, why, untouched), error);
     if (!damaged)
       return Fail(s, fmt::format("The player store {} is not a store of this game: {}. {}", s.path, why, untouched),
                   error);
   }
-  std::string damage = why;
-  if (damage.empty()) damage = QuickCheck(s);
+  std::string damage = why.empty() ? std::string() : "SQLite's check of it found: " + why;
+  if (damage.empty()) damage = QuickCheck(s, &rc);
+  if (damage.empty() && hasTable) damage = CheckTypes(s, &rc);
+  if (IsDiskFull(s.db, rc)) return Fail(s, FullDiskMessage(s.path), error);
   if (!damage.empty())
     return Fail(s,
-                fmt::format("The player store {} is damaged (SQLite's check of it found: {}). The file was left "
-                            "untouched: restore it from a backup, or move it away to begin with a fresh store, and "
-                            "start the game again.",
+                fmt::format("The player store {} is damaged ({}). The file was left untouched: restore it from a "
+                            "backup, or move it away to begin with a fresh store, and start the game again.",
                             s.path, damage),
                 error);
 
@@ -512,7 +553,7 @@ bool OpenStore(Store& s, const std::string& dataDir, std::string* error) {
     why = fmt::format("{} (code {})", msg ? msg : sqlite3_errstr(code), code);
     sqlite3_free(msg);
     Fail(s,
-         IsDiskFull(s.db, code) ? DiskFullMessage(s.path)
+         IsDiskFull(s.db, code) ? FullDiskMessage(s.path)
                                 : fmt::format("The player store {} cannot be {}: {}. {}", s.path, what, why, untouched),
          error);
     return false;
@@ -537,7 +578,11 @@ bool OpenStore(Store& s, const std::string& dataDir, std::string* error) {
       Prepare(s, &s.begin, "BEGIN IMMEDIATE", &why) && Prepare(s, &s.commit, "COMMIT", &why) &&
       Prepare(s, &s.rollback, "ROLLBACK", &why);
   if (!prepared)
-    return Fail(s, fmt::format("The player store {} cannot be read: {}. {}", s.path, why, untouched), error);
+    return Fail(s,
+                IsDiskFull(s.db, sqlite3_extended_errcode(s.db))
+                    ? FullDiskMessage(s.path)
+                    : fmt::format("The player store {} cannot be read: {}. {}", s.path, why, untouched),
+                error);
   sqlite3_db_config(s.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   // Files of an earlier version may be readable by others.
   for (const char* suffix : {"", "-wal", "-shm"}) chmod((s.path + suffix).c_str(), 0600);
@@ -588,6 +633,10 @@ void SyncDirectory(const std::string& path) {
 }
 
 } // namespace
+
+std::string PlayerPrefs::DiskFullMessage(const std::string& dataDir) {
+  return FullDiskMessage(dataDir + "/prefs.sqlite");
+}
 
 bool PlayerPrefs::Open(const std::string& dataDir, std::string* error) {
   if (g_store) {

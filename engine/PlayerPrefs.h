@@ -17,7 +17,8 @@
 // once per failed write outside a scope, or once per failed scope when the outermost scope ends.
 //
 // Open checks the file before it changes anything: a file that is not a store of this layout, or one that
-// SQLite's quick check finds damaged, is refused and left as it was. The data directory it makes is 0700
+// SQLite's quick check finds damaged, or whose rows hold a value of another type than its column's (a key
+// stored as a blob would never be found again), is refused and left as it was. The data directory it makes is 0700
 // and the store's files are 0600: the player's data is the player's own.
 // All functions belong to the game thread. Any call on a store that is not open logs one error line and
 // answers the default (or does nothing).
@@ -35,6 +36,9 @@ public:
   // fills `error` with which file, what is wrong and what to do; the file is left as it was. Fails when the
   // file is not an SQLite database or when another running process holds the store ("prefs.sqlite.lock").
   static bool Open(const std::string& dataDir, std::string* error = nullptr);
+  // What Open tells when the disk that holds (or would hold) the store in `dataDir` is full: the disk is
+  // full, what to free, and that the store was left as it was.
+  static std::string DiskFullMessage(const std::string& dataDir);
   static bool isOpen();
   // Checkpoints, syncs and closes.
   static void Close();

@@ -92,6 +92,9 @@ std::string Resources::DefaultRoot(const char* argv0) {
   std::error_code ec;
   fs::path exe = fs::canonical("/proc/self/exe", ec);
   if (ec && argv0) exe = fs::absolute(argv0, ec);
+  if (fs::path installed = exe.parent_path().parent_path() / "share" / "blessing" / "assets";
+      fs::is_directory(installed, ec))
+    return installed.string();
   for (fs::path dir = exe.parent_path(); !dir.empty(); dir = dir.parent_path()) {
     if (fs::is_directory(dir / "assets", ec)) return (dir / "assets").string();
     if (dir == dir.root_path()) break;

@@ -34,7 +34,8 @@ class Resources {
 public:
   static void SetRoot(std::string assetsDir);
   static const std::string& root();
-  // The assets folder next to the running executable, or its parent's (build trees).
+  // The installed assets (<exe>/../share/blessing/assets), else the assets folder next to the running
+  // executable or one of its parents (build trees).
   static std::string DefaultRoot(const char* argv0);
 
   static std::optional<std::string> LoadText(std::string_view path);      // .json or .txt

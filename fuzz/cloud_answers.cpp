@@ -1,6 +1,8 @@
-// What the cloud answers the host flavour: a player's record and the province ranking. Any answer is
-// checked whole; a record that passes comes back the same after a round trip through its JSON text.
+// What the cloud answers the host flavour: a player's record, the province ranking and a sign-in claim. Any
+// answer is checked whole; a record that passes comes back the same after a round trip through its JSON
+// text, a claim that passes names a day of the week.
 #include "core/GameUserData.h"
+#include "core/SignIn.h"
 #include "engine/Log.h"
 
 #include <nlohmann/json.hpp>
@@ -24,5 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!GameUserData::FromJson(nlohmann::json::parse(record.ToJson()), again, bad) || !(again == record)) std::abort();
   }
   (void)RankRowsOf(text);
+  bool claimed = false;
+  signin::State week;
+  if (signin::ParseClaimAnswer(text, claimed, week) &&
+      (week.streak < 1 || week.streak > signin::kWeekDays || week.lastDay < 0))
+    std::abort();
   return 0;
 }

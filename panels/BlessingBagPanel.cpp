@@ -1,9 +1,12 @@
 #include "panels/BlessingBagPanel.h"
 
+#include "ads/LocalAdNetwork.h"
 #include "ads/RewardAds.h"
 #include "config/ConfigLoader.h"
 #include "core/GameManager.h"
+#include "engine/Engine.h"
 #include "engine/Log.h"
+#include "engine/Timers.h"
 #include "engine/Widgets.h"
 #include "panels/BlessingPanelsDetail.h"
 #include "panels/GamePanel.h"
@@ -41,7 +44,16 @@ void BlessingBagPanel::OnClickAd() {
   if (!gm) return;
   RewardAds::Instance()->ShowNextRewardAds();
   gm->csjCallback = [this] {
-    if (GamePanel* main = blessing_detail::MainScreen(kPanel)) main->AutoClick();
     OnExit();
+    StartWhenVideoGone();
   };
+}
+
+void BlessingBagPanel::StartWhenVideoGone() {
+  // The video pays out before its end card closes: the blessing's seconds start once the player sees them.
+  if (engine::Engine::Get().FindRoot(ads::kAdOverlayName)) {
+    engine::Timers::Add(this, "autoBlessing", 0.1f, [this] { StartWhenVideoGone(); });
+    return;
+  }
+  if (GamePanel* main = blessing_detail::MainScreen(kPanel)) main->AutoClick();
 }

@@ -21,4 +21,7 @@ public:
   void OnEnter() override;
 
   void OnClickAd();
+
+private:
+  void StartWhenVideoGone();
 };

@@ -11,6 +11,8 @@
 #include "panels/Sfx.h"
 #include "ui/ButtonWiring.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <string>
 
@@ -60,6 +62,7 @@ void BlessingPanel::Bind(engine::Binder& b) {
   b.Field("okBtn", okBtn);
   b.Field("content", content);
   b.Field("closeBtn", closeBtn);
+  b.Field("ownedTxt", ownedTxt);
   b.Field("slotPrefab", slotPrefab);
 }
 
@@ -97,9 +100,13 @@ void BlessingPanel::InitUI() {
   }
   const std::vector<CatInfo>& cats = gameMgr->gameData->CatInfoes();
   totalPageCnt = blessing_detail::PageCount(static_cast<int>(cats.size()), kCatsPerPage);
+  int owned = 0;
 
   for (int k = 0; k < static_cast<int>(cats.size()); ++k) {
     const CatInfo& cat = cats[static_cast<std::size_t>(k)];
+    const bool isUnlocked =
+        k == 0 || (unlocked && std::find(unlocked->begin(), unlocked->end(), cat.id) != unlocked->end());
+    owned += isUnlocked;
     GameObject* slot = SlotAt(k);
     if (!slot) continue;
     SetChildActive(slot, "Select", false);
@@ -109,8 +116,6 @@ void BlessingPanel::InitUI() {
     } else {
       Debug::LogError("{0} 下没有 Icon", slot->Path());
     }
-    const bool isUnlocked =
-        k == 0 || (unlocked && std::find(unlocked->begin(), unlocked->end(), cat.id) != unlocked->end());
     SetChildActive(slot, "Lock", !isUnlocked);
     SetChildActive(slot, "Lock/Button", !isUnlocked);
     SetChildActive(slot, "Using", cat.id == usingId || (!unlocked && k == 0));
@@ -126,6 +131,7 @@ void BlessingPanel::InitUI() {
     }
     targets.push_back(slot);
   }
+  if (ownedTxt) ownedTxt->SetText(fmt::format("已拥有福猫 {0}/{1}", owned, cats.size()));
   UpdatePageTxt();
 }
 

@@ -41,6 +41,7 @@ public:
   engine::Button* okBtn = nullptr;
   engine::GameObject* content = nullptr; // its child "0" is the slot template
   engine::Button* closeBtn = nullptr;
+  engine::Text* ownedTxt = nullptr; // optional: the cats owned of all the designer data holds
   // Built from this when there are more cats than slots under content.
   std::shared_ptr<engine::Prefab> slotPrefab;
 

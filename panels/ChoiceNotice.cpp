@@ -27,13 +27,17 @@ void SetLabel(engine::Button* button, const std::string& label) {
   if (auto* text = button->gameObject()->GetComponentInChildren<engine::Text>(true)) text->SetText(label);
 }
 
-// Another layer of its own in front of the panels (privacy notice, login sheet, video): the back key is
-// theirs to ignore.
+// Another layer of its own in front of the panels that has the screen (privacy notice, login sheet, video):
+// the back key is theirs to ignore. A layer that lets touches through (the host's view drawn over a screen)
+// leaves the back key to the screen.
 bool OverlayInFront() {
   for (auto& child : engine::Engine::Get().sceneRoot()->children()) {
     GameObject* o = child.get();
     if (o->destroyed() || !o->activeInHierarchy() || o->name == "Canvas") continue;
-    if (o->GetComponent<engine::Canvas>() && !o->GetComponent<ChoiceNotice>()) return true;
+    if (!o->GetComponent<engine::Canvas>() || o->GetComponent<ChoiceNotice>()) continue;
+    auto* group = o->GetComponent<engine::CanvasGroup>();
+    if (group && !group->blocksRaycasts()) continue;
+    return true;
   }
   return false;
 }
@@ -104,6 +108,12 @@ ChoiceNotice* ChoiceNotice::Open(const std::string& titleText, const std::string
       return nullptr;
     }
     g_open = n;
+    if (UIManager::HasInstance())
+      if (BasePanel* ready = UIManager::Instance()->FindPanel(UIPanelType::ReadyPanel);
+          ready && ready->entered() && ready->gameObject()->activeSelf()) {
+        ready->gameObject()->SetActive(false);
+        n->covered_ = ready;
+      }
   }
   n->first_ = std::move(first);
   n->second_ = std::move(second);
@@ -133,6 +143,8 @@ void ChoiceNotice::Choose(const std::function<void()>& action) {
 
 void ChoiceNotice::Close() {
   if (g_open == this) g_open = nullptr;
+  if (covered_ && covered_->entered()) covered_->gameObject()->SetActive(true);
+  covered_ = nullptr;
   gameObject()->SetActive(false);
   GameObject::Destroy(gameObject());
   engine::Engine::MarkDirty();

@@ -16,11 +16,13 @@ void FriendsRankPanel::Bind(engine::Binder& b) {
 void FriendsRankPanel::Awake() {
   BasePanel::Awake();
   gameMgr = GameManager::instance();
-  WireButton(closeBtn, this, "FriendsRankPanel", "closeBtn", [this] {
-    if (gameMgr && gameMgr->IsWebGL())
-      if (host::HostPlatform* h = host::Current()) h->HideFriendsRanking();
-    OnExit();
-  });
+  WireButton(closeBtn, this, "FriendsRankPanel", "closeBtn", [this] { OnExit(); });
+}
+
+void FriendsRankPanel::OnExit() {
+  if (gameMgr && gameMgr->IsWebGL())
+    if (host::HostPlatform* h = host::Current()) h->HideFriendsRanking();
+  BasePanel::OnExit();
 }
 
 void FriendsRankPanel::OnEnter() {

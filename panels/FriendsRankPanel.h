@@ -21,6 +21,8 @@ public:
   void Bind(engine::Binder& b) override;
   void Awake() override;
   void OnEnter() override;
+  // However the panel closes (its X, "知道了", the back key), the host's ranking goes with it.
+  void OnExit() override;
 
   // Asks the host to show its friends' ranking over rankBody. The device flavour has no host: nothing to ask.
   void ShowRankWX();

@@ -1,6 +1,7 @@
 #include "panels/GamePanel.h"
 
 #include "ads/AdEffect.h"
+#include "ads/LocalAdNetwork.h"
 #include "config/ConfigLoader.h"
 #include "config/Util.h"
 #include "core/GameManager.h"
@@ -139,6 +140,7 @@ void GamePanel::Bind(engine::Binder& b) {
   b.Field("resetBtn", resetBtn);
   b.Field("settingBtn", settingBtn);
   b.Field("infoBtn", infoBtn);
+  b.Field("signInBtn", signInBtn);
   b.Field("hotPotBtn", hotPotBtn);
   b.Field("titles", titles);
   b.Field("spineMgr", spineMgr);
@@ -271,10 +273,16 @@ void GamePanel::WireButtons() {
   wire(blessingBagBtn, "blessingBagBtn", push(UIPanelType::BlessingBagPanel));
   wire(infoBtn, "infoBtn", push(UIPanelType::InfoPanel));
   wire(settingBtn, "settingBtn", push(UIPanelType::SettingPanel));
+  wire(signInBtn, "signInBtn", push(UIPanelType::SignInPanel));
+}
+
+bool GamePanel::Praying(double seconds) const {
+  return engine::Time::time - lastPrayTap_ < seconds || (hotPotBtn && hotPotBtn->activeSelf());
 }
 
 void GamePanel::OnClickGo() {
   if (!gameMgr) return;
+  lastPrayTap_ = engine::Time::time;
   const int ratio = panel_ads::BlessAdRatio(gameMgr);
   const int points = ratio * gameMgr->CurClickReward;
   const bool gained = gameMgr->AddBlessingCnt(points);
@@ -310,29 +318,30 @@ void GamePanel::PlayLevelGained() {
 }
 
 long long GamePanel::PointsSinceShown() const {
+  // A restore re-reads the counters without adding points: nothing to show then.
   if (!gameMgr || gameMgr->CurLevel < shownLevel_ || shownLevel_ <= 0) return 0;
-  long long points = gameMgr->CurClickCnt - static_cast<long long>(shownCnt_);
-  // Each level gained in between needed its own points; a jump of many levels is not a lump worth counting.
-  for (int level = shownLevel_; level < gameMgr->CurLevel && level < shownLevel_ + 1000; ++level) {
-    auto row = gameMgr->GetTheLevelConfig(level);
-    if (!row) return 0;
-    points += row->ClickCnt;
-  }
-  return points;
+  return gameMgr->PointsAdded() - shownPointsAdded_;
 }
 
 void GamePanel::ShowLump(long long points) {
   if (points <= 0 || !gameMgr) return;
   const Lump lump{points, LvFill ? LvFill->fillAmount() : 0.0f, gameMgr->CurLevel > shownLevel_};
-  // A frame later, once whoever gave the points has opened what it opens: the reset's bonus comes with the
-  // ready notice over this screen, and is shown when the notice closes.
-  engine::Timers::Add(0.0f, [this, lump] {
-    BasePanel* ready = UIManager::Instance()->FindPanel(UIPanelType::ReadyPanel);
-    if (ready && ready->entered())
-      pendingLump_ = lump;
-    else
-      PlayLump(lump);
-  });
+  // A frame later, once whoever gave the points has opened what it opens.
+  engine::Timers::Add(this, 0.0f, [this, lump] { ShowLumpWhenSeen(lump); });
+}
+
+void GamePanel::ShowLumpWhenSeen(const Lump& lump) {
+  // A video pays before its end card closes: the points rise, and sound, once the player is back.
+  if (engine::Engine::Get().FindRoot(ads::kAdOverlayName)) {
+    engine::Timers::Add(this, 0.1f, [this, lump] { ShowLumpWhenSeen(lump); });
+    return;
+  }
+  // The reset's bonus comes with the ready notice over this screen, and is shown when the notice closes.
+  BasePanel* ready = UIManager::Instance()->FindPanel(UIPanelType::ReadyPanel);
+  if (ready && ready->entered())
+    pendingLump_ = lump;
+  else
+    PlayLump(lump);
 }
 
 void GamePanel::PlayLump(const Lump& lump) {
@@ -415,7 +424,7 @@ void GamePanel::UpdateExp() {
     LvFill->SetFillAmount(fill);
   if (LvCnt) LvCnt->SetText(std::to_string(gameMgr->CurLevel));
   shownLevel_ = gameMgr->CurLevel;
-  shownCnt_ = gameMgr->CurClickCnt;
+  shownPointsAdded_ = gameMgr->PointsAdded();
 }
 
 void GamePanel::UpdateBlessingTxt() {

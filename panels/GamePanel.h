@@ -54,6 +54,7 @@ public:
   engine::Button* resetBtn = nullptr;
   engine::Button* settingBtn = nullptr;
   engine::Button* infoBtn = nullptr;
+  engine::Button* signInBtn = nullptr; // child "New": the badge of a claim waiting today
   engine::GameObject* hotPotBtn = nullptr;
   std::vector<engine::GameObject*> titles; // slots with "Name", "Light" and "tx_YXYY"
   RoleSpineMgr* spineMgr = nullptr;
@@ -88,6 +89,9 @@ public:
   void OnEnter() override;
 
   void OnClickGo();
+  // Whether the player is in the middle of praying: a pray tap within the last `seconds`, or the automatic
+  // blessing running. Offers wait for a pause so the taps being made are not caught by an opening screen.
+  bool Praying(double seconds) const;
   void OnClickRedBag();
   void UpdateUI();
   void UpdateExp();
@@ -115,7 +119,7 @@ private:
   void LeaveAllLit();
   void WireButtons();
   void ShowFloatingText(int points, int ratio);
-  // The points gained since the bar was last drawn, across the levels gained in between.
+  // The points added since the bar was last drawn, across the levels gained in between.
   long long PointsSinceShown() const;
   void PlayLevelGained();
   void PlayTapSound();
@@ -126,9 +130,12 @@ private:
     bool levelRose = false;
   };
   void PlayLump(const Lump& lump);
+  void ShowLumpWhenSeen(const Lump& lump);
   std::optional<Lump> pendingLump_; // waits for the ready notice over the main screen to close
 
-  int shownLevel_ = 0, shownCnt_ = 0; // what the bar showed when it was last drawn
+  double lastPrayTap_ = -1e9;         // game time of the last pray tap
+  int shownLevel_ = 0;               // what the bar showed when it was last drawn
+  long long shownPointsAdded_ = 0;   // the game manager's points added when the bar was last drawn
   int floatLane_ = 0;                 // where the next floating text rises
   unsigned tapSeed_ = 0x9e3779b9u;    // the tap sound's own choice, apart from the game's random source
   FillTween* fillTween_ = nullptr;

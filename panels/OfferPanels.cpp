@@ -3,6 +3,8 @@
 #include "ads/AdEffect.h"
 #include "engine/Log.h"
 #include "engine/Prefab.h"
+#include "engine/Time.h"
+#include "engine/Timers.h"
 #include "engine/Widgets.h"
 #include "panels/BlessAdPanel.h"
 #include "panels/CatAdPanel.h"
@@ -22,23 +24,73 @@ template <class P> P* Push(UIPanelType type) {
   return panel;
 }
 
+constexpr double kPrayPauseSeconds = 0.6; // no pray tap for this long: the player has paused
+constexpr double kOfferWaitSeconds = 8;   // an offer that finds no free moment by then is let go
+constexpr float kOfferPollSeconds = 0.1f;
+
+// The main screen is free for an offer: it is the top screen, and the player is not praying. Without a main
+// screen (the offer screens shown on their own) there is nothing to wait for.
+bool MainScreenFree() {
+  GamePanel* main = GamePanel::Existing();
+  if (!main) return true;
+  if (!main->entered()) return false;
+  const auto stack = UIManager::Instance()->StackContents();
+  for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+    if (*it != main && (*it)->entered()) return false;
+  return !main->Praying(kPrayPauseSeconds);
+}
+
 } // namespace
 
-// The scheduler sits below the screens; it reaches them through these.
+// The scheduler sits below the screens; it reaches them through these. An offer opens over the main screen
+// only, never over another screen or a running automatic blessing, and once the player pauses praying, so no
+// tap meant for the pray button is caught by the opening offer. Until then it waits; one that finds no free
+// moment in time is let go, as if it had not come up.
 class OfferScreens final : public AdEffect::Screens {
 public:
   void OpenBlessAd(const std::string& txt, const std::string& count, AdEffect::OfferActions a) override {
-    if (auto* panel = Push<BlessAdPanel>(UIPanelType::BlessAdPanel))
-      panel->Init(txt, count, a.click, a.reward, a.cancel);
+    WhenFree([txt, count, a] {
+      if (auto* panel = Push<BlessAdPanel>(UIPanelType::BlessAdPanel))
+        panel->Init(txt, count, a.click, a.reward, a.cancel);
+    });
   }
   void OpenCatAd(const std::string& txt, AdEffect::OfferActions a) override {
-    if (auto* panel = Push<CatAdPanel>(UIPanelType::CatAdPanel))
-      panel->Init(txt, a.click, a.reward, a.cancel);
+    WhenFree([txt, a] {
+      if (auto* panel = Push<CatAdPanel>(UIPanelType::CatAdPanel))
+        panel->Init(txt, a.click, a.reward, a.cancel);
+    });
   }
-  void OpenRedBagRain() override { Push<RedBagRainPanel>(UIPanelType::RedBagRainPanel); }
+  void OpenRedBagRain() override {
+    WhenFree([] { Push<RedBagRainPanel>(UIPanelType::RedBagRainPanel); });
+  }
   void RefreshMainScreen() override {
     if (auto* main = GamePanel::Existing()) main->UpdateUI();
   }
+
+private:
+  void WhenFree(std::function<void()> open) {
+    // One offer waits at a time: the scheduler opens no second one while the first is up.
+    waiting_ = std::move(open);
+    since_ = engine::Time::time;
+    Poll();
+  }
+  void Poll() {
+    if (!waiting_) return;
+    if (MainScreenFree()) {
+      auto open = std::move(waiting_);
+      waiting_ = nullptr;
+      open();
+      return;
+    }
+    if (engine::Time::time - since_ > kOfferWaitSeconds) {
+      engine::Debug::Log("优惠未找到空闲时机, 不再显示");
+      waiting_ = nullptr;
+      return;
+    }
+    engine::Timers::Add(this, "offer", kOfferPollSeconds, [this] { Poll(); });
+  }
+  std::function<void()> waiting_;
+  double since_ = 0;
 };
 
 void ConnectAdScheduler() {

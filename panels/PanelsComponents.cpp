@@ -6,6 +6,7 @@
 #include "panels/NoticePanels.h"
 #include "panels/OfferPanels.h"
 #include "panels/RankPanels.h"
+#include "panels/SignInPanel.h"
 #include "panels/WishPanels.h"
 
 void RegisterPanelComponents() {
@@ -17,4 +18,5 @@ void RegisterPanelComponents() {
   RegisterBlessingPanels();
   RegisterRankPanels();
   RegisterChoiceNotice();
+  RegisterSignInPanel();
 }

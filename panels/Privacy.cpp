@@ -19,9 +19,11 @@ void Privacy::Bind(engine::Binder& b) {
   b.Field("prevBtn", prevBtn);
   b.Field("nextBtn", nextBtn);
   b.Field("pages", pages);
+  b.Field("hostPages", hostPages);
 }
 
 void Privacy::Awake() {
+  if (engine::Application::platform() == "host" && !hostPages.empty()) pages = hostPages;
   if (pages.empty()) return; // one page in the template: nothing to turn
   WireButton(prevBtn, this, "Privacy", "prevBtn", [this] { PrevPage(); });
   WireButton(nextBtn, this, "Privacy", "nextBtn", [this] { NextPage(); });

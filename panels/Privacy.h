@@ -4,7 +4,8 @@
 // never shows again and the game starts on the first frame; refusing quits and stores nothing, so the notice
 // comes back at the next start.
 //
-// The policy is longer than one screen: the template gives it as pages, turned with two arrow buttons.
+// The policy is longer than one screen: the template gives it as pages, turned with two arrow buttons. The
+// host flavour keeps progress in the cloud too, and has a policy of its own that says so.
 #include "engine/Component.h"
 
 #include <string>
@@ -26,6 +27,7 @@ public:
   engine::Button* prevBtn = nullptr;
   engine::Button* nextBtn = nullptr;
   std::vector<std::string> pages;
+  std::vector<std::string> hostPages; // the host flavour's, which tell what goes to the cloud
 
   const char* TypeName() const override { return "Privacy"; }
   void Bind(engine::Binder& b) override;

@@ -1,11 +1,16 @@
 #include "panels/SettingPanel.h"
 
+#include "core/CloudMerge.h"
 #include "core/GameManager.h"
 #include "engine/Prefab.h"
 #include "engine/Widgets.h"
+#include "panels/ChoiceNotice.h"
 #include "panels/NoticePanelsDetail.h"
 #include "ui/ButtonWiring.h"
 
+#include <fmt/format.h>
+
+#include <ctime>
 #include <string>
 
 namespace {
@@ -13,7 +18,23 @@ constexpr const char* kPanel = "SettingPanel";
 
 // The stored switch; on when never stored.
 bool Stored(const std::string& key) { return GameManager::GetIntData(key, 1) == 1; }
+
+std::string WhenKept(std::int64_t unixTime) {
+  if (unixTime <= 0) return "早前";
+  const std::time_t t = static_cast<std::time_t>(unixTime);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%m-%d %H:%M", &local);
+  return text;
+}
 } // namespace
+
+std::string SettingPanel::DescribeBackup(const GameManager::LocalBackup& backup) {
+  const GameUserData& r = backup.record;
+  return fmt::format("{0} 存下的本机进度\n等级 {1} · 愿望 {2} 个", WhenKept(backup.time), r.Level,
+                     cloudmerge::WishCount(r));
+}
 
 void SettingPanel::Bind(engine::Binder& b) {
   b.Field("close", close);
@@ -51,13 +72,24 @@ void SettingPanel::UpdateRestore() {
 
 void SettingPanel::OnClickRestore() {
   if (!gameMgr) return;
+  const auto backups = GameManager::LocalBackups();
+  if (backups.empty()) {
+    UpdateRestore();
+    return;
+  }
+  ChoiceNotice::Open("恢复本机进度", DescribeBackup(backups.back()), {"恢复", [this] { ConfirmRestore(); }},
+                     {"再想想", nullptr});
+}
+
+void SettingPanel::ConfirmRestore() {
+  if (!gameMgr) return;
   const bool restored = gameMgr->RestoreLocalBackup();
   UpdateRestore();
   isAudioOpen = Stored(gameMgr->keyAudioOpen);
   UpdateAudio();
   isBGMOpen = Stored(gameMgr->keyBGMOpen);
   UpdateBGM();
-  gameMgr->ShowTips(restored ? "本机进度已恢复" : "本机进度无法恢复");
+  gameMgr->ShowTips(restored ? "本机进度已恢复，刚才的进度也已备份" : "本机进度无法恢复");
 }
 
 void SettingPanel::UpdateAudio() {

@@ -1,12 +1,14 @@
 #pragma once
 // Two switches, sound effects and music; each shows one of its two buttons. The stored values are the truth:
 // the screen reads them on every entry, stores every change and applies it through the game manager at once.
+#include "core/GameManager.h"
 #include "ui/BasePanel.h"
+
+#include <string>
 
 namespace engine {
 class Button;
 }
-class GameManager;
 
 class SettingPanel : public BasePanel {
 public:
@@ -15,7 +17,8 @@ public:
   engine::Button* audioClose = nullptr; // shown while sound effects are off; turns them on
   engine::Button* BGMOpen = nullptr;    // shown while music is on; turns it off
   engine::Button* BGMClose = nullptr;   // shown while music is off; turns it on
-  // Host flavour: shown while the progress replaced by the last cloud restore is kept; puts it back.
+  // Host flavour: shown while a local record replaced by a cloud sync is kept; asks, saying what the newest
+  // backup holds, then puts it back.
   engine::Button* restoreBtn = nullptr;
   bool isAudioOpen = true;
   bool isBGMOpen = true;
@@ -33,5 +36,8 @@ public:
   void OnClickBGMOpen();
   void OnClickBGMClose();
   void OnClickRestore();
+  void ConfirmRestore();
+  // What a backup holds, as the confirm step says it.
+  static std::string DescribeBackup(const GameManager::LocalBackup& backup);
   void UpdateRestore();
 };

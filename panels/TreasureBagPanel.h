@@ -38,6 +38,7 @@ public:
   engine::Button* leftPageBtn = nullptr;
   engine::Button* rightPageBtn = nullptr;
   engine::Text* pageTxt = nullptr; // optional: "page/pages" beside the page buttons
+  engine::Text* collectedTxt = nullptr; // optional: the titles owned of all the title table holds
   // Built from this when the table has more titles than content has slots.
   std::shared_ptr<engine::Prefab> slotPrefab;
 
@@ -61,6 +62,8 @@ public:
   void InitUI();
   void OnOneKey();
   bool HadAllKindTitles() const;
+  // The titles an exchange still lacks, the first few by name.
+  std::string MissingTitles() const;
   void OnLeftPage();
   void OnRightPage();
 

@@ -20,7 +20,9 @@ inline constexpr std::string_view kGetUserData = "getUserData";
 inline constexpr std::string_view kSetRankData = "setRankData";
 inline constexpr std::string_view kGetRank = "getRank";
 inline constexpr std::string_view kSetRank = "setRank";
-inline constexpr std::string_view kFunctions[] = {kSetUserData, kGetUserData, kSetRankData, kGetRank, kSetRank};
+inline constexpr std::string_view kClaimSignIn = "claimSignIn";
+inline constexpr std::string_view kFunctions[] = {kSetUserData, kGetUserData, kSetRankData, kGetRank, kSetRank,
+                                                  kClaimSignIn};
 
 // The per-player cloud value the friends ranking is drawn from.
 inline constexpr std::string_view kScoreKey = "score";

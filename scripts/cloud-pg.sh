@@ -2,6 +2,7 @@
 # A throw-away PostgreSQL 15 server for the cloud service's tests:
 #   scripts/cloud-pg.sh start DIR   installs Debian's postgresql if missing, initdb + pg_ctl in DIR on a free
 #                                   loopback port, writes the admin URL to DIR/url
+#   scripts/cloud-pg.sh restart DIR fast shutdown and start again on the same port and data
 #   scripts/cloud-pg.sh stop DIR    stops it and removes DIR
 # PostgreSQL refuses to run as root, so as root the server runs as the unprivileged user nobody.
 set -euo pipefail
@@ -62,6 +63,11 @@ start)
   cat "$data/server.log" >&2
   exit 1
   ;;
+restart)
+  data=$(cat "$dir/datadir")
+  bin=$(find_bin)
+  as_owner "$bin/pg_ctl" -D "$data/data" -l "$data/server.log" -m fast -w -t 60 restart >/dev/null
+  ;;
 stop)
   if [ -f "$dir/datadir" ]; then
     data=$(cat "$dir/datadir")
@@ -73,7 +79,7 @@ stop)
   rm -rf "$dir"
   ;;
 *)
-  echo "usage: $0 start|stop DIR" >&2
+  echo "usage: $0 start|restart|stop DIR" >&2
   exit 2
   ;;
 esac

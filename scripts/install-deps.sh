@@ -8,13 +8,21 @@ packages=(
   nlohmann-json3-dev libssl-dev libsqlite3-dev libcurl4-openssl-dev libcpp-httplib-dev
   libspdlog-dev libfmt-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
   fontconfig libfontconfig-dev fonts-noto-cjk
-  libmicrohttpd-dev libpq-dev postgresql
+  libmicrohttpd-dev libpq-dev postgresql libsystemd-dev
 )
-if [ "${WITH_XVFB:-0}" = 1 ]; then packages+=(xvfb xauth); fi
+# The window tests run under Xvfb with a window manager that frames the windows as a desktop does.
+if [ "${WITH_XVFB:-0}" = 1 ]; then packages+=(xvfb xauth openbox); fi
 if [ "${WITH_SOX:-0}" = 1 ]; then packages+=(sox libsox-fmt-base); fi
 # The fuzz build and the static checks use clang.
 if [ "${WITH_CLANG:-0}" = 1 ]; then packages+=(clang libclang-rt-14-dev); fi
 if [ "${WITH_TIDY:-0}" = 1 ]; then packages+=(clang-tidy); fi
+# The scale-out recipe (scripts/scale-out.sh) and its load generator.
+if [ "${WITH_HAPROXY:-0}" = 1 ]; then packages+=(haproxy wrk); fi
+# Making and checking the Debian packages (scripts/package.sh, scripts/test-package.sh).
+if [ "${WITH_PACKAGING:-0}" = 1 ]; then
+  packages+=(dpkg-dev file help2man librsvg2-bin desktop-file-utils appstream lintian systemd
+             mmdebstrap systemd-container)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

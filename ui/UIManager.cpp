@@ -153,8 +153,8 @@ BasePanel* UIManager::PushPanel(UIPanelType panelType) {
   if (!panelStack->empty()) panelStack->back()->OnPause();
   BasePanel* panel = GetPanel(panelType);
   if (!panel) return nullptr;
-  // The tip draws above the panels: with 21 children or fewer position 20 is the last one.
-  if (panelType == UIPanelType::TipsPanel) panel->gameObject()->SetSiblingIndex(20);
+  // The tip draws above the panels: with 22 children or fewer position 21 is the last one.
+  if (panelType == UIPanelType::TipsPanel) panel->gameObject()->SetSiblingIndex(21);
   panel->OnEnter();
   panelStack->push_back(panel);
   return panel;

@@ -8,6 +8,7 @@ constexpr std::array<std::string_view, kUIPanelTypeCount> kNames{
     "CopyJoyPanel",     "TreasureBagPanel", "ResetPanel",     "BlessingBagPanel", "GetBlessNamePanel",
     "InfoPanel",        "BlessAdPanel",  "RedBagRainPanel",   "ReadyPanel",    "CatAdPanel",
     "RedBagAdPanel",    "SettingPanel",  "FriendsRankPanel",  "SelectAreaPanel", "TipsPanel",
+    "SignInPanel",
 };
 } // namespace
 

@@ -24,9 +24,10 @@ enum class UIPanelType : int {
   FriendsRankPanel = 17,
   SelectAreaPanel = 18,
   TipsPanel = 19,
+  SignInPanel = 20,
 };
 
-inline constexpr int kUIPanelTypeCount = 20;
+inline constexpr int kUIPanelTypeCount = 21;
 
 // The exact name of a value ("GamePanel"); empty for a value out of range.
 std::string_view UIPanelTypeName(UIPanelType type);

@@ -1,7 +1,8 @@
 #include "app/boot/GameBoot.h"
 
+#include "app/boot/HostCloud.h"
+
 #include "ads/AdServices.h"
-#include "cloud/CloudServer.h"
 #include "config/ConfigLoader.h"
 #include "core/CoreComponents.h"
 #include "core/GameManager.h"
@@ -32,6 +33,7 @@
 
 #include <fmt/format.h>
 
+#include <cerrno>
 #include <ostream>
 #include <system_error>
 
@@ -154,50 +156,13 @@ void RegisterAll() {
   RegisterDriverHooks();
 }
 
-namespace {
-struct EmbeddedCloud {
-  std::shared_ptr<cloud::Server> server;
-  std::string dataDir;
-  std::shared_future<std::string> url;
-};
-EmbeddedCloud& Embedded() {
-  static EmbeddedCloud e;
-  return e;
-}
-std::shared_future<std::string> Ready(std::string value) {
-  std::promise<std::string> p;
-  p.set_value(std::move(value));
-  return p.get_future().share();
-}
-} // namespace
-
-std::shared_future<std::string> HostCloudUrl(const std::string& dataDir, std::string& key) {
+std::shared_future<std::string> HostCloudUrl(const std::string& accountFile, std::string& key) {
   std::string url = engine::Settings::Get("cloud_url", "");
   key = url;
-  if (!url.empty()) return Ready(url);
-  key = "embedded:" + dataDir;
-  EmbeddedCloud& e = Embedded();
-  if (e.server && e.dataDir == dataDir) return e.url;
-  if (e.url.valid()) e.url.wait(); // the last one has started before it stops
-  e.server.reset();
-  cloud::ServerOptions o;
-  o.listen = "127.0.0.1:0";
-  o.dataDir = dataDir;
-  o.threads = 2;
-  o.assetsDir = engine::Resources::root();
-  auto server = std::make_shared<cloud::Server>(o);
-  e.server = server;
-  e.dataDir = dataDir;
-  // The service opens its database and starts listening while the game loads its scene.
-  e.url = std::async(std::launch::async, [server]() -> std::string {
-            std::string why;
-            if (!server->Start(why)) {
-              Debug::LogError("the embedded cloud service cannot start: {0}", why);
-              return {};
-            }
-            return fmt::format("http://127.0.0.1:{}", server->Port());
-          }).share();
-  return e.url;
+  if (url.empty()) return EmbeddedCloudUrl(HostDataFolder(accountFile), key);
+  std::promise<std::string> ready;
+  ready.set_value(std::move(url));
+  return ready.get_future().share();
 }
 
 std::string AssetsDirFor(const Options& options) {
@@ -238,6 +203,7 @@ std::string PrepareRun(const Options& options) {
     return "no data directory for the player's progress: neither HOME nor XDG_DATA_HOME is set; give one with "
            "--data-dir DIR";
   engine::Application::MakePrivateDirectory(data, ec);
+  if (ec == std::errc::no_space_on_device || ec.value() == EDQUOT) return PlayerPrefs::DiskFullMessage(data);
   if (ec) return fmt::format("cannot create the data directory {}: {}", data, ec.message());
   engine::Application::SetPersistentDataPath(data);
   Debug::Init(data, level);
@@ -250,7 +216,7 @@ std::string PrepareRun(const Options& options) {
 
   if (options.platform == "host") {
     HostRunOptions host;
-    host.cloudUrl = HostCloudUrl(data, host.serviceKey);
+    host.cloudUrl = HostCloudUrl(options.hostAccount, host.serviceKey);
     host.accountFile = options.hostAccount;
     host.invite = options.invite;
     UseHost(host);

@@ -33,11 +33,10 @@ struct Options {
   bool cloudTest = false;
 };
 
-// The cloud service the host flavour talks to: the setting cloud_url, else a service started in this
-// process on a free loopback port with its SQLite file in the data directory. The embedded service starts
-// beside the game's own start-up; its address is there once it listens (empty when it cannot start).
-// `key` names the service, so that runs on the same one keep their host.
-std::shared_future<std::string> HostCloudUrl(const std::string& dataDir, std::string& key);
+// The cloud service the host flavour talks to: the setting cloud_url, else the host's embedded service, whose
+// database belongs to the host account (HostCloud.h). Its address is there once it is known (empty when there
+// is none). `key` names the service, so that runs on the same one keep their host.
+std::shared_future<std::string> HostCloudUrl(const std::string& accountFile, std::string& key);
 
 // Registers every component type, designer-bindable method, game hook and driver command of the game.
 // Runs once per process; later calls do nothing.

@@ -1,5 +1,6 @@
 #include "engine/headless/ScriptDriver.h"
 
+#include "engine/Application.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
@@ -277,6 +278,15 @@ int ScriptDriver::RunText(std::string_view text, const std::string& name) {
     }
     if (bad) return Fault(line, "a quote is not closed");
     if (line.words.empty()) continue;
+    // "@host ..." and "@device ...": a line of one flavour only, so that one script plays both.
+    if (line.words[0].size() > 1 && line.words[0][0] == '@') {
+      const std::string flavour = line.words[0].substr(1);
+      if (flavour != "device" && flavour != "host") return Fault(line, "a line's flavour is @device or @host");
+      if (line.words.size() == 1) return Fault(line, "a command follows the flavour");
+      if (flavour != Application::platform()) continue;
+      line.words.erase(line.words.begin());
+      line.ends.erase(line.ends.begin());
+    }
 
     if (quit && line.words[0] != "restart") continue; // nothing runs in a run that has ended
     quit = false;

@@ -1,6 +1,7 @@
 #include "engine/sdl/MixerAudio.h"
 
 #include "engine/Log.h"
+#include "engine/sdl/MixLimiter.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -19,10 +20,21 @@ namespace {
 
 constexpr int kChannels = 32;
 
+// The mix goes out through the limiter, whatever plays at once.
+void LimitMix(void* limiter, Uint8* stream, int bytes) {
+  static_cast<MixLimiter*>(limiter)->Process(reinterpret_cast<int16_t*>(stream),
+                                             static_cast<std::size_t>(bytes) / (2 * sizeof(int16_t)), 2);
+}
+
 class MixerAudio final : public AudioDevice {
 public:
-  MixerAudio() : voiceOf_(kChannels, 0) { Mix_AllocateChannels(kChannels); }
+  MixerAudio(int rate, bool limitable) : voiceOf_(kChannels, 0), limiter_(rate, kMixCeiling) {
+    Mix_AllocateChannels(kChannels);
+    if (limitable) Mix_SetPostMix(LimitMix, &limiter_);
+    else Debug::LogWarning("the sound output is not 16-bit stereo: the mix is not limited");
+  }
   ~MixerAudio() override {
+    Mix_SetPostMix(nullptr, nullptr);
     Mix_HaltChannel(-1);
     Mix_HaltMusic();
     for (auto& [f, c] : chunks_)
@@ -35,6 +47,8 @@ public:
 
   Voice Play(const AudioClip& clip, float volume, bool loop, bool music) override {
     if (music) return PlayMusic(clip, volume, loop);
+    // A short sound behind a video is dropped, not held to sound late and all at once.
+    if (AudioDevice::allPaused() && !loop) return 0;
     Mix_Chunk* chunk = Chunk(clip);
     if (!chunk) return 0;
     int ch = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
@@ -135,6 +149,7 @@ private:
   std::vector<Voice> voiceOf_;
   std::set<Voice> paused_;
   Voice next_ = 0;
+  MixLimiter limiter_; // used on the audio thread only, after the constructor
 };
 
 // Without a sound card and a sound server SDL ends up asking ALSA, which prints a page of errors before it
@@ -167,7 +182,10 @@ std::unique_ptr<AudioDevice> OpenMixerAudio() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }
-  return std::make_unique<MixerAudio>();
+  int rate = 0, channels = 0;
+  Uint16 format = 0;
+  Mix_QuerySpec(&rate, &format, &channels);
+  return std::make_unique<MixerAudio>(rate, format == AUDIO_S16SYS && channels == 2);
 }
 
 } // namespace engine::sdl

@@ -1,4 +1,5 @@
 #include "engine/sdl/WindowFront.h"
+#include "engine/sdl/WindowManagerHints.h"
 
 #include "engine/Application.h"
 #include "engine/Audio.h"
@@ -64,8 +65,9 @@ bool WindowFront::Init(const std::string& title, int width, int height) {
   if (!box)
     box = usable.empty() ? WindowBox{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height}
                          : FirstWindow(usable.front(), width, height);
-  window_ =
-      SDL_CreateWindow(title.c_str(), box->x, box->y, box->w, box->h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  // Hidden until the window manager has been told how to place it.
+  window_ = SDL_CreateWindow(title.c_str(), box->x, box->y, box->w, box->h,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (!window_) {
     Debug::LogError("no window can be opened ({}); run with --headless to play without a window", SDL_GetError());
     SDL_Quit();
@@ -78,6 +80,9 @@ bool WindowFront::Init(const std::string& title, int width, int height) {
     Debug::LogError("no renderer for the window ({}); run with --headless to play without a window", SDL_GetError());
     return false;
   }
+  // After the renderer, which may have made the window anew for its drawing context.
+  TellWindowManager(window_, kMinWindowWidth, kMinWindowHeight);
+  SDL_ShowWindow(window_);
   IMG_Init(IMG_INIT_PNG);
   if (!TTF_WasInit()) TTF_Init();
   renderer_ = std::make_unique<Renderer>(sdlRenderer_);
@@ -94,6 +99,17 @@ bool WindowFront::Init(const std::string& title, int width, int height) {
                          return s;
                        });
   Engine::MarkDirty();
+  return true;
+}
+
+bool WindowFront::SetIcon(std::string_view svg) {
+  if (!window_) return false;
+  SDL_RWops* src = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
+  SDL_Surface* icon = src ? IMG_LoadSizedSVG_RW(src, 128, 128) : nullptr;
+  if (src) SDL_RWclose(src);
+  if (!icon) return false;
+  SDL_SetWindowIcon(window_, icon);
+  SDL_FreeSurface(icon);
   return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -28,6 +29,8 @@ public:
   // names --headless.
   bool Init(const std::string& title, int width = 540, int height = 960);
   SDL_Window* window() const { return window_; }
+  // The window's own icon, drawn from SVG text at the size window systems take best; false if unreadable.
+  bool SetIcon(std::string_view svg);
   // Runs frames until the game quits (window closed or Application::Quit). Answers the exit status.
   int Run();
   Renderer* renderer() const { return renderer_.get(); }

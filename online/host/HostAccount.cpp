@@ -2,14 +2,14 @@
 
 #include "engine/Log.h"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,11 +30,20 @@ std::string HostAccount::DefaultPath() {
 }
 
 std::optional<HostAccount> HostAccount::Load(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::stringstream text;
-  text << in.rdbuf();
-  auto j = nlohmann::json::parse(text.str(), nullptr, false);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0) {
+    const bool tightened = ::fchmod(fd, 0600) == 0;
+    engine::Debug::LogWarning("host account file {0} had mode {1:o}, so others could read the player's token; {2}",
+                              path, st.st_mode & 0777, tightened ? "it is now 0600" : "it cannot be made 0600");
+  }
+  std::string text;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
+    text.append(buf, static_cast<size_t>(n));
+  ::close(fd);
+  auto j = nlohmann::json::parse(text, nullptr, false);
   auto str = [&](const char* key) {
     return j.is_object() && j.contains(key) && j[key].is_string() ? j[key].get<std::string>() : std::string();
   };
@@ -49,6 +58,35 @@ std::optional<HostAccount> HostAccount::Load(const std::string& path) {
     return std::nullopt;
   }
   return a;
+}
+
+HostAccount HostAccount::Refused(const std::string& path, const std::string& token, const std::string& service) {
+  if (auto now = Load(path); now && now->token != token) return *now;
+  const std::time_t t = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&t, &utc);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+  std::string kept = path + ".orphaned-" + stamp;
+  std::error_code ec;
+  for (int n = 2; fs::exists(kept, ec); ++n)
+    kept = path + ".orphaned-" + stamp + "-" + std::to_string(n);
+  // A hard link and then the removal, so that no file of that name is replaced; a rename where links fail.
+  bool keptAside = ::link(path.c_str(), kept.c_str()) == 0;
+  if (keptAside)
+    ::unlink(path.c_str());
+  else
+    keptAside = ::rename(path.c_str(), kept.c_str()) == 0;
+  const int err = errno;
+  const std::string what = fmt::format("host: the cloud service {} does not know the account in {} (it answered 401: "
+                                       "it is another service, or its data was removed)",
+                                       service, path);
+  if (keptAside)
+    engine::Debug::LogWarning("{0}; the old account file is kept as {1} and a new account is made", what, kept);
+  else
+    engine::Debug::LogError("{0}; the file cannot be kept as {1} ({2}); a new account is made", what, kept,
+                            std::strerror(err));
+  return {};
 }
 
 bool HostAccount::Save(const std::string& path) const {

@@ -224,6 +224,13 @@ std::shared_ptr<UserInfoButton> LocalHost::CreateUserInfoButton(int x, int y, in
   EnsureRunObject();
   auto button = std::make_shared<Button>();
   button->host = weak_from_this();
+  if (account_.consent) {
+    // The player allowed it before: the host answers at once, and lays no area over the game that would
+    // take the player's first tap.
+    buttons_.push_back(button);
+    GiveUserInfo(button);
+    return button;
+  }
   // The area is given in screen pixels; the game's canvas is letterboxed into the screen.
   const engine::Letterbox lb = engine::ComputeLetterbox(engine::Application::screenSize());
   const engine::Vector2 a = lb.ToCanvas({static_cast<float>(x), static_cast<float>(y)});
@@ -341,8 +348,11 @@ void LocalHost::WithAccount(std::function<void(bool, const std::string&)> then) 
       h->account_.avatarUrl = str("avatarUrl");
       h->account_.inviteCode = str("inviteCode");
       h->account_.consent = false;
-      h->account_.Save(h->accountPath_);
-      Debug::Log("host: 新的宿主账号 {0}", h->account_.nickname);
+      // Another game of the player may have made the account meanwhile: the file's account is the player's.
+      if (auto made = HostAccount::Load(h->accountPath_))
+        h->account_ = *made;
+      else if (h->account_.Save(h->accountPath_))
+        Debug::Log("host: 新的宿主账号 {0}", h->account_.nickname);
     } else {
       error = r.ok() ? std::string("the service answered no account") : r.ErrorText();
       Debug::LogWarning("host: 无法创建宿主账号: {0}", error);
@@ -371,13 +381,14 @@ void LocalHost::Request(const std::string& method, const std::string& path, std:
     request.url = h->cloudUrl() + path;
     request.body = body;
     request.headers.push_back("Authorization: Bearer " + h->account_.token);
-    HttpWorker::Shared().Send(std::move(request), [self, method, path, body, done, retried](const HttpResponse& r) {
+    HttpWorker::Shared().Send(std::move(request), [self, method, path, body, done, retried,
+                                                   token = h->account_.token](const HttpResponse& r) {
       auto live = self.lock();
       if (!live) return;
       if (r.status == 401 && !retried) {
-        // The service does not know this account (another service, or its data was wiped): a new one.
-        Debug::LogWarning("host: 服务不认识宿主账号, 重新创建");
-        live->account_ = HostAccount{};
+        // The service does not know this account (another service, or its data was wiped): never silently.
+        if (live->account_.token == token)
+          live->account_ = HostAccount::Refused(live->accountPath_, token, live->cloudUrl());
         live->Request(method, path, body, done, true);
         return;
       }
@@ -416,6 +427,11 @@ void LocalHost::CallFunction(const std::string& name, const std::string& data, C
             auto h = self.lock();
             if (!h) return;
             --h->cloudCalls_;
+            // A refused conditional write is the function's result (the cloud's record), not a failure.
+            if (r.error.empty() && r.status == 409) {
+              Run(callbacks, true, r.body);
+              return;
+            }
             h->Answer(r, callbacks);
           });
 }

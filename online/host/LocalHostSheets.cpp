@@ -252,6 +252,8 @@ GameObject* OpenShareSheetUI(LocalHost& host, const std::string& title, const st
 
 GameObject* OpenFriendsOverlayUI(LocalHost& host, engine::Rect area) {
   auto* root = SheetRoot(host, "HostFriendsRanking", 8000);
+  // Drawn over the game's own screen, which keeps its touches and its back key.
+  root->GetComponent<engine::CanvasGroup>()->SetBlocksRaycasts(false);
   auto* body = GameObject::Create("Body", root);
   body->rect.SetAnchors({0, 0}, {0, 0});
   body->rect.SetPivot({0, 0});

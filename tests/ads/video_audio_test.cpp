@@ -86,7 +86,8 @@ TEST_P(VideoAudio, MusicAndSoundsWaitForTheVideo) {
 
   if (ending == Ending::PlaybackError) ads::SetNextAdMode(ads::AdMode::Error);
   RewardAds::Instance()->ShowNextRewardAds();
-  // The reward sounds while the end card is still up: it waits with the rest.
+  // The reward sounds while the end card is still up: it is dropped, not held to sound late (the screens show
+  // their rewards, and sound them, once the video is gone).
   gm->csjCallback = [gm] {
     gm->PlaySound(std::make_shared<engine::AudioClip>(engine::AudioClip{"Audio/Gift", "", 2.0f}));
   };
@@ -111,8 +112,10 @@ TEST_P(VideoAudio, MusicAndSoundsWaitForTheVideo) {
   EXPECT_EQ(Overlay(), nullptr);
   EXPECT_TRUE(EarDevice::Audible("Audio/Bgm")) << "the music goes on";
   EXPECT_TRUE(EarDevice::Audible("Audio/Tap")) << "the sound under way goes on";
-  if (ending != Ending::RunEnded) {
-    EXPECT_TRUE(EarDevice::Audible("Audio/Gift")) << "the reward's sound is heard";
+  if (ending == Ending::SkipTapped || ending == Ending::PlaybackError) {
+    EXPECT_TRUE(EarDevice::Audible("Audio/Gift")) << "paid as the video leaves: the reward's sound is heard";
+  } else {
+    EXPECT_FALSE(EarDevice::Audible("Audio/Gift")) << "a sound made behind the video is dropped";
   }
   int musicStarts = 0;
   for (const auto& [v, s] : EarDevice::voices) musicStarts += s.clip == "Audio/Bgm";

@@ -1,6 +1,7 @@
 // The bundled demo: `blessing --headless` plays a first session end to end, and a game that lost a widget the
 // demo names stops it at that line.
 #include "AppFixture.h"
+#include "../offers/assets_mirror.h"
 #include "Subprocess.h"
 
 #include "app/boot/GameBoot.h"
@@ -39,29 +40,46 @@ int FirstLineNaming(const std::string& widget) {
   return 0;
 }
 
-using DemoTest = FolderTest;
+// The demo in each flavour: the host flavour's lines are those marked @host, the device flavour's @device.
+class DemoTest : public FolderTest, public ::testing::WithParamInterface<std::string> {
+protected:
+  RunOptions Options() {
+    RunOptions options = NoDisplay();
+    options.cwd = dir; // screenshots go to ./screenshots by default
+    // Without --data-dir the demo plays on a data directory of its own and leaves the player's alone.
+    options.env["XDG_DATA_HOME"] = dir + "/xdg";
+    options.env["XDG_CONFIG_HOME"] = dir + "/config";
+    options.env["TMPDIR"] = dir + "/tmp";
+    std::filesystem::create_directories(dir + "/tmp");
+    return options;
+  }
+  void ExpectNothingLeft() {
+    EXPECT_FALSE(std::filesystem::exists(dir + "/xdg")) << "the demo touched the player's data";
+    EXPECT_FALSE(std::filesystem::exists(dir + "/config")) << "the demo touched the player's host account";
+    EXPECT_TRUE(std::filesystem::is_empty(dir + "/tmp")) << "the demo left its data directory behind";
+  }
+};
 
-TEST_F(DemoTest, HeadlessWithoutAScriptPlaysTheFirstSessionToTheEnd) {
-  RunOptions options = NoDisplay();
-  options.cwd = dir; // screenshots go to ./screenshots by default
-  // Without --data-dir the demo plays on a data directory of its own and leaves the player's alone.
-  options.env["XDG_DATA_HOME"] = dir + "/xdg";
-  options.env["TMPDIR"] = dir + "/tmp";
-  std::filesystem::create_directories(dir + "/tmp");
-  RunResult r =
-      RunProgram(BLESSING_PROGRAM, {"--headless", "--assets", BLESSING_ASSETS_DIR, "--log-level", "warning"}, options);
+TEST_P(DemoTest, HeadlessWithoutAScriptPlaysTheFirstSessionToTheEnd) {
+  const std::string flavour = GetParam();
+  RunResult r = RunProgram(BLESSING_PROGRAM,
+                           {"--headless", "--platform", flavour, "--assets", BLESSING_ASSETS_DIR, "--log-level", "warning"},
+                           Options());
   ASSERT_EQ(r.status, 0) << r.err << "\n--- output\n" << r.out;
-  EXPECT_FALSE(std::filesystem::exists(dir + "/xdg")) << "the demo touched the player's data";
-  EXPECT_TRUE(std::filesystem::is_empty(dir + "/tmp")) << "the demo left its data directory behind";
+  ExpectNothingLeft();
 
-  // One line of output per echo, print and store line of the demo, then the closing line: every step ran.
+  // One line of output per echo, print and store line of the demo that this flavour plays, then the closing
+  // line: every step ran.
   const std::string demo = testsupport::ReadFile(kDemo);
   std::vector<std::string> shots;
   size_t printing = 0;
   for (const auto& line : Lines(demo)) {
     std::istringstream words(line);
     std::string command, argument;
-    words >> command >> argument;
+    words >> command;
+    if (command == "@" + flavour) words >> command;
+    else if (command.rfind('@', 0) == 0) continue;
+    words >> argument;
     if (command == "echo" || command == "print" || command == "store") ++printing;
     if (command == "screenshot") shots.push_back(argument);
   }
@@ -83,6 +101,20 @@ TEST_F(DemoTest, HeadlessWithoutAScriptPlaysTheFirstSessionToTheEnd) {
   }
   EXPECT_EQ(contents.size(), shots.size());
 }
+
+TEST_P(DemoTest, ADemoThatStopsStillRemovesItsDataDirectory) {
+  const std::string assets = offerstest::AssetsWith({{"Demo/FirstSession.txt", "frames 2\nexpect GamePanel.LvCnt 9\n"}});
+  RunResult r =
+      RunProgram(BLESSING_PROGRAM, {"--headless", "--platform", GetParam(), "--assets", assets, "--log-level", "off"},
+                 Options());
+  std::error_code ec;
+  std::filesystem::remove_all(assets, ec);
+  EXPECT_EQ(r.status, 1) << r.err;
+  ExpectNothingLeft();
+}
+
+INSTANTIATE_TEST_SUITE_P(Flavours, DemoTest, ::testing::Values("device", "host"),
+                         [](const auto& c) { return c.param; });
 
 // A start of the whole game in this process, where a test can take a widget away before the demo runs.
 class DemoInProcessTest : public FolderTest {

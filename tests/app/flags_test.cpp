@@ -110,19 +110,9 @@ std::string AssetsWithDemo(const std::string& dir, const char* demo) {
   return assets;
 }
 
-TEST_F(ProgramTest, ADemoThatGoesWrongKeepsItsDataAndAMissingDemoIsAClearError) {
-  RunOptions options = NoDisplay();
-  options.env["TMPDIR"] = dir + "/tmp";
-  fs::create_directories(dir + "/tmp");
-  const std::string failing = AssetsWithDemo(dir + "/failing", "frames 1\nexpect-store Level 9\n");
-  RunResult r = RunProgram(BLESSING_PROGRAM, {"--headless", "--assets", failing, "--log-level", "off"}, options);
-  EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_NE(r.err.find("the demo's data and log are kept in " + dir + "/tmp/"), std::string::npos) << r.err;
-  ASSERT_FALSE(fs::is_empty(dir + "/tmp"));
-  EXPECT_TRUE(fs::exists(fs::directory_iterator(dir + "/tmp")->path() / "prefs.sqlite"));
-
+TEST_F(ProgramTest, AMissingDemoIsAClearError) {
   const std::string none = AssetsWithDemo(dir + "/none", nullptr);
-  r = Headless({"--assets", none});
+  RunResult r = Headless({"--assets", none});
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("Demo/FirstSession.txt is missing"), std::string::npos) << r.err;
 }

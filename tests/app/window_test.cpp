@@ -1,6 +1,7 @@
-// The window on a real X display (an Xvfb server of its own, 1366x768): where the first window opens, that its
-// place is kept between runs, that Esc closes the topmost panel and asks before leaving the main screen, and
-// that F11 switches full screen.
+// The window on a real X display (an Xvfb server of its own, 1366x768, with a window manager that frames its
+// windows when one is installed): where the first window opens, that its place is kept between runs, that the
+// window manager is told the smallest size, that Esc closes the topmost panel and asks before leaving the main
+// screen, and that F11 switches full screen.
 // Skipped, with the reason, where no X server can be started.
 #include "app/boot/GameBoot.h"
 #include "engine/Application.h"
@@ -16,6 +17,8 @@
 #include "ui/UIManager.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xutil.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -31,16 +34,27 @@ namespace {
 namespace fs = std::filesystem;
 using engine::sdl::WindowBox;
 
-std::string FindXvfb() {
+std::string FindProgram(const char* name) {
   for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"})
-    if (fs::exists(fs::path(dir) / "Xvfb")) return (fs::path(dir) / "Xvfb").string();
+    if (fs::exists(fs::path(dir) / name)) return (fs::path(dir) / name).string();
   return {};
+}
+
+// The size hints the window manager reads from the window.
+XSizeHints SizeHints(SDL_Window* w) {
+  XSizeHints hints{};
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11) return hints;
+  long supplied = 0;
+  XGetWMNormalHints(info.info.x11.display, info.info.x11.window, &hints, &supplied);
+  return hints;
 }
 
 class WindowTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    const std::string xvfb = FindXvfb();
+    const std::string xvfb = FindProgram("Xvfb");
     if (xvfb.empty()) {
       why_ = "Xvfb is not installed (scripts/install-deps.sh installs it with WITH_XVFB=1)";
       return;
@@ -77,9 +91,28 @@ protected:
       int status = 0;
       waitpid(pid, &status, 0);
     }
-    if (!server_) why_ = "no Xvfb server could be started";
+    if (!server_) {
+      why_ = "no Xvfb server could be started";
+      return;
+    }
+    // A window manager frames the windows as on a desktop, which is where a place can drift by its frame.
+    const std::string wm = FindProgram("openbox");
+    if (wm.empty()) return;
+    manager_ = fork();
+    if (manager_ == 0) {
+      setenv("DISPLAY", display_.c_str(), 1);
+      execl(wm.c_str(), "openbox", "--sm-disable", (char*)nullptr);
+      _exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // it takes the screen over
   }
   static void TearDownTestSuite() {
+    if (manager_ > 0) {
+      kill(manager_, SIGTERM);
+      int status = 0;
+      waitpid(manager_, &status, 0);
+      manager_ = 0;
+    }
     if (!server_) return;
     kill(server_, SIGTERM);
     int status = 0;
@@ -119,7 +152,7 @@ protected:
     return last;
   }
   std::string dir;
-  static inline pid_t server_ = 0;
+  static inline pid_t server_ = 0, manager_ = 0;
   static inline std::string display_, why_;
 };
 
@@ -149,6 +182,39 @@ TEST_F(WindowTest, TheFirstWindowFitsA1366x768ScreenAndItsPlaceIsKept) {
   again.SetPlacementFile(place);
   ASSERT_TRUE(again.Init("福猫祈福", 540, 960));
   EXPECT_EQ(Box(again.window(), &moved), moved);
+}
+
+TEST_F(WindowTest, RestartsLeaveTheWindowWhereItWasAndTheSmallestSizeReachesTheWindowManager) {
+  const std::string place = dir + "/window.txt";
+  WindowBox moved{300, 120, 360, 640};
+  std::vector<WindowBox> seen;
+  for (int run = 0; run < 5; ++run) {
+    engine::sdl::WindowFront front;
+    front.SetPlacementFile(place);
+    ASSERT_TRUE(front.Init("福猫祈福", 540, 960));
+    if (run == 0) {
+      SDL_SetWindowPosition(front.window(), moved.x, moved.y);
+      SDL_SetWindowSize(front.window(), moved.w, moved.h);
+      moved = Box(front.window()); // where the window manager put it: the place to come back to
+      const XSizeHints hints = SizeHints(front.window());
+      EXPECT_TRUE(hints.flags & PMinSize) << "the window manager is told the smallest size";
+      EXPECT_EQ(hints.min_width, engine::sdl::kMinWindowWidth);
+      EXPECT_EQ(hints.min_height, engine::sdl::kMinWindowHeight);
+    } else {
+      seen.push_back(Box(front.window(), &moved));
+    }
+    // Asked for less than the smallest size, the window stays at it.
+    if (run == 1) {
+      SDL_SetWindowSize(front.window(), 150, 200);
+      const WindowBox shrunk = Box(front.window());
+      EXPECT_GE(shrunk.w, engine::sdl::kMinWindowWidth);
+      EXPECT_GE(shrunk.h, engine::sdl::kMinWindowHeight);
+      SDL_SetWindowSize(front.window(), moved.w, moved.h);
+      Box(front.window(), &moved);
+    }
+  }
+  for (std::size_t i = 0; i < seen.size(); ++i)
+    EXPECT_EQ(seen[i], moved) << "restart " << i + 1 << " found the window elsewhere";
 }
 
 // Drives a game in the window: at given moments of game time it checks the screen and presses keys as a

@@ -97,12 +97,12 @@ TEST_F(Abuse, ATextWithANulIsRefusedAndNothingStored) {
 }
 
 // Across processes the rate-limit count is merged in batches: the limit holds within its bound
-// (limit + processes * limit/16) and is never cut short.
+// (limit + processes * 2 * (limit/64)) and is never cut short.
 TEST_F(Abuse, RequestsPerMinuteHoldAcrossProcessesWithinTheirBound) {
   if (!OnPostgres()) GTEST_SKIP() << "one process per SQLite file: its count is exact (RateLimit)";
   auto s = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count() % 60;
   if (s > 50) std::this_thread::sleep_for(std::chrono::seconds(61 - s));
-  constexpr int kLimit = 64;
+  constexpr int kLimit = 128;
   options.requestsPerMinute = kLimit;
   options.accountsPerAddressHour = 0;
   TearDown();
@@ -118,7 +118,7 @@ TEST_F(Abuse, RequestsPerMinuteHoldAcrossProcessesWithinTheirBound) {
     else EXPECT_EQ(r->status, 429);
   }
   EXPECT_GE(admitted, kLimit);
-  EXPECT_LE(admitted, kLimit + 2 * kLimit / 16);
+  EXPECT_LE(admitted, kLimit + 2 * 2 * (kLimit / 64));
 }
 
 }  // namespace

@@ -76,6 +76,24 @@ TEST_F(StoreIntegrity, DamagedOrForeignFilesAreRefusedUntouched) {
        "another layout"},
       {"another program's tables", [&] { Sql(Db(), "CREATE TABLE notes(t TEXT); INSERT INTO notes VALUES('x');"); },
        "another program"},
+      // Passes SQLite's quick and full checks; a set of "Level" would add a second row read at the next open.
+      {"a key stored as a blob",
+       [&] {
+         ASSERT_TRUE(PlayerPrefs::Open(dir_));
+         PlayerPrefs::SetInt("Level", 7);
+         PlayerPrefs::SetInt("Wish", 2);
+         PlayerPrefs::Close();
+         Sql(Db(), "UPDATE prefs SET key = CAST(key AS BLOB) WHERE key = 'Level'");
+       },
+       "the key 'Level' is stored as blob"},
+      {"an integer stored as a real",
+       [&] {
+         ASSERT_TRUE(PlayerPrefs::Open(dir_));
+         PlayerPrefs::SetInt("Level", 7);
+         PlayerPrefs::Close();
+         Sql(Db(), "UPDATE prefs SET int_value = 7.5 WHERE key = 'Level'");
+       },
+       "the value of the key 'Level' is stored as real"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -53,9 +53,6 @@ inline constexpr const char* kLaterStart = R"(
 frames 3
 wait 0.5
 cloud wait
-tap-at 540 1500
-wait 0.1
-cloud wait
 frames 2
 tap ReadyPanel.closeBtn
 frames 2

@@ -11,6 +11,8 @@
 #include "ui/UIManager.h"
 #include "tests/support/Files.h"
 
+#include <nlohmann/json.hpp>
+
 namespace hostscenario {
 namespace {
 
@@ -21,6 +23,15 @@ store-set Wish int 1
 store-set UnlcokCats text 1|2
 store-set UsingCatId int 2
 )";
+
+// The record the store keeps as last exchanged with the cloud, as its JSON text.
+std::string BaseRecord() {
+  const auto base = nlohmann::json::parse(GameManager::GetStringData(GameManager::kCloudBaseKey, "{}"), nullptr, false);
+  if (!base.is_object() || !base.contains("record") || base["record"].is_null()) return {};
+  GameUserData r;
+  std::string bad;
+  return GameUserData::FromJson(base["record"], r, bad) ? r.ToJson() : std::string();
+}
 
 std::string Taps(int n) {
   std::string s;
@@ -114,7 +125,7 @@ TEST_F(HostScenarioTest, TwoPlayersOfOneProvinceAddUpInTheRanking) {
     // Wishes to make count in the score; the next start publishes it.
     ASSERT_EQ(Run("store-set Wish int " + std::to_string(wishes) + "\nrestart\n" + kLaterStart +
                   "tap GamePanel.rankBtn\nwait 0.3\ncloud wait\ntap RankPanel.changeBtn\nwait 0.3\n"
-                  "tap SelectAreaPanel.content/18\ntap SelectAreaPanel.changeBtn\nwait 0.3\ncloud wait\n"
+                  "tap SelectAreaPanel.content/18\ntap SelectAreaPanel.changeBtn\nwait 0.5\ntap ChoiceNotice/Frame/okBtn\nwait 0.3\ncloud wait\n"
                   "frames 2\nexpect-store UserArea 19\n"),
               0)
         << err.str();
@@ -123,6 +134,30 @@ TEST_F(HostScenarioTest, TwoPlayersOfOneProvinceAddUpInTheRanking) {
                 "expect RankPanel.rankContent/0/Icon active\nscreenshot ranking.png\n"),
             0)
       << err.str();
+}
+
+TEST_F(HostScenarioTest, ALaterStartsFirstTapReachesTheGameAndTheNicknameComesAtOnce) {
+  Play("phone", "fay");
+  ASSERT_EQ(Run(kFirstStart), 0) << err.str();
+  const std::string nickname = AccountMember("fay", "nickname");
+  ASSERT_EQ(Run("restart\nframes 3\nwait 0.5\ncloud wait\nframes 2\nexpect ReadyPanel shown\n"
+                "tap ReadyPanel.closeBtn\nframes 2\nexpect ReadyPanel hidden\n"),
+            0)
+      << "one tap on the ready notice's button closes it: " << err.str();
+  EXPECT_EQ(Root("HostConsentSheet"), nullptr) << "no sheet for a player who allowed it before";
+  EXPECT_EQ(GameManager::instance()->userName, nickname);
+}
+
+TEST_F(HostScenarioTest, TheFriendsOverlayGoesWithItsScreenHoweverItCloses) {
+  Play("dee-phone", "dee");
+  ASSERT_EQ(Run(kFirstStart), 0) << err.str();
+  for (const char* close : {"tap FriendsRankPanel.closeBtn", "tap FriendsRankPanel.Frame/OkBtn", "key back"}) {
+    SCOPED_TRACE(close);
+    ASSERT_EQ(Run("tap GamePanel.friendsRankBtn\nwait 0.3\ncloud wait\nframes 2\n"), 0) << err.str();
+    ASSERT_NE(Root("HostFriendsRanking"), nullptr);
+    ASSERT_EQ(Run(std::string(close) + "\nframes 2\nexpect FriendsRankPanel hidden\n"), 0) << err.str();
+    EXPECT_EQ(Root("HostFriendsRanking"), nullptr) << "the host's overlay stays over the main screen";
+  }
 }
 
 TEST_F(HostScenarioTest, AnInviteMakesFriendsWhoSeeEachOtherInTheFriendsRanking) {
@@ -175,10 +210,10 @@ TEST_F(HostScenarioTest, TheGamePlaysOnWithoutTheServiceAndTheUploadGoesOnceItIs
   GameManager* gm = GameManager::instance();
   ASSERT_NE(gm, nullptr);
   EXPECT_TRUE(gm->uploadPending());
-  EXPECT_NE(Store(GameManager::kCloudDigestKey), GameManager::Digest(gm->CollectUserData()));
+  EXPECT_NE(BaseRecord(), gm->CollectUserData().ToJson());
   ASSERT_EQ(Run("cloud up\nhost hide\nhost show\ncloud wait\n"), 0) << err.str();
   EXPECT_FALSE(gm->uploadPending());
-  EXPECT_EQ(Store(GameManager::kCloudDigestKey), GameManager::Digest(gm->CollectUserData()));
+  EXPECT_EQ(BaseRecord(), gm->CollectUserData().ToJson());
 }
 
 TEST_F(HostScenarioTest, TheWishCardIsWrittenInTheHostsFilesAndSavedToTheAlbum) {
@@ -225,9 +260,9 @@ TEST_F(EmbeddedCloudScenarioTest, WithNoServiceSetTheGameRunsItsOwnAndRestoresFr
   auto* h = host::CurrentLocalHost();
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(h->cloudUrl().rfind("http://127.0.0.1:", 0), 0u) << h->cloudUrl();
-  EXPECT_TRUE(fs::is_regular_file(root + "/phone/cloud.db"));
+  EXPECT_TRUE(fs::is_regular_file(root + "/cloud.db")); // beside the account, not in the data directory
   ASSERT_EQ(Run(Taps(12) + "host hide\ncloud wait\n"), 0) << err.str();
-  EXPECT_EQ(Store(GameManager::kCloudDigestKey), GameManager::Digest(GameManager::instance()->CollectUserData()));
+  EXPECT_EQ(BaseRecord(), GameManager::instance()->CollectUserData().ToJson());
   ASSERT_EQ(Run(std::string("restart\n") + kLaterStart + "cloud wait\nexpect-store Level 2\n"), 0) << err.str();
 }
 

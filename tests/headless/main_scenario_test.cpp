@@ -146,14 +146,18 @@ TEST_F(MainGameTest, TheAutomaticBlessingTapsByItselfForItsSeconds) {
                 "ad complete\n"
                 "tap BlessingBagPanel.adBtn\n"
                 "wait 6\n" // the video has paid out a second ago; its end card is up
+                "expect GamePanel.hotPotBtn inactive\n"
+                "store BlessingCnt\n"
+                "wait 3.5\n" // the end card has closed: the blessing's seconds start in front of the player
                 "expect GamePanel.hotPotBtn active\n"
                 "store BlessingCnt\n"),
             0)
       << err.str();
+  EXPECT_NE(out.str().find("BlessingCnt = (none)\n"), std::string::npos) << "no tap under the end card";
   const int early = std::stoi(Printed("BlessingCnt"));
-  EXPECT_GT(early, 0) << "it taps by itself, under the end card too";
+  EXPECT_GT(early, 0) << "it taps by itself";
   EXPECT_LT(early, 10);
-  ASSERT_EQ(Run("wait 4\nexpect BlessingBagPanel hidden\nexpect GamePanel.hotPotBtn inactive\n"
+  ASSERT_EQ(Run("wait 3\nexpect BlessingBagPanel hidden\nexpect GamePanel.hotPotBtn inactive\n"
                 "store Level\nstore BlessingCnt\n"),
             0)
       << err.str();

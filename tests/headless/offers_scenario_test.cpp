@@ -90,7 +90,11 @@ protected:
 
 TEST_F(OffersScenario, ABlessingOfferTakenMultipliesTapsForItsTimeThenEnds) {
   StartWith(AdRow(1, 1, 100, 60, "3", 6, 5, ""), kNoRain, kNoCat);
+  // The offer comes up with the first tap, and waits until the player pauses: no tap is caught by it.
   ASSERT_EQ(Run("tap GamePanel.goBtn\n"
+                "frames 6\n"
+                "expect BlessAdPanel none\n"
+                "wait 1\n"
                 "expect BlessAdPanel shown\n"
                 "expect BlessAdPanel.content 3\n"
                 "expect BlessAdPanel.timeTxt 6\n"
@@ -124,9 +128,40 @@ TEST_F(OffersScenario, ABlessingOfferTakenMultipliesTapsForItsTimeThenEnds) {
   EXPECT_EQ(Run("expect BlessAdPanel hidden\n"), 0) << "cooling down: no offer yet. " << err.str();
 }
 
+TEST_F(OffersScenario, AnOfferWaitsWhilePrayingAndNeverOpensOverAnotherScreen) {
+  StartWith(AdRow(1, 1, 100, 60, "3", 6, 5, ""), kNoRain, kNoCat);
+  // The offer comes up with a tap, and the player opens the settings at once: it waits for the main screen.
+  ASSERT_EQ(Run("tap GamePanel.goBtn\n"
+                "frames 2\n"
+                "tap GamePanel.settingBtn\n"
+                "wait 2\n"
+                "expect SettingPanel shown\n"
+                "expect BlessAdPanel none\n"
+                "tap SettingPanel.close\n"
+                "wait 1\n"
+                "expect BlessAdPanel shown\n"
+                "tap BlessAdPanel.cancelBtn\n"
+                "wait 6\n"),
+            0)
+      << err.str();
+  // Quick taps once the declined offer is gone: it comes up with the first, yet every tap counts.
+  ASSERT_EQ(Run(Repeat("tap GamePanel.goBtn\nframes 4", 8) +
+                "expect BlessAdPanel hidden\n"
+                "expect GamePanel.blessingCnt 9/10\n"
+                "wait 1\n"
+                "expect BlessAdPanel shown\n"),
+            0)
+      << err.str();
+}
+
 TEST_F(OffersScenario, ACatOfferDeclinedIsTakenLaterFromItsCountdown) {
   StartWith(kNoBlessing, kNoRain, AdRow(3, 3, 100, 90, "100,300", 0, 6, ""));
   ASSERT_EQ(Run("tap GamePanel.cat\n"
+                "wait 1\n"
+                "expect CatAdPanel none\n" // nothing before the run's first pray tap
+                "tap GamePanel.goBtn\n"
+                "wait 1\n"
+                "tap GamePanel.cat\n"
                 "expect CatAdPanel shown\n"
                 "print CatAdPanel.content\n"
                 "wait 0.5\n"
@@ -149,9 +184,12 @@ TEST_F(OffersScenario, ACatOfferDeclinedIsTakenLaterFromItsCountdown) {
                 "tap CatAdPanel.adBtn\n" +
                 std::string(kWatchVideo) +
                 "expect GamePanel.AdBar/CatCancel inactive\n"
-                "expect GamePanel.catEffect inactive\n"),
+                "expect GamePanel.catEffect inactive\n"
+                "print GamePanel.Top/Level/LumpText/Label\n"),
             0)
       << err.str();
+  EXPECT_EQ(Printed(out.str(), "GamePanel.Top/Level/LumpText/Label"), "+" + std::to_string(points))
+      << "the lump shows the gift's points, not the needs of the levels it crossed";
   // The points went through the levels: each level of 10 points gave a red bag.
   auto* gm = GameManager::instance();
   EXPECT_GT(gm->CurLevel, 1);

@@ -29,12 +29,13 @@ protected:
     backdrop->rect.Fill();
     backdrop->AddComponent<engine::Image>()->SetColor({0.48f, 0.06f, 0.06f, 1});
     MakeScheduler();
+    ads->FirstPrayTap(); // as after the run's first pray tap
     Run(1.0);
   }
   // The game as it starts, the ready notice closed, the scheduler on the main screen's widgets.
   void Boot() {
     UseAssets({}, 20261222, /*mainScreen=*/true);
-    engine::GameObject::Create("AdEffect")->AddComponent<AdEffect>();
+    engine::GameObject::Create("AdEffect")->AddComponent<AdEffect>()->FirstPrayTap();
     front.RunFrames(2);
     if (BasePanel* ready = UIManager::Instance()->FindPanel(UIPanelType::ReadyPanel)) ready->OnExit();
     main = dynamic_cast<GamePanel*>(UIManager::Instance()->FindPanel(UIPanelType::GamePanel));

@@ -34,10 +34,12 @@ uint64_t SeedFailing(const std::vector<float>& chances, uint64_t from = 1) {
 
 class SchedulerTest : public OffersTest {
 protected:
+  // The scheduler as it stands after the run's first pray tap.
   void Start(const Rows& rows = {}) {
     UseAssets(rows.Tables());
     CatchOffers();
     MakeScheduler();
+    ads->FirstPrayTap();
   }
   bool CatEffectMatchesCountdowns() const {
     const int shown = AdEffect::IsShown(bless) + AdEffect::IsShown(redBag) + AdEffect::IsShown(blessCancel) +
@@ -103,6 +105,32 @@ TEST_F(SchedulerTest, NoGrowthInAQuietPeriodButGrowthThroughACooldown) {
   EXPECT_EQ(blessOpened.size(), 2u) << "the first roll after the cool-down succeeds at 100 %";
 }
 
+TEST_F(SchedulerTest, NothingRollsBeforeTheFirstPrayTapAndTheFirstQuietCountsFromIt) {
+  Rows rows;
+  rows.bless = AdRow(1, 1, 100, 20, "3", 5, 15, "5,5");
+  rows.cat = AdRow(3, 3, 100, 90, "100,300", 0, 15, "");
+  rows.redBag = AdRow(2, 2, 100, 300, "10", 10, 10, "");
+  UseAssets(rows.Tables());
+  CatchOffers();
+  MakeScheduler();
+  // A newcomer reads the notices for two minutes, then taps the cat and closes a title.
+  Run(120);
+  EXPECT_FALSE(ads->isBlessAdCD2);
+  for (int i = 0; i < 5; ++i) {
+    ads->OnClickCat();
+    ads->OnClickRedBag();
+  }
+  EXPECT_EQ(catOpened.size() + static_cast<std::size_t>(rainsOpened), 0u);
+  // The first pray tap starts the quiet period; the offer comes up only after it.
+  ads->OnClickBless();
+  EXPECT_TRUE(ads->isBlessAdCD2);
+  for (int i = 0; i < 4; ++i) ads->OnClickBless();
+  EXPECT_TRUE(blessOpened.empty());
+  Run(5.1);
+  ads->OnClickBless();
+  EXPECT_EQ(blessOpened.size(), 1u);
+}
+
 TEST_F(SchedulerTest, TheRedBagChanceNeverGrows) {
   Start();
   engine::Random::Seed(SeedFailing(std::vector<float>(8, 20)));
@@ -145,6 +173,7 @@ TEST_P(QuietPeriods, FollowTheirRange) {
   for (uint64_t seed = 1; seed <= 8; ++seed) {
     engine::Random::Seed(seed);
     auto* quiet = engine::GameObject::Create("AdEffect")->AddComponent<AdEffect>();
+    quiet->FirstPrayTap();
     if (c.longest == 0) {
       EXPECT_FALSE(quiet->isBlessAdCD2);
       break;

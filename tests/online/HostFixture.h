@@ -174,7 +174,10 @@ protected:
     for (auto& [k, v] : changes) j[k] = v;
     return j;
   }
-  static std::string Answer(const nlohmann::json& record) { return nlohmann::json{{"data", record}}.dump(); }
+  // A getUserData answer (or a refusal's body) holding the record at that version.
+  static std::string Answer(const nlohmann::json& record, int version = 1) {
+    return nlohmann::json{{"data", record}, {"version", version}}.dump();
+  }
 
   std::filesystem::path dir_;
   std::shared_ptr<FakeHost> fake;

@@ -1,8 +1,16 @@
-// The cloud save against a host that answers as the test says: the record sent, the restore, the score, the
-// whole-record check, the sync digest with its backup, and the upload that is sent again.
+// The cloud save against a host that answers as the test says, in the service's shapes: the record sent on
+// the base's version, the first sync before any upload, the restore of a fresh device, the merge on a
+// conflict and its retry, answers that are no answer, the write stored before a kill, the backups, a record
+// too large for the service, the score, and a store of the earlier version.
 #include "HostFixture.h"
 
+#include "core/CloudMerge.h"
 #include "engine/Timers.h"
+#include "protocol/Answers.h"
+
+#include <openssl/evp.h>
+
+#include <fmt/format.h>
 
 namespace hosttest {
 namespace {
@@ -11,55 +19,90 @@ using nlohmann::json;
 
 class CloudSaveTest : public HostTest {
 protected:
+  // getUserData answers `answer` (the start's sync).
+  void FirstSync(const std::string& answer) {
+    gm->CallGetUserData();
+    ASSERT_EQ(fake->CallsNamed("getUserData"), 1);
+    fake->Answer(true, answer);
+  }
+  // Synced with a cloud that holds this device's record at `version`.
+  void SyncedAt(int version) {
+    FirstSync(Answer(Local(), version));
+    ASSERT_TRUE(fake->calls.empty());
+  }
   Call UploadNow() {
     gm->UploadSaveData();
     EXPECT_EQ(fake->CallsNamed("setUserData"), 1);
     return fake->calls.back();
   }
+  json Local() const { return json::parse(gm->CollectUserData().ToJson()); }
+  static json StoredJson(const char* key) { return json::parse(GameManager::GetStringData(key, "null")); }
+  static std::string Conflict(const json& record, int version) {
+    return protocol::ConflictAnswer(record.dump(), version);
+  }
+  static std::string Stored(int version) { return protocol::SetUserDataAnswer(version); }
+  // The next run on the same store, the calls in flight lost with the old one.
+  void Restart() {
+    fake->calls.clear();
+    engine::Engine::Reset();
+    gm = GameManager::instance();
+  }
 };
 
-TEST_F(CloudSaveTest, AnUploadSendsEveryMemberInOrderWithUnsetOnesEmptyAndIntsDefaultingToZero) {
+TEST_F(CloudSaveTest, AnUploadSendsEveryMemberInOrderOnTheBasesVersion) {
+  SyncedAt(3);
   engine::PlayerPrefs::DeleteKey("AudioOpen");
   GameManager::SaveIntData("Wish", 2);
   GameManager::SaveIntData("TrusureBagLevel ", 4);
   GameManager::SaveIntData("UserArea", -3);
-  const Call c = UploadNow();
-  const auto record = Data(c);
+  const auto body = Data(UploadNow());
   std::vector<std::string> names;
-  for (auto& [k, v] : record.items()) {
-    names.push_back(k);
-    EXPECT_TRUE(v.is_string()) << k;
-  }
+  for (auto& [k, v] : body.items()) names.push_back(k);
   std::vector<std::string> expected;
   for (const auto& m : GameUserData::Members()) expected.emplace_back(m.name);
+  expected.emplace_back("baseVersion");
   EXPECT_EQ(names, expected);
-  EXPECT_EQ(record["AudioOpen"], "0"); // never stored: the upload reads ints with default 0
-  EXPECT_EQ(record["RedBagWish"], "2");
-  EXPECT_EQ(record["TrusureBagLevel"], "4");
-  EXPECT_EQ(record["UserArea"], "-3");
-  EXPECT_EQ(record["BlessingContents"], "");
-  EXPECT_EQ(record["Level"], "1"); // GameInit stored the first level
+  EXPECT_EQ(body["baseVersion"], 3);
+  EXPECT_EQ(body["AudioOpen"], "0"); // never stored: the upload reads ints with default 0
+  EXPECT_EQ(body["RedBagWish"], "2");
+  EXPECT_EQ(body["TrusureBagLevel"], "4");
+  EXPECT_EQ(body["UserArea"], "-3");
+  EXPECT_EQ(body["BlessingContents"], "");
+  EXPECT_EQ(body["Level"], "1");
+  // The record goes in the store's note before it is sent; the stored answer makes it the base.
+  EXPECT_EQ(StoredJson(GameManager::kCloudInFlightKey)["baseVersion"], 3);
+  fake->Answer(true, Stored(4));
+  EXPECT_EQ(StoredJson(GameManager::kCloudBaseKey)["version"], 4);
+  EXPECT_EQ(StoredJson(GameManager::kCloudBaseKey)["record"]["RedBagWish"], "2");
+  EXPECT_FALSE(GameManager::HasKey(GameManager::kCloudInFlightKey));
+  gm->UploadSaveData(); // nothing new since
+  EXPECT_TRUE(fake->calls.empty());
 }
 
-TEST_F(CloudSaveTest, ARestoreStoresTheRecordAndAnEmptyAreaKeepsTheStoredOne) {
+TEST_F(CloudSaveTest, AFreshDeviceTakesTheCloudsRecordWholeAndAnEmptyAreaKeepsItsOwn) {
   struct Case {
     std::string area;
     int stored;
   };
   for (const Case& c : {Case{"", 5}, Case{"7", 7}}) {
     SCOPED_TRACE(c.area);
+    engine::PlayerPrefs::DeleteAll();
+    gm->GameInit();
     GameManager::SaveIntData("UserArea", 5);
-    gm->OnUserDataAnswer(Answer(Record({{"Level", "3"}, {"RedBagWish", "2"}, {"UserArea", c.area},
-                                        {"BlessingContents", "愿望：一|愿望：二"}, {"HadTitle", "3,1|5,2"}})));
+    screens.tips.clear();
+    FirstSync(Answer(Record({{"Level", "3"}, {"RedBagWish", "2"}, {"UserArea", c.area}, {"AudioOpen", "0"},
+                             {"BlessingContents", "愿望：一|愿望：二"}, {"HadTitle", "3,1|5,2"}}),
+                     4));
     EXPECT_EQ(GameManager::GetIntData("Level", 0), 3);
     EXPECT_EQ(GameManager::GetIntData("Wish", 0), 2);
+    EXPECT_EQ(GameManager::GetIntData("AudioOpen", 1), 0); // the player's choice comes along
+    EXPECT_EQ(GameManager::GetStringData("HadTitle").value_or(""), "3,1|5,2");
     EXPECT_EQ(GameManager::GetIntData("UserArea", 0), c.stored);
     EXPECT_EQ(gm->CurLevel, 3); // the game started again from the store
-    // An upload right after sends back the same texts.
-    const auto sent = Data(UploadNow());
-    EXPECT_EQ(sent["BlessingContents"], "愿望：一|愿望：二");
-    EXPECT_EQ(sent["HadTitle"], "3,1|5,2");
-    fake->Answer(true, "{}");
+    EXPECT_EQ(screens.tips, std::vector<std::string>{"已同步另一台设备的进度（等级 3）"});
+    EXPECT_FALSE(GameManager::HasLocalBackup()); // nothing was here to keep
+    EXPECT_TRUE(fake->calls.empty()); // nothing new to send
+
   }
 }
 
@@ -68,29 +111,159 @@ TEST_F(CloudSaveTest, ARowThatArrivesLitHasPaidItsWishAndOneThatArrivesUnlitHasN
     std::string row;
     bool paid;
   };
+  int version = 1;
   for (const Case& c : {Case{"福星高照,1|吉祥如意,1|心想事成,1|万事如意,1", true},
                         Case{"福星高照,1|吉祥如意,0|心想事成,1|万事如意,1", false}}) {
     SCOPED_TRACE(c.row);
     GameManager::SaveIntData("RandomTitlesWished", c.paid ? 0 : 1); // what this device held before
-    gm->OnUserDataAnswer(Answer(Record({{"RedBagWish", "1"}, {"RandomTitles", c.row}})));
+    gm->OnUserDataAnswer(Answer(Record({{"RedBagWish", "1"}, {"RandomTitles", c.row}}), ++version));
     EXPECT_EQ(GameManager::GetIntData("RandomTitlesWished", -1), c.paid ? 1 : 0);
     if (c.paid) {
       EXPECT_FALSE(gm->PayLitRowWish()) << "a restored lit row paid its wish again";
       EXPECT_EQ(GameManager::GetIntData("Wish", 0), 1);
     }
+    fake->calls.clear();
   }
 }
 
-TEST_F(CloudSaveTest, ANewPlayerGetsTheSoundsOnAndTheGameStartsAgain) {
+TEST_F(CloudSaveTest, ACloudWithoutARecordGetsTheSoundsOnAndThisDevicesRecordOnNoVersion) {
   GameManager::SaveIntData("AudioOpen", 0);
   GameManager::SaveIntData("Level", 4);
   mainScreens = 0;
-  gm->OnUserDataAnswer("{}");
+  FirstSync("{}");
   EXPECT_EQ(GameManager::GetIntData("AudioOpen", 0), 1);
   EXPECT_EQ(GameManager::GetIntData("BGMOpen", 0), 1);
   EXPECT_EQ(GameManager::GetIntData("Level", 0), 4);
   EXPECT_EQ(mainScreens, 1);
   EXPECT_EQ(fake->cloudValues.size(), 1u);
+  ASSERT_EQ(fake->CallsNamed("setUserData"), 1);
+  const auto body = Data(fake->calls.back());
+  EXPECT_TRUE(body["baseVersion"].is_null());
+  EXPECT_EQ(body["Level"], "4");
+  fake->Answer(true, Stored(1));
+  EXPECT_EQ(StoredJson(GameManager::kCloudBaseKey)["version"], 1);
+}
+
+TEST_F(CloudSaveTest, NothingGoesUpBeforeTheFirstAnswerAndAFailedReadIsAskedAgain) {
+  GameManager::SaveIntData("Level", 3);
+  gm->CallGetUserData();
+  gm->UploadSaveData(); // a hide before the cloud answered
+  EXPECT_EQ(fake->CallsNamed("setUserData"), 0);
+  fake->Answer(false, "connection error: refused");
+  gm->UploadSaveData();
+  EXPECT_TRUE(fake->calls.empty());
+  Frames(60 * 6); // the back-off asks again
+  ASSERT_EQ(fake->CallsNamed("getUserData"), 1);
+  fake->Answer(false, "connection error: refused");
+  gm->OnHostShow(); // and so does a show, without waiting
+  ASSERT_EQ(fake->CallsNamed("getUserData"), 1);
+  gm->OnHostShow(); // one read at a time
+  EXPECT_EQ(fake->CallsNamed("getUserData"), 1);
+  // The cloud holds the other device's level 2 and wish: both sides' progress goes up on its version.
+  fake->Answer(true, Answer(Record({{"Level", "2"}, {"BlessingContents", "愿望：另一台"}}), 6));
+  EXPECT_EQ(GameManager::GetIntData("Level", 0), 4);
+  ASSERT_EQ(fake->CallsNamed("setUserData"), 1);
+  const auto body = Data(fake->calls.back());
+  EXPECT_EQ(body["baseVersion"], 6);
+  EXPECT_EQ(body["Level"], "4");
+  EXPECT_EQ(body["BlessingContents"], "愿望：另一台");
+  EXPECT_FALSE(gm->uploadPending());
+}
+
+TEST_F(CloudSaveTest, ADeviceThatNeverSyncedKeepsWhatItEarnedOfAnyKind) {
+  struct Case {
+    const char* key;
+    const char* value;
+  };
+  for (const Case& c : {Case{"Level", "3"}, Case{"UnlcokCats", "1|2"}, Case{"ClickReward", "3"}}) {
+    SCOPED_TRACE(c.key);
+    engine::PlayerPrefs::DeleteAll();
+    gm->GameInit();
+    int n = 0;
+    if (GameUserData::ParseDecimal(c.value, n))
+      GameManager::SaveIntData(c.key, n);
+    else
+      GameManager::SaveStringData(c.key, c.value);
+    FirstSync(Answer(Record({{"Level", "2"}, {"BlessingContents", "愿望：另一台"}}), 5));
+    const json mine = Local();
+    EXPECT_EQ(mine[c.key], std::string(c.key) == "Level" ? "4" : c.value);
+    EXPECT_EQ(mine["BlessingContents"], "愿望：另一台");
+    fake->Answer(true, Stored(6));
+  }
+}
+
+TEST_F(CloudSaveTest, AConflictIsMergedAndWrittenOnTheCloudsVersionUntilItIsStored) {
+  GameManager::SaveStringData("BlessingContents", "愿望：旧");
+  SyncedAt(3);
+  const json base = Local();
+  GameManager::AddStringListData("BlessingContents", "愿望：本机");
+  GameManager::SaveIntData("Wish", 1);
+  UploadNow();
+  screens.tips.clear();
+  json cloud = base;
+  cloud["BlessingContents"] = "愿望：旧|愿望：云端一";
+  cloud["Level"] = "5";
+  cloud["RedBag"] = "4";
+  fake->Answer(true, Conflict(cloud, 5));
+  ASSERT_EQ(fake->CallsNamed("setUserData"), 1);
+  auto body = Data(fake->calls.back());
+  EXPECT_EQ(body["baseVersion"], 5);
+  EXPECT_EQ(body["BlessingContents"], "愿望：旧|愿望：云端一|愿望：本机");
+  EXPECT_EQ(body["Level"], "5");
+  EXPECT_EQ(body["RedBagWish"], "1");
+  EXPECT_EQ(gm->CurLevel, 5);
+  EXPECT_FALSE(GameManager::HasKey("AudioOpen")); // never chosen here: still on, not the "0" a record carries
+  EXPECT_EQ(screens.tips, std::vector<std::string>{"已同步另一台设备的进度（等级 5）"});
+  ASSERT_EQ(GameManager::LocalBackups().size(), 1u);
+  EXPECT_EQ(GameManager::LocalBackups()[0].record.BlessingContents, "愿望：旧|愿望：本机");
+  // Another device wrote meanwhile: merged again over the record of version 5.
+  cloud["BlessingContents"] = "愿望：旧|愿望：云端一|愿望：云端二";
+  cloud["RedBagWish"] = "2";
+  fake->Answer(true, Conflict(cloud, 6));
+  ASSERT_EQ(fake->CallsNamed("setUserData"), 1);
+  body = Data(fake->calls.back());
+  EXPECT_EQ(body["baseVersion"], 6);
+  EXPECT_EQ(body["BlessingContents"], "愿望：旧|愿望：云端一|愿望：云端二|愿望：本机");
+  EXPECT_EQ(body["RedBagWish"], "3");
+  fake->Answer(true, Stored(7));
+  EXPECT_TRUE(fake->calls.empty());
+  EXPECT_EQ(StoredJson(GameManager::kCloudBaseKey)["version"], 7);
+  EXPECT_EQ(GameManager::GetStringData("BlessingContents").value_or(""), "愿望：旧|愿望：云端一|愿望：云端二|愿望：本机");
+}
+
+TEST_F(CloudSaveTest, AnAnswerNotOfTheRoutesShapeIsAFailureRetriedAndChangesNothing) {
+  const std::vector<std::string> notAnswers{
+      "<html><body>请先登录网络</body></html>", R"({"data":{"Level":"3")", "", R"({"ok":true})", "{\"version\":2}",
+      R"({"errMsg":"moved on","version":9})",
+  };
+  SyncedAt(3);
+  GameManager::SaveIntData("Level", 2);
+  for (const auto& text : notAnswers) {
+    SCOPED_TRACE(text);
+    UploadNow();
+    engine::LogCapture log;
+    fake->Answer(true, text);
+    EXPECT_FALSE(log.Errors().empty());
+    EXPECT_EQ(StoredJson(GameManager::kCloudBaseKey)["version"], 3);
+    EXPECT_TRUE(gm->uploadPending());
+    gm->OnHostShow(); // sent again
+    ASSERT_EQ(fake->CallsNamed("setUserData"), 1);
+    EXPECT_EQ(Data(fake->calls.back())["baseVersion"], 3);
+    fake->Answer(false, "connection error");
+  }
+  // A read of that kind stores nothing and is asked again.
+  for (const auto& text : {notAnswers[0], notAnswers[1], notAnswers[4]}) {
+    SCOPED_TRACE(text);
+    engine::Engine::Reset(); // a new run: the retry timers of the loop above are gone
+    gm = GameManager::instance();
+    engine::PlayerPrefs::DeleteKey(GameManager::kCloudBaseKey);
+    FirstSync(text);
+    EXPECT_EQ(GameManager::GetIntData("Level", 0), 2);
+    EXPECT_FALSE(GameManager::cloudSynced());
+    Frames(60 * 6);
+    EXPECT_EQ(fake->CallsNamed("getUserData"), 1);
+    fake->calls.clear();
+  }
 }
 
 TEST_F(CloudSaveTest, ARecordBadInOneMemberStoresNothingAndNamesIt) {
@@ -118,15 +291,12 @@ TEST_F(CloudSaveTest, ARecordBadInOneMemberStoresNothingAndNamesIt) {
     GameManager::SaveIntData("Level", 2);
     engine::LogCapture log;
     mainScreens = 0;
-    gm->OnUserDataAnswer(json{{"data", data}}.dump());
+    gm->OnUserDataAnswer(json{{"data", data}, {"version", 2}}.dump());
     EXPECT_EQ(GameManager::GetIntData("Level", 0), 2);
     EXPECT_FALSE(GameManager::GetStringData("BlessingContents").has_value());
     EXPECT_TRUE(log.Contains(c.member));
     EXPECT_EQ(mainScreens, 0);
   }
-  engine::LogCapture log;
-  gm->OnUserDataAnswer("not json");
-  EXPECT_FALSE(log.Errors().empty());
 }
 
 TEST_F(CloudSaveTest, TheScoreCountsWishesToMakeAndWishesWritten) {
@@ -150,44 +320,156 @@ TEST_F(CloudSaveTest, TheScoreCountsWishesToMakeAndWishesWritten) {
   EXPECT_TRUE(fake->cloudValues.empty());
 }
 
-TEST_F(CloudSaveTest, LocalProgressTheCloudNeverSawIsUploadedInsteadOfRestoredOver) {
-  // The last exchange: the cloud holds the record of level 2.
-  GameManager::SaveIntData("Level", 2);
-  gm->UploadSaveData();
-  const Call first = fake->Answer(true, "{\"ok\":true}");
-  const json cloudRecord = json::parse(first.data);
-  // Played on, then killed before any hide: nothing of it reached the cloud.
-  GameManager::SaveIntData("Level", 5);
-  gm->OnUserDataAnswer(Answer(cloudRecord));
+TEST_F(CloudSaveTest, LocalProgressOnACloudThatHasNotMovedIsUploadedAndNothingIsMerged) {
+  SyncedAt(2);
+  GameManager::SaveIntData("Level", 5); // played on, killed before any hide
+  Restart();
+  FirstSync(Answer(StoredJson(GameManager::kCloudBaseKey)["record"], 2));
   EXPECT_EQ(GameManager::GetIntData("Level", 0), 5);
   ASSERT_EQ(fake->CallsNamed("setUserData"), 1);
   EXPECT_EQ(Data(fake->calls.back())["Level"], "5");
+  EXPECT_EQ(Data(fake->calls.back())["baseVersion"], 2);
   EXPECT_FALSE(GameManager::HasLocalBackup());
 }
 
-TEST_F(CloudSaveTest, ARestoreOverOtherProgressKeepsABackupThatTheSettingsPutBack) {
-  GameManager::SaveIntData("Level", 6);
-  GameManager::SaveStringData("BlessingContents", "愿望：本机");
-  // Another device moved the cloud on: its record wins, the local one is kept.
-  gm->OnUserDataAnswer(Answer(Record({{"Level", "9"}, {"BlessingContents", "愿望：云端"}})));
-  EXPECT_EQ(GameManager::GetIntData("Level", 0), 9);
-  ASSERT_TRUE(GameManager::HasLocalBackup());
-  fake->calls.clear();
+TEST_F(CloudSaveTest, AWriteTheServiceStoredBeforeAKillIsKnownAsTheGamesOwnAtTheNextStart) {
+  SyncedAt(3);
+  GameManager::SaveStringData("BlessingContents", "愿望：一");
+  const json sent = Data(UploadNow());
+  GameManager::SaveIntData("BlessingCnt", 7); // taps after the write went, before the kill
+  Restart();
+  json stored = sent;
+  stored.erase("baseVersion");
+  FirstSync(Answer(stored, 4)); // the service had stored it as version 4
+  EXPECT_EQ(GameManager::GetStringData("BlessingContents").value_or(""), "愿望：一");
+  EXPECT_EQ(GameManager::GetIntData("BlessingCnt", 0), 7);
+  EXPECT_FALSE(GameManager::HasLocalBackup());
+  EXPECT_TRUE(screens.tips.empty());
+  ASSERT_EQ(fake->CallsNamed("setUserData"), 1);
+  const auto body = Data(fake->calls.back());
+  EXPECT_EQ(body["baseVersion"], 4);
+  EXPECT_EQ(body["BlessingContents"], "愿望：一");
+  EXPECT_EQ(body["BlessingCnt"], "7");
+}
+
+TEST_F(CloudSaveTest, AWriteThatLandedBeforeAKillAndThatAnotherDeviceBuiltOnCountsOnce) {
+  SyncedAt(3);
+  GameManager::SaveStringData("BlessingContents", "愿望：一");
+  GameManager::SaveIntData("Wish", 1);
+  json landed = Data(UploadNow());
+  landed.erase("baseVersion");
+  Restart();
+  // Version 4 was this write; the other device merged it and added its own wish as version 5.
+  json cloud = landed;
+  cloud["BlessingContents"] = "愿望：一|愿望：二";
+  cloud["RedBagWish"] = "3";
+  FirstSync(Answer(cloud, 5));
+  EXPECT_EQ(GameManager::GetStringData("BlessingContents").value_or(""), "愿望：一|愿望：二");
+  EXPECT_EQ(GameManager::GetIntData("Wish", 0), 3);
+  EXPECT_TRUE(fake->calls.empty()); // nothing of this device's is missing there
+}
+
+TEST_F(CloudSaveTest, EveryReplacingSyncKeepsABackupTheLastFiveRollAndTheNewestComesBackAsked) {
+  SyncedAt(1);
+  int version = 1;
+  for (int i = 1; i <= 6; ++i) {
+    GameManager::AddStringListData("BlessingContents", fmt::format("愿望：本机{0}", i));
+    GameManager::SaveStringData("RandomTitles", fmt::format("福星高照,{0}", i % 2));
+    json cloud = StoredJson(GameManager::kCloudBaseKey)["record"];
+    const std::string before = cloud["BlessingContents"];
+    cloud["BlessingContents"] = (before.empty() ? "" : before + "|") + fmt::format("愿望：云端{0}", i);
+    cloud["RandomTitles"] = fmt::format("吉祥如意,{0}", i % 2);
+    gm->OnUserDataAnswer(Answer(cloud, ++version));
+    fake->Answer(true, Stored(++version));
+  }
+  const auto backups = GameManager::LocalBackups();
+  ASSERT_EQ(backups.size(), 5u);
+  EXPECT_EQ(cloudmerge::WishCount(backups.front().record), 3); // the one of the second round: 2 + 1
+  EXPECT_EQ(cloudmerge::WishCount(backups.back().record), 11);
+  EXPECT_GT(backups.back().time, 0);
+  const std::string wishes = GameManager::GetStringData("BlessingContents").value_or("");
+  EXPECT_EQ(cloudmerge::WishCount(gm->CollectUserData()), 12);
+  EXPECT_EQ(GameManager::GetStringData("RandomTitles").value_or(""), "吉祥如意,0"); // the cloud wrote later
+
+  // The newest backup's row comes back; no wish goes, so the sync that follows takes none from the cloud.
   ASSERT_TRUE(gm->RestoreLocalBackup());
-  EXPECT_EQ(GameManager::GetIntData("Level", 0), 6);
-  EXPECT_EQ(GameManager::GetStringData("BlessingContents").value_or(""), "愿望：本机");
-  EXPECT_FALSE(GameManager::HasLocalBackup());
-  ASSERT_EQ(fake->CallsNamed("setUserData"), 1); // and the cloud hears of it
-  EXPECT_EQ(Data(fake->calls.back())["Level"], "6");
+  EXPECT_EQ(GameManager::GetStringData("RandomTitles").value_or(""), "福星高照,0");
+  EXPECT_EQ(GameManager::GetStringData("BlessingContents").value_or(""), wishes);
+  ASSERT_EQ(GameManager::LocalBackups().size(), 5u);
+  EXPECT_EQ(GameManager::LocalBackups().back().record.RandomTitles, "吉祥如意,0"); // what it replaced
+  ASSERT_EQ(fake->CallsNamed("setUserData"), 1);
+  EXPECT_EQ(Data(fake->calls.back())["RandomTitles"], "福星高照,0");
+  EXPECT_EQ(Data(fake->calls.back())["baseVersion"], version);
 }
 
-TEST_F(CloudSaveTest, AFreshDeviceRestoresWithoutABackupOfNothing) {
-  gm->OnUserDataAnswer(Answer(Record({{"Level", "3"}})));
-  EXPECT_EQ(GameManager::GetIntData("Level", 0), 3);
-  EXPECT_FALSE(GameManager::HasLocalBackup());
+TEST_F(CloudSaveTest, ARecordTooLargeForTheServiceIsToldOnceAndKeptHere) {
+  SyncedAt(1);
+  GameManager::SaveStringData("BlessingContents", std::string(2000, 'x'));
+  screens.tips.clear();
+  UploadNow();
+  fake->Answer(false, "HTTP 413: request body larger than 1 MiB");
+  EXPECT_EQ(screens.tips, std::vector<std::string>{GameManager::kTooLargeTip});
+  Frames(60 * 70);
+  gm->OnHostShow();
+  gm->UploadSaveData(); // unchanged: not sent again
+  EXPECT_TRUE(fake->calls.empty());
+  GameManager::AddStringListData("BlessingContents", "愿望：又一个");
+  UploadNow();
+  fake->Answer(false, "HTTP 413: request body larger than 1 MiB");
+  EXPECT_EQ(screens.tips.size(), 1u);
+  EXPECT_EQ(GameManager::GetStringData("BlessingContents")->size(), 2000u + 1 + std::string("愿望：又一个").size());
+}
+
+std::string DigestOf(const json& record) {
+  GameUserData r;
+  std::string bad;
+  EXPECT_TRUE(GameUserData::FromJson(record, r, bad));
+  const std::string text = r.ToJson();
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  EVP_Digest(text.data(), text.size(), md, &len, EVP_sha256(), nullptr);
+  std::string hex;
+  for (unsigned int i = 0; i < len; ++i) hex += fmt::format("{:02x}", md[i]);
+  return hex;
+}
+
+TEST_F(CloudSaveTest, AStoreOfTheEarlierVersionFindsItsBaseInTheDigest) {
+  // Local: level 4 with wishes a, b; the cloud: level 3 with wishes a, c.
+  const json cloud = Record({{"Level", "3"}, {"BlessingContents", "愿望：a|愿望：c"}, {"RedBagWish", "2"}});
+  struct Case {
+    const char* what;
+    std::string digest;
+    const char* level;
+    const char* wishes;
+    const char* owed;
+  };
+  const std::vector<Case> cases{
+      {"the cloud is what was exchanged", DigestOf(cloud), "4", "愿望：a|愿望：b", "1"},
+      {"the cloud had none", "-", "6", "愿望：a|愿望：c|愿望：a|愿望：b", "3"},
+      {"both moved: the larger side", "0123", "4", "愿望：a|愿望：c|愿望：b", "2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine::PlayerPrefs::DeleteAll();
+    gm->GameInit();
+    GameManager::SaveIntData("Level", 4);
+    GameManager::SaveIntData("Wish", 1);
+    GameManager::SaveStringData("BlessingContents", "愿望：a|愿望：b");
+    GameManager::SaveStringData("CloudSyncDigest", c.digest);
+    FirstSync(Answer(cloud, 8));
+    ASSERT_EQ(fake->CallsNamed("setUserData"), 1);
+    const auto body = Data(fake->calls.back());
+    EXPECT_EQ(body["baseVersion"], 8);
+    EXPECT_EQ(body["Level"], c.level);
+    EXPECT_EQ(body["BlessingContents"], c.wishes);
+    EXPECT_EQ(body["RedBagWish"], c.owed);
+    EXPECT_FALSE(GameManager::HasKey("CloudSyncDigest"));
+    fake->Answer(true, Stored(9));
+  }
 }
 
 TEST_F(CloudSaveTest, AFailedUploadIsSentAgainOneAtATimeWithTheLatestRecord) {
+  SyncedAt(1);
   GameManager::SaveIntData("Level", 2);
   gm->UploadSaveData();
   GameManager::SaveIntData("Level", 3);
@@ -204,10 +486,9 @@ TEST_F(CloudSaveTest, AFailedUploadIsSentAgainOneAtATimeWithTheLatestRecord) {
   // A show sends it at once, without waiting for the back-off.
   gm->OnHostShow();
   ASSERT_EQ(fake->CallsNamed("setUserData"), 1);
-  const Call sent = fake->Answer(true, "{\"ok\":true}");
+  fake->Answer(true, Stored(2));
   EXPECT_FALSE(gm->uploadPending());
-  EXPECT_EQ(GameManager::GetStringData(GameManager::kCloudDigestKey).value_or(""),
-            GameManager::Digest(gm->CollectUserData()));
+  EXPECT_EQ(StoredJson(GameManager::kCloudBaseKey)["record"]["Level"], "3");
   Frames(60 * 12); // the back-off timer finds nothing left to send
   EXPECT_TRUE(fake->calls.empty());
 }

@@ -58,9 +58,11 @@ TEST_F(HostIntegrationTest, TheReadyHostGetsTheCloudTheHideUploadAndOneRestore) 
   ASSERT_EQ(fake->defaultShares.size(), 1u);
   ASSERT_EQ(fake->hide.size(), 1u);
   fake->hide[0]("onHide:ok");
+  EXPECT_EQ(fake->CallsNamed("setUserData"), 0); // not before the cloud's first answer
+  fake->Answer(true, "{}");
   EXPECT_EQ(fake->CallsNamed("setUserData"), 1);
   gm->InitWXSDK(); // a second start in the same run does nothing
-  EXPECT_EQ(fake->CallsNamed("getUserData"), 1);
+  EXPECT_EQ(fake->CallsNamed("getUserData"), 0);
 }
 
 TEST_F(HostIntegrationTest, AllowingTheUserInfoGivesTheNameAndTheAreaGoesAway) {

@@ -36,12 +36,14 @@ TEST_F(CatChoiceTest, LocksAndTheCatInUseFollowTheStore) {
     const char* unlocked; // stored "UnlcokCats", none when null
     int using_;           // stored "UsingCatId", 0 for what the game stores itself
     const char* marks;
+    const char* owned; // the header's count of the cats of the designer data
   };
   const Case cases[] = {
-      {nullptr, 0, "ULLL"}, // a fresh player: the first cat is in use, the others are locked
-      {"3", 3, "-LUL"},     // the first cat is always unlocked
-      {"4|2", 4, "--LU"},
-      {"", 0, "ULLL"},      // an empty list unlocks nothing beyond the first cat
+      {nullptr, 0, "ULLL", "已拥有福猫 1/4"}, // a fresh player: the first cat is in use, the others are locked
+      {"3", 3, "-LUL", "已拥有福猫 2/4"},     // the first cat is always unlocked
+      {"4|2", 4, "--LU", "已拥有福猫 3/4"},
+      {"", 0, "ULLL", "已拥有福猫 1/4"},      // an empty list unlocks nothing beyond the first cat
+      {"1|9", 0, "ULLL", "已拥有福猫 1/4"},   // neither the first cat again nor one that does not exist counts
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.marks);
@@ -53,6 +55,7 @@ TEST_F(CatChoiceTest, LocksAndTheCatInUseFollowTheStore) {
     BlessingPanel* p = Open();
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(Marks(p), c.marks);
+    EXPECT_EQ(p->ownedTxt->text(), c.owned);
     EXPECT_EQ(p->targets.size(), 4u);
     for (int k = 0; k < 4; ++k) {
       EXPECT_FALSE(Slot(p, k)->Find("Select")->activeSelf());

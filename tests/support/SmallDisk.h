@@ -35,9 +35,18 @@ public:
     std::fclose(f);
   }
   void Unfill() { std::remove((dir_ + "/.filler").c_str()); }
+  // Makes empty files until no file can be made: a disk out of inodes (Run with `inodes`).
+  void FillInodes() {
+    for (int i = 0;; ++i) {
+      std::FILE* f = std::fopen((dir_ + "/.inode" + std::to_string(i)).c_str(), "w");
+      if (!f) return;
+      std::fclose(f);
+    }
+  }
 
-  // Runs body in a child on a fresh tmpfs of `bytes`; answers what it answered (empty: passed).
-  static std::string Run(size_t bytes, const std::function<std::string(SmallDisk&)>& body) {
+  // Runs body in a child on a fresh tmpfs of `bytes` (and at most `inodes` files, if given); answers what it
+  // answered (empty: passed).
+  static std::string Run(size_t bytes, const std::function<std::string(SmallDisk&)>& body, size_t inodes = 0) {
     char tmpl[] = "/tmp/small-disk-XXXXXX";
     if (!mkdtemp(tmpl)) return "mkdtemp failed";
     int pipeFd[2];
@@ -48,7 +57,9 @@ public:
       std::string report;
       const bool isolated = unshare(CLONE_NEWNS) == 0 || unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0;
       if (!isolated || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-          mount("tmpfs", tmpl, "tmpfs", 0, ("size=" + std::to_string(bytes)).c_str()) != 0) {
+          mount("tmpfs", tmpl, "tmpfs", 0,
+                ("size=" + std::to_string(bytes) + (inodes ? ",nr_inodes=" + std::to_string(inodes) : "")).c_str()) !=
+              0) {
         report = kUnavailable;
       } else {
         SmallDisk disk;

@@ -79,12 +79,12 @@ TEST_F(PanelManagerTest, PushCreatesUnderCanvasOnceAndGrowsTheStack) {
   EXPECT_EQ(calls, (std::vector<std::string>{"Game.OnEnter", "Game.OnPause", "Game.OnEnter"}));
 }
 
-TEST_F(PanelManagerTest, TipsGoToSiblingPositionTwenty) {
+TEST_F(PanelManagerTest, TipsGoToSiblingPositionTwentyOne) {
   struct Case {
     int othersOnCanvas;
     int expectedIndex;
   };
-  for (Case c : {Case{9, 9}, Case{20, 20}, Case{29, 20}}) {
+  for (Case c : {Case{9, 9}, Case{21, 21}, Case{29, 21}}) {
     SCOPED_TRACE(c.othersOnCanvas);
     Engine::Reset();
     UIManager::ResetInstance();

@@ -1,0 +1,146 @@
+#include "core/SignIn.h"
+
+#include "core/GameManager.h"
+#include "engine/Log.h"
+#include "engine/PlayerPrefs.h"
+#include "online/host/HostPlatform.h"
+
+#include <nlohmann/json.hpp>
+
+#include <ctime>
+
+using engine::Debug;
+
+namespace signin {
+
+namespace {
+
+// Modest on purpose: a lump of points can raise several low levels at once. Day 7 adds a wish.
+constexpr std::array<Gift, kWeekDays> kGifts{{{10, 0}, {15, 0}, {20, 0}, {25, 0}, {30, 0}, {35, 0}, {88, 1}}};
+
+unsigned gChanges = 0;
+
+void Store(State s) {
+  ++gChanges;
+  GameManager::SaveIntData(StoreKeys::SignInDay, s.lastDay);
+  GameManager::SaveIntData(StoreKeys::SignInStreak, s.streak);
+}
+
+// The gift of the state's last day and the state, one store operation (the wish's own operation joins it).
+Outcome Pay(GameManager& gm, State s) {
+  const Gift gift = GiftOf(s.streak);
+  const auto failures = engine::PlayerPrefs::failures();
+  {
+    engine::PlayerPrefsScope scope;
+    gm.AddBlessingCnt(gift.points);
+    if (gift.wishes > 0) gm.ChangeRedBagWish(gift.wishes);
+    Store(s);
+  }
+  if (engine::PlayerPrefs::failures() != failures) return {Outcome::NotSaved, s.streak, {}};
+  return {Outcome::Paid, s.streak, gift};
+}
+
+} // namespace
+
+Gift GiftOf(int day) { return day >= 1 && day <= kWeekDays ? kGifts[static_cast<size_t>(day - 1)] : Gift{}; }
+
+int LocalDay(std::chrono::system_clock::time_point t) {
+  const std::time_t secs = std::chrono::system_clock::to_time_t(t);
+  std::tm local{};
+  if (!localtime_r(&secs, &local)) return 0;
+  using namespace std::chrono;
+  const year_month_day date{year{local.tm_year + 1900}, month{static_cast<unsigned>(local.tm_mon + 1)},
+                            day{static_cast<unsigned>(local.tm_mday)}};
+  return static_cast<int>(sys_days(date).time_since_epoch().count());
+}
+
+State Checked(int lastDay, int streak) {
+  if (streak < 0 || streak > kWeekDays) return {};
+  return {lastDay, streak};
+}
+
+bool CanClaim(State s, int today) { return s.streak == 0 || s.lastDay < today; }
+
+int NextDay(State s, int today) {
+  const bool inARow = s.streak > 0 && s.streak < kWeekDays && s.lastDay == today - 1;
+  return inARow ? s.streak + 1 : 1;
+}
+
+State Claim(State s, int today) { return CanClaim(s, today) ? State{today, NextDay(s, today)} : s; }
+
+std::array<Slot, kWeekDays> Slots(State s, int today) {
+  std::array<Slot, kWeekDays> slots{};
+  slots.fill(Slot::ToCome);
+  if (CanClaim(s, today)) {
+    const int next = NextDay(s, today);
+    for (int i = 0; i < next - 1; ++i)
+      slots[static_cast<size_t>(i)] = Slot::Claimed;
+    slots[static_cast<size_t>(next - 1)] = Slot::Today;
+    return slots;
+  }
+  for (int i = 0; i < s.streak; ++i)
+    slots[static_cast<size_t>(i)] = Slot::Claimed;
+  if (s.lastDay == today) slots[static_cast<size_t>(s.streak - 1)] = Slot::ClaimedToday;
+  return slots;
+}
+
+State Stored() {
+  return Checked(GameManager::GetIntData(StoreKeys::SignInDay, 0), GameManager::GetIntData(StoreKeys::SignInStreak, 0));
+}
+
+unsigned Changes() { return gChanges; }
+
+bool ClaimWaits() { return CanClaim(Stored(), LocalDay(GameManager::Now())); }
+
+std::string ClaimRequest(int today) { return nlohmann::json{{"day", today}}.dump(); }
+
+bool ParseClaimAnswer(const std::string& text, bool& claimed, State& state) {
+  const auto j = nlohmann::json::parse(text, nullptr, false);
+  if (!j.is_object()) return false;
+  const auto c = j.find("claimed"), d = j.find("day"), s = j.find("streak");
+  if (c == j.end() || !c->is_boolean() || d == j.end() || !d->is_number_integer() || s == j.end() ||
+      !s->is_number_integer())
+    return false;
+  const auto day = d->get<long long>(), streak = s->get<long long>();
+  if (day < 0 || day > INT32_MAX || streak < 1 || streak > kWeekDays) return false;
+  claimed = c->get<bool>();
+  state = {static_cast<int>(day), static_cast<int>(streak)};
+  return true;
+}
+
+void ClaimToday(GameManager& gm, std::function<void(const Outcome&)> done) {
+  const int today = LocalDay(GameManager::Now());
+  const State before = Stored();
+  if (!CanClaim(before, today)) return done({Outcome::Taken, before.streak, {}});
+  if (!gm.IsWebGL()) return done(Pay(gm, Claim(before, today)));
+  host::HostPlatform* h = host::Current();
+  if (!h) {
+    Debug::LogError("签到: 没有宿主，无法向云端确认");
+    return done({Outcome::Unreachable, 0, {}});
+  }
+  // The answer goes to the manager of the run it arrives in; one that arrives while the game quits pays
+  // nothing.
+  auto finish = std::make_shared<std::function<void(const Outcome&)>>(std::move(done));
+  host::Callbacks cb;
+  cb.success = [finish, today](const std::string& text) {
+    bool claimed = false;
+    State cloud;
+    GameManager* now = GameManager::instance();
+    if (!ParseClaimAnswer(text, claimed, cloud) || (claimed && cloud.lastDay != today) || !now) {
+      Debug::LogError("签到: 云端的回答无法使用");
+      return (*finish)({Outcome::Unreachable, 0, {}});
+    }
+    if (claimed) return (*finish)(Pay(*now, cloud));
+    // Claimed on another device (today, or on a later day by a clock ahead of this one): this device takes
+    // the cloud's state and pays nothing.
+    Store(cloud);
+    (*finish)({Outcome::Taken, cloud.streak, {}});
+  };
+  cb.fail = [finish](const std::string& err) {
+    Debug::LogWarning("签到: 云端没有回答 ({0})", err);
+    (*finish)({Outcome::Unreachable, 0, {}});
+  };
+  h->CallFunction(std::string(kClaimFunction), ClaimRequest(today), std::move(cb));
+}
+
+} // namespace signin
