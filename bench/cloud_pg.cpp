@@ -128,8 +128,9 @@ int main() {
   }
   std::sort(raws.begin(), raws.end());
   double raw = raws[1];
-  std::printf("setUserData on PostgreSQL, %d concurrent writers (keep-alive connections, server threads, raw"
-              " threads), one player each, 3 x %d s each, medians\n", kConcurrency, kSeconds);
+  std::printf("setUserData on PostgreSQL, %d concurrent writers (keep-alive connections of wrk -t%d, raw libpq"
+              " threads; the service with as many serving threads), one player each, 3 x %d s each, medians\n",
+              kConcurrency, kConcurrency, kSeconds);
   Print("raw libpq upserts: per second", raw, "");
   Print("setUserData: requests/s", set.rps, "");
   Print("setUserData: p99 latency", set.p99Ms, "ms");
