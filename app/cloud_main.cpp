@@ -81,6 +81,12 @@ static int Run(int argc, char** argv) {
   app.add_option("--pool-timeout", poolSeconds,
                  "seconds a request may wait for a database connection before it is answered 503")
       ->capture_default_str()->check(CLI::Range(0.001, 3600.0));
+  app.add_option("--accounts-per-address", options.accountsPerAddressHour,
+                 "accounts made from one client address in an hour (0: no limit)")->capture_default_str();
+  app.add_option("--max-friends", options.friendsPerPlayer, "friends a player may have (0: no limit)")
+      ->capture_default_str();
+  app.add_option("--friend-requests", options.friendRequestsPerHour,
+                 "friend requests a player may make in an hour (0: no limit)")->capture_default_str();
   app.add_option("--log-level", logLevel, "debug, info, warning, error or off")->capture_default_str();
 
   std::string invite;

@@ -17,7 +17,9 @@ using namespace cloudbench;
 
 namespace {
 
-constexpr unsigned kThreads = 4;  // wrk's threads, one token each
+// The service and the baseline serve on kServerThreads; wrk gets more threads than that, so that the load
+// generator is not what limits either.
+constexpr unsigned kServerThreads = 4, kWrkThreads = 12;
 constexpr int kConnections = 64, kSeconds = 5;
 
 double RawSqliteUpsertsPerSecond(const fs::path& file, const std::string& record) {
@@ -115,15 +117,16 @@ int main() {
   fs::create_directories(dir);
   std::string record = Record(7);
   {
-    MinimalServer baseline(std::max(1u, std::thread::hardware_concurrency()));
+    MinimalServer baseline(kServerThreads);
     std::string baseUrl = "http://127.0.0.1:" + std::to_string(baseline.Port()) + "/";
     cloud::ServerOptions o;
     o.listen = "127.0.0.1:0";
     o.dataDir = dir.string();
     o.assetsDir = BLESSING_ASSETS_DIR;
-    o.threads = 0;  // the default: one per core
+    o.threads = kServerThreads;
     o.perAddressConnections = 0;
     o.requestsPerMinute = 1000000000;  // counted as always, never reached by the load
+    o.accountsPerAddressHour = 0;  // every account of the load comes from one address
     cloud::Server server(o);
     std::string error;
     if (!server.Start(error)) {
@@ -131,7 +134,7 @@ int main() {
       return 1;
     }
     std::vector<std::string> tokens;
-    for (unsigned i = 0; i < kThreads; ++i) {
+    for (unsigned i = 0; i < kWrkThreads; ++i) {
       tokens.push_back(NewToken(server.Port()));
       Curl(server.Port(), "POST", "/v1/functions/setUserData", record, tokens.back());
     }
@@ -139,18 +142,19 @@ int main() {
     // The machine is shared: the two are measured in turn, three times, and the medians compared.
     std::vector<WrkResult> bases, gets;
     for (int i = 0; i < 3; ++i) {
-      bases.push_back(Wrk(baseUrl, Script("GET", "", {}), kConnections, kThreads, kSeconds));
+      bases.push_back(Wrk(baseUrl, Script("GET", "", {}), kConnections, kWrkThreads, kSeconds));
       gets.push_back(Wrk(base_url + "/v1/functions/getUserData", Script("POST", R"({"content":"haha"})", tokens),
-                         kConnections, kThreads, kSeconds));
+                         kConnections, kWrkThreads, kSeconds));
     }
     WrkResult base = Median(bases), get = Median(gets);
-    std::printf("getUserData, %d keep-alive connections, server threads one per core (%u), wrk -t%u, 3 x %d s each\n",
-                kConnections, std::thread::hardware_concurrency(), kThreads, kSeconds);
+    std::printf("getUserData, %d keep-alive connections; service and baseline %u serving threads each; load generator"
+                " wrk -t%u -c%d (more threads than the service) on %u cores; 3 x %d s each, medians\n",
+                kConnections, kServerThreads, kWrkThreads, kConnections, std::thread::hardware_concurrency(), kSeconds);
     Print("baseline 1 KiB server: requests/s", base.rps, "");
     Print("baseline 1 KiB server: p99 latency", base.p99Ms, "ms");
     Print("getUserData: requests/s", get.rps, "");
     Print("getUserData: p99 latency", get.p99Ms, "ms");
-    Ratio("getUserData requests/s / baseline", get.rps / base.rps, 0.5, true);
+    Ratio("getUserData requests/s / baseline", get.rps / base.rps, 0.6, true);
     Ratio("getUserData p99 / baseline p99", get.p99Ms / base.p99Ms, 2, false);
 
     // In turn three times as well, the medians compared.
@@ -159,17 +163,18 @@ int main() {
     for (int i = 0; i < 3; ++i) {
       raws.push_back(RawSqliteUpsertsPerSecond(dir / ("raw" + std::to_string(i) + ".db"), record));
       sets.push_back(Wrk(base_url + "/v1/functions/setUserData", Script("POST", record, tokens), kConnections,
-                         kThreads, kSeconds));
+                         kWrkThreads, kSeconds));
     }
     std::sort(raws.begin(), raws.end());
     double raw = raws[1];
     WrkResult set = Median(sets);
-    std::printf("\nsetUserData on SQLite (WAL, synchronous NORMAL), %d connections, 3 x %d s each\n", kConnections,
-                kSeconds);
+    std::printf("\nsetUserData on SQLite (WAL, synchronous NORMAL), %d connections, wrk -t%u, one player per wrk"
+                " thread, 3 x %d s each, medians\n", kConnections, kWrkThreads, kSeconds);
     Print("raw SQLite upserts from one thread: per second", raw, "");
     Print("setUserData: requests/s", set.rps, "");
     Print("setUserData: p99 latency", set.p99Ms, "ms");
-    Ratio("setUserData requests/s / raw upserts", set.rps / raw, 0.5, true);
+    Ratio("setUserData requests/s / raw upserts", set.rps / raw, 0.6, true);
+    Ratio("setUserData p99 latency (ms)", set.p99Ms, 5, false);
   }
   std::printf("\n");
   IdleConnectionsMemory(dir);

@@ -1,5 +1,5 @@
 // setUserData on PostgreSQL against the same upsert sent straight through libpq, at the same concurrency,
-// in one run. The server is BLESSING_CLOUD_PG_URL's, or one that the test harness script starts and stops.
+// and getUserData against a minimal libmicrohttpd server answering 1 KiB, in one run. The server is BLESSING_CLOUD_PG_URL's, or one that the test harness script starts and stops.
 #include <libpq-fe.h>
 
 #include <atomic>
@@ -14,7 +14,10 @@ using namespace cloudbench;
 
 namespace {
 
-constexpr int kConcurrency = 16, kSeconds = 5;
+// Writers: connections, server threads and raw threads alike. Readers: the service and the baseline serve
+// on kReadThreads, wrk gets more threads than that.
+constexpr int kConcurrency = 64, kSeconds = 5;
+constexpr int kReadThreads = 8, kWrkReadThreads = 12;
 
 double RawUpsertsPerSecond(const std::string& url, const std::string& record) {
   cloud::OpenPostgres(url)->Execute(
@@ -77,7 +80,8 @@ int main() {
   o.threads = kConcurrency;
   o.perAddressConnections = 0;
   o.requestsPerMinute = 1000000000;
-  WrkResult set;
+  o.accountsPerAddressHour = 0;  // every account of the load comes from one address
+  WrkResult set, get, base;
   std::vector<double> raws;
   {
     cloud::Server server(o);
@@ -98,14 +102,47 @@ int main() {
     }
     set = Median(sets);
   }
+  {
+    o.threads = kReadThreads;
+    cloud::Server server(o);
+    MinimalServer baseline(kReadThreads);
+    std::string error;
+    if (!server.Start(error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 1;
+    }
+    std::vector<std::string> tokens;
+    for (int i = 0; i < kWrkReadThreads; ++i) {
+      tokens.push_back(NewToken(server.Port()));
+      Curl(server.Port(), "POST", "/v1/functions/setUserData", record, tokens.back());
+    }
+    std::vector<WrkResult> gets, bases;
+    for (int i = 0; i < 3; ++i) {
+      bases.push_back(Wrk("http://127.0.0.1:" + std::to_string(baseline.Port()) + "/", Script("GET", "", {}), kConcurrency,
+                          kWrkReadThreads, kSeconds));
+      gets.push_back(Wrk("http://127.0.0.1:" + std::to_string(server.Port()) + "/v1/functions/getUserData",
+                         Script("POST", R"({"content":"haha"})", tokens), kConcurrency, kWrkReadThreads, kSeconds));
+    }
+    get = Median(gets);
+    base = Median(bases);
+  }
   std::sort(raws.begin(), raws.end());
   double raw = raws[1];
-  std::printf("setUserData on PostgreSQL, %d concurrent writers (connections, server threads, raw threads),"
-              " 3 x %d s each\n", kConcurrency, kSeconds);
+  std::printf("setUserData on PostgreSQL, %d concurrent writers (keep-alive connections of wrk -t%d, raw libpq"
+              " threads; the service with as many serving threads), one player each, 3 x %d s each, medians\n",
+              kConcurrency, kConcurrency, kSeconds);
   Print("raw libpq upserts: per second", raw, "");
   Print("setUserData: requests/s", set.rps, "");
   Print("setUserData: p99 latency", set.p99Ms, "ms");
-  Ratio("setUserData requests/s / raw libpq upserts", set.rps / raw, 0.5, true);
+  Ratio("setUserData requests/s / raw libpq upserts", set.rps / raw, 0.6, true);
+  Ratio("setUserData p99 latency (ms)", set.p99Ms, 5, false);
+  std::printf("\ngetUserData on PostgreSQL, %d keep-alive connections; service and baseline %d serving threads"
+              " each; load generator wrk -t%d (more threads than the service) on %u cores; 3 x %d s each, medians\n",
+              kConcurrency, kReadThreads, kWrkReadThreads, std::thread::hardware_concurrency(), kSeconds);
+  Print("baseline 1 KiB server: requests/s", base.rps, "");
+  Print("getUserData: requests/s", get.rps, "");
+  Print("getUserData: p99 latency", get.p99Ms, "ms");
+  Ratio("getUserData requests/s / baseline", get.rps / base.rps, 0.5, true);
   try {
     cloud::OpenPostgres(admin)->Execute("DROP DATABASE " + name + " WITH (FORCE)");
   } catch (...) {

@@ -37,9 +37,10 @@ void Generate(const fs::path& file, long n) {
   sqlite3* db = nullptr;
   sqlite3_open(file.c_str(), &db);
   Exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; BEGIN");
-  sqlite3_stmt *acc, *rec, *val;
+  sqlite3_stmt *acc, *rec, *kept, *val;
   sqlite3_prepare_v2(db, "INSERT INTO accounts VALUES (?1, ?2, 'player', '1', ?3, ?4, 0)", -1, &acc, nullptr);
-  sqlite3_prepare_v2(db, "INSERT INTO records VALUES (?1, 1, ?2, 0)", -1, &rec, nullptr);
+  sqlite3_prepare_v2(db, "INSERT INTO records VALUES (?1, 1, 0)", -1, &rec, nullptr);
+  sqlite3_prepare_v2(db, "INSERT INTO record_history VALUES (?1, 1, ?2, 0)", -1, &kept, nullptr);
   sqlite3_prepare_v2(db, "INSERT INTO cloud_values VALUES (?1, 'score', ?2)", -1, &val, nullptr);
   std::mt19937 rng(7);
   for (long i = 0; i < n; ++i) {
@@ -51,10 +52,11 @@ void Generate(const fs::path& file, long n) {
     sqlite3_bind_text(acc, 3, invite.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(acc, 4, area, -1, SQLITE_STATIC);
     sqlite3_bind_int64(rec, 1, i + 1);
-    sqlite3_bind_text(rec, 2, record.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(kept, 1, i + 1);
+    sqlite3_bind_text(kept, 2, record.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_int64(val, 1, i + 1);
     sqlite3_bind_text(val, 2, score.c_str(), -1, SQLITE_TRANSIENT);
-    for (sqlite3_stmt* s : {acc, rec, val}) {
+    for (sqlite3_stmt* s : {acc, rec, kept, val}) {
       if (sqlite3_step(s) != SQLITE_DONE) {
         std::fprintf(stderr, "generator: %s\n", sqlite3_errmsg(db));
         std::exit(1);
@@ -65,7 +67,7 @@ void Generate(const fs::path& file, long n) {
   // The province sums as the service keeps them.
   Exec(db, "INSERT INTO province_scores SELECT a.area, COUNT(*), SUM(CAST(v.value AS INTEGER)) FROM accounts a"
            " JOIN cloud_values v ON v.account_id = a.id AND v.name = 'score' GROUP BY a.area; COMMIT");
-  for (sqlite3_stmt* s : {acc, rec, val}) sqlite3_finalize(s);
+  for (sqlite3_stmt* s : {acc, rec, kept, val}) sqlite3_finalize(s);
   sqlite3_close(db);
 }
 
@@ -90,6 +92,7 @@ struct Population {
     o.assetsDir = BLESSING_ASSETS_DIR;
     o.perAddressConnections = 0;
     o.requestsPerMinute = 1000000000;
+    o.accountsPerAddressHour = 0;  // every account of the load comes from one address
     std::string error;
     {
       cloud::Server schema(o);  // migrations only

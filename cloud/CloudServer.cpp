@@ -60,14 +60,22 @@ bool Server::Start(std::string& error) {
     impl->catalog = Catalog::Load(options_.assetsDir);
     std::string db = DatabaseAddress(options_);
     if (db.rfind("sqlite:", 0) == 0) impl->lock = DatabaseLock::Take(db.substr(7));
-    // One connection per serving thread, and a spare for the operator's tools.
-    impl->storage = OpenStorage(db, threads + 1, DatabaseTimeouts{options_.statementTimeout, options_.poolTimeout});
+    // One connection per serving thread and a spare for the operator's tools; on PostgreSQL also one per
+    // worker (as many as serving threads) and per committing thread of the storage (its record writes in
+    // batches).
+    constexpr unsigned kPostgresCommitters = 32;
+    const bool shared = db.rfind("sqlite:", 0) != 0;
+    impl->storage = OpenStorage(db, threads + 1 + (shared ? threads + kPostgresCommitters : 0),
+                                DatabaseTimeouts{options_.statementTimeout, options_.poolTimeout});
   } catch (const std::exception& e) {
     error = e.what();
     return false;
   }
   ServiceLimits sl;
   sl.requestsPerMinute = options_.requestsPerMinute;
+  sl.accountsPerAddressHour = options_.accountsPerAddressHour;
+  sl.friendsPerPlayer = options_.friendsPerPlayer;
+  sl.friendRequestsPerHour = options_.friendRequestsPerHour;
   impl->service = std::make_unique<Service>(*impl->storage, impl->catalog, impl->metrics, sl);
   HttpLimits hl;
   hl.maxConnections = options_.maxConnections;
@@ -105,12 +113,11 @@ bool Server::Start(std::string& error) {
     return Service::Writes(method, path) && !Service::Deferred(method, path);
   };
   impl->http = std::make_unique<HttpServer>(handle, onWorker, hl, impl->metrics);
-  if (single) {
-    impl->http->SeparateWrites(&Service::Writes);
-    impl->http->Defer(&Service::Deferred, [service](const HttpRequest& r, std::function<void(HttpResponse)> done) {
-      service->HandleDeferred(r, [done = std::move(done)](HttpResponse a) { done(WithRetryAfter(std::move(a))); });
-    });
-  }
+  if (single) impl->http->SeparateWrites(&Service::Writes);
+  // Record writes go on to the storage's committing threads on either database, many together.
+  impl->http->Defer(&Service::Deferred, [service](const HttpRequest& r, std::function<void(HttpResponse)> done) {
+    service->HandleDeferred(r, [done = std::move(done)](HttpResponse a) { done(WithRetryAfter(std::move(a))); });
+  });
   if (!impl->http->Start(options_.listen, threads, error)) return false;
   spdlog::info("blessing-cloud listening on port {} with {} threads", impl->http->Port(), threads);
   impl_ = std::move(impl);

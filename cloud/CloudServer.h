@@ -25,6 +25,9 @@ struct ServerOptions {
   // them the request is answered 503 with Retry-After.
   std::chrono::milliseconds statementTimeout{5000};
   std::chrono::milliseconds poolTimeout{2000};
+  long long accountsPerAddressHour = 20;  // accounts made from one client address; 0: no limit
+  long long friendsPerPlayer = 500;       // 0: no limit
+  long long friendRequestsPerHour = 60;   // per player; 0: no limit
 };
 
 class Server {

@@ -85,6 +85,14 @@ HttpResponse Unavailable(const char* why) {
   return r;
 }
 
+// A client's IPv4 address (network order) as text, for the limits that count per address.
+std::string AddressText(std::uint32_t address) {
+  char text[INET_ADDRSTRLEN] = {};
+  in_addr a{};
+  a.s_addr = address;
+  return inet_ntop(AF_INET, &a, text, sizeof text) ? std::string(text) : std::string();
+}
+
 }  // namespace
 
 // One client connection, owned by one loop: only that loop's thread touches it (the workers hold it only
@@ -511,6 +519,7 @@ void HttpServer::Dispatch(Connection* c) {
   c->headOnly = head.method == "HEAD";
   request.method = c->headOnly ? "GET" : head.method;
   request.path = head.path;
+  request.clientAddress = AddressText(c->address);
   if (auto key = http::QueryValue(head.query, "key")) request.queryKey = std::move(*key);
   // Two Authorization headers name no one caller: neither is taken.
   int auths = 0;

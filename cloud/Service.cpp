@@ -6,6 +6,10 @@
 #include <charconv>
 #include <chrono>
 #include <climits>
+#include <mutex>
+#include <arpa/inet.h>
+#include <malloc.h>
+#include <netinet/in.h>
 #include <nlohmann/json.hpp>
 
 #include "cloud/JsonBody.h"
@@ -30,6 +34,7 @@ constexpr std::string_view kFunctions[] = {"setUserData", "getUserData", "setRan
                                            protocol::kClaimSignIn};
 constexpr std::size_t kTokenHexLength = 64;  // 256 bits
 constexpr std::size_t kMaxValues = 32, kMaxKeyLength = 64, kMaxValueLength = 1024;
+constexpr std::int64_t kMinute = 60;
 
 // Nicknames are two festive words: about four thousand names before one repeats.
 constexpr const char* kNickFirst[] = {"吉祥", "如意", "福满", "安康", "欢喜", "锦绣", "富贵", "平安",
@@ -66,6 +71,19 @@ HttpResponse MethodNotAllowed(const char* allow) {
 
 bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
+// A NUL in any member name or string: PostgreSQL would store the text cut short.
+bool HoldsNul(const json& j) {
+  if (j.is_string()) return j.get_ref<const std::string&>().find('\0') != std::string::npos;
+  if (j.is_object()) {
+    for (const auto& [k, v] : j.items())
+      if (k.find('\0') != std::string::npos || HoldsNul(v)) return true;
+  } else if (j.is_array()) {
+    for (const auto& v : j)
+      if (HoldsNul(v)) return true;
+  }
+  return false;
+}
+
 // The body as a JSON object, or the error answer to give.
 std::optional<json> ParseObject(const std::string& body, HttpResponse& error) {
   json j = ParseJsonBody(body);
@@ -75,6 +93,10 @@ std::optional<json> ParseObject(const std::string& body, HttpResponse& error) {
   }
   if (!j.is_object()) {
     error = ErrorResponse(400, "the body must be a JSON object");
+    return std::nullopt;
+  }
+  if (HoldsNul(j)) {
+    error = ErrorResponse(400, "the body holds a NUL character");
     return std::nullopt;
   }
   return j;
@@ -100,12 +122,27 @@ HttpResponse Picture(std::optional<std::string_view> png) {
 
 }  // namespace
 
+std::string AddressText(const ::sockaddr* address) {
+  char text[INET6_ADDRSTRLEN] = "";
+  if (!address) return "";
+  if (address->sa_family == AF_INET)
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text, sizeof text);
+  else if (address->sa_family == AF_INET6)
+    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, text, sizeof text);
+  return text;
+}
+
 HttpResponse ErrorResponse(int status, const std::string& message) {
   return Json(status, ojson{{"errMsg", message}});
 }
 
 Service::Service(Storage& storage, const Catalog& catalog, Metrics& metrics, ServiceLimits limits)
-    : storage_(storage), catalog_(catalog), metrics_(metrics), limits_(limits) {}
+    : storage_(storage), catalog_(catalog), metrics_(metrics), limits_(limits) {
+  // Requests are built on one thread and freed on another (the committing thread): glibc would hand the
+  // freed top of an arena back to the kernel at once, each time at the cost of a TLB flush on every core.
+  static std::once_flag heap;
+  std::call_once(heap, [] { mallopt(M_TRIM_THRESHOLD, 64 << 20); });
+}
 
 std::string_view Service::RouteOf(const std::string& method, const std::string& path) {
   (void)method;
@@ -169,12 +206,15 @@ HttpResponse Service::Dispatch(const HttpRequest& request, std::string_view rout
     std::string file = request.path.substr(route == "avatars" ? kAvatarsPrefix.size() : kSharePrefix.size());
     return Picture(route == "avatars" ? catalog_.AvatarPng(file) : catalog_.SharePng(file));
   }
-  if (route == "accounts") return m == "POST" ? CreateAccount() : MethodNotAllowed("POST");
+  if (route == "accounts") return m == "POST" ? CreateAccount(request) : MethodNotAllowed("POST");
   if (route == "other") return ErrorResponse(404, "no such route");
   return Authorized(request, route);
 }
 
-HttpResponse Service::CreateAccount() {
+HttpResponse Service::CreateAccount(const HttpRequest& request) {
+  constexpr std::int64_t kHour = 3600;
+  if (OverLimit("accounts " + request.clientAddress, limits_.accountsPerAddressHour, kHour))
+    return TooManyRequests(kHour);
   std::string token = RandomHex(kTokenHexLength / 2);
   std::uint64_t pick = RandomU64();
   NewAccount a;
@@ -190,7 +230,7 @@ HttpResponse Service::CreateAccount() {
                          {"inviteCode", acc.inviteCode}});
 }
 
-std::optional<Account> Service::Authenticate(const HttpRequest& request, HttpResponse& refusal, bool count) {
+std::optional<Account> Service::Authenticate(const HttpRequest& request, HttpResponse& refusal) {
   constexpr std::string_view kBearer = "Bearer ";
   std::string_view auth = request.authorization;
   if (!StartsWith(auth, kBearer)) {
@@ -210,23 +250,29 @@ std::optional<Account> Service::Authenticate(const HttpRequest& request, HttpRes
     refusal = ErrorResponse(401, "unknown token");
     return std::nullopt;
   }
-  if (count && limits_.requestsPerMinute > 0 && storage_.CountRequest(caller->id, RateWindow()) > limits_.requestsPerMinute) {
-    refusal = TooManyRequests();
+  if (limits_.requestsPerMinute > 0 &&
+      !storage_.AdmitRequest(caller->id, Window(kMinute), limits_.requestsPerMinute)) {
+    refusal = TooManyRequests(kMinute);
     return std::nullopt;
   }
   return caller;
 }
 
-std::int64_t Service::RateWindow() {
+std::int64_t Service::Window(std::int64_t seconds) {
   std::int64_t now = NowMs() / 1000;
-  return now - now % 60;
+  return now - now % seconds;
 }
 
-HttpResponse Service::TooManyRequests() {
+HttpResponse Service::TooManyRequests(std::int64_t windowSeconds) {
   std::int64_t now = NowMs() / 1000;
   HttpResponse r = ErrorResponse(429, "too many requests; try again later");
-  r.headers.emplace_back("Retry-After", std::to_string(std::max<std::int64_t>(1, RateWindow() + 60 - now)));
+  r.headers.emplace_back("Retry-After",
+                         std::to_string(std::max<std::int64_t>(1, Window(windowSeconds) + windowSeconds - now)));
   return r;
+}
+
+bool Service::OverLimit(const std::string& event, std::int64_t limit, std::int64_t windowSeconds) {
+  return limit > 0 && storage_.CountEvent(event, Window(windowSeconds)) > limit;
 }
 
 // The write a setUserData body asks for, or the refusal to answer.
@@ -246,20 +292,6 @@ std::optional<RecordWrite> Service::ReadRecordWrite(const std::string& body, Htt
 HttpResponse Service::WriteAnswer(const WriteResult& result) {
   if (result.stored) return RawJson(200, protocol::SetUserDataAnswer(result.version));
   return RawJson(409, protocol::ConflictAnswer(result.current, result.version));
-}
-
-// A record write whose request is counted by the storage in the write's own transaction.
-HttpResponse Service::CountedRecordWrite(const Account& caller, const std::string& body) {
-  HttpResponse refusal;
-  auto write = ReadRecordWrite(body, refusal);
-  if (!write) {
-    // Refused requests count too.
-    if (storage_.CountRequest(caller.id, RateWindow()) > limits_.requestsPerMinute) return TooManyRequests();
-    return refusal;
-  }
-  auto result = storage_.PutRecordCounted(caller.id, *write, RateWindow(), limits_.requestsPerMinute);
-  if (!result) return TooManyRequests();
-  return WriteAnswer(*result);
 }
 
 bool Service::Deferred(const std::string& method, const std::string& path) {
@@ -305,13 +337,9 @@ HttpResponse Service::Authorized(const HttpRequest& request, std::string_view ro
   if ((route == "friends" || StartsWith(request.path, kFunctionsPrefix)) && m != "POST")
     return MethodNotAllowed("POST");
 
-  // Where the storage counts a record write in its own transaction (PostgreSQL), the request costs one
-  // exchange with the database instead of two.
-  bool counted = route == "setUserData" && limits_.requestsPerMinute > 0 && storage_.CountsRecordWrites();
   HttpResponse refusal;
-  std::optional<Account> caller = Authenticate(request, refusal, !counted);
+  std::optional<Account> caller = Authenticate(request, refusal);
   if (!caller) return refusal;
-  if (counted) return CountedRecordWrite(*caller, request.body);
 
   if (route == "cloud_values") return PutValues(*caller, request.body);
   if (route == "friends") return AddFriend(*caller, request.body);
@@ -389,10 +417,16 @@ HttpResponse Service::AddFriend(const Account& caller, const std::string& body) 
   if (!data) return error;
   auto it = data->find("inviteCode");
   if (it == data->end() || !it->is_string()) return ErrorResponse(400, "member inviteCode must be a string");
+  // Every request counts, so that invite codes cannot be tried at speed either.
+  constexpr std::int64_t kHour = 3600;
+  if (OverLimit("friend requests " + std::to_string(caller.id), limits_.friendRequestsPerHour, kHour))
+    return TooManyRequests(kHour);
   auto other = storage_.AccountByInvite(it->get<std::string>());
   if (!other) return ErrorResponse(404, "no player has this invite code");
   if (other->id == caller.id) return ErrorResponse(400, "a player cannot befriend themselves");
-  storage_.AddFriends(caller.id, other->id);
+  std::int64_t most = limits_.friendsPerPlayer > 0 ? limits_.friendsPerPlayer : INT64_MAX;
+  if (!storage_.AddFriends(caller.id, other->id, most))
+    return ErrorResponse(409, "one of the two players has as many friends as a player may have");
   return NoContent();
 }
 

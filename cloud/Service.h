@@ -12,6 +12,8 @@
 #include "cloud/Metrics.h"
 #include "cloud/Storage.h"
 
+struct sockaddr;
+
 namespace cloud {
 
 struct HttpRequest {
@@ -20,7 +22,11 @@ struct HttpRequest {
   std::string queryKey;       // the query parameter "key", when given
   std::string authorization;  // the Authorization header
   std::string body;
+  std::string clientAddress;  // the peer's address as text (IPv4 dotted, IPv6 colon form); empty if unknown
 };
+
+// The text of a peer's socket address, as HttpRequest::clientAddress holds it.
+std::string AddressText(const ::sockaddr* address);
 
 struct HttpResponse {
   int status = 200;
@@ -32,8 +38,12 @@ struct HttpResponse {
   std::size_t staticSize = 0;
 };
 
+// The abuse bounds; 0 turns one off.
 struct ServiceLimits {
-  std::int64_t requestsPerMinute = 600;  // per account; 0: no limit
+  std::int64_t requestsPerMinute = 600;      // per account
+  std::int64_t accountsPerAddressHour = 20;  // accounts made from one client address
+  std::int64_t friendsPerPlayer = 500;
+  std::int64_t friendRequestsPerHour = 60;   // per player
 };
 
 class Service {
@@ -52,16 +62,17 @@ class Service {
 
  private:
   HttpResponse Dispatch(const HttpRequest& request, std::string_view route);
-  HttpResponse CreateAccount();
+  HttpResponse CreateAccount(const HttpRequest& request);
   HttpResponse Authorized(const HttpRequest& request, std::string_view route);
   // The caller by the bearer token, counted against the rate limit; or the refusal.
-  // count false: the caller counts the request itself.
-  std::optional<Account> Authenticate(const HttpRequest& request, HttpResponse& refusal, bool count = true);
-  static std::int64_t RateWindow();  // the start of the current rate-limit minute, in seconds
-  static HttpResponse TooManyRequests();
+  std::optional<Account> Authenticate(const HttpRequest& request, HttpResponse& refusal);
+  // The start of the current window of so many seconds, in seconds.
+  static std::int64_t Window(std::int64_t seconds);
+  static HttpResponse TooManyRequests(std::int64_t windowSeconds);
+  // True when the event is one more than limit allows in the current window (limit 0: never).
+  bool OverLimit(const std::string& event, std::int64_t limit, std::int64_t windowSeconds);
   static std::optional<RecordWrite> ReadRecordWrite(const std::string& body, HttpResponse& refusal);
   static HttpResponse WriteAnswer(const WriteResult& result);
-  HttpResponse CountedRecordWrite(const Account& caller, const std::string& body);
   HttpResponse Function(const Account& caller, std::string_view name, const std::string& body);
   HttpResponse PutValues(const Account& caller, const std::string& body);
   HttpResponse AddFriend(const Account& caller, const std::string& body);

@@ -1,4 +1,8 @@
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <iterator>
 #include <charconv>
 #include <array>
 #include <memory>
@@ -68,6 +72,127 @@ class LocalCounter {
   std::array<Shard, kShards> shards_;
 };
 
+// Request counts of this process, merged into the database that other processes share. An account is let
+// through on the local count while at most limit/64 of its requests are not yet merged; the request that
+// would pass that adds the batch to the database and is decided on the total there. So each process holds
+// back at most 2 * limit/64 requests per account that the others cannot see (a batch in flight and the
+// next one), and a minute lets through at most limit + processes * 2 * (limit/64). Below 64 every request
+// is counted in the database, exactly. A merge thread adds what is left every second.
+class SharedCounter {
+ public:
+  using Add = std::function<std::int64_t(std::int64_t account, std::int64_t window, std::int64_t hits)>;
+
+  bool Admit(std::int64_t account, std::int64_t window, std::int64_t limit, const Add& add) {
+    SawWindow(window);
+    Shard& s = ShardOf(account);
+    std::int64_t hits = 0;
+    {
+      std::lock_guard lock(s.mutex);
+      Entry& e = s.counts[account];
+      if (e.window != window) e = Entry{window, 0, 0};
+      ++e.unmerged;
+      if (e.unmerged <= limit / 64 && e.base + e.unmerged <= limit) return true;
+      if (e.base > limit) return false;  // over already: counted, merged later
+      hits = e.unmerged;
+      e.unmerged = 0;
+    }
+    std::int64_t total = 0;
+    try {
+      total = add(account, window, hits);
+    } catch (...) {
+      Unmerge(account, window, hits);
+      throw;
+    }
+    Settle(account, window, total);
+    return total <= limit;
+  }
+
+  // Adds every count not yet in the database (the merge thread).
+  void Merge(const Add& add) {
+    for (Shard& s : shards_) {
+      std::vector<std::array<std::int64_t, 3>> batch;  // account, window, hits
+      {
+        std::lock_guard lock(s.mutex);
+        std::int64_t current = newest_.load(std::memory_order_relaxed);
+        for (auto it = s.counts.begin(); it != s.counts.end();) {
+          Entry& e = it->second;
+          if (e.window < current) {
+            it = s.counts.erase(it);  // a minute that is over: its count no longer matters
+            continue;
+          }
+          if (e.unmerged > 0) batch.push_back({it->first, e.window, e.unmerged});
+          e.unmerged = 0;
+          ++it;
+        }
+      }
+      for (std::size_t i = 0; i < batch.size(); ++i) {
+        auto [account, window, hits] = batch[i];
+        try {
+          Settle(account, window, add(account, window, hits));
+        } catch (...) {
+          for (std::size_t j = i; j < batch.size(); ++j) Unmerge(batch[j][0], batch[j][1], batch[j][2]);
+          throw;
+        }
+      }
+    }
+  }
+
+ private:
+  void SawWindow(std::int64_t window) {
+    std::int64_t seen = newest_.load(std::memory_order_relaxed);
+    while (window > seen && !newest_.compare_exchange_weak(seen, window, std::memory_order_relaxed)) {
+    }
+  }
+
+  struct Entry {
+    std::int64_t window = 0;
+    std::int64_t base = 0;      // the database's count when this process last added to it
+    std::int64_t unmerged = 0;  // counted here, not yet in the database
+  };
+  static constexpr std::size_t kShards = 64;
+  struct Shard {
+    std::mutex mutex;
+    std::unordered_map<std::int64_t, Entry> counts;
+  };
+  Shard& ShardOf(std::int64_t account) { return shards_[static_cast<std::uint64_t>(account) % kShards]; }
+  void Settle(std::int64_t account, std::int64_t window, std::int64_t total) {
+    Shard& s = ShardOf(account);
+    std::lock_guard lock(s.mutex);
+    Entry& e = s.counts[account];
+    if (e.window == window) e.base = std::max(e.base, total);
+  }
+  // A batch the database did not take is counted here again.
+  void Unmerge(std::int64_t account, std::int64_t window, std::int64_t hits) {
+    Shard& s = ShardOf(account);
+    std::lock_guard lock(s.mutex);
+    Entry& e = s.counts[account];
+    if (e.window == window) e.unmerged += hits;
+  }
+  std::array<Shard, kShards> shards_;
+  std::atomic<std::int64_t> newest_{0};
+};
+
+// Counts by name within a window, for a database only this process opens; entries of older windows are
+// dropped when the map grows.
+class LocalEvents {
+ public:
+  std::int64_t Hit(const std::string& name, std::int64_t window) {
+    std::lock_guard lock(mutex_);
+    if (counts_.size() >= kPruneAt) std::erase_if(counts_, [&](const auto& kv) { return kv.second.first != window; });
+    auto& [w, hits] = counts_[name];
+    if (w != window) {
+      w = window;
+      hits = 0;
+    }
+    return ++hits;
+  }
+
+ private:
+  static constexpr std::size_t kPruneAt = 100000;
+  std::mutex mutex_;
+  std::unordered_map<std::string, std::pair<std::int64_t, std::int64_t>> counts_;
+};
+
 // Token hash to account: an account's token never changes and accounts are never removed, so this stays
 // true for every process on the database. Bounded: emptied when full.
 class AccountCache {
@@ -96,7 +221,32 @@ class SqlStorage final : public Storage {
   SqlStorage(const ConnectionPool::Factory& factory, unsigned poolSize, bool singleWriter, DatabaseTimeouts t)
       : pool_(factory, poolSize, t.poolWait), writer_(factory, 1, t.poolWait), singleWriter_(singleWriter) {
     Migrate();
+    if (singleWriter_) {
+      // The committing thread never stops for a checkpoint (which waits for the disk); a thread of its own
+      // copies the log into the database while the writes go on.
+      writer_.Acquire()->Execute("PRAGMA wal_autocheckpoint=0");
+      maintenance_ = std::thread([this, factory] { Checkpoints(factory); });
+    } else {
+      maintenance_ = std::thread([this] { MergeCounts(); });
+      for (unsigned i = 0; i < kCommitters; ++i) committers_.emplace_back([this] { CommitBatches(); });
+    }
   }
+  ~SqlStorage() override {
+    {
+      std::lock_guard lock(mergeMutex_);
+      closing_ = true;
+    }
+    mergeWake_.notify_all();
+    if (maintenance_.joinable()) maintenance_.join();
+    {
+      std::lock_guard lock(batchMutex_);
+      batchClosing_ = true;
+    }
+    batchReady_.notify_all();
+    for (auto& t : committers_) t.join();
+  }
+  SqlStorage(const SqlStorage&) = delete;
+  SqlStorage& operator=(const SqlStorage&) = delete;
 
   Account CreateAccount(const NewAccount& a) override {
     for (int attempt = 0;; ++attempt) {
@@ -124,26 +274,23 @@ class SqlStorage final : public Storage {
 
   WriteResult PutRecord(std::int64_t account, const RecordWrite& write) override {
     if (singleWriter_) return Run(true, [&](SqlConnection& c) { return Store(c, account, write); });
-    return WritePg(account, write, 0, -1).second;
+    return WritePg(account, write);
   }
 
   void PutRecordAsync(std::int64_t account, RecordWrite write, WriteDone done) override {
-    if (!singleWriter_) return Storage::PutRecordAsync(account, std::move(write), std::move(done));
+    if (!singleWriter_) {
+      {
+        std::lock_guard lock(batchMutex_);
+        batchQueue_.push_back({account, std::move(write), std::move(done)});
+      }
+      batchReady_.notify_one();
+      return;
+    }
     // A batch that runs again without a failed write runs this again too: the last run is the committed one.
     auto result = std::make_shared<WriteResult>();
     group_.Submit(
         writer_, [this, account, result, write = std::move(write)](SqlConnection& c) { *result = Store(c, account, write); },
         [result, done = std::move(done)](std::exception_ptr error) { done(std::move(error), *result); });
-  }
-
-  bool CountsRecordWrites() const override { return !singleWriter_; }
-
-  std::optional<WriteResult> PutRecordCounted(std::int64_t account, const RecordWrite& write, std::int64_t windowStart,
-                                              std::int64_t limit) override {
-    if (singleWriter_) return Storage::PutRecordCounted(account, write, windowStart, limit);
-    auto [hits, result] = WritePg(account, write, windowStart, limit);
-    if (hits > limit) return std::nullopt;
-    return result;
   }
 
   std::optional<StoredRecord> GetRecord(std::int64_t account) override {
@@ -176,7 +323,7 @@ class SqlStorage final : public Storage {
 
   bool SetArea(std::int64_t account, const std::string& area) override {
     return Run(true, [&](SqlConnection& c) {
-      auto locked = Q(c, Stmt::AccountLock, {account});
+      auto locked = Q(c, Lock(), {account});
       if (locked.empty()) return false;
       std::string old = locked[0][0].value_or("");
       if (!old.empty()) return old == area;
@@ -197,7 +344,7 @@ class SqlStorage final : public Storage {
 
   void SetValues(std::int64_t account, const std::vector<std::pair<std::string, std::string>>& kv) override {
     Run(true, [&](SqlConnection& c) {
-      auto locked = Q(c, Stmt::AccountLock, {account});
+      auto locked = Q(c, Lock(), {account});
       if (locked.empty()) return;
       std::string area = locked[0][0].value_or("");
       std::optional<bool> hasRecord;
@@ -215,10 +362,16 @@ class SqlStorage final : public Storage {
     });
   }
 
-  void AddFriends(std::int64_t a, std::int64_t b) override {
-    Run(true, [&](SqlConnection& c) {
+  bool AddFriends(std::int64_t a, std::int64_t b, std::int64_t maxFriends) override {
+    return Run(true, [&](SqlConnection& c) {
+      // Both accounts locked in one order, so that two requests for one player count one after the other.
+      for (std::int64_t id : {std::min(a, b), std::max(a, b)}) Q(c, Lock(), {id});
+      if (!Q(c, Stmt::FriendExists, {a, b}).empty()) return true;
+      for (std::int64_t id : {a, b})
+        if (ToInt(Q(c, Stmt::FriendCount, {id}).at(0)[0]) >= maxFriends) return false;
       Q(c, Stmt::FriendAdd, {a, b});
       Q(c, Stmt::FriendAdd, {b, a});
+      return true;
     });
   }
 
@@ -245,13 +398,23 @@ class SqlStorage final : public Storage {
     });
   }
 
-  std::int64_t CountRequest(std::int64_t account, std::int64_t windowStart) override {
-    if (singleWriter_) return local_.Hit(account, windowStart);
-    return Run(false, [&](SqlConnection& c) { return ToInt(Q(c, Stmt::RateHit, {account, windowStart}).at(0)[0]); },
+  bool AdmitRequest(std::int64_t account, std::int64_t windowStart, std::int64_t limit) override {
+    if (singleWriter_) return local_.Hit(account, windowStart) <= limit;
+    return shared_.Admit(account, windowStart, limit, [this](std::int64_t id, std::int64_t window, std::int64_t hits) {
+      return AddRequests(id, window, hits);
+    });
+  }
+
+  std::int64_t CountEvent(const std::string& name, std::int64_t windowStart) override {
+    if (singleWriter_) return events_.Hit(name, windowStart);
+    return Run(false, [&](SqlConnection& c) { return ToInt(Q(c, Stmt::EventCount, {name, windowStart}).at(0)[0]); },
                false);
   }
 
  private:
+  // The account's area, read under the account's lock where writes run side by side (PostgreSQL).
+  Stmt Lock() const { return singleWriter_ ? Stmt::AccountArea : Stmt::AccountLock; }
+
   static SqlRows Q(SqlConnection& c, Stmt id, std::initializer_list<SqlParam> params) {
     return c.Query(id, std::span<const SqlParam>(params.begin(), params.size()));
   }
@@ -273,7 +436,7 @@ class SqlStorage final : public Storage {
   // The record write as single statements in the caller's transaction.
   WriteResult Store(SqlConnection& c, std::int64_t account, const RecordWrite& write) {
     // The account first, as every write of a player's area or score takes it (PostgreSQL's row lock).
-    auto held = Q(c, singleWriter_ ? Stmt::AccountArea : Stmt::AccountLock, {account});
+    auto held = Q(c, Lock(), {account});
     if (write.conditional) {
       auto latest = Q(c, Stmt::RecordVersion, {account});
       std::int64_t version = latest.empty() ? 0 : ToInt(latest[0][0]);
@@ -285,34 +448,134 @@ class SqlStorage final : public Storage {
       }
     }
     std::int64_t now = NowMs();
-    std::int64_t version = ToInt(Q(c, Stmt::RecordUpsert, {account, write.data, now}).at(0)[0]);
+    std::int64_t version = ToInt(Q(c, Stmt::RecordUpsert, {account, now}).at(0)[0]);
     // The pruning runs only on the writes where it deletes anything.
     Q(c, Stmt::HistoryInsertValues, {account, version, write.data, now});
     if (version % 8 == 0) Q(c, Stmt::HistoryPrune, {account});
     std::string area = held.empty() ? "" : held[0][0].value_or("");
-    std::int64_t delta = write.score - ScoreOf(ValueOf(c, account, kScoreKey));
+    std::optional<std::string> old = ValueOf(c, account, kScoreKey);
+    std::string score = std::to_string(write.score);
+    if (old == score) return {true, version, std::nullopt};
+    std::int64_t delta = write.score - ScoreOf(old);
     if (!area.empty() && delta != 0) Q(c, Stmt::ProvinceAdd, {area, std::int64_t{0}, delta});
-    Q(c, Stmt::ValueUpsert, {account, std::string(kScoreKey), std::to_string(write.score)});
+    Q(c, Stmt::ValueUpsert, {account, std::string(kScoreKey), score});
     return {true, version, std::nullopt};
   }
 
-  // The record write on PostgreSQL: the account's lock, the write and the pruning in one exchange (see
-  // RecordWrite). limit < 0: the request is not counted. Answers the count and the result.
-  std::pair<std::int64_t, WriteResult> WritePg(std::int64_t account, const RecordWrite& write, std::int64_t windowStart,
-                                               std::int64_t limit) {
-    // -1 always; 0 only while there is no record; a version never given (0) matches nothing.
-    std::int64_t base = !write.conditional ? -1 : !write.base ? 0 : *write.base == 0 ? -2 : *write.base;
+  // The record write on PostgreSQL: the account's lock and the write in one exchange (see RecordWrite).
+  WriteResult WritePg(std::int64_t account, const RecordWrite& write) {
     return Run(false, [&](SqlConnection& c) {
       auto results = c.WriteAll({{Stmt::AccountLock, {account}},
-                                 {Stmt::RecordWrite, {account, write.data, NowMs(), base, write.score, windowStart, limit}},
-                                 {Stmt::HistoryPrune, {account}}});
-      const auto& row = results.at(1).at(0);
-      WriteResult result;
-      result.stored = row[1].has_value();
-      result.version = ToInt(result.stored ? row[1] : row[2]);
-      if (!result.stored) result.current = row[3];
-      return std::pair{ToInt(row[0]), result};
+                                 {Stmt::RecordWrite, {account, write.data, NowMs(), BaseOf(write), write.score}}});
+      return ResultOf(results.at(1).at(0));
     }, false);
+  }
+
+  // The record writes waiting on PostgreSQL: a few committing threads each take up to kBatch of them and
+  // send them as one transaction in one exchange, so that a commit (and its wait for the disk) serves many
+  // writes. Each write locks its account first, in account order, so that batches of several processes
+  // cannot deadlock. Should the batch fail, its writes run again one by one.
+  struct Pending {
+    std::int64_t account;
+    RecordWrite write;
+    WriteDone done;
+  };
+  static constexpr unsigned kCommitters = 32;
+  static constexpr std::size_t kBatch = 32;
+
+  void CommitBatches() {
+    for (;;) {
+      std::vector<Pending> batch;
+      {
+        std::unique_lock lock(batchMutex_);
+        batchReady_.wait(lock, [&] { return batchClosing_ || !batchQueue_.empty(); });
+        if (batchQueue_.empty()) return;
+        std::size_t n = std::min(kBatch, batchQueue_.size());
+        std::move(batchQueue_.begin(), batchQueue_.begin() + static_cast<std::ptrdiff_t>(n), std::back_inserter(batch));
+        batchQueue_.erase(batchQueue_.begin(), batchQueue_.begin() + static_cast<std::ptrdiff_t>(n));
+        if (!batchQueue_.empty()) batchReady_.notify_one();
+      }
+      std::stable_sort(batch.begin(), batch.end(), [](const Pending& a, const Pending& b) { return a.account < b.account; });
+      std::vector<WriteResult> results;
+      try {
+        std::vector<SqlConnection::Step> steps;
+        for (const Pending& p : batch) {
+          steps.push_back({Stmt::AccountLock, {p.account}});
+          steps.push_back({Stmt::RecordWrite, {p.account, p.write.data, NowMs(), BaseOf(p.write), p.write.score}});
+        }
+        auto rows = pool_.Acquire()->WriteAll(steps);
+        for (std::size_t i = 0; i < batch.size(); ++i) results.push_back(ResultOf(rows.at(2 * i + 1).at(0)));
+      } catch (const SqlError&) {
+        results.clear();
+      }
+      for (std::size_t i = 0; i < batch.size(); ++i) {
+        if (!results.empty()) {
+          batch[i].done(nullptr, results[i]);
+          continue;
+        }
+        WriteResult alone;
+        try {
+          alone = WritePg(batch[i].account, batch[i].write);
+        } catch (...) {
+          batch[i].done(std::current_exception(), alone);
+          continue;
+        }
+        batch[i].done(nullptr, alone);
+      }
+    }
+  }
+
+  // The base of a write as RecordWrite takes it: -1 always; 0 only while there is no record; a version
+  // never given (0) matches nothing.
+  static std::int64_t BaseOf(const RecordWrite& write) {
+    return !write.conditional ? -1 : !write.base ? 0 : *write.base == 0 ? -2 : *write.base;
+  }
+
+  static WriteResult ResultOf(const SqlRow& row) {
+    WriteResult result;
+    result.stored = row[0].has_value();
+    result.version = ToInt(result.stored ? row[0] : row[1]);
+    if (!result.stored) result.current = row[2];
+    return result;
+  }
+
+  std::int64_t AddRequests(std::int64_t account, std::int64_t window, std::int64_t hits) {
+    return Run(false, [&](SqlConnection& c) { return ToInt(Q(c, Stmt::RateAdd, {account, window, hits}).at(0)[0]); },
+               false);
+  }
+
+  // Sleeps for period; false when the storage closes meanwhile.
+  bool Pause(std::chrono::milliseconds period) {
+    std::unique_lock lock(mergeMutex_);
+    return !mergeWake_.wait_for(lock, period, [&] { return closing_; });
+  }
+
+  // A passive checkpoint every 50 ms, and a last one that empties the log when the storage closes.
+  void Checkpoints(const ConnectionPool::Factory& factory) {
+    std::unique_ptr<SqlConnection> c;
+    for (bool open = true; open;) {
+      open = Pause(std::chrono::milliseconds(50));
+      try {
+        if (!c) c = factory();
+        c->Execute(open ? "PRAGMA wal_checkpoint(PASSIVE)" : "PRAGMA wal_checkpoint(TRUNCATE)");
+      } catch (const SqlError&) {
+        c.reset();  // busy or lost: the next round tries again
+      }
+    }
+  }
+
+  // Every second: this process's request counts into the database; every ten minutes the event counts of
+  // windows long over are removed.
+  void MergeCounts() {
+    for (int round = 1; Pause(std::chrono::seconds(1)); ++round) {
+      try {
+        shared_.Merge([this](std::int64_t id, std::int64_t window, std::int64_t hits) { return AddRequests(id, window, hits); });
+        if (round % 600 == 0)
+          Run(false, [&](SqlConnection& c) { Q(c, Stmt::EventPrune, {NowMs() / 1000 - 2 * 86400}); }, false);
+      } catch (const SqlError&) {
+        // The database is away: the counts stay here for the next round.
+      }
+    }
   }
 
   // Runs fn in a transaction (or, with transaction false, as single statements), again when the database
@@ -385,7 +648,18 @@ class SqlStorage final : public Storage {
   bool singleWriter_;
   GroupCommit group_;
   LocalCounter local_;
+  LocalEvents events_;
+  SharedCounter shared_;
   AccountCache tokens_;
+  std::mutex mergeMutex_;
+  std::condition_variable mergeWake_;
+  bool closing_ = false;
+  std::thread maintenance_;  // these last: they use the members above
+  std::mutex batchMutex_;
+  std::condition_variable batchReady_;
+  std::vector<Pending> batchQueue_;
+  bool batchClosing_ = false;
+  std::vector<std::thread> committers_;
 };
 
 }  // namespace

@@ -100,15 +100,6 @@ class Storage {
     }
     done(nullptr, result);
   }
-  // True when PutRecordCounted saves an exchange with the database over CountRequest and PutRecord.
-  virtual bool CountsRecordWrites() const { return false; }
-  // PutRecord with the request counted as CountRequest does, both in one transaction; nullopt, with nothing
-  // stored, when the count is over limit.
-  virtual std::optional<WriteResult> PutRecordCounted(std::int64_t account, const RecordWrite& write,
-                                                      std::int64_t windowStart, std::int64_t limit) {
-    if (CountRequest(account, windowStart) > limit) return std::nullopt;
-    return PutRecord(account, write);
-  }
   virtual std::optional<StoredRecord> GetRecord(std::int64_t account) = 0;
   virtual std::vector<RecordVersion> History(std::int64_t account) = 0;
   // Stores the data of an earlier version as the newest one; false when that version is not kept.
@@ -122,7 +113,9 @@ class Storage {
   // a decimal from 0 to 2^31-1 (the caller checks).
   virtual void SetValues(std::int64_t account, const std::vector<std::pair<std::string, std::string>>& kv) = 0;
 
-  virtual void AddFriends(std::int64_t a, std::int64_t b) = 0;
+  // Makes a and b friends unless one of them already has maxFriends others (false, nothing changed); true
+  // when they are friends afterwards.
+  virtual bool AddFriends(std::int64_t a, std::int64_t b, std::int64_t maxFriends) = 0;
   virtual std::vector<FriendEntry> FriendsWithValue(std::int64_t account, const std::string& key) = 0;
 
   // Claims the day for the account when it is later than the last day claimed, in one statement, so that
@@ -130,8 +123,13 @@ class Storage {
   // same transaction. Answers the state after the call and whether this call claimed.
   virtual SignInState ClaimSignIn(std::int64_t account, std::int64_t day) = 0;
 
-  // Counts one request of the account in the minute starting at windowStart; answers the count so far.
-  virtual std::int64_t CountRequest(std::int64_t account, std::int64_t windowStart) = 0;
+  // Counts one request of the account in the minute starting at windowStart: false when the account has had
+  // more than limit requests in it. Exact on one process; where several processes share the database the
+  // count is merged into it in batches, so together they may let through a little more (see README).
+  virtual bool AdmitRequest(std::int64_t account, std::int64_t windowStart, std::int64_t limit) = 0;
+  // Counts one event under name (an address's new accounts, a player's friend requests) in the window that
+  // starts at windowStart, exactly, across every process on the database; answers the count so far.
+  virtual std::int64_t CountEvent(const std::string& name, std::int64_t windowStart) = 0;
 };
 
 // "sqlite:PATH" or "postgresql://..." (also "postgres://"). poolSize: connections kept open.

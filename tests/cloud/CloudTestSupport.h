@@ -141,6 +141,22 @@ inline std::size_t FileLimit() {
   return lim.rlim_cur;
 }
 
+// A second server on the same database: on PostgreSQL the counts it keeps must be the first one's too.
+struct SecondServer {
+  std::unique_ptr<cloud::Server> server;
+  std::unique_ptr<Client> client;
+  SecondServer(cloud::ServerOptions o, const TestDatabase& db) {
+    o.listen = "127.0.0.1:0";
+    o.database = db.Url();
+    o.assetsDir = BLESSING_ASSETS_DIR;
+    o.threads = 2;
+    server = std::make_unique<cloud::Server>(o);
+    std::string error;
+    if (!server->Start(error)) throw std::runtime_error(error);
+    client = std::make_unique<Client>(server->Port());
+  }
+};
+
 // A server on a free loopback port over a fresh database, for one test.
 class CloudTest : public testing::Test {
  protected:

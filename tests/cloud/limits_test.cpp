@@ -37,18 +37,11 @@ TEST_F(RateLimit, AnAccountGetsItsRequestsAMinuteThen429) {
   AwayFromMinuteBoundary();
   Player p = client->NewPlayer(), other = client->NewPlayer();
   // On PostgreSQL a second process on the same database shares the count.
-  std::unique_ptr<cloud::Server> second;
-  std::unique_ptr<Client> secondClient;
+  std::unique_ptr<SecondServer> second;
+  Client* secondClient = nullptr;
   if (OnPostgres()) {
-    cloud::ServerOptions o = options;
-    o.listen = "127.0.0.1:0";
-    o.database = db.Url();
-    o.assetsDir = BLESSING_ASSETS_DIR;
-    o.threads = 2;
-    second = std::make_unique<cloud::Server>(o);
-    std::string error;
-    ASSERT_TRUE(second->Start(error)) << error;
-    secondClient = std::make_unique<Client>(second->Port());
+    second = std::make_unique<SecondServer>(options, db);
+    secondClient = second->client.get();
   }
   for (int i = 0; i < 5; ++i) {
     Client& c = (secondClient && i % 2) ? *secondClient : *client;

@@ -59,7 +59,7 @@ class ServiceTest : public testing::Test {
   std::unique_ptr<cloud::Storage> storage = cloud::OpenStorage(db.Url(), 4);
   cloud::Catalog catalog = cloud::Catalog::Load(BLESSING_ASSETS_DIR);
   cloud::Metrics metrics;
-  // Limited, so that PostgreSQL counts the writes in their own transaction, but never reached here.
+  // Limited, so that every request is counted, but never reached here.
   cloud::Service service{*storage, catalog, metrics, cloud::ServiceLimits{1000000}};
 };
 
