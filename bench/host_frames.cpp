@@ -14,8 +14,8 @@
 #include "engine/Log.h"
 #include "engine/Settings.h"
 #include "engine/headless/HeadlessFront.h"
-#include "online/host/HostPlatform.h"
-#include "online/host/HttpWorker.h"
+#include "host/HostPlatform.h"
+#include "host/HttpWorker.h"
 #include "panels/GamePanel.h"
 #include "ui/UIManager.h"
 

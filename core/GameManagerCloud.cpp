@@ -16,7 +16,7 @@
 #include "engine/Log.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Timers.h"
-#include "online/host/HostPlatform.h"
+#include "host/HostPlatform.h"
 #include "protocol/Answers.h"
 #include "protocol/Routes.h"
 #include "ui/BasePanel.h"

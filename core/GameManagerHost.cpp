@@ -7,8 +7,8 @@
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Widgets.h"
-#include "online/host/HostAlbum.h"
-#include "online/host/HostPlatform.h"
+#include "host/HostAlbum.h"
+#include "host/HostPlatform.h"
 
 #include <fmt/format.h>
 

@@ -8,8 +8,8 @@
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/Settings.h"
-#include "online/host/HostPlatform.h"
-#include "online/host/WebRequests.h"
+#include "host/HostPlatform.h"
+#include "host/WebRequests.h"
 
 using engine::Debug;
 

@@ -3,7 +3,7 @@
 #include "core/GameManager.h"
 #include "engine/Log.h"
 #include "engine/PlayerPrefs.h"
-#include "online/host/HostPlatform.h"
+#include "host/HostPlatform.h"
 
 #include <nlohmann/json.hpp>
 

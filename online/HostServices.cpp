@@ -5,8 +5,8 @@
 #include "engine/MainThread.h"
 #include "engine/Singleton.h"
 #include "engine/DriverCommands.h"
-#include "online/host/HttpWorker.h"
-#include "online/host/LocalHost.h"
+#include "host/HttpWorker.h"
+#include "host/LocalHost.h"
 #include "online/WXCloudTest.h"
 #include "ui/Inputs.h"
 

@@ -5,7 +5,7 @@
 # both share) includes nothing of the game, the engine or the service. app/ wires everything.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-game='ads|config|core|fx|online|panels|save|ui'
+game='ads|config|core|fx|host|online|panels|save|ui'
 faults=0
 check() { # what, grep pattern, paths...
   local what=$1 pattern=$2
@@ -33,7 +33,7 @@ check "the engine outside its fronts includes SDL or a front" "$include_sdl|$inc
 # shellcheck disable=SC2086
 check "the engine outside its fronts links a front" "$link_front" engine/CMakeLists.txt
 dirs=()
-for d in ads config core fx online panels save ui; do [[ -d $d ]] && dirs+=("$d"); done
+for d in ads config core fx host online panels save ui; do [[ -d $d ]] && dirs+=("$d"); done
 check "a game folder includes SDL or a front" "$include_sdl|$include_front" "${dirs[@]}"
 check "a game folder links a front" "$link_front" "${dirs[@]}"
 if [[ -d cloud ]]; then

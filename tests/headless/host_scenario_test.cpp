@@ -5,8 +5,8 @@
 
 #include "engine/Clipboard.h"
 #include "engine/Log.h"
-#include "online/host/HttpWorker.h"
-#include "online/host/LocalHost.h"
+#include "host/HttpWorker.h"
+#include "host/LocalHost.h"
 #include "panels/SelectAreaPanel.h"
 #include "ui/UIManager.h"
 #include "tests/support/Files.h"

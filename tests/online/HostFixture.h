@@ -11,7 +11,7 @@
 #include "engine/Resources.h"
 #include "engine/Settings.h"
 #include "online/HostServices.h"
-#include "online/host/HostPlatform.h"
+#include "host/HostPlatform.h"
 #include "config/ConfigLoader.h"
 #include "tests/support/FakeServices.h"
 
