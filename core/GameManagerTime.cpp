@@ -23,8 +23,6 @@ engine::Task NoTask() { co_return; }
 
 } // namespace
 
-engine::Task HostService::CaptureByUI(engine::Rect, std::string, Text, TextureFormat) { return NoTask(); }
-
 GameManager::TimePoint GameManager::Now() {
   WallClock* clock = services().clock;
   return clock ? clock->Now() : std::chrono::system_clock::now();

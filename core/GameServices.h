@@ -46,28 +46,26 @@ struct LocalBackup {
   std::int64_t time = 0;
 };
 
-// The host bridge as the core sees it. Every call does nothing by default (no bridge handed over).
+// The host bridge as the core sees it (online/HostBridge.h). Unhanded, the core's calls do nothing.
 class HostService {
 public:
   using Text = std::function<void(const std::string&)>;
   virtual ~HostService() = default;
   // The player's values on the host's cloud (after a wish was earned).
-  virtual void SetUserCloudStorage() {}
+  virtual void SetUserCloudStorage() = 0;
   // The host flavour's start (once per run).
-  virtual void InitWXSDK() {}
-  virtual void OnShareClick() {}
-  virtual void ShowHostRewardedVideo() {}
-  virtual void CallSetAreaRank(std::function<void()> /*done*/) {}
-  virtual void CallGetAreaRank(std::function<void(std::optional<std::vector<RankData>>)> /*callback*/) {}
-  virtual engine::Task CaptureByUI(engine::Rect UIRect, std::string mFileName, Text callback, TextureFormat format);
-  virtual void SaveImgToAlbum(const std::string& /*filePath*/) {}
-  virtual std::vector<LocalBackup> LocalBackups() { return {}; }
-  virtual bool RestoreLocalBackup() { return false; }
+  virtual void InitWXSDK() = 0;
+  virtual void OnShareClick() = 0;
+  virtual void ShowHostRewardedVideo() = 0;
+  virtual void CallSetAreaRank(std::function<void()> done) = 0;
+  virtual void CallGetAreaRank(std::function<void(std::optional<std::vector<RankData>>)> callback) = 0;
+  virtual engine::Task CaptureByUI(engine::Rect UIRect, std::string mFileName, Text callback,
+                                   TextureFormat format) = 0;
+  virtual void SaveImgToAlbum(const std::string& filePath) = 0;
+  virtual std::vector<LocalBackup> LocalBackups() = 0;
+  virtual bool RestoreLocalBackup() = 0;
   // Calls a cloud function of the host; false, and neither handler runs, when there is no host.
-  virtual bool CallFunction(const std::string& /*name*/, const std::string& /*body*/, Text /*success*/,
-                            Text /*fail*/) {
-    return false;
-  }
+  virtual bool CallFunction(const std::string& name, const std::string& body, Text success, Text fail) = 0;
 };
 
 class GameScreens {
