@@ -19,8 +19,6 @@ constexpr GameManager::TimePoint kEpoch{};
 
 HostService* Bridge() { return GameManager::services().host; }
 
-engine::Task NoTask() { co_return; }
-
 } // namespace
 
 GameManager::TimePoint GameManager::Now() {
@@ -66,7 +64,7 @@ engine::Rect GameManager::ScreenRectOf(const engine::GameObject* object) {
 engine::Task GameManager::CaptureByUI(engine::Rect UIRect, std::string mFileName,
                                       std::function<void(const std::string&)> callback, TextureFormat format) {
   if (HostService* h = Bridge()) return h->CaptureByUI(UIRect, std::move(mFileName), std::move(callback), format);
-  return NoTask();
+  return {}; // an empty task: starting it does nothing
 }
 
 void GameManager::SaveImgToAlbum(const std::string& filePath) {

@@ -3,10 +3,6 @@
 #include "engine/GameObject.h"
 #include "host/HostPlatform.h"
 
-namespace {
-engine::Task Nothing() { co_return; } // a capture with no game running
-} // namespace
-
 HostBridge& HostBridge::Of(GameManager& gm) {
   auto* bridge = gm.GetComponent<HostBridge>();
   if (!bridge) {
@@ -45,7 +41,7 @@ HostService& HostBridgeService() {
                              TextureFormat format) override {
       if (HostBridge* b = HostBridge::Current())
         return b->CaptureByUI(UIRect, std::move(mFileName), std::move(callback), format);
-      return Nothing();
+      return {}; // no game running: an empty task
     }
     void SaveImgToAlbum(const std::string& filePath) override {
       if (HostBridge* b = HostBridge::Current()) b->SaveImgToAlbum(filePath);

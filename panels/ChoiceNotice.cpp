@@ -108,6 +108,12 @@ ChoiceNotice* ChoiceNotice::Open(const std::string& titleText, const std::string
       return nullptr;
     }
     g_open = n;
+    if (UIManager::HasInstance())
+      if (BasePanel* ready = UIManager::Instance()->FindPanel(UIPanelType::ReadyPanel);
+          ready && ready->entered() && ready->gameObject()->activeSelf()) {
+        ready->gameObject()->SetActive(false);
+        n->covered_ = ready;
+      }
   }
   n->first_ = std::move(first);
   n->second_ = std::move(second);
@@ -137,6 +143,8 @@ void ChoiceNotice::Choose(const std::function<void()>& action) {
 
 void ChoiceNotice::Close() {
   if (g_open == this) g_open = nullptr;
+  if (covered_ && covered_->entered()) covered_->gameObject()->SetActive(true);
+  covered_ = nullptr;
   gameObject()->SetActive(false);
   GameObject::Destroy(gameObject());
   engine::Engine::MarkDirty();

@@ -12,6 +12,8 @@ class Button;
 class Text;
 } // namespace engine
 
+class BasePanel;
+
 class ChoiceNotice : public engine::Component {
 public:
   struct Choice {
@@ -44,6 +46,8 @@ public:
 private:
   void Choose(const std::function<void()>& action);
   Choice first_, second_;
+  // The ready notice that this one stands in for while it is open: one notice at a time on the screen.
+  BasePanel* covered_ = nullptr;
 };
 
 // The back key and Enter as a phone's back key and a dialog's default button: the open notice first, then

@@ -7,6 +7,8 @@
 #include "panels/Sfx.h"
 #include "ui/ButtonWiring.h"
 
+#include <string>
+
 namespace {
 constexpr const char* kPanel = "InfoPanel";
 
@@ -22,9 +24,11 @@ void InfoPanel::Bind(engine::Binder& b) {
   b.Field("pageTxt", pageTxt);
   b.Field("leftPageBtn", leftPageBtn);
   b.Field("rightPageBtn", rightPageBtn);
+  b.Field("versionTxt", versionTxt);
 }
 
 void InfoPanel::Start() {
+  if (versionTxt) versionTxt->SetText(std::string("祈福小游戏 ") + BLESSING_VERSION + " · 原创美术与音乐");
   Show(content1, true);
   Show(content2, false);
   WireButton(closeBtn, this, kPanel, "closeBtn", [this] { OnExit(); });

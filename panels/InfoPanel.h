@@ -14,6 +14,7 @@ public:
   engine::GameObject* content1 = nullptr;
   engine::GameObject* content2 = nullptr;
   engine::Text* pageTxt = nullptr;
+  engine::Text* versionTxt = nullptr; // the about line, which names the program's version
   engine::Button* leftPageBtn = nullptr;
   engine::Button* rightPageBtn = nullptr;
 

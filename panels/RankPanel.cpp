@@ -49,6 +49,7 @@ void RankPanel::Bind(engine::Binder& b) {
   b.Field("closeBtn", closeBtn);
   b.Field("changeBtn", changeBtn);
   b.Field("cheatBtn", cheatBtn);
+  b.Field("emptyTxt", emptyTxt);
 }
 
 void RankPanel::Awake() {
@@ -119,6 +120,11 @@ void RankPanel::ShowRank(std::optional<std::vector<RankData>> rows) {
   }
   for (const auto& child : rankContent->children())
     child->SetActive(false);
+  if (emptyTxt) {
+    emptyTxt->gameObject()->SetActive(!rows || rows->empty());
+    emptyTxt->SetText(!rows ? "排行榜暂时连不上，稍后再来看看吧"
+                            : "还没有地区上榜\n选好你的地区，许下愿望，为家乡添福");
+  }
   if (!rows) return;
   targets.clear();
   // Equal scores keep the order they came in.

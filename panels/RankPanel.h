@@ -20,6 +20,7 @@ namespace engine {
 class Button;
 class GameObject;
 struct Prefab;
+class Text;
 } // namespace engine
 class GameManager;
 
@@ -38,6 +39,7 @@ public:
   engine::Button* closeBtn = nullptr;
   engine::Button* changeBtn = nullptr;
   engine::Button* cheatBtn = nullptr; // may be absent
+  engine::Text* emptyTxt = nullptr;   // what an empty or unreachable ranking says instead of rows
 
   const std::array<std::string, 4> FirstThreeState{"紫气东来", "万福金安", "大富大贵", "前程似锦"};
   std::vector<engine::GameObject*> targets; // the rows shown, in rank order

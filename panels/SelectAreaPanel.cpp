@@ -3,13 +3,19 @@
 #include "config/ConfigLoader.h"
 #include "core/GameManager.h"
 #include "engine/GameObject.h"
+#include "engine/Lifetime.h"
 #include "engine/Log.h"
 #include "engine/Widgets.h"
 #include "panels/BlessingPanelsDetail.h"
+#include "panels/ChoiceNotice.h"
 #include "panels/RankPanel.h"
 #include "panels/RankPanels.h"
+#include "panels/RewardFx.h"
+#include "panels/Sfx.h"
 #include "ui/ButtonWiring.h"
 #include "ui/UIManager.h"
+
+#include <fmt/format.h>
 
 using engine::Debug;
 using engine::GameObject;
@@ -95,6 +101,16 @@ void SelectAreaPanel::OnPick(int index) {
 
 void SelectAreaPanel::OnChange() {
   if (selectAreaId <= 0) return;
+  // The choice is final: the player is asked once more.
+  const std::string name = AreaRank::ProvinceName(selectAreaId);
+  ChoiceNotice* n = ChoiceNotice::Open("选择地区", fmt::format("确定选择{0}吗？选择后不可更改", name),
+                                       {"确定", engine::WhileAlive(this, [this] { Choose(); })}, {"再看看", nullptr});
+  if (n) n->onBack = [n] { n->Close(); };
+}
+
+void SelectAreaPanel::Choose() {
+  if (selectAreaId <= 0) return;
+  const std::string name = AreaRank::ProvinceName(selectAreaId);
   GameManager::SaveIntData(StoreKeys::UserArea, selectAreaId);
   if (curArea) curArea->SetText(AreaRank::ProvinceName(selectAreaId));
   if (auto* rank = dynamic_cast<RankPanel*>(UIManager::Instance()->GetPanel(UIPanelType::RankPanel)))
@@ -108,6 +124,12 @@ void SelectAreaPanel::OnChange() {
         rank->Refresh();
     });
   OnExit();
+  // Said where the player looks next: over the ranking's header.
+  if (auto* rank = dynamic_cast<RankPanel*>(UIManager::Instance()->FindPanel(UIPanelType::RankPanel)); rank && rank->entered()) {
+    GameObject* header = rank->changeBtn ? rank->changeBtn->gameObject()->parent() : nullptr;
+    rewardfx::Celebrate(header ? header : rank->gameObject(), fmt::format("已选择{0}", name), rewardfx::Burst::Lantern,
+                        sfx::kTitleLit);
+  }
 }
 
 void SelectAreaPanel::UpdateChangeBtn(int areaId) {

@@ -42,7 +42,8 @@ public:
   void InitUI();
   // The host's nickname and avatar in the header, when the manager holds them.
   void ShowUser();
-  void OnChange();
+  void OnChange(); // asks once more, then Choose
+  void Choose();   // stores the picked area for good
   void UpdateChangeBtn(int areaId);
   // The pick of the row at that position: it alone is lit, and its area is the one confirmed.
   void OnPick(int index);

@@ -13,6 +13,7 @@
 #include "ui/ButtonWiring.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 
@@ -83,7 +84,8 @@ void TreasureBagPanel::InitUI() {
   if (!curConfig) Debug::LogError("{0}: TreasureBagConfig 没有等级 {1}", kPanel, curLevel);
 
   if (LvCnt) LvCnt->SetText(std::to_string(curLevel));
-  if (LvTitle) LvTitle->SetText(lvTitleStr + (curConfig ? std::to_string(curConfig->ClickCnt) : std::string()));
+  // What each tap gives now; the level's own reward comes with its exchange.
+  if (LvTitle) LvTitle->SetText(lvTitleStr + std::to_string(gameMgr ? gameMgr->CurClickReward : 1));
   curExp = GameManager::GetIntData(StoreKeys::TrusureBagExp, 0);
   if (LvFill && curConfig)
     LvFill->SetFillAmount(curConfig->Exp == 0 ? 1.0f : static_cast<float>(curExp) / static_cast<float>(curConfig->Exp));
@@ -132,10 +134,24 @@ bool TreasureBagPanel::HadAllKindTitles() const {
   });
 }
 
+std::string TreasureBagPanel::MissingTitles() const {
+  constexpr std::size_t kNamed = 2; // as many as one line of the tip holds
+  std::vector<std::string> missing;
+  for (const auto& title : allTitleConfigs) {
+    if (!title) continue;
+    const int* had = titleDic.Find(title->id);
+    if (!had || *had <= 0) missing.push_back(title->Name);
+  }
+  const std::size_t named = std::min(missing.size(), kNamed);
+  std::string text = "还差：" + fmt::format("{}", fmt::join(missing.begin(), missing.begin() + static_cast<std::ptrdiff_t>(named), "、"));
+  if (missing.size() > named) text += fmt::format(" 等 {0} 句", missing.size());
+  return text;
+}
+
 void TreasureBagPanel::OnOneKey() {
   if (!gameMgr) return;
   if (!HadAllKindTitles()) {
-    gameMgr->ShowTips("祝福语数量不足，无法兑换");
+    gameMgr->ShowTips("祝福语数量不足，无法兑换\n" + MissingTitles());
     return;
   }
   if (soundFeedbacks) soundFeedbacks->PlayFeedbacks();
@@ -162,6 +178,7 @@ void TreasureBagPanel::OnOneKey() {
     if (curConfig) {
       gameMgr->CurClickReward = curConfig->ClickCnt;
       GameManager::SaveIntData(gameMgr->keyClickReward, curConfig->ClickCnt);
+      if (LvTitle) LvTitle->SetText(lvTitleStr + std::to_string(gameMgr->CurClickReward));
     } else {
       Debug::LogError("{0}: 等级 {1} 没有配置，祈福值不变", kPanel, curLevel);
     }

@@ -62,6 +62,8 @@ public:
   void InitUI();
   void OnOneKey();
   bool HadAllKindTitles() const;
+  // The titles an exchange still lacks, the first few by name.
+  std::string MissingTitles() const;
   void OnLeftPage();
   void OnRightPage();
 

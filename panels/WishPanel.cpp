@@ -225,7 +225,8 @@ void WishPanel::OnCost() {
   // A wish the store could not take stays in the field, for the player to make again.
   if (engine::PlayerPrefs::failures() != failures) return;
   if (wishMadeAudio) gameMgr->PlaySound(wishMadeAudio);
-  // The wish goes up as a lantern, into the wish list.
-  rewardfx::Celebrate(costBtn ? costBtn->gameObject() : gameObject(), kWishSentText, rewardfx::Burst::Lantern, {});
+  // The wish goes up as a lantern from the box it was written in, clear of the hint under the box.
+  engine::GameObject* box = inputField ? inputField->gameObject() : nullptr;
+  rewardfx::Celebrate(box ? box : gameObject(), kWishSentText, rewardfx::Burst::Lantern, {});
   if (inputField) inputField->SetText(defaultStr);
 }

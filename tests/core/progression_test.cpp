@@ -165,7 +165,7 @@ TEST_F(Progression, ChangeRedBagWish) {
     void ShowHostRewardedVideo() override {}
     void CallSetAreaRank(std::function<void()>) override {}
     void CallGetAreaRank(std::function<void(std::optional<std::vector<RankData>>)>) override {}
-    engine::Task CaptureByUI(engine::Rect, std::string, Text, TextureFormat) override { co_return; }
+    engine::Task CaptureByUI(engine::Rect, std::string, Text, TextureFormat) override { return {}; }
     void SaveImgToAlbum(const std::string&) override {}
     std::vector<LocalBackup> LocalBackups() override { return {}; }
     bool RestoreLocalBackup() override { return false; }

@@ -87,6 +87,27 @@ TEST_F(FeelScenario, APrayTapSoundsOneOfItsVariants) {
   EXPECT_GE(places.size(), 3u);
 }
 
+TEST_F(FeelScenario, ButtonsThatStartOrCloseSomethingSound) {
+  struct Case {
+    const char* open;
+    const char* tap;
+    const char* clip;
+  };
+  const Case cases[] = {
+      {"tap GamePanel.settingBtn\nwait 0.5\n", "tap SettingPanel.Frame/Done\n", "Audio/Sfx/button_click"},
+      {"", "tap RedBagRainPanel.startBtn\n", "Audio/Sfx/redbag_open"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tap);
+    if (std::string(c.tap).find("RedBagRainPanel") != std::string::npos)
+      UIManager::Instance()->PushPanel(UIPanelType::RedBagRainPanel);
+    ASSERT_EQ(Run(std::string(c.open) + "wait 0.5\n"), 0) << err.str();
+    const std::size_t before = engine::AudioDevice::Recorded().size();
+    ASSERT_EQ(Run(c.tap), 0) << err.str();
+    EXPECT_TRUE(Has(PlayedSince(before), c.clip));
+  }
+}
+
 TEST_F(FeelScenario, PointsInOneLumpRiseOverTheBarAsItFills) {
   ASSERT_EQ(Run("tap GamePanel.goBtn\ntap GamePanel.goBtn\ntap GamePanel.goBtn\n"), 0) << err.str();
   const std::size_t before = engine::AudioDevice::Recorded().size();
@@ -125,11 +146,11 @@ TEST_F(FeelScenario, AWishMadeWithEnterIsSeenGoingIntoTheWishList) {
   ASSERT_EQ(Run("store-set Wish int 1\ntap GamePanel.wishBtn\nframes 2\nexpect WishPanel shown\n"
                 "type WishPanel.inputField 岁岁平安\nkey enter\nframes 2\n"
                 "expect-store Wish 0\nexpect-store BlessingContents 愿望：岁岁平安\n"
-                "expect WishPanel.costBtn/Celebration/Text 心愿已收进愿望单\n"),
+                "expect WishPanel.inputField/Celebration/Text 心愿已收进愿望单\n"),
             0)
       << err.str();
   ASSERT_EQ(Run("wait 2\n"), 0) << err.str();
-  EXPECT_EQ(Main()->gameObject()->parent()->Find("WishPanel/Frame/costBtn/Celebration"), nullptr) << "it goes away";
+  EXPECT_EQ(Main()->gameObject()->parent()->Find("WishPanel/Frame/inputField/Celebration"), nullptr) << "it goes away";
 }
 
 TEST_F(FeelScenario, TheBackKeyClosesTheTopScreenThenAsksBeforeQuitting) {

@@ -49,7 +49,7 @@ TEST_F(HostLookTest, TheHostsScreensAreDrawnInTheGamesRedAndGold) {
             0)
       << err.str();
   Shot("host-area.png");
-  ASSERT_EQ(Run("tap SelectAreaPanel.changeBtn\nwait 0.3\ncloud wait\nframes 2\n"
+  ASSERT_EQ(Run("tap SelectAreaPanel.changeBtn\nwait 0.5\ntap ChoiceNotice/Frame/okBtn\nwait 0.3\ncloud wait\nframes 2\n"
                 "expect RankPanel.rankContent/0/Icon active\n"),
             0)
       << err.str();

@@ -126,7 +126,7 @@ TEST_F(HostScenarioTest, TwoPlayersOfOneProvinceAddUpInTheRanking) {
     // Wishes to make count in the score; the next start publishes it.
     ASSERT_EQ(Run("store-set Wish int " + std::to_string(wishes) + "\nrestart\n" + kLaterStart +
                   "tap GamePanel.rankBtn\nwait 0.3\ncloud wait\ntap RankPanel.changeBtn\nwait 0.3\n"
-                  "tap SelectAreaPanel.content/18\ntap SelectAreaPanel.changeBtn\nwait 0.3\ncloud wait\n"
+                  "tap SelectAreaPanel.content/18\ntap SelectAreaPanel.changeBtn\nwait 0.5\ntap ChoiceNotice/Frame/okBtn\nwait 0.3\ncloud wait\n"
                   "frames 2\nexpect-store UserArea 19\n"),
               0)
         << err.str();

@@ -220,7 +220,8 @@ TEST_F(StartupTest, ACancelledLoginSaysSoAndOffersTheLoginAgainOrQuitting) {
   ASSERT_EQ(Run("tap Privacy.Frame/Buttons/agreeBtn\nwait 0.5\nlogin cancel\nwait 1\n"
                 "expect ChoiceNotice.Frame/message 登录已取消\n"
                 "expect ChoiceNotice.Frame/okBtn/Text 重新登录\n"
-                "expect ChoiceNotice.Frame/otherBtn/Text 退出游戏\n"),
+                "expect ChoiceNotice.Frame/otherBtn/Text 退出游戏\n"
+                "expect ReadyPanel hidden\n"), // one notice at a time: the ready notice waits behind
             ScriptDriver::kOk)
       << err.str();
   EXPECT_FALSE(engine::Engine::Get().quitRequested()) << "nothing quits before the player has read why";

@@ -67,7 +67,7 @@ TEST_F(TreasureScenarioTest, ExchangeOfACollectedSetGivesAWishAndAHigherTapRewar
   const std::string exchange = "tap GamePanel.trusureBagBtn\n"
                                "wait 0.5\n"
                                "expect TreasureBagPanel shown\n"
-                               "expect TreasureBagPanel.LvTitle 祈福值：2\n"
+                               "expect TreasureBagPanel.LvTitle 祈福值：1\n" // what a tap gives now
                                "expect TreasureBagPanel.redBagCnt 1\n"
                                "expect TreasureBagPanel.content/0/Button/Count 002/1\n"
                                "expect TreasureBagPanel.content/29/Button/Count 001/1\n"
@@ -77,6 +77,7 @@ TEST_F(TreasureScenarioTest, ExchangeOfACollectedSetGivesAWishAndAHigherTapRewar
                                "expect-store HadTitle 1,1\n"
                                "expect-store Wish 2\n"
                                "expect-store ClickReward 2\n"
+                               "expect TreasureBagPanel.LvTitle 祈福值：2\n"
                                "expect TreasureBagPanel.redBagCnt 2\n"
                                "expect TreasureBagPanel.content/0/Button/Count 001/1\n"
                                "expect TreasureBagPanel.content/29/Button/Count 000/1\n"

@@ -147,15 +147,31 @@ TEST_F(NoticesTest, PaidResetGivesAFreshRowAndTheBonus) {
 }
 
 // Always the first level's need, whatever the player's level.
-TEST_F(NoticesTest, ReadyNoticeShowsTheFirstLevelsNeed) {
-  Seed([] { PlayerPrefs::SetInt("Level", 25); });
+// A new player reads what the first level needs; a returning one where they stand.
+TEST_F(NoticesTest, ReadyNoticeSpeaksToANewPlayerAndToAReturningOne) {
   Boot();
   auto* ready = Push<ReadyPanel>(UIPanelType::ReadyPanel);
   ASSERT_NE(ready, nullptr);
-  EXPECT_EQ(gm->CurNeedExp, 130);
+  auto text = [&](const char* path) { return ready->gameObject()->Find(path)->GetComponent<engine::Text>()->text(); };
   EXPECT_EQ(ready->content->text(), "10");
+  EXPECT_EQ(text("Frame/Ribbon/Title"), "准备好了吗");
   Tap(ready->closeBtn);
   EXPECT_FALSE(IsOpen(ready));
+
+  game.reset();
+  Seed([] {
+    PlayerPrefs::SetInt("Level", 25);
+    PlayerPrefs::SetInt("BlessingCnt", 30);
+    PlayerPrefs::SetInt("RedBag", 2);
+  });
+  Boot();
+  ready = Push<ReadyPanel>(UIPanelType::ReadyPanel);
+  ASSERT_NE(ready, nullptr);
+  EXPECT_EQ(gm->CurNeedExp, 130);
+  EXPECT_EQ(ready->content->text(), "100") << "the points still missing to level 26";
+  EXPECT_EQ(text("Frame/Ribbon/Title"), "欢迎回来");
+  EXPECT_NE(text("Frame/Note").find("26 级"), std::string::npos) << text("Frame/Note");
+  EXPECT_NE(text("Frame/Note").find("2 个红包"), std::string::npos) << text("Frame/Note");
 }
 
 // Two tips in a row share the one tip panel, drawn above every panel; one close hides it.

@@ -27,7 +27,8 @@ TEST_F(RankLook, AreaChoiceBeforeAndAfter) {
   front.RunSeconds(0.5);
   EXPECT_TRUE(MatchesReference(front, "area_none_chosen"));
   p->OnPick(18);
-  p->OnChange();
+  p->Choose();
+  front.RunSeconds(2.0); // the confirmation over the ranking has risen and gone
   UIManager::Instance()->PushPanel(UIPanelType::SelectAreaPanel);
   front.RunSeconds(0.5);
   EXPECT_TRUE(MatchesReference(front, "area_chosen"));

@@ -25,6 +25,10 @@ expect SelectAreaPanel shown
 expect-store UserArea (none)
 tap SelectAreaPanel.content/18
 tap SelectAreaPanel.changeBtn
+expect-store UserArea (none)
+wait 0.5
+tap ChoiceNotice/Frame/okBtn
+frames 2
 expect SelectAreaPanel hidden
 expect-store UserArea 19
 expect RankPanel.rankContent/1/Icon active

@@ -2,6 +2,7 @@
 #include "rank_fixture.h"
 
 #include "online/HostBridge.h"
+#include "panels/ChoiceNotice.h"
 #include "panels/RankPanels.h"
 
 namespace blesstest {
@@ -62,10 +63,17 @@ TEST_F(RankTest, ALaterListReusesTheRowsAndHidesTheRest) {
   EXPECT_EQ(Rows(p), "1 云南 7 紫气东来");
   EXPECT_FALSE(Shown(p->rankContent, "1"));
   EXPECT_EQ(Effects(p->targets[0]), 1);
-  // No list at all: every row hidden.
+  ASSERT_NE(p->emptyTxt, nullptr);
+  EXPECT_FALSE(p->emptyTxt->gameObject()->activeSelf());
+  // No list at all: every row hidden, and the list says why; an empty one says what to do.
   p->ShowRank(std::nullopt);
   for (const char* hidden : {"0", "1", "temple"})
     EXPECT_FALSE(Shown(p->rankContent, hidden)) << hidden;
+  EXPECT_TRUE(p->emptyTxt->gameObject()->activeSelf());
+  EXPECT_NE(p->emptyTxt->text().find("连不上"), std::string::npos);
+  p->ShowRank(std::vector<RankData>{});
+  EXPECT_TRUE(p->emptyTxt->gameObject()->activeSelf());
+  EXPECT_NE(p->emptyTxt->text().find("选好你的地区"), std::string::npos);
 }
 
 TEST_F(RankTest, TheAvatarShowsOnTheRowOfThePlayersProvinceOnly) {
@@ -154,7 +162,21 @@ TEST_F(RankTest, APickedAndConfirmedProvinceIsStoredOnceAndShownInTheRanking) {
   EXPECT_EQ(p->selectAreaId, 3);
   Tap(p->targets[18]);
   EXPECT_EQ(Lit(p), LitExcept(34, 18));
+  // The choice is final, so the game asks once more; "再看看" keeps the screen and stores nothing.
   Tap(p->changeBtn);
+  front.RunFrames(1);
+  ASSERT_NE(ChoiceNotice::Current(), nullptr);
+  EXPECT_EQ(ChoiceNotice::Current()->message->text(), "确定选择广东吗？选择后不可更改");
+  ChoiceNotice::Current()->Back();
+  front.RunFrames(1);
+  EXPECT_EQ(ChoiceNotice::Current(), nullptr);
+  EXPECT_FALSE(GameManager::HasKey("UserArea"));
+  EXPECT_TRUE(IsOpen(p));
+  front.RunSeconds(0.5); // the notice's guard against stray taps has passed
+  Tap(p->changeBtn);
+  front.RunFrames(1);
+  ASSERT_NE(ChoiceNotice::Current(), nullptr);
+  ChoiceNotice::Current()->Confirm();
   front.RunFrames(1);
   EXPECT_EQ(GameManager::GetIntData("UserArea", 0), 19);
   EXPECT_EQ(p->curArea->text(), "广东");
@@ -163,6 +185,7 @@ TEST_F(RankTest, APickedAndConfirmedProvinceIsStoredOnceAndShownInTheRanking) {
   EXPECT_EQ(AvatarRows(rank), "广东");
 
   // Opened again: the choice stands and the confirm button has given way to its greyed look.
+  front.RunSeconds(0.5);
   Tap(rank->changeBtn);
   front.RunFrames(2);
   EXPECT_TRUE(IsOpen(p));
@@ -175,7 +198,7 @@ TEST_F(RankTest, TheThirdRowStoresAreaThree) {
   Boot();
   SelectAreaPanel* p = OpenArea();
   p->OnPick(2);
-  p->OnChange();
+  p->Choose();
   EXPECT_EQ(GameManager::GetIntData("UserArea", 0), 3);
   EXPECT_EQ(p->curArea->text(), "河北");
 }

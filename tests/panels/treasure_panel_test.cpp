@@ -14,6 +14,8 @@ class TreasureBagTest : public PanelsTest {
 protected:
   TreasureBagPanel* Open() { return Push<TreasureBagPanel>(UIPanelType::TreasureBagPanel); }
   static int TitleCount() { return static_cast<int>(ConfigLoader::GetConfigsList<TitleConfig>()->size()); }
+  // The name of the title in table position `index`.
+  static std::string TitleName(std::size_t index) { return (*ConfigLoader::GetConfigsList<TitleConfig>())[index]->Name; }
   // Every title of the table owned `others` times, apart from the counts given.
   static std::string OwnedText(const std::map<int, int>& counts, int others = 1) {
     std::string text;
@@ -54,18 +56,20 @@ TEST_F(TreasureBagTest, EveryTitleOfTheTableIsListedWithItsOwnedCount) {
   EXPECT_EQ(p->collectedTxt->text(), "已集齐祝福语 2/" + std::to_string(TitleCount()));
 }
 
-TEST_F(TreasureBagTest, TheLevelRowGivesTheCaptionAndTheBar) {
+// The caption tells what each tap gives now, the bar the level row's experience.
+TEST_F(TreasureBagTest, TheLevelRowGivesTheBarAndTheCaptionTheTapsReward) {
   struct Case {
     int level; // stored under the key with its trailing blank; -1 for none
     int exp;
+    int clickReward; // 0: none stored
     const char* lvCnt;
     const char* lvTitle;
     float fill;
   };
   const Case cases[] = {
-      {-1, 0, "1", "祈福值：2", 0.0f}, // nothing stored: level 1
-      {0, 5, "1", "祈福值：2", 0.5f},  // level 0 reads as 1 (Exp 10)
-      {2, 5, "2", "祈福值：3", 0.25f}, // Exp 20
+      {-1, 0, 0, "1", "祈福值：1", 0.0f}, // nothing stored: level 1, taps give 1
+      {0, 5, 0, "1", "祈福值：1", 0.5f},  // level 0 reads as 1 (Exp 10)
+      {2, 5, 3, "2", "祈福值：3", 0.25f}, // Exp 20, after the exchange that raised taps to 3
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.level);
@@ -75,6 +79,7 @@ TEST_F(TreasureBagTest, TheLevelRowGivesTheCaptionAndTheBar) {
     GameManager::SaveIntData("TrusureBagLevel", 5); // the key without the blank is not the level
     GameManager::SaveIntData("TrusureBagExp", c.exp);
     GameManager::SaveIntData("Wish", 4);
+    if (c.clickReward > 0) GameManager::SaveIntData("ClickReward", c.clickReward);
     Boot();
     TreasureBagPanel* p = Open();
     EXPECT_EQ(p->LvCnt->text(), c.lvCnt);
@@ -89,7 +94,9 @@ TEST_F(TreasureBagTest, NothingOwnedAnswersTheShortageTipAndChangesNothing) {
   TreasureBagPanel* p = Open();
   for (int k = 0; k < TitleCount(); ++k) EXPECT_EQ(Count(p, k), "000/1");
   Tap(p->oneKeyBtn);
-  EXPECT_EQ(tips, std::vector<std::string>{"祝福语数量不足，无法兑换"});
+  ASSERT_EQ(tips.size(), 1u);
+  EXPECT_EQ(tips[0], "祝福语数量不足，无法兑换\n还差：" + TitleName(0) + "、" + TitleName(1) + " 等 " +
+                         std::to_string(TitleCount()) + " 句");
   EXPECT_FALSE(GameManager::HasKey("HadTitle"));
   EXPECT_EQ(GameManager::GetIntData("Wish", 0), 0);
   EXPECT_EQ(gm->CurClickReward, 1);
@@ -117,7 +124,7 @@ TEST_F(TreasureBagTest, OneExchangeTakesOneOfEachTitleForAWishAndTheLevelsTapRew
   EXPECT_EQ(Shown(p), std::string(static_cast<std::size_t>(TitleCount()), '1'));
 
   Tap(p->oneKeyBtn);
-  EXPECT_EQ(tips.back(), "祝福语数量不足，无法兑换");
+  EXPECT_EQ(tips.back().rfind("祝福语数量不足，无法兑换\n还差：" + TitleName(1) + "、", 0), 0u) << tips.back();
   EXPECT_EQ(GameManager::GetStringData("HadTitle", ""), "1,1|3,4");
   EXPECT_EQ(GameManager::GetIntData("Wish", 0), 4);
 }
@@ -130,8 +137,9 @@ TEST_F(TreasureBagTest, TwoOfEverythingExchangesTwiceAtTheStoredLevel) {
   Tap(p->oneKeyBtn);
   Tap(p->oneKeyBtn);
   Tap(p->oneKeyBtn);
-  EXPECT_EQ(tips, (std::vector<std::string>{"兑换成功：兑换成功1个愿望", "兑换成功：兑换成功1个愿望",
-                                            "祝福语数量不足，无法兑换"}));
+  ASSERT_EQ(tips.size(), 3u);
+  EXPECT_EQ(tips[1], "兑换成功：兑换成功1个愿望");
+  EXPECT_EQ(tips[2].rfind("祝福语数量不足，无法兑换\n还差：", 0), 0u);
   EXPECT_EQ(GameManager::GetStringData("HadTitle", "x"), "");
   EXPECT_EQ(GameManager::GetIntData("Wish", 0), 2);
   EXPECT_EQ(GameManager::GetIntData("ClickReward", 0), 4);
@@ -143,7 +151,9 @@ TEST_F(TreasureBagTest, AStoredCountOfZeroIsNotATitleOwned) {
   Boot();
   TreasureBagPanel* p = Open();
   Tap(p->oneKeyBtn);
-  EXPECT_EQ(tips, std::vector<std::string>{"祝福语数量不足，无法兑换"});
+  ASSERT_EQ(tips.size(), 1u);
+  EXPECT_EQ(tips[0].rfind("祝福语数量不足，无法兑换\n还差：", 0), 0u);
+  EXPECT_NE(tips[0].find(TitleName(1)), std::string::npos) << "the title counted 0 is missing";
   EXPECT_EQ(GameManager::GetIntData("Wish", 0), 0);
 }
 
