@@ -1,12 +1,13 @@
 #pragma once
 // What the core reaches in the layers above it: the rewarded-video providers (ads/), the login with its
 // anti-addiction check (online/), the host bridge (online/: cloud save, host start-up, capture and album,
-// sharing, the host's video and cloud functions), the screens (panels/) and the wall clock. Each layer hands its service to the game at boot (GameManager::UseServices); a test hands over its
-// own. A service nobody handed over does nothing, except the two with a default of their own: unhanded
-// screens still open, through the panel manager, and an unhanded clock is the system clock.
+// sharing, the host's video and cloud functions), the screens (panels/) and the wall clock. Each layer
+// hands its service to the game at boot (GameManager::UseServices); a test hands over its own. A service
+// nobody handed over does nothing, except the two with a default of their own: unhanded screens still open,
+// through the panel manager, and an unhanded clock is the system clock.
 #include "core/GameUserData.h"
-#include "engine/Task.h"
 #include "engine/Math.h"
+#include "engine/Task.h"
 #include "ui/UIPanelType.h"
 
 #include <chrono>

@@ -84,7 +84,7 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 } // namespace
 
 engine::Task HostBridge::CaptureByUI(engine::Rect UIRect, std::string mFileName,
-                                      std::function<void(const std::string&)> callback, TextureFormat format) {
+                                     std::function<void(const std::string&)> callback, TextureFormat format) {
   co_await engine::WaitForEndOfFrame{};
   Debug::Log(std::string("CaptureByUI TextureFormat") + GameManager::TextureFormatName(format));
   std::vector<uint8_t> png = CapturePNG(UIRect, format);
@@ -109,7 +109,7 @@ engine::Task HostBridge::CaptureByUI(engine::Rect UIRect, std::string mFileName,
 }
 
 engine::Task HostBridge::CaptureByUITest(engine::Rect UIRect, std::string mFileName,
-                                          std::function<void(const std::string&)> callback) {
+                                         std::function<void(const std::string&)> callback) {
   co_await engine::WaitForEndOfFrame{};
   const std::vector<uint8_t> png = CapturePNG(UIRect, TextureFormat::RGBA32);
   if (png.empty()) co_return;

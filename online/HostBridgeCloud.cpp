@@ -206,7 +206,7 @@ void HostBridge::SendPendingUpload() {
 }
 
 void HostBridge::OnUploadAnswer(const GameUserData& sent, std::optional<std::int64_t> builtOn,
-                                 const std::string& text) {
+                                const std::string& text) {
   std::string why;
   const auto answer = protocol::ReadSetUserDataAnswer(text, why);
   // A refusal must name a later version than the one the write built on, or the same write would go again.

@@ -84,7 +84,7 @@ void HostBridge::OnShareClick() {
 }
 
 bool HostBridge::LoadAd(const std::string& adUnitId, std::function<void(bool)> adClosed,
-                         std::shared_ptr<host::RewardedVideoAd>& outAd) {
+                        std::shared_ptr<host::RewardedVideoAd>& outAd) {
   outAd = nullptr;
   host::HostPlatform* h = host::Current();
   if (!h) return false;
