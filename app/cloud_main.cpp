@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <systemd/sd-daemon.h>
 
+#include <cmath>
 #include <csignal>
 #include <ctime>
 #include <iostream>
@@ -73,6 +74,13 @@ static int Run(int argc, char** argv) {
                  "connections from one client address (0: no limit)")->capture_default_str();
   app.add_option("--rate-limit", options.requestsPerMinute, "requests a minute per account (0: no limit)")
       ->capture_default_str();
+  double statementSeconds = 5, poolSeconds = 2;
+  app.add_option("--statement-timeout", statementSeconds,
+                 "seconds a database statement may take before the request is answered 503")
+      ->capture_default_str()->check(CLI::Range(0.001, 3600.0));
+  app.add_option("--pool-timeout", poolSeconds,
+                 "seconds a request may wait for a database connection before it is answered 503")
+      ->capture_default_str()->check(CLI::Range(0.001, 3600.0));
   app.add_option("--log-level", logLevel, "debug, info, warning, error or off")->capture_default_str();
 
   std::string invite;
@@ -87,6 +95,8 @@ static int Run(int argc, char** argv) {
   app.require_subcommand(0, 1);
   CLI11_PARSE(app, argc, argv);
 
+  options.statementTimeout = std::chrono::milliseconds(std::llround(statementSeconds * 1000));
+  options.poolTimeout = std::chrono::milliseconds(std::llround(poolSeconds * 1000));
   auto level = spdlog::level::from_str(logLevel);
   if (level == spdlog::level::off && logLevel != "off") {
     std::cerr << "blessing-cloud: unknown --log-level " << logLevel << "\n";

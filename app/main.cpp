@@ -1,6 +1,7 @@
 // The blessing program: the game in a window, or headless with a script, a number of frames or the demo.
 #include "app/WindowIcon.h"
 #include "app/boot/GameBoot.h"
+#include "app/boot/HostCloud.h"
 #include "core/GameManager.h"
 #include "engine/Application.h"
 #include "engine/Component.h"
@@ -222,12 +223,14 @@ static int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   // A failure nothing else caught ends the program with its message and a failure status, not an abort.
+  int status = 1;
   try {
-    return Run(argc, argv);
+    status = Run(argc, argv);
   } catch (const std::exception& e) {
     std::cerr << "blessing: " << e.what() << "\n";
   } catch (...) {
     std::cerr << "blessing: unexpected failure\n";
   }
-  return 1;
+  boot::StopEmbeddedCloud();
+  return status;
 }

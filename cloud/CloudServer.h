@@ -1,6 +1,7 @@
 #pragma once
 // The cloud service as one object: storage, routes and the HTTP listener. The program blessing-cloud runs
 // one; the host flavour of the game can run one inside its own process.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,6 +21,10 @@ struct ServerOptions {
   unsigned requestSeconds = 10;
   unsigned idleSeconds = 30;
   long long requestsPerMinute = 600;      // per account; 0: no limit
+  // Waits on the database: a statement, and a free connection (or a worker to run the request); past
+  // them the request is answered 503 with Retry-After.
+  std::chrono::milliseconds statementTimeout{5000};
+  std::chrono::milliseconds poolTimeout{2000};
 };
 
 class Server {

@@ -1,14 +1,19 @@
 #include "cloud/ConnectionPool.h"
 
+#include <string>
+
 namespace cloud {
 
-ConnectionPool::ConnectionPool(Factory factory, unsigned size) : factory_(std::move(factory)), free_(size) {}
+ConnectionPool::ConnectionPool(Factory factory, unsigned size, std::chrono::milliseconds wait)
+    : factory_(std::move(factory)), free_(size), wait_(wait) {}
 
 ConnectionPool::Lease ConnectionPool::Acquire() {
   std::unique_ptr<SqlConnection> c;
   {
     std::unique_lock lock(mutex_);
-    available_.wait(lock, [&] { return free_ > 0; });
+    if (!available_.wait_for(lock, wait_, [&] { return free_ > 0; }))
+      throw SqlError(SqlError::Kind::Timeout,
+                     "no database connection free within " + std::to_string(wait_.count()) + " ms");
     --free_;
     if (!idle_.empty()) {
       c = std::move(idle_.back());

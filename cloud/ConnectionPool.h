@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -10,11 +11,11 @@
 namespace cloud {
 
 // A fixed number of open connections handed to one thread at a time; a lost connection is reopened on the
-// next lease.
+// next lease. A thread waits at most wait for a free one (then SqlError Timeout).
 class ConnectionPool {
  public:
   using Factory = std::function<std::unique_ptr<SqlConnection>()>;
-  ConnectionPool(Factory factory, unsigned size);
+  ConnectionPool(Factory factory, unsigned size, std::chrono::milliseconds wait = std::chrono::seconds(2));
 
   class Lease {
    public:
@@ -39,6 +40,7 @@ class ConnectionPool {
   std::condition_variable available_;
   std::vector<std::unique_ptr<SqlConnection>> idle_;
   unsigned free_;  // connections not leased (idle or not yet opened)
+  std::chrono::milliseconds wait_;
 };
 
 }  // namespace cloud

@@ -1,51 +1,52 @@
 #pragma once
-// libmicrohttpd (epoll, a thread pool) behind a small class: whole requests in, answers out, with the
-// guards of a service facing the internet.
+// The service's HTTP/1.1 transport on epoll: whole requests in, answers out, with the guards of a service
+// facing the internet. One acceptor, a few event-loop threads that own their connections and answer the
+// requests that need no database, and workers for the ones that do, so that a stalled database never holds
+// a loop.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
-#include <unordered_set>
+#include <unordered_map>
+#include <vector>
 
 #include "cloud/Metrics.h"
 #include "cloud/Service.h"
 #include "cloud/WorkQueue.h"
 
-struct MHD_Daemon;
-struct MHD_Connection;
-
 namespace cloud {
 
 struct HttpLimits {
   std::size_t maxHeaderBytes = 8 * 1024;
-  std::size_t maxBodyBytes = 64 * 1024;
-  unsigned requestSeconds = 10;  // a request must arrive whole within this
+  unsigned requestSeconds = 10;  // a request must arrive whole (and its answer leave) within this
   unsigned idleSeconds = 30;     // keep-alive connections without a request
-  unsigned maxConnections = 10000;  // beyond: 503
+  unsigned maxConnections = 10000;  // beyond: 503 and closed
   unsigned perAddressConnections = 1000;  // beyond: the connection is closed at once; 0: no limit
-  std::size_t memoryPerConnection = 16 * 1024;
-  // Requests that wait on the database's writer run on threads of their own, the connection suspended
-  // meanwhile: many writes in flight at once let the storage commit them together, and the serving
-  // threads stay free for reads.
-  unsigned blockingWorkers = 64;
+  // Threads for the requests that need the database; their connections wait meanwhile. Writes (chosen by
+  // HttpServer::SeparateWrites) may have threads of their own: many waiting together commit together.
+  unsigned blockingWorkers = 16;
+  unsigned writeWorkers = 64;
+  // A request that waited this long for a worker is answered 503 without running.
+  std::chrono::milliseconds queueWait{2000};
 };
 
 class HttpServer {
  public:
   using Handler = std::function<HttpResponse(const HttpRequest&)>;
-  // Which requests (by method and path) go to the blocking workers.
+  // Which requests (by method and path) go to the workers.
   using Blocking = std::function<bool(const std::string& method, const std::string& path)>;
   HttpServer(Handler handler, Blocking blocking, HttpLimits limits, Metrics& metrics);
-  // Requests (chosen by which) answered later: the connection waits suspended until handler's done runs.
+  // Requests (chosen by which) answered later, from any thread: the connection waits until done runs.
   using Deferred = std::function<void(const HttpRequest&, std::function<void(HttpResponse)> done)>;
   void Defer(Blocking which, Deferred handler) {
     deferredWhich_ = std::move(which);
     deferred_ = std::move(handler);
   }
+  void SeparateWrites(Blocking writes) { writes_ = std::move(writes); }
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
@@ -56,33 +57,54 @@ class HttpServer {
   void Stop();
 
   struct Connection;
-  struct Request;
+  struct Loop;
 
  private:
-  friend struct Callbacks;  // the library's callbacks, in HttpServer.cpp
-  bool Answer(MHD_Connection* c, const HttpResponse& r, bool close = false);
-  void Reap();
+  void Run(Loop& loop);
+  void Accept(Loop& loop);
+  void Adopt(Loop& loop, Connection* c);
+  void RefuseFull(int fd);
+  void ReadAndProcess(Connection* c);
+  void Process(Connection* c);
+  void Dispatch(Connection* c);
+  void Hand(Connection* c, WorkQueue* queue, HttpRequest request, bool deferred);
+  void Refuse(Connection* c, int status, const std::string& message);
+  void Prepare(Connection* c, HttpResponse r);
+  void Respond(Connection* c, HttpResponse r);
+  void Answered(Connection* c, HttpResponse r);
+  bool TakeBack(Connection* c, bool byMail, bool sawEvent);
+  enum class Sent { All, Part, Failed };
+  Sent Send(Connection* c);
+  void Flush(Connection* c);
+  void Drain(Connection* c);
+  void Close(Connection* c);
+  void Scan(Loop& loop);
+  void Finished();  // one handed request answered
 
   Handler handler_;
   Blocking blocking_;
   HttpLimits limits_;
-  std::unique_ptr<WorkQueue> workers_;
   Blocking deferredWhich_;
   Deferred deferred_;
-  // Connections suspended for a deferred answer: the library may only stop once none is left.
-  std::mutex suspendedMutex_;
-  std::condition_variable suspendedNone_;
-  int suspended_ = 0;
+  Blocking writes_;
   Metrics& metrics_;
-  MHD_Daemon* daemon_ = nullptr;
+  std::unique_ptr<WorkQueue> workers_, writers_;
+  std::vector<std::unique_ptr<Loop>> loops_;
+  std::size_t nextLoop_ = 0;  // the acceptor's round robin
+  int listenFd_ = -1;
+  int reserveFd_ = -1;  // given up to answer one connection when the process is out of descriptors
   std::uint16_t port_ = 0;
+  unsigned maxConnections_ = 0;  // the limit, lowered to what the descriptor limit allows
+  std::atomic<unsigned> connections_{0};
+  std::atomic<bool> stopping_{false};
 
-  std::mutex connectionsMutex_;
-  std::unordered_set<Connection*> connections_;
-  std::mutex reaperMutex_;
-  std::condition_variable reaperWake_;
-  bool reaping_ = false;
-  std::thread reaper_;
+  std::mutex addressesMutex_;
+  std::unordered_map<std::uint32_t, unsigned> perAddress_;
+
+  // Requests handed to the workers and not yet answered: the loops may only stop once none is left.
+  std::mutex busyMutex_;
+  std::condition_variable busyNone_;
+  int busy_ = 0;
 };
 
 }  // namespace cloud

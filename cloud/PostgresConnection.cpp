@@ -1,6 +1,10 @@
 #include <libpq-fe.h>
+#include <poll.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <optional>
 
@@ -16,29 +20,47 @@ struct ResultGuard {
 
 class PostgresConnection final : public SqlConnection {
  public:
-  explicit PostgresConnection(const std::string& url) : conn_(PQconnectdb(url.c_str())) {
-    if (PQstatus(conn_) != CONNECTION_OK) {
+  PostgresConnection(const std::string& url, DatabaseTimeouts timeouts) : timeouts_(timeouts) {
+    // Opened without blocking, so that a server that accepts and then says nothing costs only the wait.
+    const char* keys[] = {"dbname", nullptr};
+    const char* values[] = {url.c_str(), nullptr};
+    conn_ = PQconnectStartParams(keys, values, 1);
+    auto deadline = Clock::now() + timeouts_.poolWait;
+    PostgresPollingStatusType st = PGRES_POLLING_WRITING;
+    bool late = false;
+    while (conn_ && PQstatus(conn_) != CONNECTION_BAD && st != PGRES_POLLING_OK && st != PGRES_POLLING_FAILED) {
+      if (!WaitSocket(st == PGRES_POLLING_READING ? POLLIN : POLLOUT, deadline)) {
+        late = true;
+        break;
+      }
+      st = PQconnectPoll(conn_);
+    }
+    if (!conn_ || late || PQstatus(conn_) != CONNECTION_OK) {
       // libpq's message names host and port, never the password.
-      std::string msg = conn_ ? PQerrorMessage(conn_) : "out of memory";
+      std::string msg = late ? "no answer within " + std::to_string(timeouts_.poolWait.count()) + " ms"
+                             : conn_ ? PQerrorMessage(conn_) : "out of memory";
       PQfinish(conn_);
       conn_ = nullptr;
-      throw SqlError(SqlError::Kind::Broken, "cannot connect to PostgreSQL: " + msg);
+      throw SqlError(late ? SqlError::Kind::Timeout : SqlError::Kind::Broken, "cannot connect to PostgreSQL: " + msg);
     }
     // Statements outside a write transaction (the request counts) need not wait for the disk; every
-    // write transaction does (Begin), so a record is on disk before its answer.
-    Execute("SET client_min_messages = warning; SET synchronous_commit = off");
+    // write transaction does (Begin), so a record is on disk before its answer. A statement past its time
+    // is cancelled by the server; one the server does not answer at all is given up here (Await).
+    Execute("SET client_min_messages = warning; SET synchronous_commit = off; SET statement_timeout = " +
+            std::to_string(timeouts_.statement.count()));
   }
   ~PostgresConnection() override { PQfinish(conn_); }
 
   void Execute(const std::string& script) override {
-    ResultGuard res{PQexec(conn_, script.c_str())};
+    ResultGuard res{Exchange(PQsendQuery(conn_, script.c_str()))};
     Check(res.r, PGRES_COMMAND_OK);
   }
 
   SqlRows Query(Stmt id, std::span<const SqlParam> params) override {
     Params p(params);
-    ResultGuard res{PQexecPrepared(conn_, Prepared(id).c_str(), p.Count(), p.values.data(), p.lengths.data(),
-                                   nullptr, 0)};
+    std::string name = Prepared(id);
+    ResultGuard res{Exchange(
+        PQsendQueryPrepared(conn_, name.c_str(), p.Count(), p.values.data(), p.lengths.data(), nullptr, 0))};
     return Rows(res.r);
   }
 
@@ -59,7 +81,9 @@ class PostgresConnection final : public SqlConnection {
     if (!sent) failure = SqlError(SqlError::Kind::Broken, std::string("PostgreSQL: ") + PQerrorMessage(conn_));
     // Results: one per query (each followed by a null), then the sync.
     std::size_t queries = steps.size() + 3;
+    auto deadline = Clock::now() + timeouts_.statement;
     for (std::size_t q = 0, nulls = 0; sent;) {
+      if (!Await(deadline)) GiveUp();
       PGresult* r = PQgetResult(conn_);
       if (!r) {
         if (++nulls > queries + 2) break;
@@ -107,7 +131,7 @@ class PostgresConnection final : public SqlConnection {
     auto index = static_cast<std::size_t>(id);
     std::string name = "s" + std::to_string(index);
     if (!prepared_[index]) {
-      ResultGuard res{PQprepare(conn_, name.c_str(), StatementText(id), 0, nullptr)};
+      ResultGuard res{Exchange(PQsendPrepare(conn_, name.c_str(), StatementText(id), 0, nullptr))};
       Check(res.r, PGRES_COMMAND_OK);
       prepared_[index] = true;
     }
@@ -134,8 +158,13 @@ class PostgresConnection final : public SqlConnection {
   void Begin(bool write) override { Execute(write ? "BEGIN; SET LOCAL synchronous_commit = on" : "BEGIN"); }
   void Commit() override { Execute("COMMIT"); }
   void Rollback() noexcept override {
-    if (conn_ && PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) != PQTRANS_IDLE)
-      PQclear(PQexec(conn_, "ROLLBACK"));
+    if (conn_ && PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) != PQTRANS_IDLE) {
+      try {
+        PQclear(Exchange(PQsendQuery(conn_, "ROLLBACK")));
+      } catch (const SqlError&) {
+        // given up: the server ends the transaction with the connection
+      }
+    }
   }
   bool Healthy() const override { return conn_ && PQstatus(conn_) == CONNECTION_OK; }
 
@@ -156,14 +185,60 @@ class PostgresConnection final : public SqlConnection {
     throw SqlError(SqlError::Kind::Other, msg);
   }
 
-  PGconn* conn_;
+  using Clock = std::chrono::steady_clock;
+
+  // Until the socket is ready for events, or the deadline; false when the deadline passed.
+  bool WaitSocket(short events, Clock::time_point deadline) {
+    for (;;) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) return false;
+      pollfd p{PQsocket(conn_), events, 0};
+      int n = poll(&p, 1, static_cast<int>(std::min<long long>(left, 60000)));
+      if (n > 0 || (n < 0 && errno != EINTR)) return true;
+    }
+  }
+  // Until a whole result can be taken without blocking; false when the deadline passed.
+  bool Await(Clock::time_point deadline) {
+    while (PQisBusy(conn_)) {
+      if (!WaitSocket(POLLIN, deadline)) return false;
+      if (!PQconsumeInput(conn_)) return true;  // the error comes with the result
+    }
+    return true;
+  }
+  // The server did not answer in time: what it will do with what was sent is unknown, so the connection
+  // is dropped (the pool opens another) and the statement reported as timed out.
+  [[noreturn]] void GiveUp() {
+    PQfinish(conn_);
+    conn_ = nullptr;
+    throw SqlError(SqlError::Kind::Timeout,
+                   "PostgreSQL did not answer within " + std::to_string(timeouts_.statement.count()) + " ms");
+  }
+  // The results of what was just sent (sent: the PQsend call's answer), as PQexec gives them: the last.
+  PGresult* Exchange(int sent) {
+    if (!sent) return nullptr;
+    auto deadline = Clock::now() + timeouts_.statement;
+    PGresult* last = nullptr;
+    for (;;) {
+      if (!Await(deadline)) {
+        PQclear(last);
+        GiveUp();
+      }
+      PGresult* r = PQgetResult(conn_);
+      if (!r) return last;
+      PQclear(last);
+      last = r;
+    }
+  }
+
+  DatabaseTimeouts timeouts_;
+  PGconn* conn_ = nullptr;
   std::array<bool, static_cast<std::size_t>(Stmt::Count)> prepared_{};
 };
 
 }  // namespace
 
-std::unique_ptr<SqlConnection> OpenPostgres(const std::string& url) {
-  return std::make_unique<PostgresConnection>(url);
+std::unique_ptr<SqlConnection> OpenPostgres(const std::string& url, DatabaseTimeouts timeouts) {
+  return std::make_unique<PostgresConnection>(url, timeouts);
 }
 
 }  // namespace cloud

@@ -8,6 +8,7 @@
 #include <climits>
 #include <nlohmann/json.hpp>
 
+#include "cloud/JsonBody.h"
 #include "cloud/Random.h"
 #include "cloud/RecordScore.h"
 #include "cloud/SignIn.h"
@@ -67,7 +68,7 @@ bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0
 
 // The body as a JSON object, or the error answer to give.
 std::optional<json> ParseObject(const std::string& body, HttpResponse& error) {
-  json j = json::parse(body, nullptr, false);
+  json j = ParseJsonBody(body);
   if (j.is_discarded()) {
     error = ErrorResponse(400, "the body is not valid JSON");
     return std::nullopt;

@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "cloud/Timeouts.h"
+
 namespace cloud {
 
 using SqlParam = std::variant<std::int64_t, std::string>;
@@ -20,7 +22,7 @@ using SqlRows = std::vector<SqlRow>;
 
 class SqlError : public std::runtime_error {
  public:
-  enum class Kind { Other, UniqueViolation, Retry, Broken };
+  enum class Kind { Other, UniqueViolation, Retry, Broken, Timeout };
   SqlError(Kind kind, const std::string& what) : std::runtime_error(what), kind_(kind) {}
   Kind kind() const { return kind_; }
 
@@ -80,7 +82,7 @@ class SqlConnection {
   virtual bool Healthy() const = 0;
 };
 
-std::unique_ptr<SqlConnection> OpenSqlite(const std::string& path);
-std::unique_ptr<SqlConnection> OpenPostgres(const std::string& url);
+std::unique_ptr<SqlConnection> OpenSqlite(const std::string& path, DatabaseTimeouts timeouts = {});
+std::unique_ptr<SqlConnection> OpenPostgres(const std::string& url, DatabaseTimeouts timeouts = {});
 
 }  // namespace cloud

@@ -93,8 +93,8 @@ class AccountCache {
 class SqlStorage final : public Storage {
  public:
   // singleWriter: the database takes one write at a time (SQLite): writes are committed in groups.
-  SqlStorage(const ConnectionPool::Factory& factory, unsigned poolSize, bool singleWriter)
-      : pool_(factory, poolSize), writer_(factory, 1), singleWriter_(singleWriter) {
+  SqlStorage(const ConnectionPool::Factory& factory, unsigned poolSize, bool singleWriter, DatabaseTimeouts t)
+      : pool_(factory, poolSize, t.poolWait), writer_(factory, 1, t.poolWait), singleWriter_(singleWriter) {
     Migrate();
   }
 
@@ -390,15 +390,15 @@ class SqlStorage final : public Storage {
 
 }  // namespace
 
-std::unique_ptr<Storage> OpenStorage(const std::string& database, unsigned poolSize) {
+std::unique_ptr<Storage> OpenStorage(const std::string& database, unsigned poolSize, DatabaseTimeouts t) {
   if (database.rfind("sqlite:", 0) == 0) {
     std::string path = database.substr(7);
     // One process owns a SQLite file, so request counts may stay in memory.
-    return std::make_unique<SqlStorage>([path] { return OpenSqlite(path); }, poolSize, true);
+    return std::make_unique<SqlStorage>([path, t] { return OpenSqlite(path, t); }, poolSize, true, t);
   }
   if (database.rfind("postgresql://", 0) == 0 || database.rfind("postgres://", 0) == 0) {
     // Several processes share the database: request counts live there too.
-    return std::make_unique<SqlStorage>([database] { return OpenPostgres(database); }, poolSize, false);
+    return std::make_unique<SqlStorage>([database, t] { return OpenPostgres(database, t); }, poolSize, false, t);
   }
   throw SqlError(SqlError::Kind::Other, "unknown database (want sqlite:PATH or postgresql://...)");
 }

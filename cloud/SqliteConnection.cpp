@@ -1,6 +1,7 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <chrono>
 
 #include "cloud/Sql.h"
 
@@ -9,7 +10,7 @@ namespace {
 
 class SqliteConnection final : public SqlConnection {
  public:
-  explicit SqliteConnection(const std::string& path) {
+  SqliteConnection(const std::string& path, DatabaseTimeouts timeouts) : statement_(timeouts.statement) {
     int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                              nullptr);
     if (rc != SQLITE_OK) {
@@ -18,7 +19,11 @@ class SqliteConnection final : public SqlConnection {
       db_ = nullptr;
       throw SqlError(SqlError::Kind::Broken, "cannot open SQLite database " + path + ": " + msg);
     }
-    sqlite3_busy_timeout(db_, 10000);
+    sqlite3_busy_timeout(db_, static_cast<int>(statement_.count()));
+    // A statement running past its time is interrupted (SQLITE_INTERRUPT).
+    sqlite3_progress_handler(
+        db_, 1000, [](void* self) { return Clock::now() > static_cast<SqliteConnection*>(self)->deadline_ ? 1 : 0; },
+        this);
     // WAL with synchronous NORMAL: a commit survives a crash of the process; readers never block the writer.
     Execute("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;");
   }
@@ -28,6 +33,7 @@ class SqliteConnection final : public SqlConnection {
   }
 
   void Execute(const std::string& script) override {
+    deadline_ = Clock::now() + statement_;
     char* err = nullptr;
     int rc = sqlite3_exec(db_, script.c_str(), nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
@@ -38,6 +44,7 @@ class SqliteConnection final : public SqlConnection {
   }
 
   SqlRows Query(Stmt id, std::span<const SqlParam> params) override {
+    deadline_ = Clock::now() + statement_;
     sqlite3_stmt* s = Prepared(id);
     sqlite3_reset(s);
     sqlite3_clear_bindings(s);
@@ -95,17 +102,21 @@ class SqliteConnection final : public SqlConnection {
     if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
       throw SqlError(SqlError::Kind::UniqueViolation, msg);
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) throw SqlError(SqlError::Kind::Retry, msg);
+    if (primary == SQLITE_INTERRUPT) throw SqlError(SqlError::Kind::Timeout, "SQLite: statement timed out");
     throw SqlError(SqlError::Kind::Other, "SQLite: " + msg);
   }
 
+  using Clock = std::chrono::steady_clock;
+  std::chrono::milliseconds statement_;
+  Clock::time_point deadline_ = Clock::time_point::max();
   sqlite3* db_ = nullptr;
   std::array<sqlite3_stmt*, static_cast<std::size_t>(Stmt::Count)> stmts_{};
 };
 
 }  // namespace
 
-std::unique_ptr<SqlConnection> OpenSqlite(const std::string& path) {
-  return std::make_unique<SqliteConnection>(path);
+std::unique_ptr<SqlConnection> OpenSqlite(const std::string& path, DatabaseTimeouts timeouts) {
+  return std::make_unique<SqliteConnection>(path, timeouts);
 }
 
 }  // namespace cloud

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "cloud/Timeouts.h"
+
 namespace cloud {
 
 struct Account {
@@ -133,6 +135,6 @@ class Storage {
 };
 
 // "sqlite:PATH" or "postgresql://..." (also "postgres://"). poolSize: connections kept open.
-std::unique_ptr<Storage> OpenStorage(const std::string& database, unsigned poolSize);
+std::unique_ptr<Storage> OpenStorage(const std::string& database, unsigned poolSize, DatabaseTimeouts timeouts = {});
 
 }  // namespace cloud

@@ -97,6 +97,12 @@ Embedded& State() {
   return e;
 }
 
+} // namespace
+
+void StopEmbeddedCloud() { State().owner.reset(); }
+
+namespace {
+
 std::string DiskFullHint(const std::string& folder, const std::string& why) {
   struct statvfs st {};
   const bool full = why.find("full") != std::string::npos ||

@@ -21,4 +21,8 @@ std::shared_future<std::string> EmbeddedCloudUrl(const std::string& folder, std:
 // second.
 bool LoopbackServiceAnswers(const std::string& url);
 
+// Stops the service this process serves, if it serves one. The program calls it before it returns: the
+// service's threads must be gone before the libraries they use (OpenSSL) clean up at exit.
+void StopEmbeddedCloud();
+
 } // namespace boot

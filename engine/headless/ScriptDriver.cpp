@@ -327,6 +327,15 @@ int ScriptDriver::RunLine(const Line& line) {
       err_ << scriptName_ << ":" << line.number << ": note: " << w[1] << " is inactive; the tap lands on what is there"
            << std::endl;
     front_.PointerTap(WidgetCenter(o));
+  } else if (cmd == "tap-if-shown") {
+    // For what shows only sometimes (a notice that depends on what the cloud brought): a panel not created
+    // yet is not shown; a name that no panel or object has is still a fault.
+    if (!args(1)) return usage("tap-if-shown WIDGET");
+    WidgetRoot root;
+    if (ResolveRoot(w[1].substr(0, w[1].find_first_of("./")), root) && root.isPanel && !root.object) return kOk;
+    GameObject* o = ResolveWidget(w[1], &error);
+    if (!o) return Fault(line, error);
+    if (o->activeInHierarchy()) front_.PointerTap(WidgetCenter(o));
   } else if (cmd == "tap-at") {
     float x = 0, y = 0;
     if (!args(2) || !ParseNumber(w[1], x) || !ParseNumber(w[2], y) || !std::isfinite(x) || !std::isfinite(y))

@@ -1,43 +1,15 @@
 // The service's guards: requests per account, slow clients, the connection limit.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <thread>
 
 #include "ChildServer.h"
 #include "CloudTestSupport.h"
+#include "RawSocket.h"
 
 namespace cloudtest {
 namespace {
 
 using namespace std::chrono_literals;
-
-int Connect(std::uint16_t port) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-// The status of the answer to one raw request, 0 when none comes.
-int StatusOf(int fd, const std::string& request) {
-  if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) return 0;
-  timeval tv{5, 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  char buf[256];
-  ssize_t n = recv(fd, buf, sizeof buf - 1, 0);
-  if (n < 12) return 0;
-  return std::atoi(std::string(buf + 9, 3).c_str());
-}
 
 // Waits until no minute boundary falls within the next few seconds, so a test's requests share a window.
 void AwayFromMinuteBoundary() {
@@ -106,7 +78,7 @@ TEST_F(Limits, SlowClientsNeitherStopOthersNorStay) {
   const std::string request = "POST /v1/functions/getUserData HTTP/1.1\r\nHost: 127.0.0.1\r\n";
   std::vector<int> slow;
   for (int i = 0; i < kSlow; ++i) {
-    int fd = Connect(server->Port());
+    int fd = ConnectLoopback(server->Port());
     ASSERT_GE(fd, 0) << "connection " << i;
     slow.push_back(fd);
   }
@@ -130,11 +102,11 @@ TEST_F(Limits, SlowClientsNeitherStopOthersNorStay) {
 }
 
 // The service runs as a process of its own here: both ends of ten thousand connections would not fit in one
-// process's descriptors.
+// process's descriptors. Every connection beyond the limit, however many, is answered 503 and closed.
 TEST(ConnectionLimit, ConnectionsBeyondTheLimitGet503AndTheServiceStaysUp) {
   if (OnPostgres()) GTEST_SKIP() << "the transport's guard does not depend on the database";
   RaiseFileLimit();
-  constexpr int kLimit = 10000, kBeyond = 20;
+  constexpr int kLimit = 10000, kBeyond = 2000;
   if (FileLimit() < kLimit + kBeyond + 100) GTEST_SKIP() << "too few file descriptors for the limit";
   TestDatabase db;
   ChildServer server;
@@ -142,20 +114,27 @@ TEST(ConnectionLimit, ConnectionsBeyondTheLimitGet503AndTheServiceStaysUp) {
       << server.StartLog();
   std::vector<int> idle;
   for (int i = 0; i < kLimit; ++i) {
-    int fd = Connect(server.Port());
+    int fd = ConnectLoopback(server.Port());
     ASSERT_GE(fd, 0) << "connection " << i;
     idle.push_back(fd);
   }
   std::this_thread::sleep_for(500ms);  // every one of them accepted
   const std::string get = "GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-  int refused = 0;
+  // All open at once: past the library's own limit there used to be no answer at all.
+  std::vector<int> beyond;
   for (int i = 0; i < kBeyond; ++i) {
-    int fd = Connect(server.Port());
-    ASSERT_GE(fd, 0);
-    if (StatusOf(fd, get) == 503) ++refused;
+    beyond.push_back(ConnectLoopback(server.Port()));
+    ASSERT_GE(beyond.back(), 0);
+  }
+  int refused = 0, closed = 0;
+  for (int fd : beyond) {
+    RawAnswer a = RawExchange(fd, get, 5000);
+    if (FirstStatus(a.bytes) == 503 && a.bytes.find("errMsg") != std::string::npos) ++refused;
+    if (a.closed) ++closed;
     close(fd);
   }
   EXPECT_EQ(refused, kBeyond);
+  EXPECT_EQ(closed, kBeyond);
   for (int i = 0; i < 100; ++i) {
     close(idle.back());
     idle.pop_back();

@@ -107,7 +107,8 @@ TEST_F(Safety, BadInputIsRefusedAndChangesNothing) {
     const char* message;  // a part of errMsg
   };
   std::vector<Case> cases = {
-      {"body over 64 KiB", "POST", "/v1/functions/setUserData", std::string(70 * 1024, ' '), 413, "64 KiB"},
+      {"body over 64 KiB", "POST", "/v1/functions/setRankData", std::string(70 * 1024, ' '), 413, "64 KiB"},
+      {"record body over 1 MiB", "POST", "/v1/functions/setUserData", std::string(1025 * 1024, ' '), 413, "1 MiB"},
       {"malformed JSON", "POST", "/v1/functions/setUserData", R"({"Level":)", 400, "not valid JSON"},
       {"not an object", "POST", "/v1/functions/setUserData", "[1,2]", 400, "JSON object"},
       {"member missing", "POST", "/v1/functions/setUserData", missing.dump(), 400, "HadTitle"},
@@ -156,7 +157,7 @@ TEST_F(Safety, OversizedHeadersAndEndlessBodiesAreRefused) {
   httplib::Client raw("127.0.0.1", server->Port());
   auto streamed = raw.Post("/v1/functions/setUserData", {{"Authorization", "Bearer " + a.token}},
                            [&](size_t, httplib::DataSink& sink) {
-                             if (sent++ < 64) return sink.write(chunk.data(), chunk.size());  // 1 MiB in all
+                             if (sent++ < 80) return sink.write(chunk.data(), chunk.size());  // 1.25 MiB in all
                              sink.done();
                              return true;
                            },
