@@ -14,8 +14,9 @@
 #include "engine/Log.h"
 #include "engine/Settings.h"
 #include "engine/headless/HeadlessFront.h"
-#include "online/host/HostPlatform.h"
-#include "online/host/HttpWorker.h"
+#include "host/HostPlatform.h"
+#include "host/HttpWorker.h"
+#include "online/HostBridge.h"
 #include "panels/GamePanel.h"
 #include "ui/UIManager.h"
 
@@ -123,7 +124,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   engine::Debug::SetLevel(engine::LogLevel::Off);
-  const std::string record = GameManager::instance()->CollectUserData().ToJson();
+  const std::string record = HostBridge::CollectUserData().ToJson();
 
   std::vector<double> warm, idle, busy;
   Frames(game, 120, 0, record, warm);

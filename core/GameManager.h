@@ -7,8 +7,8 @@
 // the list and pair texts of config/Util.h. Those texts are copied verbatim to and from the cloud, so their
 // form is fixed. An operation that writes several keys writes them in one store transaction.
 //
-// Layers above the core hand it their services at boot (core/GameServices.h: ads, login, host, screens,
-// clock); a service that nobody has handed over does nothing, or its documented default.
+// Layers above the core hand it their services at boot (core/GameServices.h: ads, login, the host bridge,
+// screens, clock); a service that nobody has handed over does nothing, or its documented default.
 #include "config/Config.h"
 #include "config/GameData.h"
 #include "config/OrderedDict.h"
@@ -36,15 +36,6 @@ class FeedbackPlayer;
 } // namespace engine
 class AdEffect;
 class BasePanel;
-struct RankData;
-struct ShareConfig;
-namespace protocol {
-struct CloudRecord;
-}
-namespace host {
-class UserInfoButton;
-class RewardedVideoAd;
-} // namespace host
 
 class GameManager : public engine::Singleton<GameManager> {
 public:
@@ -55,8 +46,6 @@ public:
   // ---- designer-set references and services ----
   std::shared_ptr<GameData> gameData;
   engine::SoundManager* soundManager = nullptr;
-  std::shared_ptr<host::UserInfoButton> infoButton; // the host's user-info area, until its first tap
-  std::shared_ptr<host::RewardedVideoAd> ad;        // the host's rewarded video last made
   // The reward of the rewarded video about to be shown; the ad provider runs it once and clears it.
   std::function<void()> csjCallback;
   engine::FeedbackPlayer* soundFeedbacks = nullptr;
@@ -192,7 +181,7 @@ public:
   static constexpr const char* kDiskFullTip = "存储空间不足，进度暂时无法保存";
   static constexpr const char* kStoreFailedTip = "进度保存失败，请稍后再试";
 
-  // ---- host integration: clock, time conversions, picture capture and album (GameManagerHost.cpp) ----
+  // ---- the wall clock and its conversions, and the screen areas of the wish pictures (GameManagerTime.cpp) ----
   using TimePoint = std::chrono::system_clock::time_point;
   // The wall clock of the wish screens (first-wish day, shared-joy wait): the clock handed over, else the
   // system clock.
@@ -202,91 +191,33 @@ public:
   // The moment that many decimal seconds after 1970-01-01 00:00 UTC; a text that is no decimal 64-bit
   // integer answers the epoch with one error line.
   static TimePoint StampToDateTime(std::string_view timeStamp);
-  enum class TextureFormat { RGBA32, RGB24 };
+  using TextureFormat = ::TextureFormat;
   static const char* TextureFormatName(TextureFormat format);
-  // Captures a rectangle of the last frame (screen pixels, origin top left, size truncated to whole pixels)
-  // as a PNG file at mFileName once the frame is drawn, then calls callback with the file's path. A capture
-  // or write that fails is logged and the callback does not run. Run it with StartCoroutine.
-  engine::Task CaptureByUI(engine::Rect UIRect, std::string mFileName, std::function<void(const std::string&)> callback,
-                           TextureFormat format = TextureFormat::RGBA32);
-  engine::Task CaptureByUITest(engine::Rect UIRect, std::string mFileName,
-                               std::function<void(const std::string&)> callback);
-  // Device flavour: copies the picture into the user's pictures folder under a new name, logs where it went
-  // and tells the player in a tip.
-  void SaveImgToAlbum(const std::string& filePath);
-  // The device flavour's album: the XDG pictures directory, else the home folder.
-  static std::string PicturesDirectory();
   // The screen-pixel rectangle (origin top left) of an object's rectangle as drawn now.
   static engine::Rect ScreenRectOf(const engine::GameObject* object);
 
-  // ---- host flavour: start-up, user info, sharing, the host's video (GameManagerHostStart.cpp) ----
-  // The host's start: the SDK (with the ready handler below), the default share message chosen once.
+  // ---- the host bridge's calls (online/HostBridge.h), through the service handed over ----
+  // Captures a rectangle of the last frame as a PNG file, then calls callback with the file's path. Run it
+  // with StartCoroutine.
+  engine::Task CaptureByUI(engine::Rect UIRect, std::string mFileName, std::function<void(const std::string&)> callback,
+                           TextureFormat format = TextureFormat::RGBA32);
+  void SaveImgToAlbum(const std::string& filePath);
   void InitWXSDK();
-  // The ready handler: the system info lines, the user-info area over the lower half, the cloud start, the
-  // upload on every hide, a retry on show, one restore per start and the stored area to the ranking.
-  void OnHostReady();
-  // The player allowed the user info: nickname, avatar download, the area goes.
-  void OnUserInfo(const std::string& nickName, const std::string& avatarUrl);
-  std::shared_ptr<const ShareConfig> GetRandomShareCfg() const;
   void OnShareClick();
-  // Makes the host's video for the unit with the game's error handler (log line, a share offered) and close
-  // handler (adClosed with whether it was watched to the end). Answers whether the video could be made.
-  bool LoadAd(const std::string& adUnitId, std::function<void(bool)> adClosed,
-              std::shared_ptr<host::RewardedVideoAd>& outAd);
-  void AdReportShareBehavior(const std::shared_ptr<host::RewardedVideoAd>& video, int shareValue);
   // Shows a rewarded video of the host: the pending reward csjCallback runs once when it was watched to
   // the end.
   void ShowHostRewardedVideo();
-  // The province ranking: the stored area to "setRankData"; the rows of "getRank" to the callback (not
-  // called when the call fails; none when the answer has no "data").
-  // `done` runs once the call has answered (either way).
+  // The province ranking: the stored area to "setRankData"; the rows of "getRank" to the callback.
   void CallSetAreaRank(std::function<void()> done = {});
   void CallGetAreaRank(std::function<void(std::optional<std::vector<RankData>>)> callback);
-
-  // ---- cloud save (GameManagerCloud.cpp) ----
-  // The store keys of the sync's own bookkeeping (core/StoreKeys.h): the base, the record in flight and the
-  // backups of local records that a merge or restore replaced.
-  static constexpr const char* kCloudBaseKey = StoreKeys::CloudBase;
-  static constexpr const char* kCloudInFlightKey = StoreKeys::CloudInFlight;
-  static constexpr const char* kCloudBackupsKey = StoreKeys::CloudBackups;
-  static constexpr int kMaxBackups = 5;
-  static constexpr const char* kSyncedTip = "已同步另一台设备的进度（等级 {0}）";
-  static constexpr const char* kTooLargeTip = "福气太多，云端暂时存不下，进度已安心保存在本机";
-  GameUserData CollectUserData() const;
-  // The host's hide: the local record goes up, on the base's version, once the cloud has answered once.
-  void UploadSaveData();
-  void CallGetUserData();
-  // The answer of "getUserData": restore, merge or upload.
-  void OnUserDataAnswer(const std::string& result);
   void SetUserCloudStorage();
-  // Whether this device has exchanged a record with the cloud (it keeps a base).
-  static bool cloudSynced();
-  // A local record a merge or restore replaced, with the Unix time it was kept (0: unknown).
-  struct LocalBackup {
-    GameUserData record;
-    std::int64_t time = 0;
-  };
-  // Oldest first, at most kMaxBackups.
+  using LocalBackup = ::LocalBackup;
+  // The local records the cloud save replaced, oldest first; restoring brings the newest back.
   static std::vector<LocalBackup> LocalBackups();
   static bool HasLocalBackup();
-  // Brings the newest backup back over today's progress (its choices and title row, and any progress it
-  // holds beyond today's), keeps today's record as a backup, and syncs.
   bool RestoreLocalBackup();
-  // The host's show: a sync that failed is tried again at once.
-  void OnHostShow();
-  bool uploadInFlight() const { return uploadInFlight_; }
-  bool uploadPending() const { return uploadWanted_; }
 
 private:
-  void SendPendingUpload();
-  void OnUploadAnswer(const GameUserData& sent, std::optional<std::int64_t> builtOn, const std::string& text);
-  void OnUploadFailed(const GameUserData& sent, const std::string& message);
-  void OnCloudRecord(const protocol::CloudRecord& answer);
-  void ArmCloudRetry();
-  // Tells the player what a sync brought, after the start's ready notice when it is open.
-  void TellSynced(const std::string& text);
-  void RetrySync();
-  void StoreUserData(const GameUserData& record);
   // Refuses the start when the designer's tables break the game's rules.
   bool CheckTables();
   // Reads the stored row; a broken one (not a pair text, or naming no title) is logged and answers empty.
@@ -298,15 +229,6 @@ private:
   std::string gameDataPath_{GameData::DefaultPath};
   engine::Component* adEffectRef_ = nullptr; // the designer's "adEffect", resolved at creation
   std::optional<bool> tablesGood_;
-  // The sync: at most one call in flight; an upload asked for meanwhile goes after it, with the record of then.
-  bool uploadWanted_ = false;
-  bool uploadInFlight_ = false;
-  bool getInFlight_ = false;
-  bool tooLargeTold_ = false;
-  std::string refusedRecord_; // the record the service refused for its size
-  bool retryArmed_ = false;
-  float retrySeconds_ = 0;
-  bool hostStarted_ = false;
   long long pointsAdded_ = 0;
   bool storeFailureTold_ = false;
 };

@@ -1,13 +1,21 @@
 #pragma once
 // What the core reaches in the layers above it: the rewarded-video providers (ads/), the login with its
-// anti-addiction check (online/), the host's cloud (the host layer), the screens (panels/) and the wall
-// clock. Each layer hands its service to the game at boot (GameManager::UseServices); a test hands over its
-// own. A service nobody handed over does nothing, except the two with a default of their own: unhanded
-// screens still open, through the panel manager, and an unhanded clock is the system clock.
+// anti-addiction check (online/), the host bridge (online/: cloud save, host start-up, capture and album,
+// sharing, the host's video and cloud functions), the screens (panels/) and the wall clock. Each layer
+// hands its service to the game at boot (GameManager::UseServices); a test hands over its own. A service
+// nobody handed over does nothing, except the two with a default of their own: unhanded screens still open,
+// through the panel manager, and an unhanded clock is the system clock.
+#include "core/GameUserData.h"
+#include "engine/Math.h"
+#include "engine/Task.h"
 #include "ui/UIPanelType.h"
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 class AdEffect;
 class BasePanel;
@@ -31,11 +39,34 @@ public:
   virtual void StartLogin() = 0;
 };
 
+enum class TextureFormat { RGBA32, RGB24 };
+
+// A local record a merge or restore of the cloud save replaced, with the Unix time it was kept (0: unknown).
+struct LocalBackup {
+  GameUserData record;
+  std::int64_t time = 0;
+};
+
+// The host bridge as the core sees it (online/HostBridge.h). Unhanded, the core's calls do nothing.
 class HostService {
 public:
+  using Text = std::function<void(const std::string&)>;
   virtual ~HostService() = default;
   // The player's values on the host's cloud (after a wish was earned).
   virtual void SetUserCloudStorage() = 0;
+  // The host flavour's start (once per run).
+  virtual void InitWXSDK() = 0;
+  virtual void OnShareClick() = 0;
+  virtual void ShowHostRewardedVideo() = 0;
+  virtual void CallSetAreaRank(std::function<void()> done) = 0;
+  virtual void CallGetAreaRank(std::function<void(std::optional<std::vector<RankData>>)> callback) = 0;
+  virtual engine::Task CaptureByUI(engine::Rect UIRect, std::string mFileName, Text callback,
+                                   TextureFormat format) = 0;
+  virtual void SaveImgToAlbum(const std::string& filePath) = 0;
+  virtual std::vector<LocalBackup> LocalBackups() = 0;
+  virtual bool RestoreLocalBackup() = 0;
+  // Calls a cloud function of the host; false, and neither handler runs, when there is no host.
+  virtual bool CallFunction(const std::string& name, const std::string& body, Text success, Text fail) = 0;
 };
 
 class GameScreens {

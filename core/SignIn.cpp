@@ -3,7 +3,6 @@
 #include "core/GameManager.h"
 #include "engine/Log.h"
 #include "engine/PlayerPrefs.h"
-#include "online/host/HostPlatform.h"
 
 #include <nlohmann/json.hpp>
 
@@ -113,16 +112,10 @@ void ClaimToday(GameManager& gm, std::function<void(const Outcome&)> done) {
   const State before = Stored();
   if (!CanClaim(before, today)) return done({Outcome::Taken, before.streak, {}});
   if (!gm.IsWebGL()) return done(Pay(gm, Claim(before, today)));
-  host::HostPlatform* h = host::Current();
-  if (!h) {
-    Debug::LogError("签到: 没有宿主，无法向云端确认");
-    return done({Outcome::Unreachable, 0, {}});
-  }
   // The answer goes to the manager of the run it arrives in; one that arrives while the game quits pays
   // nothing.
   auto finish = std::make_shared<std::function<void(const Outcome&)>>(std::move(done));
-  host::Callbacks cb;
-  cb.success = [finish, today](const std::string& text) {
+  auto success = [finish, today](const std::string& text) {
     bool claimed = false;
     State cloud;
     GameManager* now = GameManager::instance();
@@ -136,11 +129,15 @@ void ClaimToday(GameManager& gm, std::function<void(const Outcome&)> done) {
     Store(cloud);
     (*finish)({Outcome::Taken, cloud.streak, {}});
   };
-  cb.fail = [finish](const std::string& err) {
+  auto fail = [finish](const std::string& err) {
     Debug::LogWarning("签到: 云端没有回答 ({0})", err);
     (*finish)({Outcome::Unreachable, 0, {}});
   };
-  h->CallFunction(std::string(kClaimFunction), ClaimRequest(today), std::move(cb));
+  HostService* bridge = GameManager::services().host;
+  if (!bridge || !bridge->CallFunction(std::string(kClaimFunction), ClaimRequest(today), success, fail)) {
+    Debug::LogError("签到: 没有宿主，无法向云端确认");
+    (*finish)({Outcome::Unreachable, 0, {}});
+  }
 }
 
 } // namespace signin

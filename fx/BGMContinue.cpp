@@ -5,7 +5,7 @@
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Prefab.h"
-#include "online/host/HostPlatform.h"
+#include "host/HostPlatform.h"
 
 void BGMContinue::Bind(engine::Binder& b) { b.Field("bgm", bgm); }
 

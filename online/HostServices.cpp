@@ -5,8 +5,9 @@
 #include "engine/MainThread.h"
 #include "engine/Singleton.h"
 #include "engine/DriverCommands.h"
-#include "online/host/HttpWorker.h"
-#include "online/host/LocalHost.h"
+#include "host/HttpWorker.h"
+#include "host/LocalHost.h"
+#include "online/HostBridge.h"
 #include "online/WXCloudTest.h"
 #include "ui/Inputs.h"
 
@@ -112,16 +113,6 @@ std::string CloudCommand(const std::vector<std::string>& args) {
 
 void SetHostFrameRunner(void (*runFrame)()) { g_runFrame = runFrame; }
 
-HostService& HostCloudStorage() {
-  struct Cloud final : HostService {
-    void SetUserCloudStorage() override {
-      if (GameManager* gm = GameManager::instance()) gm->SetUserCloudStorage();
-    }
-  };
-  static Cloud cloud;
-  return cloud;
-}
-
 void RegisterHostServices() {
   engine::AddRunResetHook(&HostKeyboardBridge::NewRun);
   Inputs::SetHostKeyboard(&HostKeyboardBridge::Get());
@@ -131,7 +122,7 @@ void RegisterHostServices() {
 }
 
 void UseHost(const HostRunOptions& options) {
-  GameManager::UseService(&GameServices::host, &HostCloudStorage());
+  GameManager::UseService(&GameServices::host, &HostBridgeService());
   host::LocalHost* current = host::CurrentLocalHost();
   const std::string account = options.accountFile.empty() ? host::HostAccount::DefaultPath() : options.accountFile;
   if (current && current->serviceKey() == options.serviceKey && current->accountPath() == account &&
@@ -146,6 +137,6 @@ void UseHost(const HostRunOptions& options) {
 }
 
 void UseNoHost() {
-  GameManager::UseService(&GameServices::host, nullptr);
+  GameManager::UseService(&GameServices::host, &HostBridgeService()); // the device's capture and album
   host::Install(nullptr);
 }

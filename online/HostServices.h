@@ -1,16 +1,11 @@
 #pragma once
-// Wires the mini-game host into the game: the host's keyboard for the input fields, the host service that
-// publishes the friends' ranking value, and the driver's "host" and "cloud" commands. The app calls
+// Wires the mini-game host into the game: the host's keyboard for the input fields, the host bridge
+// (online/HostBridge.h) as the game's host service, and the driver's "host" and "cloud" commands. The app calls
 // RegisterHostServices once, before the scene is created, and UseHost at the start of every run.
 #include <future>
 #include <string>
 
-class HostService;
-
 void RegisterHostServices();
-// The host service UseHost hands to the game: the player's values on the host's cloud.
-HostService& HostCloudStorage();
-
 struct HostRunOptions {
   std::shared_future<std::string> cloudUrl; // the service to talk to, once known
   std::string serviceKey;                   // which service that is
@@ -18,7 +13,7 @@ struct HostRunOptions {
   std::string invite;      // an invite code to take
 };
 // The host flavour's run: our host over the service, kept across runs while the service and the account
-// stay the same. Device runs call UseNoHost.
+// stay the same. Device runs call UseNoHost. Both hand the game the host bridge.
 void UseHost(const HostRunOptions& options);
 void UseNoHost();
 

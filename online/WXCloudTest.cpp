@@ -8,7 +8,7 @@
 #include "engine/Settings.h"
 #include "engine/WidgetBuild.h"
 #include "engine/Widgets.h"
-#include "online/host/HostPlatform.h"
+#include "host/HostPlatform.h"
 
 #include <nlohmann/json.hpp>
 

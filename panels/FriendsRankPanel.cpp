@@ -3,7 +3,7 @@
 #include "core/GameManager.h"
 #include "engine/GameObject.h"
 #include "engine/Widgets.h"
-#include "online/host/HostPlatform.h"
+#include "host/HostPlatform.h"
 #include "panels/BlessingPanelsDetail.h"
 #include "ui/ButtonWiring.h"
 

@@ -2,10 +2,12 @@
 # Fails, naming file and line, on an include or a link that runs against the layers: the engine includes no
 # game header; only the two fronts (engine/sdl, engine/headless) include SDL; the game's folders neither
 # include nor link a front; cloud/ includes nothing of the game or the engine; protocol/ (the record format
-# both share) includes nothing of the game, the engine or the service. app/ wires everything.
+# both share) includes nothing of the game, the engine or the service. app/ wires everything. Among the game's
+# folders each includes and links only its own floor and the floors below (design.md, Layers), and core/
+# reaches the host only through the host bridge in online/.
 set -uo pipefail
-cd "$(dirname "$0")/.."
-game='ads|config|core|fx|online|panels|save|ui'
+cd "$(dirname "$0")/.." || exit 1
+game='ads|config|core|fx|host|online|panels|save|ui'
 faults=0
 check() { # what, grep pattern, paths...
   local what=$1 pattern=$2
@@ -33,9 +35,31 @@ check "the engine outside its fronts includes SDL or a front" "$include_sdl|$inc
 # shellcheck disable=SC2086
 check "the engine outside its fronts links a front" "$link_front" engine/CMakeLists.txt
 dirs=()
-for d in ads config core fx online panels save ui; do [[ -d $d ]] && dirs+=("$d"); done
+for d in ads config core fx host online panels save ui; do [[ -d $d ]] && dirs+=("$d"); done
 check "a game folder includes SDL or a front" "$include_sdl|$include_front" "${dirs[@]}"
 check "a game folder links a front" "$link_front" "${dirs[@]}"
+# The game's floors, top first; a folder may include and link its own floor and those below.
+floors=('app' 'panels fx' 'ads online' 'core' 'config ui save' 'host' 'protocol')
+above=()
+for floor in "${floors[@]}"; do
+  if ((${#above[@]})); then
+    up=$(IFS='|'; echo "${above[*]}")
+    links=${up//app/boot}
+    for d in $floor; do
+      [[ -d $d ]] || continue
+      check "$d/ includes a folder above its floor ($up)" \
+        "^[[:space:]]*#[[:space:]]*include[[:space:]]*[\"<]($up)/" "$d"
+      check "$d/ links a library above its floor" "blessing::($links)\\b" "$d"
+    done
+  fi
+  read -ra here <<<"$floor"
+  above+=("${here[@]}")
+done
+if [[ -d core ]]; then
+  check "core/ includes the host (it goes through the host bridge in online/)" \
+    "^[[:space:]]*#[[:space:]]*include[[:space:]]*[\"<]host/" core
+  check "core/ links the host" 'blessing::host\b' core
+fi
 if [[ -d cloud ]]; then
   check "cloud/ includes the game or the engine" "^[[:space:]]*#[[:space:]]*include[[:space:]]*[\"<]($game|app|engine)/" cloud
   check "cloud/ links the game or the engine" "$link_game|blessing::engine" cloud

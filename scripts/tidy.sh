@@ -12,7 +12,7 @@ build_dir=${BUILD_DIR:-build-tidy}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
   -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON >/dev/null
 # Only our own sources: the files the build generates (the cloud's embedded pictures) are left out.
-files=${1:-"^$PWD/(ads|app|bench|cloud|config|core|engine|fx|online|panels|save|tests|tools|ui)/.*\.cpp$"}
+files=${1:-"^$PWD/(ads|app|bench|cloud|config|core|engine|fx|host|online|panels|protocol|save|tests|tools|ui)/.*\.cpp$"}
 log="$build_dir/tidy.log"
 status=0
 run-clang-tidy -p "$build_dir" -j "${JOBS:-$(nproc)}" -quiet "$files" >"$log" 2>&1 || status=$?

@@ -4,7 +4,7 @@
 #include "cloud/DatabaseLock.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
-#include "online/host/HostAccount.h"
+#include "host/HostAccount.h"
 
 #include <fmt/format.h>
 

@@ -160,6 +160,16 @@ TEST_F(Progression, ChangeRedBagWish) {
     int& n;
     explicit Cloud(int& count) : n(count) {}
     void SetUserCloudStorage() override { ++n; }
+    void InitWXSDK() override {}
+    void OnShareClick() override {}
+    void ShowHostRewardedVideo() override {}
+    void CallSetAreaRank(std::function<void()>) override {}
+    void CallGetAreaRank(std::function<void(std::optional<std::vector<RankData>>)>) override {}
+    engine::Task CaptureByUI(engine::Rect, std::string, Text, TextureFormat) override { return {}; }
+    void SaveImgToAlbum(const std::string&) override {}
+    std::vector<LocalBackup> LocalBackups() override { return {}; }
+    bool RestoreLocalBackup() override { return false; }
+    bool CallFunction(const std::string&, const std::string&, Text, Text) override { return false; }
   } host(cloud);
   GameManager::UseServices({.host = &host, .screens = &screens});
   gm->ChangeRedBagWish(-1);

@@ -4,7 +4,7 @@
 #include "host_fixture.h"
 
 #include "engine/Log.h"
-#include "online/host/LocalHost.h"
+#include "host/LocalHost.h"
 
 #include <sys/stat.h>
 

@@ -5,11 +5,12 @@
 
 #include "engine/Clipboard.h"
 #include "engine/Log.h"
-#include "online/host/HttpWorker.h"
-#include "online/host/LocalHost.h"
+#include "host/HttpWorker.h"
+#include "host/LocalHost.h"
+#include "online/HostBridge.h"
 #include "panels/SelectAreaPanel.h"
-#include "ui/UIManager.h"
 #include "tests/support/Files.h"
+#include "ui/UIManager.h"
 
 #include <nlohmann/json.hpp>
 
@@ -26,7 +27,7 @@ store-set UsingCatId int 2
 
 // The record the store keeps as last exchanged with the cloud, as its JSON text.
 std::string BaseRecord() {
-  const auto base = nlohmann::json::parse(GameManager::GetStringData(GameManager::kCloudBaseKey, "{}"), nullptr, false);
+  const auto base = nlohmann::json::parse(GameManager::GetStringData(HostBridge::kCloudBaseKey, "{}"), nullptr, false);
   if (!base.is_object() || !base.contains("record") || base["record"].is_null()) return {};
   GameUserData r;
   std::string bad;
@@ -209,11 +210,11 @@ TEST_F(HostScenarioTest, TheGamePlaysOnWithoutTheServiceAndTheUploadGoesOnceItIs
   EXPECT_TRUE(log.Contains("bgm.isPlaying:")); // the show resumes the music
   GameManager* gm = GameManager::instance();
   ASSERT_NE(gm, nullptr);
-  EXPECT_TRUE(gm->uploadPending());
-  EXPECT_NE(BaseRecord(), gm->CollectUserData().ToJson());
+  EXPECT_TRUE(HostBridge::Of(*gm).uploadPending());
+  EXPECT_NE(BaseRecord(), HostBridge::CollectUserData().ToJson());
   ASSERT_EQ(Run("cloud up\nhost hide\nhost show\ncloud wait\n"), 0) << err.str();
-  EXPECT_FALSE(gm->uploadPending());
-  EXPECT_EQ(BaseRecord(), gm->CollectUserData().ToJson());
+  EXPECT_FALSE(HostBridge::Of(*gm).uploadPending());
+  EXPECT_EQ(BaseRecord(), HostBridge::CollectUserData().ToJson());
 }
 
 TEST_F(HostScenarioTest, TheWishCardIsWrittenInTheHostsFilesAndSavedToTheAlbum) {
@@ -262,7 +263,7 @@ TEST_F(EmbeddedCloudScenarioTest, WithNoServiceSetTheGameRunsItsOwnAndRestoresFr
   EXPECT_EQ(h->cloudUrl().rfind("http://127.0.0.1:", 0), 0u) << h->cloudUrl();
   EXPECT_TRUE(fs::is_regular_file(root + "/cloud.db")); // beside the account, not in the data directory
   ASSERT_EQ(Run(Taps(12) + "host hide\ncloud wait\n"), 0) << err.str();
-  EXPECT_EQ(BaseRecord(), GameManager::instance()->CollectUserData().ToJson());
+  EXPECT_EQ(BaseRecord(), HostBridge::CollectUserData().ToJson());
   ASSERT_EQ(Run(std::string("restart\n") + kLaterStart + "cloud wait\nexpect-store Level 2\n"), 0) << err.str();
 }
 

@@ -10,8 +10,9 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/Resources.h"
 #include "engine/Settings.h"
+#include "online/HostBridge.h"
 #include "online/HostServices.h"
-#include "online/host/HostPlatform.h"
+#include "host/HostPlatform.h"
 #include "config/ConfigLoader.h"
 #include "tests/support/FakeServices.h"
 
@@ -146,7 +147,7 @@ protected:
     ASSERT_TRUE(engine::PlayerPrefs::Open(dir_.string()));
     fake = std::make_shared<FakeHost>();
     host::Install(fake);
-    GameManager::UseServices({.host = &HostCloudStorage(), .screens = &screens});
+    GameManager::UseServices({.host = &HostBridgeService(), .screens = &screens});
     gm = GameManager::instance();
     mainScreens = 0;
   }

@@ -21,7 +21,7 @@ class CloudSaveTest : public HostTest {
 protected:
   // getUserData answers `answer` (the start's sync).
   void FirstSync(const std::string& answer) {
-    gm->CallGetUserData();
+    HostBridge::Of(*gm).CallGetUserData();
     ASSERT_EQ(fake->CallsNamed("getUserData"), 1);
     fake->Answer(true, answer);
   }
@@ -31,11 +31,11 @@ protected:
     ASSERT_TRUE(fake->calls.empty());
   }
   Call UploadNow() {
-    gm->UploadSaveData();
+    HostBridge::Of(*gm).UploadSaveData();
     EXPECT_EQ(fake->CallsNamed("setUserData"), 1);
     return fake->calls.back();
   }
-  json Local() const { return json::parse(gm->CollectUserData().ToJson()); }
+  json Local() const { return json::parse(HostBridge::CollectUserData().ToJson()); }
   static json StoredJson(const char* key) { return json::parse(GameManager::GetStringData(key, "null")); }
   static std::string Conflict(const json& record, int version) {
     return protocol::ConflictAnswer(record.dump(), version);
@@ -70,12 +70,12 @@ TEST_F(CloudSaveTest, AnUploadSendsEveryMemberInOrderOnTheBasesVersion) {
   EXPECT_EQ(body["BlessingContents"], "");
   EXPECT_EQ(body["Level"], "1");
   // The record goes in the store's note before it is sent; the stored answer makes it the base.
-  EXPECT_EQ(StoredJson(GameManager::kCloudInFlightKey)["baseVersion"], 3);
+  EXPECT_EQ(StoredJson(HostBridge::kCloudInFlightKey)["baseVersion"], 3);
   fake->Answer(true, Stored(4));
-  EXPECT_EQ(StoredJson(GameManager::kCloudBaseKey)["version"], 4);
-  EXPECT_EQ(StoredJson(GameManager::kCloudBaseKey)["record"]["RedBagWish"], "2");
-  EXPECT_FALSE(GameManager::HasKey(GameManager::kCloudInFlightKey));
-  gm->UploadSaveData(); // nothing new since
+  EXPECT_EQ(StoredJson(HostBridge::kCloudBaseKey)["version"], 4);
+  EXPECT_EQ(StoredJson(HostBridge::kCloudBaseKey)["record"]["RedBagWish"], "2");
+  EXPECT_FALSE(GameManager::HasKey(HostBridge::kCloudInFlightKey));
+  HostBridge::Of(*gm).UploadSaveData(); // nothing new since
   EXPECT_TRUE(fake->calls.empty());
 }
 
@@ -116,7 +116,7 @@ TEST_F(CloudSaveTest, ARowThatArrivesLitHasPaidItsWishAndOneThatArrivesUnlitHasN
                         Case{"福星高照,1|吉祥如意,0|心想事成,1|万事如意,1", false}}) {
     SCOPED_TRACE(c.row);
     GameManager::SaveIntData("RandomTitlesWished", c.paid ? 0 : 1); // what this device held before
-    gm->OnUserDataAnswer(Answer(Record({{"RedBagWish", "1"}, {"RandomTitles", c.row}}), ++version));
+    HostBridge::Of(*gm).OnUserDataAnswer(Answer(Record({{"RedBagWish", "1"}, {"RandomTitles", c.row}}), ++version));
     EXPECT_EQ(GameManager::GetIntData("RandomTitlesWished", -1), c.paid ? 1 : 0);
     if (c.paid) {
       EXPECT_FALSE(gm->PayLitRowWish()) << "a restored lit row paid its wish again";
@@ -141,23 +141,23 @@ TEST_F(CloudSaveTest, ACloudWithoutARecordGetsTheSoundsOnAndThisDevicesRecordOnN
   EXPECT_TRUE(body["baseVersion"].is_null());
   EXPECT_EQ(body["Level"], "4");
   fake->Answer(true, Stored(1));
-  EXPECT_EQ(StoredJson(GameManager::kCloudBaseKey)["version"], 1);
+  EXPECT_EQ(StoredJson(HostBridge::kCloudBaseKey)["version"], 1);
 }
 
 TEST_F(CloudSaveTest, NothingGoesUpBeforeTheFirstAnswerAndAFailedReadIsAskedAgain) {
   GameManager::SaveIntData("Level", 3);
-  gm->CallGetUserData();
-  gm->UploadSaveData(); // a hide before the cloud answered
+  HostBridge::Of(*gm).CallGetUserData();
+  HostBridge::Of(*gm).UploadSaveData(); // a hide before the cloud answered
   EXPECT_EQ(fake->CallsNamed("setUserData"), 0);
   fake->Answer(false, "connection error: refused");
-  gm->UploadSaveData();
+  HostBridge::Of(*gm).UploadSaveData();
   EXPECT_TRUE(fake->calls.empty());
   Frames(60 * 6); // the back-off asks again
   ASSERT_EQ(fake->CallsNamed("getUserData"), 1);
   fake->Answer(false, "connection error: refused");
-  gm->OnHostShow(); // and so does a show, without waiting
+  HostBridge::Of(*gm).OnHostShow(); // and so does a show, without waiting
   ASSERT_EQ(fake->CallsNamed("getUserData"), 1);
-  gm->OnHostShow(); // one read at a time
+  HostBridge::Of(*gm).OnHostShow(); // one read at a time
   EXPECT_EQ(fake->CallsNamed("getUserData"), 1);
   // The cloud holds the other device's level 2 and wish: both sides' progress goes up on its version.
   fake->Answer(true, Answer(Record({{"Level", "2"}, {"BlessingContents", "愿望：另一台"}}), 6));
@@ -167,7 +167,7 @@ TEST_F(CloudSaveTest, NothingGoesUpBeforeTheFirstAnswerAndAFailedReadIsAskedAgai
   EXPECT_EQ(body["baseVersion"], 6);
   EXPECT_EQ(body["Level"], "4");
   EXPECT_EQ(body["BlessingContents"], "愿望：另一台");
-  EXPECT_FALSE(gm->uploadPending());
+  EXPECT_FALSE(HostBridge::Of(*gm).uploadPending());
 }
 
 TEST_F(CloudSaveTest, ADeviceThatNeverSyncedKeepsWhatItEarnedOfAnyKind) {
@@ -227,7 +227,7 @@ TEST_F(CloudSaveTest, AConflictIsMergedAndWrittenOnTheCloudsVersionUntilItIsStor
   EXPECT_EQ(body["RedBagWish"], "3");
   fake->Answer(true, Stored(7));
   EXPECT_TRUE(fake->calls.empty());
-  EXPECT_EQ(StoredJson(GameManager::kCloudBaseKey)["version"], 7);
+  EXPECT_EQ(StoredJson(HostBridge::kCloudBaseKey)["version"], 7);
   EXPECT_EQ(GameManager::GetStringData("BlessingContents").value_or(""), "愿望：旧|愿望：云端一|愿望：云端二|愿望：本机");
 }
 
@@ -244,9 +244,9 @@ TEST_F(CloudSaveTest, AnAnswerNotOfTheRoutesShapeIsAFailureRetriedAndChangesNoth
     engine::LogCapture log;
     fake->Answer(true, text);
     EXPECT_FALSE(log.Errors().empty());
-    EXPECT_EQ(StoredJson(GameManager::kCloudBaseKey)["version"], 3);
-    EXPECT_TRUE(gm->uploadPending());
-    gm->OnHostShow(); // sent again
+    EXPECT_EQ(StoredJson(HostBridge::kCloudBaseKey)["version"], 3);
+    EXPECT_TRUE(HostBridge::Of(*gm).uploadPending());
+    HostBridge::Of(*gm).OnHostShow(); // sent again
     ASSERT_EQ(fake->CallsNamed("setUserData"), 1);
     EXPECT_EQ(Data(fake->calls.back())["baseVersion"], 3);
     fake->Answer(false, "connection error");
@@ -256,10 +256,10 @@ TEST_F(CloudSaveTest, AnAnswerNotOfTheRoutesShapeIsAFailureRetriedAndChangesNoth
     SCOPED_TRACE(text);
     engine::Engine::Reset(); // a new run: the retry timers of the loop above are gone
     gm = GameManager::instance();
-    engine::PlayerPrefs::DeleteKey(GameManager::kCloudBaseKey);
+    engine::PlayerPrefs::DeleteKey(HostBridge::kCloudBaseKey);
     FirstSync(text);
     EXPECT_EQ(GameManager::GetIntData("Level", 0), 2);
-    EXPECT_FALSE(GameManager::cloudSynced());
+    EXPECT_FALSE(HostBridge::cloudSynced());
     Frames(60 * 6);
     EXPECT_EQ(fake->CallsNamed("getUserData"), 1);
     fake->calls.clear();
@@ -291,7 +291,7 @@ TEST_F(CloudSaveTest, ARecordBadInOneMemberStoresNothingAndNamesIt) {
     GameManager::SaveIntData("Level", 2);
     engine::LogCapture log;
     mainScreens = 0;
-    gm->OnUserDataAnswer(json{{"data", data}, {"version", 2}}.dump());
+    HostBridge::Of(*gm).OnUserDataAnswer(json{{"data", data}, {"version", 2}}.dump());
     EXPECT_EQ(GameManager::GetIntData("Level", 0), 2);
     EXPECT_FALSE(GameManager::GetStringData("BlessingContents").has_value());
     EXPECT_TRUE(log.Contains(c.member));
@@ -324,7 +324,7 @@ TEST_F(CloudSaveTest, LocalProgressOnACloudThatHasNotMovedIsUploadedAndNothingIs
   SyncedAt(2);
   GameManager::SaveIntData("Level", 5); // played on, killed before any hide
   Restart();
-  FirstSync(Answer(StoredJson(GameManager::kCloudBaseKey)["record"], 2));
+  FirstSync(Answer(StoredJson(HostBridge::kCloudBaseKey)["record"], 2));
   EXPECT_EQ(GameManager::GetIntData("Level", 0), 5);
   ASSERT_EQ(fake->CallsNamed("setUserData"), 1);
   EXPECT_EQ(Data(fake->calls.back())["Level"], "5");
@@ -375,11 +375,11 @@ TEST_F(CloudSaveTest, EveryReplacingSyncKeepsABackupTheLastFiveRollAndTheNewestC
   for (int i = 1; i <= 6; ++i) {
     GameManager::AddStringListData("BlessingContents", fmt::format("愿望：本机{0}", i));
     GameManager::SaveStringData("RandomTitles", fmt::format("福星高照,{0}", i % 2));
-    json cloud = StoredJson(GameManager::kCloudBaseKey)["record"];
+    json cloud = StoredJson(HostBridge::kCloudBaseKey)["record"];
     const std::string before = cloud["BlessingContents"];
     cloud["BlessingContents"] = (before.empty() ? "" : before + "|") + fmt::format("愿望：云端{0}", i);
     cloud["RandomTitles"] = fmt::format("吉祥如意,{0}", i % 2);
-    gm->OnUserDataAnswer(Answer(cloud, ++version));
+    HostBridge::Of(*gm).OnUserDataAnswer(Answer(cloud, ++version));
     fake->Answer(true, Stored(++version));
   }
   const auto backups = GameManager::LocalBackups();
@@ -388,11 +388,11 @@ TEST_F(CloudSaveTest, EveryReplacingSyncKeepsABackupTheLastFiveRollAndTheNewestC
   EXPECT_EQ(cloudmerge::WishCount(backups.back().record), 11);
   EXPECT_GT(backups.back().time, 0);
   const std::string wishes = GameManager::GetStringData("BlessingContents").value_or("");
-  EXPECT_EQ(cloudmerge::WishCount(gm->CollectUserData()), 12);
+  EXPECT_EQ(cloudmerge::WishCount(HostBridge::CollectUserData()), 12);
   EXPECT_EQ(GameManager::GetStringData("RandomTitles").value_or(""), "吉祥如意,0"); // the cloud wrote later
 
   // The newest backup's row comes back; no wish goes, so the sync that follows takes none from the cloud.
-  ASSERT_TRUE(gm->RestoreLocalBackup());
+  ASSERT_TRUE(HostBridge::Of(*gm).RestoreLocalBackup());
   EXPECT_EQ(GameManager::GetStringData("RandomTitles").value_or(""), "福星高照,0");
   EXPECT_EQ(GameManager::GetStringData("BlessingContents").value_or(""), wishes);
   ASSERT_EQ(GameManager::LocalBackups().size(), 5u);
@@ -408,10 +408,10 @@ TEST_F(CloudSaveTest, ARecordTooLargeForTheServiceIsToldOnceAndKeptHere) {
   screens.tips.clear();
   UploadNow();
   fake->Answer(false, "HTTP 413: request body larger than 1 MiB");
-  EXPECT_EQ(screens.tips, std::vector<std::string>{GameManager::kTooLargeTip});
+  EXPECT_EQ(screens.tips, std::vector<std::string>{HostBridge::kTooLargeTip});
   Frames(60 * 70);
-  gm->OnHostShow();
-  gm->UploadSaveData(); // unchanged: not sent again
+  HostBridge::Of(*gm).OnHostShow();
+  HostBridge::Of(*gm).UploadSaveData(); // unchanged: not sent again
   EXPECT_TRUE(fake->calls.empty());
   GameManager::AddStringListData("BlessingContents", "愿望：又一个");
   UploadNow();
@@ -471,24 +471,24 @@ TEST_F(CloudSaveTest, AStoreOfTheEarlierVersionFindsItsBaseInTheDigest) {
 TEST_F(CloudSaveTest, AFailedUploadIsSentAgainOneAtATimeWithTheLatestRecord) {
   SyncedAt(1);
   GameManager::SaveIntData("Level", 2);
-  gm->UploadSaveData();
+  HostBridge::Of(*gm).UploadSaveData();
   GameManager::SaveIntData("Level", 3);
-  gm->UploadSaveData(); // while the first is in flight: it waits
+  HostBridge::Of(*gm).UploadSaveData(); // while the first is in flight: it waits
   EXPECT_EQ(fake->CallsNamed("setUserData"), 1);
   fake->Answer(false, "connection error");
   EXPECT_TRUE(fake->calls.empty());
-  EXPECT_TRUE(gm->uploadPending());
+  EXPECT_TRUE(HostBridge::Of(*gm).uploadPending());
   // After the back-off the latest record goes.
   Frames(60 * 6);
   ASSERT_EQ(fake->CallsNamed("setUserData"), 1);
   EXPECT_EQ(Data(fake->calls.front())["Level"], "3");
   fake->Answer(false, "connection error");
   // A show sends it at once, without waiting for the back-off.
-  gm->OnHostShow();
+  HostBridge::Of(*gm).OnHostShow();
   ASSERT_EQ(fake->CallsNamed("setUserData"), 1);
   fake->Answer(true, Stored(2));
-  EXPECT_FALSE(gm->uploadPending());
-  EXPECT_EQ(StoredJson(GameManager::kCloudBaseKey)["record"]["Level"], "3");
+  EXPECT_FALSE(HostBridge::Of(*gm).uploadPending());
+  EXPECT_EQ(StoredJson(HostBridge::kCloudBaseKey)["record"]["Level"], "3");
   Frames(60 * 12); // the back-off timer finds nothing left to send
   EXPECT_TRUE(fake->calls.empty());
 }

@@ -13,7 +13,7 @@ namespace {
 class HostIntegrationTest : public HostTest {
 protected:
   void Ready() {
-    gm->InitWXSDK();
+    HostBridge::Of(*gm).InitWXSDK();
     ASSERT_TRUE(fake->ready);
     fake->ready(0);
   }
@@ -61,7 +61,7 @@ TEST_F(HostIntegrationTest, TheReadyHostGetsTheCloudTheHideUploadAndOneRestore) 
   EXPECT_EQ(fake->CallsNamed("setUserData"), 0); // not before the cloud's first answer
   fake->Answer(true, "{}");
   EXPECT_EQ(fake->CallsNamed("setUserData"), 1);
-  gm->InitWXSDK(); // a second start in the same run does nothing
+  HostBridge::Of(*gm).InitWXSDK(); // a second start in the same run does nothing
   EXPECT_EQ(fake->CallsNamed("getUserData"), 0);
 }
 
@@ -72,7 +72,7 @@ TEST_F(HostIntegrationTest, AllowingTheUserInfoGivesTheNameAndTheAreaGoesAway) {
   button->handler({"吉祥锦鲤", "http://127.0.0.1:9/v1/avatars/1.png"});
   EXPECT_EQ(gm->userName, "吉祥锦鲤");
   EXPECT_TRUE(button->destroyed);
-  EXPECT_EQ(gm->infoButton, nullptr);
+  EXPECT_EQ(HostBridge::Of(*gm).infoButton, nullptr);
 }
 
 TEST_F(HostIntegrationTest, AOneRowShareTableAlwaysGivesThatRow) {
@@ -86,7 +86,7 @@ TEST_F(HostIntegrationTest, AOneRowShareTableAlwaysGivesThatRow) {
   }
   engine::Resources::SetRoot(dir.string());
   ConfigLoader::Clear();
-  for (int i = 0; i < 20; ++i) EXPECT_EQ(gm->GetRandomShareCfg()->id, 7);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(HostBridge::Of(*gm).GetRandomShareCfg()->id, 7);
   gm->OnShareClick();
   ASSERT_EQ(fake->shares.size(), 1u);
   EXPECT_EQ(fake->shares[0], (std::pair<std::string, std::string>{"只此一条", "Share/share2.png"}));
@@ -94,9 +94,9 @@ TEST_F(HostIntegrationTest, AOneRowShareTableAlwaysGivesThatRow) {
 
 TEST_F(HostIntegrationTest, AShareBehaviourReportsARewardOnlyForAZeroShareValue) {
   std::shared_ptr<host::RewardedVideoAd> video;
-  ASSERT_TRUE(gm->LoadAd("unit", nullptr, video));
-  gm->AdReportShareBehavior(video, 0);
-  gm->AdReportShareBehavior(video, 5);
+  ASSERT_TRUE(HostBridge::Of(*gm).LoadAd("unit", nullptr, video));
+  HostBridge::Of(*gm).AdReportShareBehavior(video, 0);
+  HostBridge::Of(*gm).AdReportShareBehavior(video, 5);
   const auto& r = fake->lastVideo->reports;
   ASSERT_EQ(r.size(), 2u);
   for (const auto& b : r) {

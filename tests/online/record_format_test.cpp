@@ -28,16 +28,16 @@ TEST_F(RecordFormatTest, TheRestoreTakesASoundRecordWholeAndLeavesTheStoreAsItWa
     SCOPED_TRACE(c.what);
     engine::PlayerPrefs::DeleteAll();
     gm->GameInit();
-    const GameUserData before = gm->CollectUserData();
+    const GameUserData before = HostBridge::CollectUserData();
     const json data = json::parse(c.json);
     GameUserData read;
     std::string why;
     EXPECT_EQ(GameUserData::FromJson(data, read, why), c.sound) << why;
 
-    gm->OnUserDataAnswer(json{{"data", data}, {"version", 3}}.dump());
+    HostBridge::Of(*gm).OnUserDataAnswer(json{{"data", data}, {"version", 3}}.dump());
     fake->calls.clear();
-    const GameUserData after = gm->CollectUserData();
-    EXPECT_EQ(GameManager::cloudSynced(), c.sound);
+    const GameUserData after = HostBridge::CollectUserData();
+    EXPECT_EQ(HostBridge::cloudSynced(), c.sound);
     if (!c.sound) {
       EXPECT_EQ(after, before);
       continue;
@@ -58,7 +58,7 @@ TEST_F(RecordFormatTest, TheRestoreTakesASoundRecordWholeAndLeavesTheStoreAsItWa
 }
 
 TEST_F(RecordFormatTest, AWriteCarriesItsBaseVersionAndTheAnswersReadBackOnlyInTheirShapes) {
-  const std::string record = gm->CollectUserData().ToJson();
+  const std::string record = HostBridge::CollectUserData().ToJson();
   struct Body {
     bool conditional;
     std::optional<std::int64_t> base;
@@ -99,7 +99,7 @@ TEST_F(RecordFormatTest, ARecordOfFiveHundredLongWishesFitsARecordBodyAndComesBa
   for (int i = 0; i < 500; ++i) wishes.push_back(fmt::format("{0:03}", i) + long45);
   GameManager::SaveStringListData("BlessingContents", wishes);
   GameManager::SaveIntData("Level", 2);
-  gm->OnUserDataAnswer("{}");
+  HostBridge::Of(*gm).OnUserDataAnswer("{}");
   ASSERT_EQ(fake->CallsNamed("setUserData"), 1);
   const std::string body = fake->calls.back().data;
   EXPECT_GT(body.size(), protocol::kMaxBodyBytes);
@@ -110,7 +110,7 @@ TEST_F(RecordFormatTest, ARecordOfFiveHundredLongWishesFitsARecordBodyAndComesBa
   sent.erase("baseVersion");
   engine::PlayerPrefs::DeleteAll();
   gm->GameInit();
-  gm->OnUserDataAnswer(protocol::GetUserDataAnswer(sent.dump(), 1));
+  HostBridge::Of(*gm).OnUserDataAnswer(protocol::GetUserDataAnswer(sent.dump(), 1));
   EXPECT_EQ(GameManager::GetStringListData("BlessingContents"), wishes);
 }
 

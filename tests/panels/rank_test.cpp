@@ -1,8 +1,8 @@
 // The province ranking, the area choice and the friends' ranking of the device flavour.
 #include "rank_fixture.h"
 
+#include "online/HostBridge.h"
 #include "panels/ChoiceNotice.h"
-
 #include "panels/RankPanels.h"
 
 namespace blesstest {
@@ -119,7 +119,7 @@ TEST_F(RankTest, TheHostsUserInfoReachesTheOpenAreaScreenAndRanking) {
   ASSERT_NE(rank, nullptr);
   auto avatar = std::make_shared<engine::Sprite>();
   gm->headSprite = avatar; // as the avatar's download would have left it
-  gm->OnUserInfo("福星高照", "");
+  HostBridge::Of(*gm).OnUserInfo("福星高照", "");
   EXPECT_EQ(area->userName->text(), "福星高照");
   for (GameObject* row : rank->targets)
     EXPECT_EQ(row->Find("Icon")->GetComponent<engine::Image>()->sprite(), avatar);

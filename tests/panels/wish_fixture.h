@@ -18,6 +18,7 @@
 #include "engine/Resources.h"
 #include "engine/Widgets.h"
 #include "engine/headless/HeadlessFront.h"
+#include "online/HostBridge.h"
 #include "panels/CopyJoyPanel.h"
 #include "panels/PanelsComponents.h"
 #include "panels/WishListPanel.h"
@@ -117,6 +118,7 @@ protected:
     canvas = gamerun::MakeCanvas();
     screens_.Use();
     GameManager::UseService(&GameServices::clock, &clock_);
+    GameManager::UseService(&GameServices::host, &HostBridgeService()); // the device's capture and album
     gm = GameManager::instance();
     front.RunFrames(2);
     // The main screen greets with the ready notice; these screens are looked at without it.

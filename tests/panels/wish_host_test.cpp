@@ -1,6 +1,9 @@
 // The game manager's clock conversions and screen capture that the wish screens rely on.
 #include "wish_fixture.h"
 
+#include "host/HostAlbum.h"
+#include "online/HostBridge.h"
+
 #include <cstdlib>
 #include <ctime>
 
@@ -67,7 +70,7 @@ TEST_F(WishCaptureTest, AFractionalAreaGivesAPictureOfWholePixels) {
   std::string written;
   const std::string file = dataDir_ + "/pictures/area.png";
   canvas->AddComponent<engine::Component>()->StartCoroutine(
-      gm->CaptureByUITest({10.4f, 20.6f, 300.7f, 200.2f}, file, [&](const std::string& path) { written = path; }));
+      HostBridge::Of(*gm).CaptureByUITest({10.4f, 20.6f, 300.7f, 200.2f}, file, [&](const std::string& path) { written = path; }));
   front.RunFrames(1);
   ASSERT_EQ(written, file) << "the callback gets the written file";
   // The PNG header holds the size: width and height, big-endian, at bytes 16 and 20.
@@ -108,7 +111,7 @@ TEST_F(WishAlbumTest, PicturesGoToTheUsersPicturesFolder) {
   for (const auto& c : cases) {
     env_.Set("XDG_PICTURES_DIR", c.env);
     UserDirs(c.userDirs);
-    EXPECT_EQ(GameManager::PicturesDirectory(), c.folder) << c.name;
+    EXPECT_EQ(host::PicturesDirectory(), c.folder) << c.name;
   }
 }
 

@@ -1,5 +1,6 @@
-// The game manager's host operations used by the wish screens: the wall clock and its two conversions,
-// the capture of a screen area into a PNG file and the album save of the device flavour.
+// The bridge's capture of a screen area into a PNG file and the album save, for the wish screens.
+#include "online/HostBridge.h"
+
 #include "core/GameManager.h"
 
 #include "engine/Application.h"
@@ -7,8 +8,8 @@
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Widgets.h"
-#include "online/host/HostAlbum.h"
-#include "online/host/HostPlatform.h"
+#include "host/HostAlbum.h"
+#include "host/HostPlatform.h"
 
 #include <fmt/format.h>
 
@@ -26,10 +27,6 @@ using engine::Debug;
 namespace fs = std::filesystem;
 
 namespace {
-
-// The epoch of Unix time. Both conversions count from it, so a stamp written by one reads back with the
-// other whatever the local time zone was at either moment.
-constexpr GameManager::TimePoint kEpoch{};
 
 // The captured pixels as a texture of exactly the asked size: the renderer rounds the rectangle's corners
 // to whole pixels, which can give one pixel more than the truncated size.
@@ -57,12 +54,12 @@ std::shared_ptr<engine::Texture> CaptureRect(engine::Rect screenRect, int width,
   return out;
 }
 
-std::vector<uint8_t> CapturePNG(engine::Rect rect, GameManager::TextureFormat format) {
+std::vector<uint8_t> CapturePNG(engine::Rect rect, TextureFormat format) {
   // Whole pixels, the fraction cut off: a 300.7 x 200.2 area gives a 300 x 200 picture.
   const int width = static_cast<int>(rect.w), height = static_cast<int>(rect.h);
   auto pixels = CaptureRect(rect, width, height);
   if (!pixels) return {};
-  if (format == GameManager::TextureFormat::RGB24)
+  if (format == TextureFormat::RGB24)
     for (size_t i = 3; i < pixels->rgba.size(); i += 4)
       pixels->rgba[i] = 255;
   auto png = engine::ScreenCapture::EncodePNG(*pixels);
@@ -86,53 +83,13 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 } // namespace
 
-GameManager::TimePoint GameManager::Now() {
-  WallClock* clock = services().clock;
-  return clock ? clock->Now() : std::chrono::system_clock::now();
-}
-
-int64_t GameManager::ConvertToUnixOfTime(TimePoint date) {
-  return std::chrono::duration_cast<std::chrono::seconds>(date - kEpoch).count();
-}
-
-GameManager::TimePoint GameManager::StampToDateTime(std::string_view timeStamp) {
-  int64_t seconds = 0;
-  const char* first = timeStamp.data();
-  const char* last = first + timeStamp.size();
-  if (first != last && *first == '+') ++first;
-  auto [ptr, ec] = std::from_chars(first, last, seconds);
-  if (ec != std::errc() || ptr != last || first == last) {
-    Debug::LogError("StampToDateTime: \"{0}\" 不是秒数", timeStamp);
-    return kEpoch;
-  }
-  return kEpoch + std::chrono::seconds(seconds);
-}
-
-const char* GameManager::TextureFormatName(TextureFormat format) {
-  switch (format) {
-  case TextureFormat::RGBA32:
-    return "RGBA32";
-  case TextureFormat::RGB24:
-    return "RGB24";
-  }
-  return "RGBA32";
-}
-
-engine::Rect GameManager::ScreenRectOf(const engine::GameObject* object) {
-  if (!object) return {};
-  const engine::Rect world = object->WorldRect();
-  const engine::Letterbox lb = engine::ComputeLetterbox(engine::Application::screenSize());
-  const engine::Vector2 topLeft = lb.ToTarget({world.x, world.y});
-  return {topLeft.x, topLeft.y, world.w * lb.scale, world.h * lb.scale};
-}
-
-engine::Task GameManager::CaptureByUI(engine::Rect UIRect, std::string mFileName,
-                                      std::function<void(const std::string&)> callback, TextureFormat format) {
+engine::Task HostBridge::CaptureByUI(engine::Rect UIRect, std::string mFileName,
+                                     std::function<void(const std::string&)> callback, TextureFormat format) {
   co_await engine::WaitForEndOfFrame{};
-  Debug::Log(std::string("CaptureByUI TextureFormat") + TextureFormatName(format));
+  Debug::Log(std::string("CaptureByUI TextureFormat") + GameManager::TextureFormatName(format));
   std::vector<uint8_t> png = CapturePNG(UIRect, format);
   if (png.empty()) co_return;
-  if (host::HostPlatform* h = IsWebGL() ? host::Current() : nullptr) {
+  if (host::HostPlatform* h = gm().IsWebGL() ? host::Current() : nullptr) {
     // The host's own file system: the picture goes to the user data directory.
     const std::string path = h->UserDataPath() + "/wish.png";
     Debug::Log("CaptureByUI path：" + path);
@@ -151,12 +108,12 @@ engine::Task GameManager::CaptureByUI(engine::Rect UIRect, std::string mFileName
   if (callback) callback(mFileName);
 }
 
-engine::Task GameManager::CaptureByUITest(engine::Rect UIRect, std::string mFileName,
-                                          std::function<void(const std::string&)> callback) {
+engine::Task HostBridge::CaptureByUITest(engine::Rect UIRect, std::string mFileName,
+                                         std::function<void(const std::string&)> callback) {
   co_await engine::WaitForEndOfFrame{};
   const std::vector<uint8_t> png = CapturePNG(UIRect, TextureFormat::RGBA32);
   if (png.empty()) co_return;
-  if (host::HostPlatform* h = IsWebGL() ? host::Current() : nullptr) {
+  if (host::HostPlatform* h = gm().IsWebGL() ? host::Current() : nullptr) {
     const std::string path = h->UserDataPath() + "/wish.png";
     if (WriteFile(path, png) && callback) callback(path);
     co_return;
@@ -165,11 +122,9 @@ engine::Task GameManager::CaptureByUITest(engine::Rect UIRect, std::string mFile
   if (callback) callback(mFileName);
 }
 
-std::string GameManager::PicturesDirectory() { return host::PicturesDirectory(); }
-
-void GameManager::SaveImgToAlbum(const std::string& filePath) {
+void HostBridge::SaveImgToAlbum(const std::string& filePath) {
   Debug::Log("保存到相册：" + filePath);
-  if (IsWebGL() && host::Current()) {
+  if (gm().IsWebGL() && host::Current()) {
     host::Callbacks cb;
     cb.success = [](const std::string& msg) { Debug::Log("保存到相册成功 " + msg); };
     cb.fail = [](const std::string& msg) { Debug::Log("保存到相册成失败 " + msg); };
@@ -178,14 +133,14 @@ void GameManager::SaveImgToAlbum(const std::string& filePath) {
     return;
   }
   std::string error;
-  const std::string saved = host::SaveToPictures(filePath, Now(), error);
+  const std::string saved = host::SaveToPictures(filePath, GameManager::Now(), error);
   if (!saved.empty()) {
     // The player is told where in words; the path itself is for the log.
     Debug::Log("保存到相册成功 " + saved);
-    ShowTips("愿望卡已保存到相册");
+    gm().ShowTips("愿望卡已保存到相册");
   } else {
     Debug::LogError("保存到相册成失败 " + error);
-    ShowTips("愿望卡保存失败");
+    gm().ShowTips("愿望卡保存失败");
   }
   Debug::Log("保存到相册完毕 " + (saved.empty() ? error : saved));
 }

@@ -1,9 +1,9 @@
-#include "online/host/WebRequests.h"
+#include "host/WebRequests.h"
 
 #include "engine/Application.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
-#include "online/host/HttpWorker.h"
+#include "host/HttpWorker.h"
 
 #include <fmt/format.h>
 

@@ -4,7 +4,7 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/MainThread.h"
-#include "online/host/WebRequests.h"
+#include "host/WebRequests.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>

@@ -8,6 +8,8 @@
 // before the game could note it is known as the game's own at the next answer. Nothing goes up before the
 // first answer of the cloud, and every merge or restore that replaces local values keeps the local record
 // among the last backups.
+#include "online/HostBridge.h"
+
 #include "core/CloudMerge.h"
 #include "core/GameManager.h"
 #include "core/GameUserData.h"
@@ -16,7 +18,7 @@
 #include "engine/Log.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Timers.h"
-#include "online/host/HostPlatform.h"
+#include "host/HostPlatform.h"
 #include "protocol/Answers.h"
 #include "protocol/Routes.h"
 #include "ui/BasePanel.h"
@@ -82,7 +84,7 @@ nlohmann::ordered_json VersionJson(std::optional<std::int64_t> v) {
 
 Base ReadBase() {
   Base b;
-  const auto text = GameManager::GetStringData(GameManager::kCloudBaseKey);
+  const auto text = GameManager::GetStringData(HostBridge::kCloudBaseKey);
   if (!text) return b;
   b.known = true;
   const json j = json::parse(*text, nullptr, false);
@@ -100,13 +102,13 @@ Base ReadBase() {
 void SaveBase(std::optional<std::int64_t> version, const std::optional<GameUserData>& record) {
   const nlohmann::ordered_json j{{"version", VersionJson(version)},
                {"record", record ? nlohmann::ordered_json::parse(record->ToJson()) : nlohmann::ordered_json(nullptr)}};
-  GameManager::SaveStringData(GameManager::kCloudBaseKey, j.dump());
-  engine::PlayerPrefs::DeleteKey(GameManager::kCloudInFlightKey);
+  GameManager::SaveStringData(HostBridge::kCloudBaseKey, j.dump());
+  engine::PlayerPrefs::DeleteKey(HostBridge::kCloudInFlightKey);
   engine::PlayerPrefs::DeleteKey(kOldDigestKey);
 }
 
 std::optional<GameUserData> ReadInFlight() {
-  const auto text = GameManager::GetStringData(GameManager::kCloudInFlightKey);
+  const auto text = GameManager::GetStringData(HostBridge::kCloudInFlightKey);
   if (!text) return std::nullopt;
   const json j = json::parse(*text, nullptr, false);
   if (!j.is_object() || !j.contains("record")) return std::nullopt;
@@ -139,43 +141,43 @@ GameUserData Filled(GameUserData r, const GameUserData& from) {
 // The same progress, a member without a value on one side matching anything.
 bool Same(const GameUserData& a, const GameUserData& b) { return Filled(a, b) == Filled(b, a); }
 
-void SaveBackups(const std::vector<GameManager::LocalBackup>& backups) {
+void SaveBackups(const std::vector<LocalBackup>& backups) {
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
   for (const auto& b : backups)
     list.push_back({{"time", b.time}, {"record", nlohmann::ordered_json::parse(b.record.ToJson())}});
-  GameManager::SaveStringData(GameManager::kCloudBackupsKey, list.dump());
+  GameManager::SaveStringData(HostBridge::kCloudBackupsKey, list.dump());
   engine::PlayerPrefs::DeleteKey(kOldBackupKey);
 }
 
 void PushBackup(const GameUserData& local) {
-  auto backups = GameManager::LocalBackups();
+  auto backups = HostBridge::LocalBackups();
   backups.push_back({local, GameManager::ConvertToUnixOfTime(GameManager::Now())});
-  while (backups.size() > static_cast<std::size_t>(GameManager::kMaxBackups)) backups.erase(backups.begin());
+  while (backups.size() > static_cast<std::size_t>(HostBridge::kMaxBackups)) backups.erase(backups.begin());
   SaveBackups(backups);
   Debug::Log("云存档: 本机进度已备份, 可在设置中恢复");
 }
 
 } // namespace
 
-GameUserData GameManager::CollectUserData() const {
+GameUserData HostBridge::CollectUserData() {
   GameUserData record;
   for (const auto& m : GameUserData::Members()) {
     if (m.isInt)
-      record.*m.field = std::to_string(GetIntData(m.key, 0));
+      record.*m.field = std::to_string(GameManager::GetIntData(m.key, 0));
     else
-      record.*m.field = GetStringData(m.key).value_or(std::string());
+      record.*m.field = GameManager::GetStringData(m.key).value_or(std::string());
   }
   return record;
 }
 
-bool GameManager::cloudSynced() { return HasKey(kCloudBaseKey); }
+bool HostBridge::cloudSynced() { return GameManager::HasKey(kCloudBaseKey); }
 
-void GameManager::UploadSaveData() {
+void HostBridge::UploadSaveData() {
   uploadWanted_ = true;
   SendPendingUpload();
 }
 
-void GameManager::SendPendingUpload() {
+void HostBridge::SendPendingUpload() {
   host::HostPlatform* h = host::Current();
   if (!h || !uploadWanted_ || uploadInFlight_ || getInFlight_) return;
   const Base base = ReadBase();
@@ -185,7 +187,7 @@ void GameManager::SendPendingUpload() {
   uploadWanted_ = false;
   if (base.record && record == *base.record) return;
   if (record.ToJson() == refusedRecord_) return; // too large for the service, and unchanged since
-  SaveStringData(kCloudInFlightKey,
+  GameManager::SaveStringData(kCloudInFlightKey,
                  nlohmann::ordered_json{{"baseVersion", VersionJson(base.version)},
                                         {"record", nlohmann::ordered_json::parse(record.ToJson())}}
                      .dump());
@@ -203,8 +205,8 @@ void GameManager::SendPendingUpload() {
                   std::move(cb));
 }
 
-void GameManager::OnUploadAnswer(const GameUserData& sent, std::optional<std::int64_t> builtOn,
-                                 const std::string& text) {
+void HostBridge::OnUploadAnswer(const GameUserData& sent, std::optional<std::int64_t> builtOn,
+                                const std::string& text) {
   std::string why;
   const auto answer = protocol::ReadSetUserDataAnswer(text, why);
   // A refusal must name a later version than the one the write built on, or the same write would go again.
@@ -225,14 +227,14 @@ void GameManager::OnUploadAnswer(const GameUserData& sent, std::optional<std::in
   OnCloudRecord(answer->current);
 }
 
-void GameManager::OnUploadFailed(const GameUserData& sent, const std::string& message) {
+void HostBridge::OnUploadFailed(const GameUserData& sent, const std::string& message) {
   if (message.rfind("HTTP 413", 0) == 0) {
     // Too large for the service: kept here, sent again only once it has changed.
     Debug::LogWarning("云存档: 记录太大, 云端不收 ({0}), 进度保存在本机", message);
     refusedRecord_ = sent.ToJson();
     if (!tooLargeTold_) {
       tooLargeTold_ = true;
-      ShowTips(kTooLargeTip);
+      gm().ShowTips(kTooLargeTip);
     }
     return;
   }
@@ -241,7 +243,7 @@ void GameManager::OnUploadFailed(const GameUserData& sent, const std::string& me
   ArmCloudRetry();
 }
 
-void GameManager::ArmCloudRetry() {
+void HostBridge::ArmCloudRetry() {
   retrySeconds_ = retrySeconds_ <= 0 ? kFirstRetrySeconds : std::min(retrySeconds_ * 2, kLongestRetrySeconds);
   if (retryArmed_) return;
   retryArmed_ = true;
@@ -251,16 +253,16 @@ void GameManager::ArmCloudRetry() {
   });
 }
 
-void GameManager::RetrySync() {
+void HostBridge::RetrySync() {
   if (cloudSynced())
     SendPendingUpload();
   else
     CallGetUserData();
 }
 
-void GameManager::OnHostShow() { RetrySync(); }
+void HostBridge::OnHostShow() { RetrySync(); }
 
-void GameManager::CallGetUserData() {
+void HostBridge::CallGetUserData() {
   host::HostPlatform* h = host::Current();
   if (!h || getInFlight_) return;
   getInFlight_ = true;
@@ -274,7 +276,7 @@ void GameManager::CallGetUserData() {
   h->CallFunction(std::string(protocol::kGetUserData), C{"haha"}.ToJson(), std::move(cb));
 }
 
-void GameManager::OnUserDataAnswer(const std::string& result) {
+void HostBridge::OnUserDataAnswer(const std::string& result) {
   getInFlight_ = false;
   std::string why;
   const auto cloud = protocol::ReadCloudRecord(result, why);
@@ -287,11 +289,11 @@ void GameManager::OnUserDataAnswer(const std::string& result) {
   OnCloudRecord(*cloud);
 }
 
-void GameManager::OnCloudRecord(const protocol::CloudRecord& answer) {
+void HostBridge::OnCloudRecord(const protocol::CloudRecord& answer) {
   // The switches read on with default 1: never stored, they hold no value to merge (the upload sends "0").
   GameUserData local = CollectUserData();
-  if (!HasKey(keyAudioOpen)) local.AudioOpen.clear();
-  if (!HasKey(keyBGMOpen)) local.BGMOpen.clear();
+  if (!GameManager::HasKey(StoreKeys::AudioOpen)) local.AudioOpen.clear();
+  if (!GameManager::HasKey(StoreKeys::BGMOpen)) local.BGMOpen.clear();
   const std::optional<GameUserData> cloud = answer.record ? RecordOf(*answer.record) : std::nullopt;
   Base base = ReadBase();
   if (const auto inFlight = ReadInFlight(); cloud && inFlight && *inFlight == *cloud) {
@@ -309,14 +311,14 @@ void GameManager::OnCloudRecord(const protocol::CloudRecord& answer) {
     {
       PlayerPrefsScope scope;
       if (!base.known) {
-        SaveIntData(keyAudioOpen, 1);
-        SaveIntData(keyBGMOpen, 1);
+        GameManager::SaveIntData(StoreKeys::AudioOpen, 1);
+        GameManager::SaveIntData(StoreKeys::BGMOpen, 1);
       }
       SaveBase(std::nullopt, std::nullopt);
     }
     Debug::Log("云存档: 云端没有记录, 上传本机进度");
-    GameInit();
-    InitBgmVolumeSet();
+    gm().GameInit();
+    gm().InitBgmVolumeSet();
     SetUserCloudStorage();
     UploadSaveData();
     return;
@@ -336,7 +338,7 @@ void GameManager::OnCloudRecord(const protocol::CloudRecord& answer) {
   }
 
   // The cloud moved past the base, or this device meets the cloud's record for the first time.
-  const auto table = cloudmerge::LevelTableOf(levelConfigs);
+  const auto table = cloudmerge::LevelTableOf(gm().levelConfigs);
   GameUserData over; // what both sides held in common
   GameUserData merged;
   if (!base.known && !HoldsProgress(local)) {
@@ -362,8 +364,8 @@ void GameManager::OnCloudRecord(const protocol::CloudRecord& answer) {
     SaveBase(answer.version, Filled(*cloud, merged));
   }
   if (replaced) {
-    GameInit();
-    InitBgmVolumeSet();
+    gm().GameInit();
+    gm().InitBgmVolumeSet();
   }
   SetUserCloudStorage();
   if (replaced && brought) TellSynced(fmt::format(kSyncedTip, merged.Level));
@@ -371,30 +373,30 @@ void GameManager::OnCloudRecord(const protocol::CloudRecord& answer) {
   SendPendingUpload();
 }
 
-void GameManager::TellSynced(const std::string& text) {
+void HostBridge::TellSynced(const std::string& text) {
   // The start's ready notice comes first; the news of the sync follows when the player has closed it.
   BasePanel* ready = UIManager::Instance()->FindPanel(UIPanelType::ReadyPanel);
   if (!ready || !ready->entered()) {
-    ShowTips(text);
+    gm().ShowTips(text);
     return;
   }
   ready->closeCallback = [this, text, before = std::move(ready->closeCallback)] {
     if (before) before();
-    ShowTips(text);
+    gm().ShowTips(text);
   };
 }
 
-void GameManager::StoreUserData(const GameUserData& record) {
-  const std::optional<std::string> rowBefore = GetStringData(keyRandomTitles);
+void HostBridge::StoreUserData(const GameUserData& record) {
+  const std::optional<std::string> rowBefore = GameManager::GetStringData(StoreKeys::RandomTitles);
   for (const auto& m : GameUserData::Members()) {
     const std::string& text = record.*m.field;
     if (!m.isInt) {
-      SaveStringData(m.key, text);
+      GameManager::SaveStringData(m.key, text);
       continue;
     }
     int n = 0;
     // An empty int member holds no value and keeps the stored one.
-    if (GameUserData::ParseDecimal(text, n)) SaveIntData(m.key, n);
+    if (GameUserData::ParseDecimal(text, n)) GameManager::SaveIntData(m.key, n);
   }
   // The row's wish travels inside the record's wish count: a row that arrives fully lit was paid on the
   // device that lit it, and must not pay again here. The row this device holds keeps its own mark.
@@ -402,24 +404,24 @@ void GameManager::StoreUserData(const GameUserData& record) {
   const auto row = Util::TryParseStringStringDictionary(record.RandomTitles);
   bool lit = row.Ok() && !row.value.empty();
   for (const auto& entry : row.value) lit = lit && entry.second == "1";
-  SaveIntData(keyRandomTitlesWished, lit ? 1 : 0);
+  GameManager::SaveIntData(StoreKeys::RandomTitlesWished, lit ? 1 : 0);
 }
 
-void GameManager::SetUserCloudStorage() {
+void HostBridge::SetUserCloudStorage() {
   host::HostPlatform* h = host::Current();
   if (!h) return;
-  int score = GetIntData(keyRedBagWish, 0);
-  if (auto items = GetStringListData(keyBlessingContents); items && !items->empty())
+  int score = GameManager::GetIntData(StoreKeys::RedBagWish, 0);
+  if (auto items = GameManager::GetStringListData(StoreKeys::BlessingContents); items && !items->empty())
     score += static_cast<int>(items->size());
   h->SetUserCloudStorage({{std::string(protocol::kScoreKey), std::to_string(score)}}, {});
 }
 
-std::vector<GameManager::LocalBackup> GameManager::LocalBackups() {
+std::vector<LocalBackup> HostBridge::LocalBackups() {
   std::vector<LocalBackup> out;
-  const auto text = GetStringData(kCloudBackupsKey);
+  const auto text = GameManager::GetStringData(kCloudBackupsKey);
   if (!text) {
     // One backup of an earlier version of the store, of unknown time.
-    if (const auto old = GetStringData(kOldBackupKey))
+    if (const auto old = GameManager::GetStringData(kOldBackupKey))
       if (auto r = RecordOf(json::parse(*old, nullptr, false))) out.push_back({*r, 0});
     return out;
   }
@@ -440,9 +442,8 @@ std::vector<GameManager::LocalBackup> GameManager::LocalBackups() {
   return out;
 }
 
-bool GameManager::HasLocalBackup() { return !LocalBackups().empty(); }
 
-bool GameManager::RestoreLocalBackup() {
+bool HostBridge::RestoreLocalBackup() {
   auto backups = LocalBackups();
   if (backups.empty()) return false;
   const LocalBackup chosen = backups.back();
@@ -450,19 +451,19 @@ bool GameManager::RestoreLocalBackup() {
   // The backup's choices and title row come back, and whatever progress it holds beyond today's; nothing
   // of today's progress goes, so the sync that follows takes nothing from the cloud either.
   const GameUserData current = CollectUserData();
-  const auto table = cloudmerge::LevelTableOf(levelConfigs);
+  const auto table = cloudmerge::LevelTableOf(gm().levelConfigs);
   const GameUserData restored = cloudmerge::Merge(cloudmerge::Meet(current, chosen.record, table), chosen.record,
                                                   current, table, cloudmerge::RowWinner::Local);
   {
     PlayerPrefsScope scope;
     if (HoldsProgress(current) && current != restored)
-      backups.push_back({current, ConvertToUnixOfTime(Now())});
+      backups.push_back({current, GameManager::ConvertToUnixOfTime(GameManager::Now())});
     SaveBackups(backups);
     StoreUserData(restored);
   }
   Debug::Log("本机进度已恢复");
-  GameInit();
-  InitBgmVolumeSet();
+  gm().GameInit();
+  gm().InitBgmVolumeSet();
   UploadSaveData();
   SetUserCloudStorage();
   return true;

@@ -1,4 +1,4 @@
-#include "online/host/HostAlbum.h"
+#include "host/HostAlbum.h"
 
 #include "engine/Application.h"
 

@@ -1,5 +1,7 @@
 // The host flavour's start-up, the player's nickname and avatar, sharing, the host's rewarded video and the
 // province ranking's cloud calls.
+#include "online/HostBridge.h"
+
 #include "core/GameManager.h"
 #include "core/GameUserData.h"
 
@@ -8,8 +10,8 @@
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/Settings.h"
-#include "online/host/HostPlatform.h"
-#include "online/host/WebRequests.h"
+#include "host/HostPlatform.h"
+#include "host/WebRequests.h"
 
 using engine::Debug;
 
@@ -19,7 +21,7 @@ std::string CloudEnv() { return engine::Settings::Get("cloud_env_id", ""); }
 
 } // namespace
 
-void GameManager::InitWXSDK() {
+void HostBridge::InitWXSDK() {
   host::HostPlatform* h = host::Current();
   if (!h) {
     Debug::LogError("InitWXSDK: 没有宿主");
@@ -31,7 +33,7 @@ void GameManager::InitWXSDK() {
   if (auto cfg = GetRandomShareCfg()) h->SetDefaultShareMessage(cfg->Content, cfg->ImageURL);
 }
 
-void GameManager::OnHostReady() {
+void HostBridge::OnHostReady() {
   host::HostPlatform* h = host::Current();
   if (!h) return;
   const host::SystemInfo info = h->GetSystemInfoSync();
@@ -51,38 +53,38 @@ void GameManager::OnHostReady() {
   h->OnShow([this](const std::string&) { OnHostShow(); });
   CallGetUserData();
   // The province sums count this player from the first start on this device, not only after a new choice.
-  if (GetIntData(keyUserArea, 0) > 0) CallSetAreaRank();
+  if (GameManager::GetIntData(StoreKeys::UserArea, 0) > 0) CallSetAreaRank();
 }
 
-void GameManager::OnUserInfo(const std::string& nickName, const std::string& avatarUrl) {
-  userName = nickName;
+void HostBridge::OnUserInfo(const std::string& nickName, const std::string& avatarUrl) {
+  gm().userName = nickName;
   WebRequests::GetTexture(
       avatarUrl, [](const std::string& error) { Debug::Log("Error:?" + error); },
       [this](const std::shared_ptr<WebTexture>& texture) {
-        headSprite = texture->sprite;
-        if (auto* screens = services().screens) screens->UserInfoChanged();
+        gm().headSprite = texture->sprite;
+        if (auto* screens = GameManager::services().screens) screens->UserInfoChanged();
       });
   if (infoButton) {
     infoButton->Destroy();
     infoButton.reset();
   }
-  if (auto* screens = services().screens) screens->UserInfoChanged();
+  if (auto* screens = GameManager::services().screens) screens->UserInfoChanged();
 }
 
-std::shared_ptr<const ShareConfig> GameManager::GetRandomShareCfg() const {
+std::shared_ptr<const ShareConfig> HostBridge::GetRandomShareCfg() const {
   const auto* rows = ConfigLoader::GetConfigsList<ShareConfig>();
   if (!rows || rows->empty()) return nullptr;
   return (*rows)[static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(rows->size())))];
 }
 
-void GameManager::OnShareClick() {
+void HostBridge::OnShareClick() {
   host::HostPlatform* h = host::Current();
   auto cfg = GetRandomShareCfg();
   if (h && cfg) h->ShareAppMessage(cfg->Content, cfg->ImageURL);
 }
 
-bool GameManager::LoadAd(const std::string& adUnitId, std::function<void(bool)> adClosed,
-                         std::shared_ptr<host::RewardedVideoAd>& outAd) {
+bool HostBridge::LoadAd(const std::string& adUnitId, std::function<void(bool)> adClosed,
+                        std::shared_ptr<host::RewardedVideoAd>& outAd) {
   outAd = nullptr;
   host::HostPlatform* h = host::Current();
   if (!h) return false;
@@ -98,7 +100,7 @@ bool GameManager::LoadAd(const std::string& adUnitId, std::function<void(bool)> 
   return true;
 }
 
-void GameManager::AdReportShareBehavior(const std::shared_ptr<host::RewardedVideoAd>& video, int shareValue) {
+void HostBridge::AdReportShareBehavior(const std::shared_ptr<host::RewardedVideoAd>& video, int shareValue) {
   if (!video) return;
   host::ShareBehavior b;
   b.operation = 2;
@@ -109,22 +111,22 @@ void GameManager::AdReportShareBehavior(const std::shared_ptr<host::RewardedVide
   video->ReportShareBehavior(b);
 }
 
-void GameManager::ShowHostRewardedVideo() {
+void HostBridge::ShowHostRewardedVideo() {
   std::shared_ptr<host::RewardedVideoAd> video;
   const bool made = LoadAd(engine::Settings::Get("host_ad_unit_id", ""), [this](bool watched) {
     AdReportShareBehavior(ad, 0);
     if (!watched) {
       Debug::Log("视频未看完, 没有奖励");
-      csjCallback = nullptr;
+      gm().csjCallback = nullptr;
       return;
     }
     // Taken out before it runs: the reward may itself arm the next video's reward.
-    auto reward = std::move(csjCallback);
-    csjCallback = nullptr;
+    auto reward = std::move(gm().csjCallback);
+    gm().csjCallback = nullptr;
     if (reward) reward();
   }, video);
   if (!made) {
-    ShowTips("视频暂时无法播放");
+    gm().ShowTips("视频暂时无法播放");
     return;
   }
   ad = video;
@@ -141,9 +143,9 @@ std::string ProvinceOf(int area) {
 }
 } // namespace
 
-void GameManager::CallSetAreaRank(std::function<void()> done) {
+void HostBridge::CallSetAreaRank(std::function<void()> done) {
   host::HostPlatform* h = host::Current();
-  const std::string name = ProvinceOf(GetIntData(keyUserArea, 0));
+  const std::string name = ProvinceOf(GameManager::GetIntData(StoreKeys::UserArea, 0));
   if (!h) {
     engine::DebugManager::Log("setRankData " + name);
     return;
@@ -151,7 +153,7 @@ void GameManager::CallSetAreaRank(std::function<void()> done) {
   h->CallFunction("setRankData", C{name}.ToJson(), host::LoggingCallbacks(std::move(done)));
 }
 
-void GameManager::CallGetAreaRank(std::function<void(std::optional<std::vector<RankData>>)> callback) {
+void HostBridge::CallGetAreaRank(std::function<void(std::optional<std::vector<RankData>>)> callback) {
   host::HostPlatform* h = host::Current();
   if (!h) return;
   host::Callbacks cb;

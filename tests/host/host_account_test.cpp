@@ -1,7 +1,7 @@
 // The host account's file: the player's secret, readable by the player alone, read back whole, and never
 // replaced silently.
 #include "engine/Log.h"
-#include "online/host/HostAccount.h"
+#include "host/HostAccount.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "online/host/HostPlatform.h"
+#include "host/HostPlatform.h"
 
 #include "engine/Log.h"
 

@@ -1,4 +1,4 @@
-#include "online/host/HttpWorker.h"
+#include "host/HttpWorker.h"
 
 #include "engine/MainThread.h"
 #include "engine/Singleton.h"

@@ -1,7 +1,7 @@
 // What the player sees of our host: the consent sheet, the share sheet, the host's video and the friends'
 // ranking view. They sit above every screen of the game and draw in the game's festive red and gold.
-#include "online/host/LocalHost.h"
-#include "online/host/WebRequests.h"
+#include "host/LocalHost.h"
+#include "host/WebRequests.h"
 
 #include "engine/Audio.h"
 #include "engine/Engine.h"

@@ -1,4 +1,4 @@
-#include "online/host/LocalHost.h"
+#include "host/LocalHost.h"
 
 #include "engine/Application.h"
 #include "engine/Clipboard.h"
@@ -12,8 +12,8 @@
 #include "engine/Singleton.h"
 #include "engine/Timers.h"
 #include "engine/Widgets.h"
-#include "online/host/HostAlbum.h"
-#include "online/host/HttpWorker.h"
+#include "host/HostAlbum.h"
+#include "host/HttpWorker.h"
 
 #include <nlohmann/json.hpp>
 

@@ -7,8 +7,8 @@
 //
 // The host lives for the process, like a real host outside the game; what belongs to one run of the game
 // (handlers, sheets, the user-info area) goes when the run ends.
-#include "online/host/HostAccount.h"
-#include "online/host/HostPlatform.h"
+#include "host/HostAccount.h"
+#include "host/HostPlatform.h"
 
 #include <functional>
 #include <future>

@@ -1,4 +1,4 @@
-#include "online/host/HostAccount.h"
+#include "host/HostAccount.h"
 
 #include "engine/Log.h"
 

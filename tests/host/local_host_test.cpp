@@ -6,7 +6,7 @@
 #include "engine/MainThread.h"
 #include "engine/WidgetBuild.h"
 #include "engine/Widgets.h"
-#include "online/host/LocalHost.h"
+#include "host/LocalHost.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,108 @@
+// The wall clock and its two conversions, the screen areas of the wish pictures, and the calls the core
+// hands to the host bridge.
+#include "core/GameManager.h"
+
+#include "engine/Application.h"
+#include "engine/Input.h"
+#include "engine/Log.h"
+#include "engine/Widgets.h"
+
+#include <charconv>
+
+using engine::Debug;
+
+namespace {
+
+// The epoch of Unix time. Both conversions count from it, so a stamp written by one reads back with the
+// other whatever the local time zone was at either moment.
+constexpr GameManager::TimePoint kEpoch{};
+
+HostService* Bridge() { return GameManager::services().host; }
+
+} // namespace
+
+GameManager::TimePoint GameManager::Now() {
+  WallClock* clock = services().clock;
+  return clock ? clock->Now() : std::chrono::system_clock::now();
+}
+
+int64_t GameManager::ConvertToUnixOfTime(TimePoint date) {
+  return std::chrono::duration_cast<std::chrono::seconds>(date - kEpoch).count();
+}
+
+GameManager::TimePoint GameManager::StampToDateTime(std::string_view timeStamp) {
+  int64_t seconds = 0;
+  const char* first = timeStamp.data();
+  const char* last = first + timeStamp.size();
+  if (first != last && *first == '+') ++first;
+  auto [ptr, ec] = std::from_chars(first, last, seconds);
+  if (ec != std::errc() || ptr != last || first == last) {
+    Debug::LogError("StampToDateTime: \"{0}\" 不是秒数", timeStamp);
+    return kEpoch;
+  }
+  return kEpoch + std::chrono::seconds(seconds);
+}
+
+const char* GameManager::TextureFormatName(TextureFormat format) {
+  switch (format) {
+  case TextureFormat::RGBA32:
+    return "RGBA32";
+  case TextureFormat::RGB24:
+    return "RGB24";
+  }
+  return "RGBA32";
+}
+
+engine::Rect GameManager::ScreenRectOf(const engine::GameObject* object) {
+  if (!object) return {};
+  const engine::Rect world = object->WorldRect();
+  const engine::Letterbox lb = engine::ComputeLetterbox(engine::Application::screenSize());
+  const engine::Vector2 topLeft = lb.ToTarget({world.x, world.y});
+  return {topLeft.x, topLeft.y, world.w * lb.scale, world.h * lb.scale};
+}
+
+engine::Task GameManager::CaptureByUI(engine::Rect UIRect, std::string mFileName,
+                                      std::function<void(const std::string&)> callback, TextureFormat format) {
+  if (HostService* h = Bridge()) return h->CaptureByUI(UIRect, std::move(mFileName), std::move(callback), format);
+  return {}; // an empty task: starting it does nothing
+}
+
+void GameManager::SaveImgToAlbum(const std::string& filePath) {
+  if (HostService* h = Bridge()) h->SaveImgToAlbum(filePath);
+}
+
+void GameManager::InitWXSDK() {
+  if (HostService* h = Bridge()) h->InitWXSDK();
+}
+
+void GameManager::OnShareClick() {
+  if (HostService* h = Bridge()) h->OnShareClick();
+}
+
+void GameManager::ShowHostRewardedVideo() {
+  if (HostService* h = Bridge()) h->ShowHostRewardedVideo();
+}
+
+void GameManager::CallSetAreaRank(std::function<void()> done) {
+  if (HostService* h = Bridge()) h->CallSetAreaRank(std::move(done));
+}
+
+void GameManager::CallGetAreaRank(std::function<void(std::optional<std::vector<RankData>>)> callback) {
+  if (HostService* h = Bridge()) h->CallGetAreaRank(std::move(callback));
+}
+
+void GameManager::SetUserCloudStorage() {
+  if (HostService* h = Bridge()) h->SetUserCloudStorage();
+}
+
+std::vector<GameManager::LocalBackup> GameManager::LocalBackups() {
+  HostService* h = Bridge();
+  return h ? h->LocalBackups() : std::vector<LocalBackup>{};
+}
+
+bool GameManager::HasLocalBackup() { return !LocalBackups().empty(); }
+
+bool GameManager::RestoreLocalBackup() {
+  HostService* h = Bridge();
+  return h && h->RestoreLocalBackup();
+}

@@ -1,0 +1,131 @@
+#pragma once
+// The game's side of the mini-game host: the cloud save (HostBridgeCloud.cpp), the host's start-up, the
+// player's nickname and avatar, sharing, the host's rewarded video and the province ranking's cloud calls
+// (HostBridgeStart.cpp), the capture of a screen area and the album (HostBridgeCapture.cpp).
+//
+// One bridge per game manager, on the manager's own object, so that it lives and goes with the run; the
+// core reaches it through the host service (HostBridgeService), the layers above through Of().
+#include "core/GameManager.h"
+#include "core/GameServices.h"
+#include "core/GameUserData.h"
+#include "engine/Component.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct ShareConfig;
+namespace protocol {
+struct CloudRecord;
+}
+namespace host {
+class UserInfoButton;
+class RewardedVideoAd;
+} // namespace host
+
+class HostBridge final : public engine::Component {
+public:
+  const char* TypeName() const override { return "HostBridge"; }
+  // The bridge of the manager, made on first use.
+  static HostBridge& Of(GameManager& gm);
+  // The bridge of the running manager; none when there is none.
+  static HostBridge* Current();
+
+  std::shared_ptr<host::UserInfoButton> infoButton; // the host's user-info area, until its first tap
+  std::shared_ptr<host::RewardedVideoAd> ad;        // the host's rewarded video last made
+
+  // ---- start-up, user info, sharing, the host's video, the province ranking ----
+  // The host's start: the SDK (with the ready handler below), the default share message chosen once.
+  void InitWXSDK();
+  // The ready handler: the system info lines, the user-info area over the lower half, the cloud start, the
+  // upload on every hide, a retry on show, one restore per start and the stored area to the ranking.
+  void OnHostReady();
+  // The player allowed the user info: nickname, avatar download, the area goes.
+  void OnUserInfo(const std::string& nickName, const std::string& avatarUrl);
+  std::shared_ptr<const ShareConfig> GetRandomShareCfg() const;
+  void OnShareClick();
+  // Makes the host's video for the unit with the game's error handler (log line, a share offered) and close
+  // handler (adClosed with whether it was watched to the end). Answers whether the video could be made.
+  bool LoadAd(const std::string& adUnitId, std::function<void(bool)> adClosed,
+              std::shared_ptr<host::RewardedVideoAd>& outAd);
+  void AdReportShareBehavior(const std::shared_ptr<host::RewardedVideoAd>& video, int shareValue);
+  // Shows a rewarded video of the host: the manager's pending reward csjCallback runs once when it was
+  // watched to the end.
+  void ShowHostRewardedVideo();
+  // The province ranking: the stored area to "setRankData"; the rows of "getRank" to the callback (not
+  // called when the call fails; none when the answer has no "data"). `done` runs once the call has answered
+  // (either way).
+  void CallSetAreaRank(std::function<void()> done = {});
+  void CallGetAreaRank(std::function<void(std::optional<std::vector<RankData>>)> callback);
+
+  // ---- capture and album ----
+  using TextureFormat = ::TextureFormat;
+  // Captures a rectangle of the last frame (screen pixels, origin top left, size truncated to whole pixels)
+  // as a PNG file at mFileName once the frame is drawn (the host's user data directory in the host flavour),
+  // then calls callback with the file's path. A capture or write that fails is logged and the callback does
+  // not run. Run it with StartCoroutine.
+  engine::Task CaptureByUI(engine::Rect UIRect, std::string mFileName, std::function<void(const std::string&)> callback,
+                           TextureFormat format = TextureFormat::RGBA32);
+  engine::Task CaptureByUITest(engine::Rect UIRect, std::string mFileName,
+                               std::function<void(const std::string&)> callback);
+  // The host's album in the host flavour; else copies the picture into the user's pictures folder under a
+  // new name, logs where it went and tells the player in a tip.
+  void SaveImgToAlbum(const std::string& filePath);
+
+  // ---- cloud save ----
+  static constexpr const char* kCloudBaseKey = StoreKeys::CloudBase;
+  static constexpr const char* kCloudInFlightKey = StoreKeys::CloudInFlight;
+  static constexpr const char* kCloudBackupsKey = StoreKeys::CloudBackups;
+  static constexpr int kMaxBackups = 5;
+  static constexpr const char* kSyncedTip = "已同步另一台设备的进度（等级 {0}）";
+  static constexpr const char* kTooLargeTip = "福气太多，云端暂时存不下，进度已安心保存在本机";
+  static GameUserData CollectUserData();
+  // The host's hide: the local record goes up, on the base's version, once the cloud has answered once.
+  void UploadSaveData();
+  void CallGetUserData();
+  // The answer of "getUserData": restore, merge or upload.
+  void OnUserDataAnswer(const std::string& result);
+  // The friends' ranking value ("score") to the host's cloud.
+  void SetUserCloudStorage();
+  // Whether this device has exchanged a record with the cloud (it keeps a base).
+  static bool cloudSynced();
+  // Oldest first, at most kMaxBackups.
+  static std::vector<LocalBackup> LocalBackups();
+  // Brings the newest backup back over today's progress (its choices and title row, and any progress it
+  // holds beyond today's), keeps today's record as a backup, and syncs.
+  bool RestoreLocalBackup();
+  // The host's show: a sync that failed is tried again at once.
+  void OnHostShow();
+  bool uploadInFlight() const { return uploadInFlight_; }
+  bool uploadPending() const { return uploadWanted_; }
+
+private:
+  GameManager& gm() const { return *gm_; }
+  void SendPendingUpload();
+  void OnUploadAnswer(const GameUserData& sent, std::optional<std::int64_t> builtOn, const std::string& text);
+  void OnUploadFailed(const GameUserData& sent, const std::string& message);
+  void OnCloudRecord(const protocol::CloudRecord& answer);
+  void ArmCloudRetry();
+  // Tells the player what a sync brought, after the start's ready notice when it is open.
+  void TellSynced(const std::string& text);
+  void RetrySync();
+  void StoreUserData(const GameUserData& record);
+
+  // The sync: at most one call in flight; an upload asked for meanwhile goes after it, with the record of then.
+  bool uploadWanted_ = false;
+  bool uploadInFlight_ = false;
+  bool getInFlight_ = false;
+  bool tooLargeTold_ = false;
+  std::string refusedRecord_; // the record the service refused for its size
+  bool retryArmed_ = false;
+  float retrySeconds_ = 0;
+  bool hostStarted_ = false;
+  GameManager* gm_ = nullptr;
+};
+
+// The host service handed to the core (every run, both flavours): each call goes to the running manager's
+// bridge; the bridge's calls find no host in the device flavour and do what that flavour does.
+HostService& HostBridgeService();
