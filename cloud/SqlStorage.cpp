@@ -505,8 +505,14 @@ class SqlStorage final : public Storage {
         }
         auto rows = pool_.Acquire()->WriteAll(steps);
         for (std::size_t i = 0; i < batch.size(); ++i) results.push_back(ResultOf(rows.at(2 * i + 1).at(0)));
-      } catch (const SqlError&) {
+      } catch (const SqlError& e) {
         results.clear();
+        // A database that does not answer in time is answered as such at once: running the writes again one
+        // by one would hold each caller past the timeouts it was promised.
+        if (e.kind() == SqlError::Kind::Timeout) {
+          for (Pending& p : batch) p.done(std::current_exception(), WriteResult{});
+          continue;
+        }
       }
       for (std::size_t i = 0; i < batch.size(); ++i) {
         if (!results.empty()) {
