@@ -118,6 +118,7 @@ void HostBridge::ShowHostRewardedVideo() {
     if (!watched) {
       Debug::Log("视频未看完, 没有奖励");
       gm().csjCallback = nullptr;
+      gm().ShowTips("视频没有看完，这次没有奖励哦");
       return;
     }
     // Taken out before it runs: the reward may itself arm the next video's reward.

@@ -236,9 +236,10 @@ TEST_F(HostScenarioTest, TheHostsVideoPaysWhenWatchedNotWhenSkippedAndOffersASha
                 "screenshot video.png\nwait 6.5\nexpect BlessingBagPanel hidden\n"),
             0)
       << err.str();
-  // Skipped: no reward, the screen stays.
+  // Skipped: no reward, the screen stays, and the player is told why.
   ASSERT_EQ(Run("wait 20\ntap GamePanel.blessingBagBtn\nframes 2\nhost video skip\ntap BlessingBagPanel.adBtn\n"
-                "wait 2\nexpect BlessingBagPanel shown\n"),
+                "wait 2\nexpect BlessingBagPanel shown\nexpect TipsPanel.text 视频没有看完，这次没有奖励哦\n"
+                "tap TipsPanel.closeBtn\nframes 2\n"),
             0)
       << err.str();
   EXPECT_EQ(Root("HostVideo"), nullptr);
