@@ -5,7 +5,7 @@
 # something (the input that did it is in <build dir>/findings/<target>/).
 #
 #   scripts/fuzz.sh [SECONDS] [TARGET...]      targets: templates tables codecs settings script cloud_answers
-#                                              (default: all)
+#                                              cloud_requests cloud_framing (default: all)
 #   JOBS=N  build jobs (default: every core)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,7 +14,7 @@ WITH_CLANG=1 scripts/install-deps.sh
 seconds=${1:-30}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(templates tables codecs settings script cloud_answers)
+[ ${#targets[@]} -eq 0 ] && targets=(templates tables codecs settings script cloud_answers cloud_requests cloud_framing)
 build_dir=${BUILD_DIR:-build-fuzz}
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
