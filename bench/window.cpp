@@ -7,21 +7,24 @@
 //                      chooses (ratios are to the latter)
 //   main screen        a returning player's main screen at rest (the cat animates), after the ready notice
 //   ready notice       the ready notice open over the main screen (a translucent full-screen panel)
+//   red-bag rain       the rain falling, the catch button waiting (its countdown set to outlast the run)
 //   <panel>            the main screen with that panel open (--panel NAME, as many as wanted)
 //
-// Usage: bench_window [--seconds N] [--settle N] [--panel NAME]... [--full-rate 1] (resting animations at the
+// Usage: bench_window [--seconds N] [--settle N] [--panel NAME]... [--full-rate 1] [--only main|ready|rain] (resting animations at the
 // full rate throughout, as the game has them while the player plays). Every figure is one run of N seconds
 // (default 20) after N seconds of settling (default 8, longer than the idle time after which resting
 // animations slow down).
 #include "app/boot/GameBoot.h"
 #include "engine/Application.h"
 #include "engine/Component.h"
+#include "engine/Countdown.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Timers.h"
 #include "engine/sdl/Renderer.h"
 #include "engine/sdl/WindowFront.h"
+#include "panels/RedBagRainPanel.h"
 #include "ui/BasePanel.h"
 #include "ui/UIManager.h"
 #include "ui/UIPanelType.h"
@@ -185,6 +188,7 @@ Figure Anchor(double settle, double seconds, bool gameFramebuffer) {
 class Stage final : public engine::Component {
 public:
   bool keepReady = false;
+  bool rain = false;
   int panel = -1;
   double settle = 8, seconds = 20;
   Figure* out = nullptr;
@@ -197,6 +201,7 @@ public:
       if (!keepReady)
         if (BasePanel* p = UIManager::Instance()->FindPanel(UIPanelType::ReadyPanel); p && p->entered()) p->OnExit();
       if (panel >= 0) UIManager::Instance()->PushPanel(static_cast<UIPanelType>(panel));
+      if (rain) StartRain();
     }
     if (!measuring_ && since >= settle) {
       measuring_ = true;
@@ -219,13 +224,24 @@ public:
   }
 
 private:
+  void StartRain() {
+    UIManager::Instance()->PushPanel(UIPanelType::RedBagRainPanel);
+    auto* p = dynamic_cast<RedBagRainPanel*>(UIManager::Instance()->FindPanel(UIPanelType::RedBagRainPanel));
+    if (!p) return;
+    p->OnStart();
+    if (p->countdown) {
+      p->countdown->CountdownFrom = static_cast<float>(settle + seconds + 10);
+      p->countdown->Restart();
+    }
+  }
+
   Clock::time_point start_ = Clock::now(), m0_;
   bool staged_ = false, measuring_ = false, waking_ = false;
   double cpu0_ = 0, server0_ = 0;
   int frames0_ = 0;
 };
 
-Figure Game(const std::string& dataDir, bool keepReady, int panel, double settle, double seconds) {
+Figure Game(const std::string& dataDir, bool keepReady, int panel, double settle, double seconds, bool rain = false) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   engine::sdl::WindowFront window;
   if (!window.Init("window bench", 540, 960)) return {};
@@ -240,6 +256,7 @@ Figure Game(const std::string& dataDir, bool keepReady, int panel, double settle
   auto* stage = engine::GameObject::Create("(bench stage)")->AddComponent<Stage>();
   stage->keepReady = keepReady;
   stage->panel = panel;
+  stage->rain = rain;
   stage->settle = settle;
   stage->seconds = seconds;
   stage->out = &f;
@@ -264,11 +281,13 @@ void Print(const char* what, Figure f, Figure anchor) {
 int main(int argc, char** argv) {
   double seconds = 20, settle = 8;
   std::vector<std::string> panels;
+  std::string only; // one of the game's cases (the anchors always run)
   for (int i = 1; i + 1 < argc; i += 2) {
     if (!std::strcmp(argv[i], "--seconds")) seconds = std::atof(argv[i + 1]);
     else if (!std::strcmp(argv[i], "--settle")) settle = std::atof(argv[i + 1]);
     else if (!std::strcmp(argv[i], "--panel")) panels.emplace_back(argv[i + 1]);
     else if (!std::strcmp(argv[i], "--full-rate")) g_fullRate = std::atoi(argv[i + 1]) != 0;
+    else if (!std::strcmp(argv[i], "--only")) only = argv[i + 1];
   }
   if (!std::getenv("DISPLAY")) {
     std::printf("bench_window: no display (run under xvfb-run)\n");
@@ -305,8 +324,12 @@ int main(int argc, char** argv) {
   Figure anchor = InChild([&] { return Anchor(settle, seconds, true); });
   Print("anchor, SDL's default framebuffer", sdlDefault, anchor);
   Print("anchor, the game's framebuffer", anchor, anchor);
-  Print("main screen at rest", InChild([&] { return Game(dir, false, -1, settle, seconds); }), anchor);
-  Print("ready notice open", InChild([&] { return Game(dir, true, -1, settle, seconds); }), anchor);
+  auto wanted = [&](const char* name) { return only.empty() || only == name; };
+  if (wanted("main"))
+    Print("main screen at rest", InChild([&] { return Game(dir, false, -1, settle, seconds); }), anchor);
+  if (wanted("ready")) Print("ready notice open", InChild([&] { return Game(dir, true, -1, settle, seconds); }), anchor);
+  if (wanted("rain"))
+    Print("red-bag rain", InChild([&] { return Game(dir, false, -1, settle, seconds, true); }), anchor);
   for (const std::string& name : panels) {
     int type = -1;
     for (int t = 0; t < kUIPanelTypeCount; ++t)

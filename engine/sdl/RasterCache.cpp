@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kMagic[8] = {'B', 'L', 'R', 'A', 'S', 'T', 'R', '1'};
+constexpr char kMagic[8] = {'B', 'L', 'R', 'A', 'S', 'T', 'R', '2'};
 constexpr size_t kHeader = 8 + 4 + 4 + 8 + 8;
 constexpr uintmax_t kFolderLimit = 256u << 20; // the oldest files go beyond this
 
@@ -30,6 +30,28 @@ uint64_t Checksum(const uint8_t* p, size_t n) {
   }
   for (; i < n; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
   return h;
+}
+
+// The check of a file's pixels, read on the main thread before a warm start's first frame: four words at a
+// time in four independent chains, so that it runs at the speed of memory rather than of one multiply chain.
+uint64_t PixelSum(const uint8_t* p, size_t n) {
+  const auto mix = [](uint64_t h, const uint8_t* q) {
+    uint64_t w;
+    std::memcpy(&w, q, 8);
+    h = (h ^ w) * 0x100000001b3ull;
+    return h ^ (h >> 29);
+  };
+  uint64_t a = 0x9e3779b97f4a7c15ull ^ n, b = 0xc2b2ae3d27d4eb4full, c = 0x165667b19e3779f9ull, d = 0x27d4eb2f165667c5ull;
+  size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    a = mix(a, p + i);
+    b = mix(b, p + i + 8);
+    c = mix(c, p + i + 16);
+    d = mix(d, p + i + 24);
+  }
+  uint64_t out = Checksum(p + i, n - i);
+  for (uint64_t v : {a, b, c, d}) out = ((out ^ v) * 0x100000001b3ull) ^ (out >> 31);
+  return out;
 }
 
 template <class T>
@@ -120,7 +142,7 @@ RasterCache::Pixels RasterCache::ReadChecked(const Id& id) {
     p.bytes.resize(n);
     in.read(reinterpret_cast<char*>(p.bytes.data()), static_cast<std::streamsize>(n));
     ok = in.gcount() == static_cast<std::streamsize>(n) && in.peek() == EOF &&
-         Take<uint64_t>(head + 24) == Checksum(p.bytes.data(), n);
+         Take<uint64_t>(head + 24) == PixelSum(p.bytes.data(), n);
   }
   if (!ok) {
     std::lock_guard<std::mutex> l(m_);
@@ -176,7 +198,7 @@ void RasterCache::Save(uint64_t content, int w, int h, SDL_Surface* s) {
   }
   std::string file = FileOf({content, w, h});
   Post([file, out = std::move(out), px]() mutable {
-    uint64_t sum = Checksum(out.data() + kHeader, px);
+    uint64_t sum = PixelSum(out.data() + kHeader, px);
     std::memcpy(out.data() + 24, &sum, 8);
     // Written aside and renamed, so that a reader never sees half a file.
     std::string tmp = file + ".tmp";

@@ -28,6 +28,42 @@ SDL_Surface* ToArgb(SDL_Surface* s) {
   SDL_FreeSurface(s);
   return c;
 }
+
+bool OpaqueIn(const SDL_Surface* s, int w, int h) {
+  for (int y = 0; y < h; ++y) {
+    auto* p = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+    for (int x = 0; x < w; ++x)
+      if ((p[x] >> 24) != 0xFF) return false;
+  }
+  return true;
+}
+
+SDL_Surface* RasteriseSvg(const std::string& bytes, int w, int h) {
+  auto load = [&](int lw, int lh) {
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    SDL_Surface* s = ToArgb(IMG_LoadSizedSVG_RW(rw, lw, lh));
+    SDL_RWclose(rw);
+    return s;
+  };
+  SDL_Surface* s = load(w, h);
+  if (!s || s->w != w || s->h != h || w < 2 || h < 2) return s;
+  // A picture fitted to a size of a slightly different shape leaves its last row or column partly covered: a
+  // full-bleed picture would then hide nothing below it. It is drawn a fraction of a pixel larger instead.
+  const bool rowShort = OpaqueIn(s, w, h - 1), colShort = !rowShort && OpaqueIn(s, w - 1, h);
+  if ((!rowShort && !colShort) || OpaqueIn(s, w, h)) return s;
+  for (int more = 1; more <= 3; ++more) {
+    SDL_Surface* big = load(w + more, h + more);
+    const bool covers = big && OpaqueIn(big, w, h);
+    if (covers) {
+      SDL_Rect part{0, 0, w, h};
+      SDL_SetSurfaceBlendMode(big, SDL_BLENDMODE_NONE);
+      if (SDL_BlitSurface(big, &part, s, nullptr) != 0) Debug::LogError("full-bleed picture: {}", SDL_GetError());
+    }
+    SDL_FreeSurface(big);
+    if (covers) break;
+  }
+  return s;
+}
 } // namespace
 
 void MakeGrey(SDL_Surface* s) {
@@ -148,7 +184,8 @@ const TextureCache::Source* TextureCache::FileBytes(const std::string& file) {
   std::ostringstream ss;
   ss << in.rdbuf();
   Source src{ss.str()};
-  src.key = RasterCache::ContentKey(src.bytes);
+  // Tagged with the way pictures are fitted, so that pictures kept by an earlier fitting are made again.
+  src.key = RasterCache::ContentKey(src.bytes) ^ 0x66756c6c626c6564u;
   return &files_.emplace(file, std::move(src)).first->second;
 }
 
@@ -162,9 +199,7 @@ const CachedTexture* TextureCache::SpriteTexture(const Sprite& sp, int w, int h,
     if (const Source* src = FileBytes(sp.file)) {
       s = RasterCache::Get().Load(src->key, w, h);
       if (!s) {
-        SDL_RWops* rw = SDL_RWFromConstMem(src->bytes.data(), static_cast<int>(src->bytes.size()));
-        s = ToArgb(IMG_LoadSizedSVG_RW(rw, w, h));
-        SDL_RWclose(rw);
+        s = RasteriseSvg(src->bytes, w, h);
         if (s) RasterCache::Get().Save(src->key, w, h, s);
       }
     }

@@ -162,10 +162,20 @@ bool TurnedCopies::Draw(const DrawItem& it, const SDL_Rect& clip) {
   SDL_GetTextureScaleMode(it.texture, &mode);
   TurnPixels(static_cast<const uint32_t*>(srcPixels), srcPitch, it.src, it.fdst, it.angle, it.flip,
              mode != SDL_ScaleModeNearest, box.x, box.y, box.w, box.h, static_cast<uint32_t*>(outPixels), outPitch / 4);
+  // A translucent copy's alpha goes into the turned pixels (as SDL would modulate them), so that SDL blends
+  // them on its plain path rather than its much slower modulating one.
+  if (it.color.a != 255) {
+    const uint32_t mod = it.color.a;
+    for (int j = 0; j < box.h; ++j) {
+      uint32_t* row = static_cast<uint32_t*>(outPixels) + static_cast<size_t>(j) * static_cast<size_t>(outPitch / 4);
+      for (int i = 0; i < box.w; ++i)
+        if (const uint32_t a = row[i] >> 24) row[i] = (row[i] & 0x00FFFFFFu) | ((a * mod / 255) << 24);
+    }
+  }
   SDL_UnlockTexture(scratch_);
   SDL_UnlockTexture(it.texture);
   SDL_SetTextureColorMod(scratch_, it.color.r, it.color.g, it.color.b);
-  SDL_SetTextureAlphaMod(scratch_, it.color.a);
+  SDL_SetTextureAlphaMod(scratch_, 255);
   SDL_RenderCopy(r_, scratch_, &part, &box);
   return true;
 }

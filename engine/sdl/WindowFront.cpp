@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -28,6 +29,20 @@ namespace {
 constexpr double kFrameSeconds = 1.0 / 60.0;
 constexpr double kAmbientIdleSeconds = 5, kAmbientFramesPerSecond = 20;
 std::vector<SDL_Event> g_pending; // events of this frame, delivered in the frame's input phase
+
+// Whether a GL renderer's drawing is done by a software rasteriser (Mesa's llvmpipe, softpipe, swrast).
+bool RasterisesOnTheCpu(SDL_Renderer* r) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(r, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned int);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const auto* name = getString ? reinterpret_cast<const char*>(getString(kGlRenderer)) : nullptr;
+  if (!name) return false;
+  for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+    if (std::strstr(name, soft)) return true;
+  return false;
+}
 } // namespace
 
 WindowFront::WindowFront() = default;
@@ -75,6 +90,13 @@ bool WindowFront::Init(const std::string& title, int width, int height) {
   }
   SDL_SetWindowMinimumSize(window_, kMinWindowWidth, kMinWindowHeight);
   sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+  if (sdlRenderer_ && RasterisesOnTheCpu(sdlRenderer_) && !SDL_GetHint(SDL_HINT_RENDER_DRIVER)) {
+    // GL drawn by the processor must be given a whole frame on every present; the software renderer shows only
+    // the rectangles that changed, for a fraction of the work.
+    Debug::Log("the GL of this display draws on the processor: the software renderer draws instead");
+    SDL_DestroyRenderer(sdlRenderer_);
+    sdlRenderer_ = nullptr;
+  }
   if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (!sdlRenderer_) {
     Debug::LogError("no renderer for the window ({}); run with --headless to play without a window", SDL_GetError());

@@ -4,6 +4,7 @@
 
 #include "engine/Engine.h"
 #include "engine/sdl/Renderer.h"
+#include "engine/sdl/TextureCache.h"
 
 #include <SDL.h>
 
@@ -143,6 +144,18 @@ TEST_F(PartialRedrawTest, WhatAnOpaqueScreenCoversIsNeitherDrawnNorAnimated) {
   panel->gameObject()->SetActive(false);
   ExpectSameAsWhole("the panel closed");
   EXPECT_FALSE(starObj->hiddenOnScreen());
+}
+
+// A full-screen picture drawn at a window size of a slightly different shape than its own still covers every
+// pixel, and so hides what is below it.
+TEST_F(PartialRedrawTest, AFullBleedPictureCoversWindowsOfNearlyItsShape) {
+  auto sprite = Resources::LoadSprite("backdrop");
+  ASSERT_TRUE(sprite);
+  for (SDL_Point z : {SDL_Point{540, 960}, SDL_Point{518, 921}, SDL_Point{700, 1243}, SDL_Point{1000, 1777}}) {
+    const sdl::CachedTexture* t = front.renderer()->cache().SpriteTexture(*sprite, z.x, z.y, false);
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(t->opaque) << z.x << "x" << z.y;
+  }
 }
 
 } // namespace
