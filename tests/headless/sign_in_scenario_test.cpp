@@ -1,7 +1,7 @@
 // The seven-day sign-in played through the headless driver on a clock the test moves: one claim a day, the
 // badge on the main screen's button, a missed day, and the big gift of day 7.
 #include "main_fixture.h"
-#include "tests/support/SmallDisk.h"
+#include "small_disk_game.h"
 
 #include "core/GameManager.h"
 #include "core/SignIn.h"
@@ -138,39 +138,26 @@ TEST_F(SignInTest, DaySevenPaysTheBigGiftWithAWish) {
 // A claim the full disk refused pays nothing and shows nothing paid: the day still waits for a claim.
 TEST(SignInFullDisk, AClaimTheStoreRefusedStillWaits) {
   const std::string report = SmallDisk::Run(8 << 20, [](SmallDisk& disk) -> std::string {
-    boot::Options o;
-    o.dataDir = disk.dir() + "/data";
-    o.assetsDir = BLESSING_ASSETS_DIR;
-    o.seed = 7;
-    o.logLevel = "off";
-    o.width = 90;
-    o.height = 160;
-    boot::HeadlessGame game(o);
-    if (!game.Start()) return "start: " + game.error();
-    std::ostringstream out, err;
-    auto run = [&](const std::string& script) {
-      out.str({});
-      err.str({});
-      return game.RunScript(script, out, err);
-    };
-    if (run(std::string(kToMainScreen) + "tap GamePanel.signInBtn\nwait 0.5\n") != 0) return err.str();
+    SmallDiskGame g(disk);
+    if (!g.game.Start()) return "start: " + g.game.error();
+    if (g.Run(std::string(kToMainScreen) + "tap GamePanel.signInBtn\nwait 0.5\n") != 0) return g.err.str();
     engine::PlayerPrefs::Flush();
     disk.Fill();
-    if (run("tap SignInPanel.claimBtn\nframes 2\n"
+    if (g.Run("tap SignInPanel.claimBtn\nframes 2\n"
             "expect TipsPanel.text " + std::string(GameManager::kDiskFullTip) + "\n"
             "expect SignInPanel.Frame/Days/Day1/Stamp inactive\n"
             "expect SignInPanel.claimTxt 签到领取\n"
             "expect-store SignInStreak (none)\nexpect-store Level 1\n"
             "tap TipsPanel.closeBtn\nframes 2\n") != 0)
-      return "while full: " + err.str();
+      return "while full: " + g.err.str();
     // No celebration of a gift that was not paid.
     if (engine::GameObject* day = engine::Engine::Get().FindRoot("Canvas")->Find("SignInPanel/Frame/Days/Day1");
         !day || day->Find("Celebration"))
       return "a celebration of nothing paid";
     disk.Unfill();
-    if (run("tap SignInPanel.claimBtn\nframes 2\nexpect-store SignInStreak 1\nexpect-store Level 2\n") != 0)
-      return "with space again: " + err.str();
-    game.Stop();
+    if (g.Run("tap SignInPanel.claimBtn\nframes 2\nexpect-store SignInStreak 1\nexpect-store Level 2\n") != 0)
+      return "with space again: " + g.err.str();
+    g.game.Stop();
     return "";
   });
   if (report == SmallDisk::kUnavailable) GTEST_SKIP() << report;
