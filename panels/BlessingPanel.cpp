@@ -123,11 +123,11 @@ void BlessingPanel::InitUI() {
     const BlessingCatSlot record{cat, slot, this};
     if (engine::Button* lock = ButtonAt(slot, "Lock/Button")) {
       lock->onClick.RemoveAllListeners();
-      lock->onClick.AddListener([record] { record.OnUnlockRequest(); });
+      Listen(lock->onClick, [record] { record.OnUnlockRequest(); });
     }
     if (engine::Button* pick = ButtonAt(slot, "Icon")) {
       pick->onClick.RemoveAllListeners();
-      pick->onClick.AddListener([record] { record.OnSelect(); });
+      Listen(pick->onClick, [record] { record.OnSelect(); });
     }
     targets.push_back(slot);
   }

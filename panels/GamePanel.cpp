@@ -327,13 +327,13 @@ void GamePanel::ShowLump(long long points) {
   if (points <= 0 || !gameMgr) return;
   const Lump lump{points, LvFill ? LvFill->fillAmount() : 0.0f, gameMgr->CurLevel > shownLevel_};
   // A frame later, once whoever gave the points has opened what it opens.
-  engine::Timers::Add(this, 0.0f, [this, lump] { ShowLumpWhenSeen(lump); });
+  After(0.0f, [this, lump] { ShowLumpWhenSeen(lump); });
 }
 
 void GamePanel::ShowLumpWhenSeen(const Lump& lump) {
   // A video pays before its end card closes: the points rise, and sound, once the player is back.
   if (engine::Engine::Get().FindRoot(ads::kAdOverlayName)) {
-    engine::Timers::Add(this, 0.1f, [this, lump] { ShowLumpWhenSeen(lump); });
+    After(0.1f, [this, lump] { ShowLumpWhenSeen(lump); });
     return;
   }
   // The reset's bonus comes with the ready notice over this screen, and is shown when the notice closes.
