@@ -3,8 +3,7 @@
 #include "offers_fixture.h"
 
 #include "ads/RewardAds.h"
-#include "panels/BlessAdPanel.h"
-#include "panels/CatAdPanel.h"
+#include "panels/AdOfferPanel.h"
 #include "panels/RedBagAdPanel.h"
 
 namespace offerstest {
@@ -33,12 +32,12 @@ protected:
 
 TEST_F(ScreensTest, WatchingRunsTheClickActionThenAsksForTheVideoThenHandsOverTheReward) {
   StartGame(/*waitForVideo=*/false); // no video loaded yet
-  auto* p = Open<BlessAdPanel>(UIPanelType::BlessAdPanel);
+  auto* p = Open<AdOfferPanel>(UIPanelType::BlessAdPanel);
   ASSERT_NE(p, nullptr);
   int earlier = 0, rewards = 0;
   gm->csjCallback = [&] { ++earlier; };
   bool clickSawNothingYet = false;
-  p->Init("3", "30",
+  p->Init({"3", "30", ""},
           [&] { clickSawNothingYet = tips.empty() && static_cast<bool>(gm->csjCallback) && !earlier; }, [&] { ++rewards; },
           nullptr);
   EXPECT_EQ(p->content->text(), "3");
@@ -57,19 +56,19 @@ TEST_F(ScreensTest, WatchingRunsTheClickActionThenAsksForTheVideoThenHandsOverTh
 
 TEST_F(ScreensTest, DecliningRunsTheCancelActionAfterTheScreenHasClosed) {
   StartGame();
-  auto* p = Open<CatAdPanel>(UIPanelType::CatAdPanel);
+  auto* p = Open<AdOfferPanel>(UIPanelType::CatAdPanel);
   ASSERT_NE(p, nullptr);
   bool closedFirst = false;
-  p->Init("150", nullptr, nullptr, [&] { closedFirst = !p->visible(); });
+  p->Init({.content = "150"}, nullptr, nullptr, [&] { closedFirst = !p->visible(); });
   Tap(p->cancelBtn);
   EXPECT_TRUE(closedFirst);
   EXPECT_TRUE(tips.empty());
   EXPECT_EQ(engine::Engine::Get().FindRoot(ads::kAdOverlayName), nullptr) << "declining shows no video";
 
   // The back key declines as the button does.
-  p = Open<CatAdPanel>(UIPanelType::CatAdPanel);
+  p = Open<AdOfferPanel>(UIPanelType::CatAdPanel);
   bool declined = false;
-  p->Init("150", nullptr, nullptr, [&] { declined = !p->visible(); });
+  p->Init({.content = "150"}, nullptr, nullptr, [&] { declined = !p->visible(); });
   p->OnBackKey();
   EXPECT_TRUE(declined);
 }
@@ -77,14 +76,14 @@ TEST_F(ScreensTest, DecliningRunsTheCancelActionAfterTheScreenHasClosed) {
 TEST_F(ScreensTest, OpeningTheCatOfferTwiceKeepsOnlyTheSecondOpening) {
   StartGame();
   std::vector<std::string> ran;
-  auto* p = Open<CatAdPanel>(UIPanelType::CatAdPanel);
+  auto* p = Open<AdOfferPanel>(UIPanelType::CatAdPanel);
   ASSERT_NE(p, nullptr);
   p->Init(
-      "120", [&] { ran.emplace_back("click1"); }, [&] { ran.emplace_back("reward1"); },
+      {.content = "120"}, [&] { ran.emplace_back("click1"); }, [&] { ran.emplace_back("reward1"); },
       [&] { ran.emplace_back("cancel1"); });
-  p = Open<CatAdPanel>(UIPanelType::CatAdPanel);
+  p = Open<AdOfferPanel>(UIPanelType::CatAdPanel);
   p->Init(
-      "180", [&] { ran.emplace_back("click2"); }, [&] { ran.emplace_back("reward2"); },
+      {.content = "180"}, [&] { ran.emplace_back("click2"); }, [&] { ran.emplace_back("reward2"); },
       [&] { ran.emplace_back("cancel2"); });
   EXPECT_EQ(p->content->text(), "180");
   Tap(p->adBtn);
@@ -114,7 +113,7 @@ TEST_F(ScreensTest, TheBlessingOfferTakenThroughItsScreenMultipliesTapsForItsTim
   MakeScheduler();
   ads->OpenBlessAd();
   Run(0.1);
-  auto* p = dynamic_cast<BlessAdPanel*>(UIManager::Instance()->GetPanel(UIPanelType::BlessAdPanel));
+  auto* p = dynamic_cast<AdOfferPanel*>(UIManager::Instance()->GetPanel(UIPanelType::BlessAdPanel));
   ASSERT_NE(p, nullptr);
   ASSERT_TRUE(p->visible());
   EXPECT_EQ(p->content->text(), "3");
@@ -137,7 +136,7 @@ TEST_F(ScreensTest, AVideoThatIsNotReadyLeavesTheOfferWatching) {
   MakeScheduler();
   ads->OpenCatAd();
   Run(0.1);
-  auto* p = dynamic_cast<CatAdPanel*>(UIManager::Instance()->GetPanel(UIPanelType::CatAdPanel));
+  auto* p = dynamic_cast<AdOfferPanel*>(UIManager::Instance()->GetPanel(UIPanelType::CatAdPanel));
   ASSERT_NE(p, nullptr);
   Tap(p->adBtn);
   EXPECT_EQ(tips, std::vector<std::string>{"广告还没准备好"});

@@ -1,4 +1,4 @@
-#include "panels/BlessAdPanel.h"
+#include "panels/AdOfferPanel.h"
 
 #include "ads/RewardAds.h"
 #include "core/GameManager.h"
@@ -7,42 +7,42 @@
 #include "engine/Log.h"
 #include "engine/Prefab.h"
 #include "engine/Widgets.h"
-#include "panels/OfferPanels.h"
 #include "ui/ButtonWiring.h"
 
-void BlessAdPanel::Bind(engine::Binder& b) {
+const char* AdOfferPanel::TypeName() const { return gameObject() ? gameObject()->name.c_str() : "AdOfferPanel"; }
+
+void AdOfferPanel::Bind(engine::Binder& b) {
   b.Field("adBtn", adBtn);
   b.Field("cancelBtn", cancelBtn);
   b.Field("content", content);
   b.Field("timeTxt", timeTxt);
 }
 
-void BlessAdPanel::Awake() {
+void AdOfferPanel::Awake() {
   BasePanel::Awake();
   feedbacks = GetComponent<engine::FeedbackPlayer>();
   if (feedbacks)
     feedbacks->Initialization();
   else
-    engine::Debug::LogError("BlessAdPanel: 面板上没有 FeedbackPlayer，打开时没有动画");
+    engine::Debug::LogError("{0}: 面板上没有 FeedbackPlayer，打开时没有动画", TypeName());
 }
 
-void BlessAdPanel::Init(const std::string& txt, const std::string& count, const Action& clickCall, const Action& adCall,
-                        const Action& cancelCall) {
+void AdOfferPanel::Init(const Texts& texts, const Action& clickCall, const Action& adCall, const Action& cancelCall) {
   if (feedbacks) feedbacks->PlayFeedbacks();
-  if (content) content->SetText(txt);
-  // The lead names the multiplier the table gives, whatever it is.
-  if (engine::GameObject* leadObj = gameObject()->Find("Frame/Lead"))
-    if (auto* lead = leadObj->GetComponent<engine::Text>()) lead->SetText("观看视频，每次祈福福气×" + txt);
-  if (timeTxt) timeTxt->SetText(count);
+  if (content) content->SetText(texts.content);
+  if (timeTxt) timeTxt->SetText(texts.time);
+  if (!texts.lead.empty())
+    if (engine::GameObject* leadObj = gameObject()->Find("Frame/Lead"))
+      if (auto* lead = leadObj->GetComponent<engine::Text>()) lead->SetText(texts.lead);
   // The click action runs before the video is asked for; the reward is handed over after the request and
   // runs when the video pays out. The screen closes whether or not a video could be shown.
-  WireButton(adBtn, this, "BlessAdPanel", "adBtn", [this, clickCall, adCall] {
+  WireButton(adBtn, this, TypeName(), "adBtn", [this, clickCall, adCall] {
     if (clickCall) clickCall();
     RewardAds::Instance()->ShowNextRewardAds();
     if (auto* gm = GameManager::instance()) gm->csjCallback = adCall;
     OnExit();
   });
-  WireButton(cancelBtn, this, "BlessAdPanel", "cancelBtn", [this, cancelCall] {
+  WireButton(cancelBtn, this, TypeName(), "cancelBtn", [this, cancelCall] {
     OnExit();
     if (cancelCall) cancelCall();
   });
