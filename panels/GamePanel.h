@@ -153,21 +153,5 @@ public:
   void Hide();
 };
 
-// Brings its object's scale back to rest with a short spring whenever something sets it elsewhere (the red
-// bag pops at 0.7 on every level gained).
-class ScaleSpring : public engine::Component {
-public:
-  const char* TypeName() const override { return "ScaleSpring"; }
-  engine::Vector2 restScale{1, 1};
-  float duration = 0.35f;
-  void Bind(engine::Binder& b) override;
-  void Update() override;
-
-private:
-  engine::Vector2 from_{1, 1}, last_{1, 1};
-  float elapsed_ = 0;
-  bool animating_ = false;
-};
-
 // Registers the main screen and its designer-bindable methods with the prefab loader.
 void RegisterGamePanel();
