@@ -143,7 +143,7 @@ TEST_F(ScreensTest, AVideoThatIsNotReadyLeavesTheOfferWatching) {
   Run(kVideo);
   EXPECT_TRUE(ads->isCatAdPlaying);
   EXPECT_FLOAT_EQ(ads->clickCatRatio, 0);
-  EXPECT_FALSE(ads->isCatAdCD);
+  EXPECT_FALSE(ads->Of(AdEffect::OfferType::Cat).cd);
   EXPECT_FALSE(AdEffect::IsShown(catCancel));
   EXPECT_EQ(gm->CurLevel, 1) << "no points";
 }
