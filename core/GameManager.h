@@ -46,8 +46,6 @@ public:
   // ---- designer-set references and services ----
   std::shared_ptr<GameData> gameData;
   engine::SoundManager* soundManager = nullptr;
-  // The reward of the rewarded video about to be shown; the ad provider runs it once and clears it.
-  std::function<void()> csjCallback;
   engine::FeedbackPlayer* soundFeedbacks = nullptr;
   AdEffect* adEffect = nullptr; // the scene's ad offer scheduler (designer-set, or it announces itself)
   engine::AudioSource* bgmAudio = nullptr;
@@ -204,9 +202,8 @@ public:
   void SaveImgToAlbum(const std::string& filePath);
   void InitWXSDK();
   void OnShareClick();
-  // Shows a rewarded video of the host: the pending reward csjCallback runs once when it was watched to
-  // the end.
-  void ShowHostRewardedVideo();
+  // Shows a rewarded video of the host: `reward` runs once when it was watched to the end.
+  void ShowHostRewardedVideo(std::function<void()> reward);
   // The province ranking: the stored area to "setRankData"; the rows of "getRank" to the callback.
   void CallSetAreaRank(std::function<void()> done = {});
   void CallGetAreaRank(std::function<void(std::optional<std::vector<RankData>>)> callback);

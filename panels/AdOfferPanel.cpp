@@ -1,7 +1,6 @@
 #include "panels/AdOfferPanel.h"
 
 #include "ads/RewardAds.h"
-#include "core/GameManager.h"
 #include "engine/Feedback.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
@@ -34,12 +33,11 @@ void AdOfferPanel::Init(const Texts& texts, const Action& clickCall, const Actio
   if (!texts.lead.empty())
     if (engine::GameObject* leadObj = gameObject()->Find("Frame/Lead"))
       if (auto* lead = leadObj->GetComponent<engine::Text>()) lead->SetText(texts.lead);
-  // The click action runs before the video is asked for; the reward is handed over after the request and
-  // runs when the video pays out. The screen closes whether or not a video could be shown.
+  // The click action runs before the video is asked for; the reward goes with the request and runs when
+  // the video pays out. The screen closes whether or not a video could be shown.
   WireButton(adBtn, this, TypeName(), "adBtn", [this, clickCall, adCall] {
     if (clickCall) clickCall();
-    RewardAds::Instance()->ShowNextRewardAds();
-    if (auto* gm = GameManager::instance()) gm->csjCallback = adCall;
+    RewardAds::Instance()->ShowNextRewardAds(adCall);
     OnExit();
   });
   WireButton(cancelBtn, this, TypeName(), "cancelBtn", [this, cancelCall] {

@@ -42,9 +42,8 @@ void BlessingCatSlot::OnSelect() const {
 
 void BlessingCatSlot::OnUnlockRequest() const {
   if (!owner || !owner->gameMgr) return;
-  RewardAds::Instance()->ShowNextRewardAds();
   // A copy: the slot records are made afresh on every refresh, the reward may run after several.
-  owner->gameMgr->csjCallback = [record = *this] { record.OnUnlocked(); };
+  RewardAds::Instance()->ShowNextRewardAds([record = *this] { record.OnUnlocked(); });
 }
 
 void BlessingCatSlot::OnUnlocked() const {

@@ -3,6 +3,7 @@
 #include "offers_fixture.h"
 
 #include "ads/RewardAds.h"
+#include "ads/UnionAds.h"
 #include "panels/AdOfferPanel.h"
 #include "panels/RedBagAdPanel.h"
 
@@ -34,12 +35,10 @@ TEST_F(ScreensTest, WatchingRunsTheClickActionThenAsksForTheVideoThenHandsOverTh
   StartGame(/*waitForVideo=*/false); // no video loaded yet
   auto* p = Open<AdOfferPanel>(UIPanelType::BlessAdPanel);
   ASSERT_NE(p, nullptr);
-  int earlier = 0, rewards = 0;
-  gm->csjCallback = [&] { ++earlier; };
+  int rewards = 0;
   bool clickSawNothingYet = false;
-  p->Init({"3", "30", ""},
-          [&] { clickSawNothingYet = tips.empty() && static_cast<bool>(gm->csjCallback) && !earlier; }, [&] { ++rewards; },
-          nullptr);
+  p->Init({"3", "30", ""}, [&] { clickSawNothingYet = tips.empty() && !UnionAds::Instance()->rewardPending(); },
+          [&] { ++rewards; }, nullptr);
   EXPECT_EQ(p->content->text(), "3");
   EXPECT_EQ(p->timeTxt->text(), "30");
   Tap(p->adBtn);
@@ -48,10 +47,9 @@ TEST_F(ScreensTest, WatchingRunsTheClickActionThenAsksForTheVideoThenHandsOverTh
   EXPECT_FALSE(p->visible()) << "the screen closes whether or not a video could be shown";
   Run(kVideo);
   EXPECT_EQ(rewards, 0) << "no video, no reward";
-  ASSERT_TRUE(gm->csjCallback) << "the pending reward was set after the request all the same";
-  gm->csjCallback();
+  ASSERT_TRUE(UnionAds::Instance()->rewardPending()) << "the reward went with the request all the same";
+  UnionAds::Instance()->OnRewarAdFinish.Invoke(true);
   EXPECT_EQ(rewards, 1);
-  EXPECT_EQ(earlier, 0);
 }
 
 TEST_F(ScreensTest, DecliningRunsTheCancelActionAfterTheScreenHasClosed) {
