@@ -50,8 +50,6 @@ public:
   AdEffect* adEffect = nullptr; // the scene's ad offer scheduler (designer-set, or it announces itself)
   engine::AudioSource* bgmAudio = nullptr;
   std::vector<std::shared_ptr<engine::AudioClip>> bgms; // 0 main theme, 1 red-bag rain
-  // Run by the wish screen when it opens; armed by the main screen when every random title is lit.
-  std::function<void()> wishCallback;
   std::shared_ptr<engine::Sprite> headSprite; // the player's avatar from the host
   std::string userName;                       // the player's nickname from the host, empty until given
 

@@ -17,6 +17,7 @@
 #include "fx/RoleSpineMgr.h"
 #include "fx/Tweens.h"
 #include "panels/Sfx.h"
+#include "panels/WishPanel.h"
 #include "ui/ButtonWiring.h"
 #include "ui/UIComponents.h"
 #include "ui/UIManager.h"
@@ -167,11 +168,6 @@ void GamePanel::Awake() {
   gameMgr = GameManager::instance();
 }
 
-void GamePanel::OnDestroy() {
-  if (gameMgr && wishArmed_) gameMgr->wishCallback = nullptr;
-  BasePanel::OnDestroy();
-}
-
 void GamePanel::OnEnter() {
   BasePanel::OnEnter();
   // Pushed again when the game starts over from the store (a cloud restore): show what the store holds now.
@@ -225,8 +221,10 @@ void GamePanel::WireButtons() {
   auto push = [](UIPanelType type) { return [type] { UIManager::Instance()->PushPanel(type); }; };
   wire(goBtn, "goBtn", [this] { OnClickGo(); });
   wire(redBag ? redBag->GetComponent<engine::Button>() : nullptr, "redBag", [this] { OnClickRedBag(); });
-  wire(wishBtn, "wishBtn", push(UIPanelType::WishPanel));
-  wire(wishTwin, "wishTwin", push(UIPanelType::WishPanel));
+  // A lit row's wish screen draws the fresh row as it opens.
+  auto wish = [this] { WishPanel::Open(wishArmed_ ? std::function<void()>([this] { AllLitAction(); }) : nullptr); };
+  wire(wishBtn, "wishBtn", wish);
+  wire(wishTwin, "wishTwin", wish);
   wire(rankBtn, "rankBtn", push(UIPanelType::RankPanel));
   wire(friendsRankBtn, "friendsRankBtn", push(UIPanelType::FriendsRankPanel));
   wire(wishListBtn, "wishListBtn", push(UIPanelType::WishListPanel));
@@ -447,7 +445,6 @@ void GamePanel::UpdateRandomTitle() {
   // A lit row pays one wish, recorded with the row in the store; later redraws and restarts only keep the
   // all-lit state.
   if (gameMgr->PayLitRowWish()) gameMgr->PlaySound(allTitleGotAudio);
-  gameMgr->wishCallback = [this] { AllLitAction(); };
   wishArmed_ = true;
 }
 
@@ -455,8 +452,6 @@ void GamePanel::LeaveAllLit() {
   SetShown(wishTwin, false);
   SetShown(wishTwinBlock, false);
   if (goBtn) goBtn->SetEnabled(true);
-  // Only the action this screen armed: another screen's wish action stays.
-  if (wishArmed_ && gameMgr) gameMgr->wishCallback = nullptr;
   wishArmed_ = false;
 }
 
