@@ -63,10 +63,11 @@ bool engineGone = false; // set when the process-wide engine is destroyed at exi
 
 Engine::~Engine() {
   // The process is ending: drop everything without running game callbacks.
-  engineGone = true;
   for (auto& t : s_->tasks)
     if (t->handle) t->handle.destroy();
   s_->tasks.clear();
+  root_.reset(); // while the engine still answers the owners that go with the scene
+  engineGone = true;
 }
 
 void Engine::Reset() {
