@@ -23,8 +23,6 @@
 #include "ui/UIManager.h"
 
 
-#include <algorithm>
-#include <cmath>
 #include <string>
 
 using engine::Debug;
