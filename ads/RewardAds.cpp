@@ -29,14 +29,14 @@ void RewardAds::InitAds() {
   UnionAds::Instance()->Init();
 }
 
-void RewardAds::ShowNextRewardAds() {
+void RewardAds::ShowNextRewardAds(std::function<void()> reward) {
   engine::Debug::Log("尝试播放广告");
-  // The host flavour plays the host's own video; its close hands the pending reward over when watched.
+  // The host flavour plays the host's own video; its close hands the reward over when watched.
   if (auto* gm = GameManager::instance(); gm && gm->IsWebGL()) {
-    gm->ShowHostRewardedVideo();
+    gm->ShowHostRewardedVideo(std::move(reward));
     return;
   }
-  UnionAds::Instance()->ShowRewardAd();
+  UnionAds::Instance()->ShowRewardAd(std::move(reward));
 }
 
 void RewardAds::OnAdLoaded(RewardAdsSource source) { LoadedAdsQueue.push(source); }

@@ -1,6 +1,6 @@
 #pragma once
-// The one door to rewarded videos. A screen asks for a video (ShowNextRewardAds) and then puts its reward
-// into GameManager::csjCallback; the provider runs that reward once when the video has paid out.
+// The one door to rewarded videos. A screen asks for a video with its reward (ShowNextRewardAds); the
+// provider runs that reward once when the video has paid out.
 #include <functional>
 #include <memory>
 #include <queue>
@@ -24,7 +24,7 @@ public:
   void SetRewardAdFinishCallback(std::function<void(bool)> cb) { rewardAdFinishCallback_ = std::move(cb); }
 
   void InitAds();
-  void ShowNextRewardAds();
+  void ShowNextRewardAds(std::function<void()> reward);
   void OnAdLoaded(RewardAdsSource source);
   bool HasAds();
   bool HasInited() const;

@@ -28,7 +28,9 @@ public:
   void Init();
   void PangleCallBack(bool suc, const std::string& msg);
   void LoadRewardAd();
-  void ShowRewardAd();
+  // The reward becomes the pending one (replacing that of an earlier request) before the video is asked for.
+  void ShowRewardAd(std::function<void()> reward);
+  bool rewardPending() const { return static_cast<bool>(pendingReward_); }
   void DisposeAds() { RewardAd = nullptr; }
 
   static void ResetForNewRun();
@@ -38,4 +40,5 @@ private:
   void OnLoadedHandler();
   void OnFinishHandler(bool flag);
   static std::unique_ptr<UnionAds> _instance;
+  std::function<void()> pendingReward_; // run once by the next video that pays out
 };

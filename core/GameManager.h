@@ -46,14 +46,10 @@ public:
   // ---- designer-set references and services ----
   std::shared_ptr<GameData> gameData;
   engine::SoundManager* soundManager = nullptr;
-  // The reward of the rewarded video about to be shown; the ad provider runs it once and clears it.
-  std::function<void()> csjCallback;
   engine::FeedbackPlayer* soundFeedbacks = nullptr;
   AdEffect* adEffect = nullptr; // the scene's ad offer scheduler (designer-set, or it announces itself)
   engine::AudioSource* bgmAudio = nullptr;
   std::vector<std::shared_ptr<engine::AudioClip>> bgms; // 0 main theme, 1 red-bag rain
-  // Run by the wish screen when it opens; armed by the main screen when every random title is lit.
-  std::function<void()> wishCallback;
   std::shared_ptr<engine::Sprite> headSprite; // the player's avatar from the host
   std::string userName;                       // the player's nickname from the host, empty until given
 
@@ -204,9 +200,8 @@ public:
   void SaveImgToAlbum(const std::string& filePath);
   void InitWXSDK();
   void OnShareClick();
-  // Shows a rewarded video of the host: the pending reward csjCallback runs once when it was watched to
-  // the end.
-  void ShowHostRewardedVideo();
+  // Shows a rewarded video of the host: `reward` runs once when it was watched to the end.
+  void ShowHostRewardedVideo(std::function<void()> reward);
   // The province ranking: the stored area to "setRankData"; the rows of "getRank" to the callback.
   void CallSetAreaRank(std::function<void()> done = {});
   void CallGetAreaRank(std::function<void(std::optional<std::vector<RankData>>)> callback);

@@ -79,8 +79,8 @@ void GameManager::OnShareClick() {
   if (HostService* h = Bridge()) h->OnShareClick();
 }
 
-void GameManager::ShowHostRewardedVideo() {
-  if (HostService* h = Bridge()) h->ShowHostRewardedVideo();
+void GameManager::ShowHostRewardedVideo(std::function<void()> reward) {
+  if (HostService* h = Bridge()) h->ShowHostRewardedVideo(std::move(reward));
 }
 
 void GameManager::CallSetAreaRank(std::function<void()> done) {

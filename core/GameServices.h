@@ -57,7 +57,7 @@ public:
   // The host flavour's start (once per run).
   virtual void InitWXSDK() = 0;
   virtual void OnShareClick() = 0;
-  virtual void ShowHostRewardedVideo() = 0;
+  virtual void ShowHostRewardedVideo(std::function<void()> reward) = 0;
   virtual void CallSetAreaRank(std::function<void()> done) = 0;
   virtual void CallGetAreaRank(std::function<void(std::optional<std::vector<RankData>>)> callback) = 0;
   virtual engine::Task CaptureByUI(engine::Rect UIRect, std::string mFileName, Text callback,

@@ -28,8 +28,8 @@ HostService& HostBridgeService() {
     void OnShareClick() override {
       if (HostBridge* b = HostBridge::Current()) b->OnShareClick();
     }
-    void ShowHostRewardedVideo() override {
-      if (HostBridge* b = HostBridge::Current()) b->ShowHostRewardedVideo();
+    void ShowHostRewardedVideo(std::function<void()> reward) override {
+      if (HostBridge* b = HostBridge::Current()) b->ShowHostRewardedVideo(std::move(reward));
     }
     void CallSetAreaRank(std::function<void()> done) override {
       if (HostBridge* b = HostBridge::Current()) b->CallSetAreaRank(std::move(done));

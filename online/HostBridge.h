@@ -52,9 +52,8 @@ public:
   bool LoadAd(const std::string& adUnitId, std::function<void(bool)> adClosed,
               std::shared_ptr<host::RewardedVideoAd>& outAd);
   void AdReportShareBehavior(const std::shared_ptr<host::RewardedVideoAd>& video, int shareValue);
-  // Shows a rewarded video of the host: the manager's pending reward csjCallback runs once when it was
-  // watched to the end.
-  void ShowHostRewardedVideo();
+  // Shows a rewarded video of the host: `reward` runs once when it was watched to the end.
+  void ShowHostRewardedVideo(std::function<void()> reward);
   // The province ranking: the stored area to "setRankData"; the rows of "getRank" to the callback (not
   // called when the call fails; none when the answer has no "data"). `done` runs once the call has answered
   // (either way).

@@ -247,7 +247,7 @@ void HostBridge::ArmCloudRetry() {
   retrySeconds_ = retrySeconds_ <= 0 ? kFirstRetrySeconds : std::min(retrySeconds_ * 2, kLongestRetrySeconds);
   if (retryArmed_) return;
   retryArmed_ = true;
-  engine::Timers::Add(this, retrySeconds_, [this] {
+  After(retrySeconds_, [this] {
     retryArmed_ = false;
     RetrySync();
   });

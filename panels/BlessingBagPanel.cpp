@@ -40,13 +40,11 @@ void BlessingBagPanel::OnEnter() {
 }
 
 void BlessingBagPanel::OnClickAd() {
-  GameManager* gm = GameManager::instance();
-  if (!gm) return;
-  RewardAds::Instance()->ShowNextRewardAds();
-  gm->csjCallback = [this] {
+  if (!GameManager::instance()) return;
+  RewardAds::Instance()->ShowNextRewardAds([this] {
     OnExit();
     StartWhenVideoGone();
-  };
+  });
 }
 
 void BlessingBagPanel::StartWhenVideoGone() {

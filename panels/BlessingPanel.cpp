@@ -42,9 +42,8 @@ void BlessingCatSlot::OnSelect() const {
 
 void BlessingCatSlot::OnUnlockRequest() const {
   if (!owner || !owner->gameMgr) return;
-  RewardAds::Instance()->ShowNextRewardAds();
   // A copy: the slot records are made afresh on every refresh, the reward may run after several.
-  owner->gameMgr->csjCallback = [record = *this] { record.OnUnlocked(); };
+  RewardAds::Instance()->ShowNextRewardAds([record = *this] { record.OnUnlocked(); });
 }
 
 void BlessingCatSlot::OnUnlocked() const {
@@ -123,11 +122,11 @@ void BlessingPanel::InitUI() {
     const BlessingCatSlot record{cat, slot, this};
     if (engine::Button* lock = ButtonAt(slot, "Lock/Button")) {
       lock->onClick.RemoveAllListeners();
-      lock->onClick.AddListener([record] { record.OnUnlockRequest(); });
+      Listen(lock->onClick, [record] { record.OnUnlockRequest(); });
     }
     if (engine::Button* pick = ButtonAt(slot, "Icon")) {
       pick->onClick.RemoveAllListeners();
-      pick->onClick.AddListener([record] { record.OnSelect(); });
+      Listen(pick->onClick, [record] { record.OnSelect(); });
     }
     targets.push_back(slot);
   }

@@ -43,8 +43,7 @@ void ResetPanel::Start() {
 }
 
 void ResetPanel::OnAd() {
-  RewardAds::Instance()->ShowNextRewardAds();
-  if (gameMgr) gameMgr->csjCallback = [this] { ResetReward(); };
+  RewardAds::Instance()->ShowNextRewardAds([this] { ResetReward(); });
 }
 
 void ResetPanel::ResetReward() {

@@ -162,7 +162,7 @@ TEST_F(Progression, ChangeRedBagWish) {
     void SetUserCloudStorage() override { ++n; }
     void InitWXSDK() override {}
     void OnShareClick() override {}
-    void ShowHostRewardedVideo() override {}
+    void ShowHostRewardedVideo(std::function<void()>) override {}
     void CallSetAreaRank(std::function<void()>) override {}
     void CallGetAreaRank(std::function<void(std::optional<std::vector<RankData>>)>) override {}
     engine::Task CaptureByUI(engine::Rect, std::string, Text, TextureFormat) override { return {}; }
