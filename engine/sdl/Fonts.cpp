@@ -327,6 +327,10 @@ SDL_Surface* Fonts::Render(const TextStyle& st) {
   if (st.text.empty()) return nullptr;
   TTF_Font* font = Open(st.bold, st.pixelSize);
   if (!font) return nullptr;
+  if (const std::string& dir = RasterCache::Get().directory(); !dir.empty())
+    runs_.SetVerdictFile(fmt::format("{}/glyph-runs-{:016x}.txt", dir, FaceKey()));
+  else
+    runs_.SetVerdictFile({});
   auto lines = Wrap(font, st.text, st.wrapWidth);
   int skip = std::max(1, static_cast<int>(std::lround(static_cast<float>(TTF_FontLineSkip(font)) * st.lineSpacing)));
   int height = TTF_FontHeight(font);
