@@ -8,9 +8,9 @@
 //   main screen        a returning player's main screen at rest (the cat animates), after the ready notice
 //   ready notice       the ready notice open over the main screen (a translucent full-screen panel)
 //   red-bag rain       the rain falling, the catch button waiting (its countdown set to outlast the run)
+//   <panel>            the main screen with that panel open (--panel NAME, as many as wanted)
 //
 // The game's cases also say how much of the window a frame composes on average.
-//   <panel>            the main screen with that panel open (--panel NAME, as many as wanted)
 //
 // Usage: bench_window [--seconds N] [--settle N] [--panel NAME]... [--full-rate 1] [--only main|ready|rain] (resting animations at the
 // full rate throughout, as the game has them while the player plays). Every figure is one run of N seconds
