@@ -353,6 +353,12 @@ void Renderer::DrawImage(const Image& img, const NodeFrame& f, const GameObject&
       ++drawCount_;
       return;
     }
+    // Off screen, most of the scene lies outside the small target: its pictures are not rasterised for it.
+    if (fixed_) {
+      SDL_Rect b = PixelBounds(f.world, l), on;
+      b = {b.x - 2, b.y - 2, b.w + 4, b.h + 4};
+      if (!SDL_IntersectRect(&b, w.clip ? w.clip : &w.area, &on)) return;
+    }
     t = cache_->SpriteTexture(*sp, rw, rh, img.grey());
     if (!t) return;
   } else {
