@@ -223,7 +223,7 @@ class SqlStorage final : public Storage {
   // shared: other processes may open the database too (PostgreSQL): request counts live there as well.
   SqlStorage(const ConnectionPool::Factory& factory, unsigned poolSize, bool shared, DatabaseTimeouts t,
              const WallClock& clock)
-      : pool_(factory, poolSize, t.poolWait), shared_(shared), clock_(clock), writer_(WriterConnection(factory, shared)) {
+      : pool_(factory, poolSize, t.poolWait), shared_(shared), clock_(clock), writer_(WriterConnection(factory, shared), shared ? kCommitters : 1, shared ? kBatch : 512) {
     Migrate();
     if (!shared_) {
       // The committing thread never stops for a checkpoint (which waits for the disk); a thread of its own
@@ -465,6 +465,12 @@ class SqlStorage final : public Storage {
     if (!result.stored) result.current = row[2];
     return result;
   }
+
+  // PostgreSQL runs one connection's statements one after the other: one committing thread keeps one server
+  // process busy and carries less than half the writes that many do. Its batches lock their accounts in
+  // account order, so that batches of several threads and processes cannot deadlock.
+  static constexpr unsigned kCommitters = 32;
+  static constexpr std::size_t kBatch = 32;
 
   // The committing thread's connection: SQLite's keeps its cache warm and never checkpoints itself.
   static ConnectionPool::Factory WriterConnection(const ConnectionPool::Factory& factory, bool shared) {

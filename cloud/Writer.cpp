@@ -5,9 +5,6 @@
 namespace cloud {
 namespace {
 
-// Writes in one transaction at most: a long batch holds its first writer's answer back.
-constexpr std::size_t kMaxBatch = 512;
-
 bool Transient(const SqlError& e) { return e.kind() == SqlError::Kind::Retry || e.kind() == SqlError::Kind::Broken; }
 
 }  // namespace
@@ -27,8 +24,9 @@ void Writer::Waiter::Wait() {
   if (error_) std::rethrow_exception(error_);
 }
 
-Writer::Writer(ConnectionPool::Factory factory) : factory_(std::move(factory)) {
-  committer_ = std::thread([this] { Commit(); });
+Writer::Writer(ConnectionPool::Factory factory, unsigned threads, std::size_t maxBatch)
+    : factory_(std::move(factory)), maxBatch_(maxBatch) {
+  for (unsigned i = 0; i < std::max(1u, threads); ++i) committers_.emplace_back([this] { Commit(); });
 }
 
 Writer::~Writer() {
@@ -37,7 +35,7 @@ Writer::~Writer() {
     closing_ = true;
   }
   ready_.notify_all();
-  committer_.join();
+  for (auto& t : committers_) t.join();
 }
 
 void Writer::Submit(std::int64_t key, Statements write, Done done) {
@@ -47,63 +45,64 @@ void Writer::Submit(std::int64_t key, Statements write, Done done) {
 void Writer::Submit(std::int64_t key, Steps write, Done done) { Queue({key, {}, std::move(write), std::move(done)}); }
 
 void Writer::Queue(Pending p) {
-  bool first;
+  bool wake;
   {
     std::lock_guard lock(mutex_);
-    first = queue_.empty();
     queue_.push_back(std::move(p));
+    // A single thread sleeps only on an empty queue: once woken it takes what came meanwhile too.
+    wake = idle_ > 0 && (queue_.size() == 1 || committers_.size() > 1);
   }
-  if (first) ready_.notify_one();  // the thread sleeps only on an empty queue
+  if (wake) ready_.notify_one();
 }
 
 void Writer::Commit() {
+  Connection connection;
   for (;;) {
     std::vector<Pending> taken;
     {
       std::unique_lock lock(mutex_);
+      ++idle_;
       ready_.wait(lock, [&] { return closing_ || !queue_.empty(); });
+      --idle_;
       if (queue_.empty()) return;
-      if (queue_.size() <= kMaxBatch) {
-        taken.swap(queue_);
-      } else {
-        auto end = queue_.begin() + static_cast<std::ptrdiff_t>(kMaxBatch);
-        taken.assign(std::make_move_iterator(queue_.begin()), std::make_move_iterator(end));
-        queue_.erase(queue_.begin(), end);
-      }
+      auto end = queue_.begin() + static_cast<std::ptrdiff_t>(std::min(maxBatch_, queue_.size()));
+      taken.assign(std::make_move_iterator(queue_.begin()), std::make_move_iterator(end));
+      queue_.erase(queue_.begin(), end);
+      if (!queue_.empty() && idle_ > 0) ready_.notify_one();
     }
     std::vector<Pending*> steps, statements;
     for (Pending& p : taken) (p.steps ? steps : statements).push_back(&p);
     auto byKey = [](const Pending* a, const Pending* b) { return a->key < b->key; };
     std::stable_sort(steps.begin(), steps.end(), byKey);
     std::stable_sort(statements.begin(), statements.end(), byKey);
-    if (!steps.empty()) RunSteps(steps);
-    if (!statements.empty()) RunStatements(statements);
+    if (!steps.empty()) RunSteps(connection, steps);
+    if (!statements.empty()) RunStatements(connection, statements);
   }
 }
 
-void Writer::Attempt(const std::function<void(SqlConnection&)>& fn) {
+void Writer::Attempt(Connection& c, const std::function<void(SqlConnection&)>& fn) {
   for (int attempt = 0;; ++attempt) {
     try {
-      if (!connection_ || !connection_->Healthy()) {
-        connection_.reset();
-        connection_ = factory_();
+      if (!c || !c->Healthy()) {
+        c.reset();
+        c = factory_();
       }
-      fn(*connection_);
+      fn(*c);
       return;
     } catch (const SqlError& e) {
-      if (connection_) connection_->Rollback();
+      if (c) c->Rollback();
       if (!Transient(e) || attempt >= 6) throw;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5 << attempt));
   }
 }
 
-void Writer::RunSteps(std::vector<Pending*>& batch) {
+void Writer::RunSteps(Connection& connection, std::vector<Pending*>& batch) {
   std::vector<SqlConnection::Step> all;
   for (Pending* p : batch) all.insert(all.end(), p->steps->steps.begin(), p->steps->steps.end());
   std::vector<SqlRows> rows;
   try {
-    Attempt([&](SqlConnection& c) { rows = c.WriteAll(all); });
+    Attempt(connection, [&](SqlConnection& c) { rows = c.WriteAll(all); });
     std::size_t at = 0;
     for (Pending* p : batch) {
       auto first = rows.begin() + static_cast<std::ptrdiff_t>(at);
@@ -125,17 +124,17 @@ void Writer::RunSteps(std::vector<Pending*>& batch) {
   // One of them failed, which one is not known: each alone.
   for (Pending* p : batch) {
     std::vector<Pending*> alone{p};
-    RunSteps(alone);
+    RunSteps(connection, alone);
   }
 }
 
-void Writer::RunStatements(std::vector<Pending*>& batch) {
+void Writer::RunStatements(Connection& connection, std::vector<Pending*>& batch) {
   std::vector<Pending*> left = batch;
   while (!left.empty()) {
     std::size_t failed = left.size();
     std::exception_ptr error;
     try {
-      Attempt([&](SqlConnection& c) {
+      Attempt(connection, [&](SqlConnection& c) {
         failed = left.size();
         c.Begin(true);
         for (std::size_t i = 0; i < left.size(); ++i) {

@@ -1,9 +1,10 @@
 #pragma once
-// Every write of a storage goes through one queue to one committing thread with a connection of its own.
-// When the thread is free it takes every write waiting, runs them in one transaction and commits once for
-// all of them, so a commit (and its wait for the disk) serves many writes and no two writes of this process
-// ever wait on each other's locks. A write that fails is dropped from its batch and the batch runs again
-// without it: every write is either wholly in or answered with its error.
+// Every write of a storage goes through one queue to its committing threads, each with a connection of its
+// own. A free thread takes the writes waiting (up to a batch), runs them in one transaction and commits once
+// for all of them, so a commit (and its wait for the disk) serves many writes. A write that fails is dropped
+// from its batch and the batch runs again without it: every write is either wholly in or answered with its
+// error. A database that takes one writer at a time (SQLite) has one committing thread; one that runs
+// statements side by side (PostgreSQL) needs several to be kept busy.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -34,7 +35,7 @@ class Writer {
     std::function<void(std::vector<SqlRows>&)> take;
   };
 
-  explicit Writer(ConnectionPool::Factory factory);
+  explicit Writer(ConnectionPool::Factory factory, unsigned threads = 1, std::size_t maxBatch = 512);
   ~Writer();  // answers what is queued, then stops
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
@@ -81,19 +82,21 @@ class Writer {
   };
   void Queue(Pending p);
   void Commit();
-  void RunSteps(std::vector<Pending*>& batch);
-  void RunStatements(std::vector<Pending*>& batch);
+  using Connection = std::unique_ptr<SqlConnection>;
+  void RunSteps(Connection& c, std::vector<Pending*>& batch);
+  void RunStatements(Connection& c, std::vector<Pending*>& batch);
   // Runs fn on the connection (opened again when lost), again when the database asks for a retry or the
   // connection broke.
-  void Attempt(const std::function<void(SqlConnection&)>& fn);
+  void Attempt(Connection& c, const std::function<void(SqlConnection&)>& fn);
 
   ConnectionPool::Factory factory_;
-  std::unique_ptr<SqlConnection> connection_;  // the committing thread's
+  std::size_t maxBatch_;
   std::mutex mutex_;
   std::condition_variable ready_;
-  std::vector<Pending> queue_;
+  std::deque<Pending> queue_;
+  unsigned idle_ = 0;  // committing threads waiting for writes
   bool closing_ = false;
-  std::thread committer_;
+  std::vector<std::thread> committers_;
 };
 
 }  // namespace cloud
