@@ -59,7 +59,7 @@ TEST(Writer, WritesWaitingTogetherCommitOnceInKeyOrderAndAFailedOneLeavesTheRest
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     std::promise<void> holding;
-    writer.Submit(0, [&](cloud::SqlConnection& c) { holding.set_value(); released.wait(); Put(c, 100); }, [](std::exception_ptr) {});
+    writer.Submit(0, [&](cloud::SqlConnection& c) { holding.set_value(); released.wait(); Put(c, 100); }, [](const std::exception_ptr&) {});
     holding.get_future().wait();
     const std::int64_t values[] = {5, 4, -3, 2, 1, 0};
     for (std::size_t i = 0; i < std::size(values); ++i) {
