@@ -553,7 +553,12 @@ void HttpServer::Hand(Connection* c, WorkQueue* queue, HttpRequest request, bool
   }
   auto job = std::make_shared<HttpRequest>(std::move(request));
   std::function<void()> task = [this, c, job, deferred, queued = Clock::now()] {
-    std::function<void(HttpResponse)> done = [this, c](HttpResponse r) { Answered(c, std::move(r)); };
+    // A worker writes its answer itself; a deferred answer comes from a thread that serves many (the
+    // storage's committing thread), whose time is the commits': the connection's loop writes it.
+    std::function<void(HttpResponse)> done = [this, c, deferred](HttpResponse r) {
+      if (deferred) return c->loop->Post(Loop::Mail::Kind::Answer, c, std::move(r));
+      Answered(c, std::move(r));
+    };
     if (Clock::now() - queued > limits_.queueWait) return done(Unavailable("the database is busy; try again"));
     if (deferred) return deferred_(*job, std::move(done));
     done(handler_(*job));
