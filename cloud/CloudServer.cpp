@@ -72,6 +72,9 @@ bool Server::Start(std::string& error) {
   hl.blockingWorkers = threads;
   const bool single = DatabaseAddress(options_).rfind("sqlite:", 0) == 0;
   if (!single) hl.writeWorkers = 0;  // writes wait on the workers with the reads
+  // SQLite's one committing thread hands its answers to the loops; PostgreSQL's many write theirs, which
+  // spares a loop's wake-up per answer.
+  hl.deferredAnswersOnLoop = single;
   Service* service = impl->service.get();
   // Reads of a SQLite file in WAL never wait on a writer, only on the disk: while the file answers they run
   // on the serving threads (a hop to a worker would cost them most of their speed), and so do record writes

@@ -553,10 +553,10 @@ void HttpServer::Hand(Connection* c, WorkQueue* queue, HttpRequest request, bool
   }
   auto job = std::make_shared<HttpRequest>(std::move(request));
   std::function<void()> task = [this, c, job, deferred, queued = Clock::now()] {
-    // A worker writes its answer itself; a deferred answer comes from a thread that serves many (the
-    // storage's committing thread), whose time is the commits': the connection's loop writes it.
+    // A worker writes its answer itself; a deferred answer may come from a thread that serves many (the
+    // storage's committing thread), whose time is better spent on its own work (deferredAnswersOnLoop).
     std::function<void(HttpResponse)> done = [this, c, deferred](HttpResponse r) {
-      if (deferred) return c->loop->Post(Loop::Mail::Kind::Answer, c, std::move(r));
+      if (deferred && limits_.deferredAnswersOnLoop) return c->loop->Post(Loop::Mail::Kind::Answer, c, std::move(r));
       Answered(c, std::move(r));
     };
     if (Clock::now() - queued > limits_.queueWait) return done(Unavailable("the database is busy; try again"));

@@ -32,6 +32,9 @@ struct HttpLimits {
   unsigned writeWorkers = 64;
   // A request that waited this long for a worker is answered 503 without running.
   std::chrono::milliseconds queueWait{2000};
+  // Deferred answers are written by the connection's loop (true), or by the thread that gives them: best
+  // when that thread serves many requests alone, the other when many such threads share the work.
+  bool deferredAnswersOnLoop = true;
 };
 
 class HttpServer {
