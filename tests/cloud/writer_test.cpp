@@ -53,12 +53,11 @@ void Put(cloud::SqlConnection& c, std::int64_t n) {
 TEST(Writer, WritesWaitingTogetherCommitOnceInKeyOrderAndAFailedOneLeavesTheRestIn) {
   Committed committed;
   std::vector<std::exception_ptr> errors(6);
+  // The first write holds the committing thread, so that the others queue behind it.
+  std::promise<void> release, holding;
+  std::shared_future<void> released = release.get_future().share();
   {
     cloud::Writer writer([&] { return std::make_unique<FakeConnection>(committed); });
-    // The first write holds the committing thread, so that the others queue behind it.
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    std::promise<void> holding;
     writer.Submit(0, [&](cloud::SqlConnection& c) { holding.set_value(); released.wait(); Put(c, 100); }, [](const std::exception_ptr&) {});
     holding.get_future().wait();
     const std::int64_t values[] = {5, 4, -3, 2, 1, 0};
