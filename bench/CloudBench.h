@@ -2,11 +2,15 @@
 // What the cloud service's benchmarks share: wrk runs on loopback with their figures, the baseline
 // libmicrohttpd server, the program as a child process, accounts and records made through the service.
 #include <csignal>
+#include <arpa/inet.h>
 #include <microhttpd.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -143,6 +147,51 @@ inline std::string NewToken(std::uint16_t port) {
   auto j = nlohmann::json::parse(Curl(port, "POST", "/v1/accounts"));
   return j["token"];
 }
+
+// A blessing-cloud program as a child process on a loopback port of its own, over database (empty: SQLite in
+// dir), with the load's limits off; stopped (SIGTERM) when this goes.
+class ChildService {
+ public:
+  ChildService(const std::string& program, const fs::path& dir, unsigned threads, const std::string& database = "") {
+    fs::create_directories(dir);
+    port_ = FreePort();
+    std::string listen = "127.0.0.1:" + std::to_string(port_), data = dir.string(), n = std::to_string(threads);
+    pid_ = fork();
+    if (pid_ == 0) {
+      execl(program.c_str(), program.c_str(), "--listen", listen.c_str(), "--data-dir", data.c_str(), "--assets",
+            BLESSING_ASSETS_DIR, "--max-per-address", "0", "--threads", n.c_str(), "--rate-limit", "1000000000",
+            "--accounts-per-address", "0", "--log-level", "warning", database.empty() ? nullptr : "--database",
+            database.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    for (int i = 0; i < 100 && Run("curl -s -o /dev/null -w '%{http_code}' http://" + listen + "/healthz") != "200"; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ~ChildService() {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  ChildService(const ChildService&) = delete;
+  ChildService& operator=(const ChildService&) = delete;
+  std::uint16_t Port() const { return port_; }
+
+ private:
+  // A port the kernel has just handed out and taken back: free unless someone takes it meanwhile.
+  static std::uint16_t FreePort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    bool bound = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                 getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0;
+    close(fd);
+    if (!bound) throw std::runtime_error("no free loopback port");
+    return ntohs(a.sin_port);
+  }
+  pid_t pid_ = -1;
+  std::uint16_t port_ = 0;
+};
 
 inline void Print(const char* what, double value, const char* unit) { std::printf("%-58s %12.2f %s\n", what, value, unit); }
 inline void Ratio(const char* what, double value, double bound, bool atLeast) {

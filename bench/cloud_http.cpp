@@ -109,10 +109,56 @@ void IdleConnectionsMemory(const fs::path& dir) {
   waitpid(pid, nullptr, 0);
 }
 
+// This build's program and another one (an earlier build), the same load on each in turn, three times.
+int Compare(const std::string& before, const fs::path& dir) {
+  std::string record = Record(7);
+  ChildService old(before, dir / "before", kServerThreads), now(BLESSING_CLOUD_PROGRAM, dir / "after", kServerThreads);
+  struct Side {
+    ChildService* service;
+    std::vector<std::string> tokens;
+    std::vector<WrkResult> gets, sets;
+  } sides[2] = {{&old, {}, {}, {}}, {&now, {}, {}, {}}};
+  for (Side& side : sides) {
+    for (unsigned i = 0; i < kWrkThreads; ++i) {
+      side.tokens.push_back(NewToken(side.service->Port()));
+      Curl(side.service->Port(), "POST", "/v1/functions/setUserData", record, side.tokens.back());
+    }
+  }
+  auto url = [](const Side& side, const char* function) {
+    return "http://127.0.0.1:" + std::to_string(side.service->Port()) + "/v1/functions/" + function;
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (Side& side : sides)
+      side.gets.push_back(Wrk(url(side, "getUserData"), Script("POST", R"({"content":"haha"})", side.tokens),
+                              kConnections, kWrkThreads, kSeconds));
+    for (Side& side : sides)
+      side.sets.push_back(Wrk(url(side, "setUserData"), Script("POST", record, side.tokens), kConnections,
+                              kWrkThreads, kSeconds));
+  }
+  WrkResult get[2] = {Median(sides[0].gets), Median(sides[1].gets)};
+  WrkResult set[2] = {Median(sides[0].sets), Median(sides[1].sets)};
+  std::printf("before: %s\nafter:  %s\nSQLite, %u serving threads each, wrk -t%u -c%d, each in turn, 3 x %d s, medians\n",
+              before.c_str(), BLESSING_CLOUD_PROGRAM, kServerThreads, kWrkThreads, kConnections, kSeconds);
+  std::printf("%-34s %12s %12s %8s\n", "", "before", "after", "ratio");
+  auto row = [](const char* what, double b, double a) { std::printf("%-34s %12.2f %12.2f %8.2f\n", what, b, a, a / b); };
+  row("getUserData requests/s", get[0].rps, get[1].rps);
+  row("getUserData p99 (ms)", get[0].p99Ms, get[1].p99Ms);
+  row("setUserData requests/s", set[0].rps, set[1].rps);
+  row("setUserData p99 (ms)", set[0].p99Ms, set[1].p99Ms);
+  return 0;
+}
+
 }  // namespace
 
-int main() {
+// With --against PROGRAM: that program (an earlier build) and this build's, side by side.
+int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
+  if (argc == 3 && std::string(argv[1]) == "--against") {
+    fs::path dir = fs::temp_directory_path() / ("cloud-bench-" + std::to_string(getpid()));
+    int rc = Compare(argv[2], dir);
+    fs::remove_all(dir);
+    return rc;
+  }
   fs::path dir = fs::temp_directory_path() / ("cloud-bench-" + std::to_string(getpid()));
   fs::create_directories(dir);
   std::string record = Record(7);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 
 #include "CloudBench.h"
 #include "cloud/CloudServer.h"
@@ -53,9 +54,67 @@ double RawUpsertsPerSecond(const std::string& url, const std::string& record) {
   return static_cast<double>(total) / kSeconds;
 }
 
+// This build's program and another one (an earlier build) on databases of their own, the same load on each
+// in turn, three times: writes at kConcurrency, reads at kReadThreads serving threads.
+void Compare(const std::string& before, const std::string& admin) {
+  std::string record = Record(7);
+  struct Side {
+    std::string program, url;
+    std::vector<WrkResult> gets, sets;
+  } sides[2] = {{before, "", {}, {}}, {BLESSING_CLOUD_PROGRAM, "", {}, {}}};
+  fs::path dir = fs::temp_directory_path() / ("cloud-bench-pg-" + std::to_string(getpid()));
+  for (Side& side : sides) {
+    std::string name = "bench_" + cloud::RandomHex(4);
+    cloud::OpenPostgres(admin)->Execute("CREATE DATABASE " + name);
+    side.url = admin.substr(0, admin.rfind('/') + 1) + name;
+  }
+  auto measure = [&](unsigned threads, int wrkThreads, bool writes) {
+    std::vector<std::unique_ptr<ChildService>> services;
+    std::vector<std::vector<std::string>> tokens(2);
+    for (std::size_t i = 0; i < 2; ++i) {
+      services.push_back(std::make_unique<ChildService>(sides[i].program, dir / std::to_string(i), threads, sides[i].url));
+      for (int t = 0; t < wrkThreads; ++t) {
+        tokens[i].push_back(NewToken(services[i]->Port()));
+        Curl(services[i]->Port(), "POST", "/v1/functions/setUserData", record, tokens[i].back());
+      }
+    }
+    for (int round = 0; round < 3; ++round)
+      for (std::size_t i = 0; i < 2; ++i) {
+        std::string url = "http://127.0.0.1:" + std::to_string(services[i]->Port()) + "/v1/functions/";
+        if (writes)
+          sides[i].sets.push_back(Wrk(url + "setUserData", Script("POST", record, tokens[i]), kConcurrency, wrkThreads, kSeconds));
+        else
+          sides[i].gets.push_back(Wrk(url + "getUserData", Script("POST", R"({"content":"haha"})", tokens[i]), kConcurrency,
+                                      wrkThreads, kSeconds));
+      }
+  };
+  measure(kConcurrency, kConcurrency, true);
+  measure(kReadThreads, kWrkReadThreads, false);
+  WrkResult get[2] = {Median(sides[0].gets), Median(sides[1].gets)};
+  WrkResult set[2] = {Median(sides[0].sets), Median(sides[1].sets)};
+  std::printf("before: %s\nafter:  %s\nPostgreSQL; setUserData with %d serving threads and wrk -t%d -c%d, getUserData with %d"
+              " and wrk -t%d -c%d; each in turn, 3 x %d s, medians\n",
+              before.c_str(), BLESSING_CLOUD_PROGRAM, kConcurrency, kConcurrency, kConcurrency, kReadThreads,
+              kWrkReadThreads, kConcurrency, kSeconds);
+  std::printf("%-34s %12s %12s %8s\n", "", "before", "after", "ratio");
+  auto row = [](const char* what, double b, double a) { std::printf("%-34s %12.2f %12.2f %8.2f\n", what, b, a, a / b); };
+  row("setUserData requests/s", set[0].rps, set[1].rps);
+  row("setUserData p99 (ms)", set[0].p99Ms, set[1].p99Ms);
+  row("getUserData requests/s", get[0].rps, get[1].rps);
+  row("getUserData p99 (ms)", get[0].p99Ms, get[1].p99Ms);
+  for (Side& side : sides) {
+    try {
+      cloud::OpenPostgres(admin)->Execute("DROP DATABASE " + side.url.substr(side.url.rfind('/') + 1) + " WITH (FORCE)");
+    } catch (...) {
+    }
+  }
+  fs::remove_all(dir);
+}
+
 }  // namespace
 
-int main() {
+// With --against PROGRAM: that program (an earlier build) and this build's, side by side.
+int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   std::string admin;
   fs::path harness = fs::temp_directory_path() / ("cloud-bench-pg-" + std::to_string(getpid()));
@@ -67,6 +126,11 @@ int main() {
   } else {
     if (std::system((script + " start " + harness.string()).c_str()) != 0) return 1;
     std::ifstream(harness / "url") >> admin;
+  }
+  if (argc == 3 && std::string(argv[1]) == "--against") {
+    Compare(argv[2], admin);
+    if (own && std::system((script + " stop " + harness.string()).c_str()) != 0) return 1;
+    return 0;
   }
   std::string name = "bench_" + cloud::RandomHex(4);
   cloud::OpenPostgres(admin)->Execute("CREATE DATABASE " + name);

@@ -2,7 +2,6 @@
 
 #include <spdlog/spdlog.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <thread>
 
@@ -16,28 +15,11 @@
 #include "protocol/Routes.h"
 
 namespace cloud {
-namespace {
-
-// The routes answered without the database, on the serving threads; every other one goes to a worker.
-bool NeedsDatabase(const std::string& method, const std::string& path) {
-  std::string_view route = Service::RouteOf(method, path);
-  return route != "healthz" && route != "metrics" && route != "avatars" && route != "share";
-}
-
-// A refusal for a database that did not answer says when to come back.
-HttpResponse WithRetryAfter(HttpResponse r) {
-  bool has = std::any_of(r.headers.begin(), r.headers.end(), [](const auto& h) { return h.first == "Retry-After"; });
-  if (r.status == 503 && !has) r.headers.emplace_back("Retry-After", "1");
-  return r;
-}
-
-}  // namespace
-
 struct Server::Impl {
   std::unique_ptr<DatabaseLock> lock;  // released after the storage has closed
   Catalog catalog;
   std::unique_ptr<Storage> storage;
-  Metrics metrics;
+  Metrics metrics{Service::Labels()};
   std::unique_ptr<Service> service;
   std::unique_ptr<DatabaseHealth> health;
   std::unique_ptr<HttpServer> http;
@@ -60,13 +42,11 @@ bool Server::Start(std::string& error) {
     impl->catalog = Catalog::Load(options_.assetsDir);
     std::string db = DatabaseAddress(options_);
     if (db.rfind("sqlite:", 0) == 0) impl->lock = DatabaseLock::Take(db.substr(7));
-    // One connection per serving thread and a spare for the operator's tools; on PostgreSQL also one per
-    // worker (as many as serving threads) and per committing thread of the storage (its record writes in
-    // batches).
-    constexpr unsigned kPostgresCommitters = 32;
+    // One connection per serving thread and a spare for the health probe; on PostgreSQL, where reads run
+    // on the workers, one per worker too. The writes have the storage's committing thread's own.
     const bool shared = db.rfind("sqlite:", 0) != 0;
-    impl->storage = OpenStorage(db, threads + 1 + (shared ? threads + kPostgresCommitters : 0),
-                                DatabaseTimeouts{options_.statementTimeout, options_.poolTimeout});
+    impl->storage = OpenStorage(db, threads + 1 + (shared ? threads : 0),
+                                DatabaseTimeouts{options_.statementTimeout, options_.poolTimeout}, *options_.clock);
   } catch (const std::exception& e) {
     error = e.what();
     return false;
@@ -76,48 +56,44 @@ bool Server::Start(std::string& error) {
   sl.accountsPerAddressHour = options_.accountsPerAddressHour;
   sl.friendsPerPlayer = options_.friendsPerPlayer;
   sl.friendRequestsPerHour = options_.friendRequestsPerHour;
-  impl->service = std::make_unique<Service>(*impl->storage, impl->catalog, impl->metrics, sl);
+  Storage* storage = impl->storage.get();
+  // No account has this token hash: the probe is one indexed read.
+  impl->health = std::make_unique<DatabaseHealth>([storage] { storage->AccountByTokenHash("-"); });
+  DatabaseHealth* health = impl->health.get();
+  impl->service = std::make_unique<Service>(*impl->storage, impl->catalog, impl->metrics, sl, *options_.clock,
+                                            [health] { return health->Ok(); });
   HttpLimits hl;
   hl.maxConnections = options_.maxConnections;
   hl.perAddressConnections = options_.perAddressConnections;
   hl.requestSeconds = options_.requestSeconds;
   hl.idleSeconds = options_.idleSeconds;
   hl.queueWait = options_.poolTimeout;
-  Service* service = impl->service.get();
-  Storage* storage = impl->storage.get();
-  // No account has this token hash: the probe is one indexed read.
-  impl->health = std::make_unique<DatabaseHealth>([storage] { storage->AccountByTokenHash("-"); });
-  // As many workers as the pool has connections for them (one is the probe's). A single-writer database
-  // gains from many writes waiting together: they have many workers of their own, and record writes go
-  // on to the committing thread.
-  bool single = DatabaseAddress(options_).rfind("sqlite:", 0) == 0;
+  // As many workers as the pool has connections for them (one is the probe's).
   hl.blockingWorkers = threads;
-  DatabaseHealth* health = impl->health.get();
-  Metrics* metrics = &impl->metrics;
-  auto handle = [service, health, metrics](const HttpRequest& r) {
-    if (r.method == "GET" && r.path == protocol::kHealthPath) {
-      // The process answers (200) whatever the database does; the body says which.
-      HttpResponse ok;
-      ok.body = std::string(R"({"ok":true,"database":")") + (health->Ok() ? "ok" : "unavailable") + "\"}";
-      metrics->Record(Metrics::RouteIndex("healthz"), 200, 0);
-      return ok;
-    }
-    return WithRetryAfter(service->Handle(r));
-  };
+  const bool single = DatabaseAddress(options_).rfind("sqlite:", 0) == 0;
+  if (!single) hl.writeWorkers = 0;  // writes wait on the workers with the reads
+  // SQLite's one committing thread hands its answers to the loops; PostgreSQL's many write theirs, which
+  // spares a loop's wake-up per answer.
+  hl.deferredAnswersOnLoop = single;
+  Service* service = impl->service.get();
   // Reads of a SQLite file in WAL never wait on a writer, only on the disk: while the file answers they run
   // on the serving threads (a hop to a worker would cost them most of their speed), and so do record writes
   // up to their hand-over to the committing thread; once the file does not answer, on the workers too.
-  auto onWorker = [single, health](const std::string& method, const std::string& path) {
-    if (!NeedsDatabase(method, path)) return false;
-    if (!single || !health->Ok()) return true;
-    return Service::Writes(method, path) && !Service::Deferred(method, path);
+  // Other writes wait on workers of their own for their commit. A wrong method is answered at once.
+  auto place = [single, health](const std::string& method, const std::string& path) {
+    using Thread = HttpServer::Placement::Thread;
+    const Route& route = Service::RouteOf(path);
+    HttpServer::Placement p;
+    if (!route.database || method != route.method) return p;
+    p.deferred = route.deferred;
+    if (single && health->Ok()) p.thread = route.writes && !route.deferred ? Thread::WriteWorker : Thread::Loop;
+    else p.thread = single && route.writes ? Thread::WriteWorker : Thread::Worker;
+    return p;
   };
-  impl->http = std::make_unique<HttpServer>(handle, onWorker, hl, impl->metrics);
-  if (single) impl->http->SeparateWrites(&Service::Writes);
-  // Record writes go on to the storage's committing threads on either database, many together.
-  impl->http->Defer(&Service::Deferred, [service](const HttpRequest& r, std::function<void(HttpResponse)> done) {
-    service->HandleDeferred(r, [done = std::move(done)](HttpResponse a) { done(WithRetryAfter(std::move(a))); });
-  });
+  impl->http = std::make_unique<HttpServer>(
+      place, [service](const HttpRequest& r) { return service->Handle(r); },
+      [service](const HttpRequest& r, std::function<void(HttpResponse)> done) { service->HandleDeferred(r, std::move(done)); },
+      hl, impl->metrics);
   if (!impl->http->Start(options_.listen, threads, error)) return false;
   spdlog::info("blessing-cloud listening on port {} with {} threads", impl->http->Port(), threads);
   impl_ = std::move(impl);

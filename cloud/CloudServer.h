@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "cloud/WallClock.h"
+
 namespace cloud {
 
 struct ServerOptions {
@@ -28,6 +30,8 @@ struct ServerOptions {
   long long accountsPerAddressHour = 20;  // accounts made from one client address; 0: no limit
   long long friendsPerPlayer = 500;       // 0: no limit
   long long friendRequestsPerHour = 60;   // per player; 0: no limit
+  // The wall clock of the rate windows and the stored times; outlives the server.
+  const WallClock* clock = &TheSystemClock();
 };
 
 class Server {

@@ -187,8 +187,9 @@ struct HttpServer::Loop {
   }
 };
 
-HttpServer::HttpServer(Handler handler, Blocking blocking, HttpLimits limits, Metrics& metrics)
-    : handler_(std::move(handler)), blocking_(std::move(blocking)), limits_(limits), metrics_(metrics) {}
+HttpServer::HttpServer(Place place, Handler handler, Deferred deferred, HttpLimits limits, Metrics& metrics)
+    : place_(std::move(place)), handler_(std::move(handler)), deferred_(std::move(deferred)), limits_(limits),
+      metrics_(metrics), refused_(metrics.RouteIndex("refused")) {}
 
 HttpServer::~HttpServer() { Stop(); }
 
@@ -256,7 +257,7 @@ bool HttpServer::Start(const std::string& listen, unsigned threads, std::string&
   ev.data.ptr = &kListenTag;
   epoll_ctl(loops_[0]->epfd, EPOLL_CTL_ADD, listenFd_, &ev);
   if (limits_.blockingWorkers > 0) workers_ = std::make_unique<WorkQueue>(limits_.blockingWorkers);
-  if (writes_ && limits_.writeWorkers > 0) writers_ = std::make_unique<WorkQueue>(limits_.writeWorkers);
+  if (limits_.writeWorkers > 0) writers_ = std::make_unique<WorkQueue>(limits_.writeWorkers);
   for (auto& loop : loops_) loop->thread = std::thread([this, l = loop.get()] { Run(*l); });
   return true;
 }
@@ -438,7 +439,7 @@ void HttpServer::RefuseFull(int fd) {
   (void)!send(fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
   shutdown(fd, SHUT_WR);
   close(fd);
-  metrics_.Record(Metrics::RouteIndex("refused"), 503, 0);
+  metrics_.Record(refused_, 503, 0);
 }
 
 // Reads and runs what the client sent, until it must wait (for more bytes, a worker or the client reading
@@ -530,13 +531,14 @@ void HttpServer::Dispatch(Connection* c) {
   if (auths > 1) request.authorization.clear();
   request.body = std::move(c->body);
   c->closeAfter = !head.keepAlive;
-  bool deferred = deferred_ && deferredWhich_(request.method, request.path);
-  bool onWorker = blocking_ && blocking_(request.method, request.path);
-  if (deferred || onWorker) {
+  Placement place = place_(request.method, request.path);
+  using Thread = Placement::Thread;
+  WorkQueue* queue = place.thread == Thread::Worker ? workers_.get()
+                     : place.thread == Thread::WriteWorker ? (writers_ ? writers_.get() : workers_.get())
+                                                            : nullptr;
+  if (place.deferred || queue) {
     if (stopping_) return Respond(c, Unavailable("the service is stopping; try again"));
-    bool write = deferred || (writes_ && writes_(request.method, request.path));
-    WorkQueue* queue = !onWorker ? nullptr : write && writers_ ? writers_.get() : workers_.get();
-    if (queue || deferred) return Hand(c, queue, std::move(request), deferred);
+    return Hand(c, queue, std::move(request), place.deferred);
   }
   Respond(c, handler_(request));
 }
@@ -551,7 +553,12 @@ void HttpServer::Hand(Connection* c, WorkQueue* queue, HttpRequest request, bool
   }
   auto job = std::make_shared<HttpRequest>(std::move(request));
   std::function<void()> task = [this, c, job, deferred, queued = Clock::now()] {
-    std::function<void(HttpResponse)> done = [this, c](HttpResponse r) { Answered(c, std::move(r)); };
+    // A worker writes its answer itself; a deferred answer may come from a thread that serves many (the
+    // storage's committing thread), whose time is better spent on its own work (deferredAnswersOnLoop).
+    std::function<void(HttpResponse)> done = [this, c, deferred](HttpResponse r) {
+      if (deferred && limits_.deferredAnswersOnLoop) return c->loop->Post(Loop::Mail::Kind::Answer, c, std::move(r));
+      Answered(c, std::move(r));
+    };
     if (Clock::now() - queued > limits_.queueWait) return done(Unavailable("the database is busy; try again"));
     if (deferred) return deferred_(*job, std::move(done));
     done(handler_(*job));
@@ -565,7 +572,7 @@ void HttpServer::Finished() {
 }
 
 void HttpServer::Refuse(Connection* c, int status, const std::string& message) {
-  metrics_.Record(Metrics::RouteIndex("refused"), status, 0);
+  metrics_.Record(refused_, status, 0);
   c->haveHead = false;
   c->closeAfter = true;
   c->headOnly = false;

@@ -26,27 +26,29 @@ struct HttpLimits {
   unsigned idleSeconds = 30;     // keep-alive connections without a request
   unsigned maxConnections = 10000;  // beyond: 503 and closed
   unsigned perAddressConnections = 1000;  // beyond: the connection is closed at once; 0: no limit
-  // Threads for the requests that need the database; their connections wait meanwhile. Writes (chosen by
-  // HttpServer::SeparateWrites) may have threads of their own: many waiting together commit together.
+  // Threads for the requests that need the database; their connections wait meanwhile. Writes placed on
+  // threads of their own (Placement::Thread::WriteWorker) have writeWorkers.
   unsigned blockingWorkers = 16;
   unsigned writeWorkers = 64;
   // A request that waited this long for a worker is answered 503 without running.
   std::chrono::milliseconds queueWait{2000};
+  // Deferred answers are written by the connection's loop (true), or by the thread that gives them: best
+  // when that thread serves many requests alone, the other when many such threads share the work.
+  bool deferredAnswersOnLoop = true;
 };
 
 class HttpServer {
  public:
+  // Where a request runs: on its loop's thread, or on a worker (writes on workers of their own, where many
+  // waiting together commit together); deferred ones are answered through done later, from any thread.
+  struct Placement {
+    enum class Thread { Loop, Worker, WriteWorker } thread = Thread::Loop;
+    bool deferred = false;
+  };
+  using Place = std::function<Placement(const std::string& method, const std::string& path)>;
   using Handler = std::function<HttpResponse(const HttpRequest&)>;
-  // Which requests (by method and path) go to the workers.
-  using Blocking = std::function<bool(const std::string& method, const std::string& path)>;
-  HttpServer(Handler handler, Blocking blocking, HttpLimits limits, Metrics& metrics);
-  // Requests (chosen by which) answered later, from any thread: the connection waits until done runs.
   using Deferred = std::function<void(const HttpRequest&, std::function<void(HttpResponse)> done)>;
-  void Defer(Blocking which, Deferred handler) {
-    deferredWhich_ = std::move(which);
-    deferred_ = std::move(handler);
-  }
-  void SeparateWrites(Blocking writes) { writes_ = std::move(writes); }
+  HttpServer(Place place, Handler handler, Deferred deferred, HttpLimits limits, Metrics& metrics);
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
@@ -81,13 +83,12 @@ class HttpServer {
   void Scan(Loop& loop);
   void Finished();  // one handed request answered
 
+  Place place_;
   Handler handler_;
-  Blocking blocking_;
-  HttpLimits limits_;
-  Blocking deferredWhich_;
   Deferred deferred_;
-  Blocking writes_;
+  HttpLimits limits_;
   Metrics& metrics_;
+  std::size_t refused_;  // the metrics label of the transport's own refusals
   std::unique_ptr<WorkQueue> workers_, writers_;
   std::vector<std::unique_ptr<Loop>> loops_;
   std::size_t nextLoop_ = 0;  // the acceptor's round robin

@@ -5,18 +5,18 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <memory>
+#include <vector>
 
 namespace cloud {
 
 class Metrics {
  public:
-  static constexpr std::array<std::string_view, 16> kRoutes = {
-      "accounts",   "setUserData", "getUserData",  "setRankData", "getRank", "setRank",
-      "unknown_function", "cloud_values", "friends", "friends_ranking", "avatars", "share",
-      "healthz",    "metrics",     "other",        "refused"};
   static constexpr std::array<double, 12> kBuckets = {0.0005, 0.001, 0.0025, 0.005, 0.01, 0.025,
                                                       0.05,   0.1,   0.25,   0.5,   1,    2.5};
-  static std::size_t RouteIndex(std::string_view route);
+  // labels: the routes' names (Service::Labels()); the last one counts what no other label names.
+  explicit Metrics(std::vector<std::string_view> labels);
+  std::size_t RouteIndex(std::string_view route) const;
 
   void Record(std::size_t route, int status, double seconds);
   void ConnectionOpened() { connections_.fetch_add(1, std::memory_order_relaxed); }
@@ -31,7 +31,8 @@ class Metrics {
     std::array<std::atomic<std::uint64_t>, kBuckets.size() + 1> buckets{};
     std::atomic<std::uint64_t> micros{0};
   };
-  std::array<Route, kRoutes.size()> routes_;
+  std::vector<std::string_view> labels_;
+  std::unique_ptr<Route[]> routes_;
   std::atomic<std::int64_t> connections_{0};
   std::atomic<std::uint64_t> slowDropped_{0};
 };

@@ -3,7 +3,6 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
-#include <chrono>
 #include <stdexcept>
 #include <vector>
 
@@ -38,14 +37,11 @@ std::uint64_t RandomU64() {
 std::string Sha256Hex(const std::string& text) {
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned int len = 0;
-  if (EVP_Digest(text.data(), text.size(), md, &len, EVP_sha256(), nullptr) != 1)
+  // Fetched once: every request hashes its token, and an implicit fetch each time costs as much as the hash.
+  static EVP_MD* const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  if (!sha256 || EVP_Digest(text.data(), text.size(), md, &len, sha256, nullptr) != 1)
     throw std::runtime_error("SHA-256 failed");
   return Hex(md, len);
-}
-
-std::int64_t NowMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace cloud

@@ -8,6 +8,5 @@ namespace cloud {
 std::string RandomHex(std::size_t bytes);
 std::uint64_t RandomU64();
 std::string Sha256Hex(const std::string& text);
-std::int64_t NowMs();
 
 }  // namespace cloud

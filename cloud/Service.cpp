@@ -6,6 +6,8 @@
 #include <charconv>
 #include <chrono>
 #include <climits>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <arpa/inet.h>
 #include <malloc.h>
@@ -27,11 +29,8 @@ namespace {
 using json = nlohmann::json;
 using ojson = nlohmann::ordered_json;
 
-constexpr std::string_view kFunctionsPrefix = "/v1/functions/";
 constexpr std::string_view kAvatarsPrefix = "/v1/avatars/";
 constexpr std::string_view kSharePrefix = "/v1/share/";
-constexpr std::string_view kFunctions[] = {"setUserData", "getUserData", "setRankData", "getRank", "setRank",
-                                           protocol::kClaimSignIn};
 constexpr std::size_t kTokenHexLength = 64;  // 256 bits
 constexpr std::size_t kMaxValues = 32, kMaxKeyLength = 64, kMaxValueLength = 1024;
 constexpr std::int64_t kMinute = 60;
@@ -63,9 +62,9 @@ HttpResponse NoContent() {
   return r;
 }
 
-HttpResponse MethodNotAllowed(const char* allow) {
-  HttpResponse r = ErrorResponse(405, std::string("method not allowed; use ") + allow);
-  r.headers.emplace_back("Allow", allow);
+HttpResponse MethodNotAllowed(std::string_view allow) {
+  HttpResponse r = ErrorResponse(405, "method not allowed; use " + std::string(allow));
+  r.headers.emplace_back("Allow", std::string(allow));
   return r;
 }
 
@@ -136,82 +135,171 @@ HttpResponse ErrorResponse(int status, const std::string& message) {
   return Json(status, ojson{{"errMsg", message}});
 }
 
-Service::Service(Storage& storage, const Catalog& catalog, Metrics& metrics, ServiceLimits limits)
-    : storage_(storage), catalog_(catalog), metrics_(metrics), limits_(limits) {
+// Exact paths before the prefixes under them; the last row takes every other path.
+const Route Service::kRoutes[] = {
+    {"POST", "/v1/accounts", "accounts", false, true, false, true, &Service::CreateAccount},
+    {"POST", "/v1/functions/setUserData", "setUserData", true, true, true, true, nullptr},
+    {"POST", "/v1/functions/getUserData", "getUserData", true, false, false, true, &Service::GetUserData},
+    {"POST", "/v1/functions/setRankData", "setRankData", true, true, false, true, &Service::SetRankData},
+    {"POST", "/v1/functions/getRank", "getRank", true, false, false, true, &Service::GetRank},
+    {"POST", "/v1/functions/setRank", "setRank", true, false, false, true, &Service::SetRank},
+    {"POST", "/v1/functions/claimSignIn", "claimSignIn", true, true, false, true, &Service::SignIn},
+    {"POST", "/v1/functions/", "unknown_function", true, false, false, true, &Service::NoFunction},
+    {"PUT", "/v1/cloud-values", "cloud_values", true, true, false, true, &Service::PutValues},
+    {"POST", "/v1/friends", "friends", true, true, false, true, &Service::AddFriend},
+    {"GET", "/v1/friends/ranking", "friends_ranking", true, false, false, true, &Service::FriendsRanking},
+    {"GET", "/v1/avatars/", "avatars", false, false, false, false, &Service::Avatar},
+    {"GET", "/v1/share/", "share", false, false, false, false, &Service::Share},
+    {"GET", protocol::kHealthPath, "healthz", false, false, false, false, &Service::Health},
+    {"GET", "/metrics", "metrics", false, false, false, false, &Service::MetricsText},
+    {"", "", "other", false, false, false, false, &Service::NoRoute},
+};
+
+Service::Service(Storage& storage, const Catalog& catalog, Metrics& metrics, ServiceLimits limits,
+                 const WallClock& clock, std::function<bool()> databaseOk)
+    : storage_(storage), catalog_(catalog), metrics_(metrics), limits_(limits), clock_(clock),
+      databaseOk_(std::move(databaseOk)) {
   // Requests are built on one thread and freed on another (the committing thread): glibc would hand the
   // freed top of an arena back to the kernel at once, each time at the cost of a TLB flush on every core.
   static std::once_flag heap;
   std::call_once(heap, [] { mallopt(M_TRIM_THRESHOLD, 64 << 20); });
 }
 
-std::string_view Service::RouteOf(const std::string& method, const std::string& path) {
-  (void)method;
-  if (path == "/v1/accounts") return "accounts";
-  if (StartsWith(path, kFunctionsPrefix)) {
-    std::string_view name = std::string_view(path).substr(kFunctionsPrefix.size());
-    for (auto f : kFunctions)
-      if (f == name) return f;
-    return "unknown_function";
+const Route& Service::RouteOf(std::string_view path) {
+  for (const Route& r : kRoutes) {
+    bool under = !r.path.empty() && r.path.back() == '/';
+    if (under ? StartsWith(path, r.path) : r.path == path || r.path.empty()) return r;
   }
-  if (path == "/v1/cloud-values") return "cloud_values";
-  if (path == "/v1/friends") return "friends";
-  if (path == "/v1/friends/ranking") return "friends_ranking";
-  if (StartsWith(path, kAvatarsPrefix)) return "avatars";
-  if (StartsWith(path, kSharePrefix)) return "share";
-  if (path == "/healthz") return "healthz";
-  if (path == "/metrics") return "metrics";
-  return "other";
+  return kRoutes[std::size(kRoutes) - 1];
 }
 
-bool Service::Writes(const std::string& method, const std::string& path) {
-  std::string_view route = RouteOf(method, path);
-  if (route == "cloud_values") return method == "PUT";
-  if (route == "accounts" || route == "friends" || route == "setUserData" || route == "setRankData" ||
-      route == protocol::kClaimSignIn)
-    return method == "POST";
-  return false;
+std::vector<std::string_view> Service::Labels() {
+  // The transport's own answers (bad framing, too many connections) first; "other" last, as Metrics wants.
+  std::vector<std::string_view> labels{"refused"};
+  for (const Route& r : kRoutes) labels.push_back(r.label);
+  return labels;
+}
+
+void Service::Record(const Route& route, int status, std::chrono::steady_clock::time_point start) {
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  metrics_.Record(metrics_.RouteIndex(route.label), status, seconds);
+  spdlog::debug("{} -> {} in {:.0f} us", route.label, status, seconds * 1e6);
 }
 
 HttpResponse Service::Handle(const HttpRequest& request) {
-  auto start = std::chrono::steady_clock::now();
-  std::string_view route = RouteOf(request.method, request.path);
-  HttpResponse response;
-  try {
-    response = Dispatch(request, route);
-  } catch (const SqlError& e) {
-    spdlog::error("storage failed on {}: {}", route, e.what());
-    response = ErrorResponse(503, "storage unavailable, try again");
-  } catch (const std::exception& e) {
-    spdlog::error("request on {} failed: {}", route, e.what());
-    response = ErrorResponse(500, "internal error");
+  const Route& route = RouteOf(request.path);
+  if (route.deferred) {
+    auto answer = std::make_shared<std::promise<HttpResponse>>();
+    HandleDeferred(request, [answer](HttpResponse r) { answer->set_value(std::move(r)); });
+    return answer->get_future().get();
   }
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  metrics_.Record(Metrics::RouteIndex(route), response.status, seconds);
-  spdlog::debug("{} {} -> {} in {:.0f} us", request.method, route, response.status, seconds * 1e6);
+  auto start = std::chrono::steady_clock::now();
+  HttpResponse response = Run(request, route);
+  Record(route, response.status, start);
   return response;
 }
 
-HttpResponse Service::Dispatch(const HttpRequest& request, std::string_view route) {
-  const std::string& m = request.method;
-  if (route == "healthz") return m == "GET" ? Json(200, ojson{{"ok", true}}) : MethodNotAllowed("GET");
-  if (route == "metrics") {
-    if (m != "GET") return MethodNotAllowed("GET");
-    HttpResponse r;
-    r.contentType = "text/plain; version=0.0.4";
-    r.body = metrics_.Text();
-    return r;
-  }
-  if (route == "avatars" || route == "share") {
-    if (m != "GET") return MethodNotAllowed("GET");
-    std::string file = request.path.substr(route == "avatars" ? kAvatarsPrefix.size() : kSharePrefix.size());
-    return Picture(route == "avatars" ? catalog_.AvatarPng(file) : catalog_.SharePng(file));
-  }
-  if (route == "accounts") return m == "POST" ? CreateAccount(request) : MethodNotAllowed("POST");
-  if (route == "other") return ErrorResponse(404, "no such route");
-  return Authorized(request, route);
+namespace {
+
+// A refusal for a database that did not answer says when to come back.
+HttpResponse WithRetryAfter(HttpResponse r) {
+  bool has = std::any_of(r.headers.begin(), r.headers.end(), [](const auto& h) { return h.first == "Retry-After"; });
+  if (r.status == 503 && !has) r.headers.emplace_back("Retry-After", "1");
+  return r;
 }
 
-HttpResponse Service::CreateAccount(const HttpRequest& request) {
+// The answer to a failure while handling the route.
+HttpResponse Failed(std::string_view route) {
+  try {
+    throw;
+  } catch (const SqlError& e) {
+    spdlog::error("storage failed on {}: {}", route, e.what());
+    return WithRetryAfter(ErrorResponse(503, "storage unavailable, try again"));
+  } catch (const std::exception& e) {
+    spdlog::error("request on {} failed: {}", route, e.what());
+    return ErrorResponse(500, "internal error");
+  }
+}
+
+}  // namespace
+
+HttpResponse Service::Run(const HttpRequest& request, const Route& route) {
+  // Method first: a wrong method is the same answer for everyone and touches no account.
+  if (!route.method.empty() && request.method != route.method) return MethodNotAllowed(route.method);
+  try {
+    std::optional<Account> caller;
+    if (route.token) {
+      HttpResponse refusal;
+      caller = Authenticate(request, refusal);
+      if (!caller) return refusal;
+    }
+    return WithRetryAfter((this->*route.answer)(request, caller ? &*caller : nullptr));
+  } catch (...) {
+    return Failed(route.label);
+  }
+}
+
+void Service::HandleDeferred(const HttpRequest& request, std::function<void(HttpResponse)> done) {
+  const Route& route = RouteOf(request.path);
+  auto start = std::chrono::steady_clock::now();
+  auto finish = [this, &route, start, done = std::move(done)](HttpResponse r) {
+    Record(route, r.status, start);
+    done(std::move(r));
+  };
+  if (!route.deferred || request.method != route.method) return finish(Run(request, route));
+  std::optional<Account> caller;
+  try {
+    HttpResponse refusal;
+    caller = Authenticate(request, refusal);
+    if (!caller) return finish(std::move(refusal));
+  } catch (...) {
+    return finish(Failed(route.label));
+  }
+  SetUserData(request, *caller, std::move(finish));
+}
+
+void Service::SetUserData(const HttpRequest& request, const Account& caller, std::function<void(HttpResponse)> done) {
+  HttpResponse refusal;
+  std::optional<RecordWrite> write = ReadRecordWrite(request.body, refusal);
+  if (!write) return done(std::move(refusal));
+  storage_.PutRecord(caller.id, std::move(*write), [done = std::move(done)](const std::exception_ptr& error, const WriteResult& result) {
+    if (!error) return done(WriteAnswer(result));
+    try {
+      std::rethrow_exception(error);
+    } catch (...) {
+      done(Failed("setUserData"));
+    }
+  });
+}
+
+HttpResponse Service::Health(const HttpRequest&, const Account*) {
+  // The process answers (200) whatever the database does; the body says which.
+  bool ok = !databaseOk_ || databaseOk_();
+  return RawJson(200, std::string(R"({"ok":true,"database":")") + (ok ? "ok" : "unavailable") + "\"}");
+}
+
+HttpResponse Service::MetricsText(const HttpRequest&, const Account*) {
+  HttpResponse r;
+  r.contentType = "text/plain; version=0.0.4";
+  r.body = metrics_.Text();
+  return r;
+}
+
+HttpResponse Service::Avatar(const HttpRequest& request, const Account*) {
+  return Picture(catalog_.AvatarPng(request.path.substr(kAvatarsPrefix.size())));
+}
+
+HttpResponse Service::Share(const HttpRequest& request, const Account*) {
+  return Picture(catalog_.SharePng(request.path.substr(kSharePrefix.size())));
+}
+
+HttpResponse Service::NoRoute(const HttpRequest&, const Account*) { return ErrorResponse(404, "no such route"); }
+
+HttpResponse Service::NoFunction(const HttpRequest&, const Account*) {
+  return ErrorResponse(404, "no such cloud function");
+}
+
+HttpResponse Service::CreateAccount(const HttpRequest& request, const Account*) {
   constexpr std::int64_t kHour = 3600;
   if (OverLimit("accounts " + request.clientAddress, limits_.accountsPerAddressHour, kHour))
     return TooManyRequests(kHour);
@@ -258,13 +346,13 @@ std::optional<Account> Service::Authenticate(const HttpRequest& request, HttpRes
   return caller;
 }
 
-std::int64_t Service::Window(std::int64_t seconds) {
-  std::int64_t now = NowMs() / 1000;
+std::int64_t Service::Window(std::int64_t seconds) const {
+  std::int64_t now = clock_.NowMs() / 1000;
   return now - now % seconds;
 }
 
-HttpResponse Service::TooManyRequests(std::int64_t windowSeconds) {
-  std::int64_t now = NowMs() / 1000;
+HttpResponse Service::TooManyRequests(std::int64_t windowSeconds) const {
+  std::int64_t now = clock_.NowMs() / 1000;
   HttpResponse r = ErrorResponse(429, "too many requests; try again later");
   r.headers.emplace_back("Retry-After",
                          std::to_string(std::max<std::int64_t>(1, Window(windowSeconds) + windowSeconds - now)));
@@ -294,99 +382,56 @@ HttpResponse Service::WriteAnswer(const WriteResult& result) {
   return RawJson(409, protocol::ConflictAnswer(result.current, result.version));
 }
 
-bool Service::Deferred(const std::string& method, const std::string& path) {
-  return method == "POST" && RouteOf(method, path) == "setUserData";
-}
-
-void Service::HandleDeferred(const HttpRequest& request, std::function<void(HttpResponse)> done) {
-  auto start = std::chrono::steady_clock::now();
-  auto finish = [this, start, done = std::move(done)](HttpResponse r) {
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    metrics_.Record(Metrics::RouteIndex("setUserData"), r.status, seconds);
-    done(std::move(r));
-  };
-  std::optional<RecordWrite> write;
-  std::int64_t account = 0;
-  try {
-    HttpResponse refusal;
-    std::optional<Account> caller = Authenticate(request, refusal);
-    if (!caller) return finish(std::move(refusal));
-    write = ReadRecordWrite(request.body, refusal);
-    if (!write) return finish(std::move(refusal));
-    account = caller->id;
-  } catch (const std::exception& e) {
-    spdlog::error("request on setUserData failed: {}", e.what());
-    return finish(ErrorResponse(dynamic_cast<const SqlError*>(&e) ? 503 : 500, "storage unavailable, try again"));
-  }
-  storage_.PutRecordAsync(account, std::move(*write), [finish](const std::exception_ptr& error, const WriteResult& result) {
-    if (!error) return finish(WriteAnswer(result));
-    try {
-      std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-      spdlog::error("storage failed on setUserData: {}", e.what());
-    }
-    finish(ErrorResponse(503, "storage unavailable, try again"));
-  });
-}
-
-HttpResponse Service::Authorized(const HttpRequest& request, std::string_view route) {
-  // Method first: a wrong method is the same answer for everyone and touches no account.
-  const std::string& m = request.method;
-  if (route == "cloud_values" && m != "PUT") return MethodNotAllowed("PUT");
-  if (route == "friends_ranking" && m != "GET") return MethodNotAllowed("GET");
-  if ((route == "friends" || StartsWith(request.path, kFunctionsPrefix)) && m != "POST")
-    return MethodNotAllowed("POST");
-
-  HttpResponse refusal;
-  std::optional<Account> caller = Authenticate(request, refusal);
-  if (!caller) return refusal;
-
-  if (route == "cloud_values") return PutValues(*caller, request.body);
-  if (route == "friends") return AddFriend(*caller, request.body);
-  if (route == "friends_ranking") return FriendsRanking(*caller, request.queryKey.empty() ? "score" : request.queryKey);
-  if (route == "unknown_function") return ErrorResponse(404, "no such cloud function");
-  return Function(*caller, route, request.body);
-}
-
-HttpResponse Service::Function(const Account& caller, std::string_view name, const std::string& body) {
+HttpResponse Service::GetUserData(const HttpRequest& request, const Account* caller) {
   HttpResponse error;
-  auto data = ParseObject(body, error);
+  if (!ParseObject(request.body, error)) return error;
+  // Stored already checked and in member order.
+  auto record = storage_.GetRecord(caller->id);
+  return RawJson(200, record ? protocol::GetUserDataAnswer(record->data, record->version)
+                             : protocol::GetUserDataAnswer(std::nullopt, 0));
+}
+
+HttpResponse Service::SetRankData(const HttpRequest& request, const Account* caller) {
+  HttpResponse error;
+  auto data = ParseObject(request.body, error);
   if (!data) return error;
-  if (name == "setUserData") {
-    auto write = ReadRecordWrite(body, error);
-    if (!write) return error;
-    return WriteAnswer(storage_.PutRecord(caller.id, *write));
-  }
-  if (name == "getUserData") {
-    // Stored already checked and in member order.
-    auto record = storage_.GetRecord(caller.id);
-    return RawJson(200, record ? protocol::GetUserDataAnswer(record->data, record->version)
-                               : protocol::GetUserDataAnswer(std::nullopt, 0));
-  }
-  if (name == "setRankData") {
-    auto it = data->find("content");
-    if (it == data->end() || !it->is_string()) return ErrorResponse(400, "member content must be a string");
-    const std::string& area = it->get_ref<const std::string&>();
-    if (!catalog_.IsProvince(area)) return ErrorResponse(400, "content is not a province of the province table");
-    if (!storage_.SetArea(caller.id, area)) return ErrorResponse(409, "the province is chosen once and cannot be changed");
-    return Json(200, ojson{{"ok", true}});
-  }
-  if (name == protocol::kClaimSignIn) return ClaimSignIn(storage_, caller, *data);
-  if (name == "getRank") {
-    ojson rows = ojson::array();
-    for (const auto& p : storage_.Rank()) {
-      // The game reads a score as a 32-bit integer.
-      std::int64_t s = std::clamp<std::int64_t>(p.score, INT32_MIN, INT32_MAX);
-      rows.push_back(ojson{{"area", p.area}, {"score", s}});
-    }
-    return Json(200, ojson{{"data", rows}});
-  }
-  return Json(200, ojson{{"ok", true}});  // setRank: the connectivity test call
+  auto it = data->find("content");
+  if (it == data->end() || !it->is_string()) return ErrorResponse(400, "member content must be a string");
+  const std::string& area = it->get_ref<const std::string&>();
+  if (!catalog_.IsProvince(area)) return ErrorResponse(400, "content is not a province of the province table");
+  if (!storage_.SetArea(caller->id, area)) return ErrorResponse(409, "the province is chosen once and cannot be changed");
+  return Json(200, ojson{{"ok", true}});
 }
 
-HttpResponse Service::PutValues(const Account& caller, const std::string& body) {
+HttpResponse Service::SignIn(const HttpRequest& request, const Account* caller) {
   HttpResponse error;
-  auto data = ParseObject(body, error);
+  auto data = ParseObject(request.body, error);
+  if (!data) return error;
+  return ClaimSignIn(storage_, *caller, *data);
+}
+
+HttpResponse Service::GetRank(const HttpRequest& request, const Account*) {
+  HttpResponse error;
+  if (!ParseObject(request.body, error)) return error;
+  ojson rows = ojson::array();
+  for (const auto& p : storage_.Rank()) {
+    // The game reads a score as a 32-bit integer.
+    std::int64_t s = std::clamp<std::int64_t>(p.score, INT32_MIN, INT32_MAX);
+    rows.push_back(ojson{{"area", p.area}, {"score", s}});
+  }
+  return Json(200, ojson{{"data", rows}});
+}
+
+// The connectivity test call.
+HttpResponse Service::SetRank(const HttpRequest& request, const Account*) {
+  HttpResponse error;
+  if (!ParseObject(request.body, error)) return error;
+  return Json(200, ojson{{"ok", true}});
+}
+
+HttpResponse Service::PutValues(const HttpRequest& request, const Account* caller) {
+  HttpResponse error;
+  auto data = ParseObject(request.body, error);
   if (!data) return error;
   auto list = data->find("KVDataList");
   if (list == data->end() || !list->is_array()) return ErrorResponse(400, "member KVDataList must be an array");
@@ -407,32 +452,33 @@ HttpResponse Service::PutValues(const Account& caller, const std::string& body) 
     }
     kv.emplace_back(std::move(key), std::move(value));
   }
-  storage_.SetValues(caller.id, kv);
+  storage_.SetValues(caller->id, kv);
   return NoContent();
 }
 
-HttpResponse Service::AddFriend(const Account& caller, const std::string& body) {
+HttpResponse Service::AddFriend(const HttpRequest& request, const Account* caller) {
   HttpResponse error;
-  auto data = ParseObject(body, error);
+  auto data = ParseObject(request.body, error);
   if (!data) return error;
   auto it = data->find("inviteCode");
   if (it == data->end() || !it->is_string()) return ErrorResponse(400, "member inviteCode must be a string");
   // Every request counts, so that invite codes cannot be tried at speed either.
   constexpr std::int64_t kHour = 3600;
-  if (OverLimit("friend requests " + std::to_string(caller.id), limits_.friendRequestsPerHour, kHour))
+  if (OverLimit("friend requests " + std::to_string(caller->id), limits_.friendRequestsPerHour, kHour))
     return TooManyRequests(kHour);
   auto other = storage_.AccountByInvite(it->get<std::string>());
   if (!other) return ErrorResponse(404, "no player has this invite code");
-  if (other->id == caller.id) return ErrorResponse(400, "a player cannot befriend themselves");
+  if (other->id == caller->id) return ErrorResponse(400, "a player cannot befriend themselves");
   std::int64_t most = limits_.friendsPerPlayer > 0 ? limits_.friendsPerPlayer : INT64_MAX;
-  if (!storage_.AddFriends(caller.id, other->id, most))
+  if (!storage_.AddFriends(caller->id, other->id, most))
     return ErrorResponse(409, "one of the two players has as many friends as a player may have");
   return NoContent();
 }
 
-HttpResponse Service::FriendsRanking(const Account& caller, const std::string& key) {
+HttpResponse Service::FriendsRanking(const HttpRequest& request, const Account* caller) {
+  const std::string& key = request.queryKey.empty() ? std::string(protocol::kScoreKey) : request.queryKey;
   if (key.size() > kMaxKeyLength) return ErrorResponse(400, "a key must hold 1 to 64 bytes");
-  auto entries = storage_.FriendsWithValue(caller.id, key);
+  auto entries = storage_.FriendsWithValue(caller->id, key);
   std::stable_sort(entries.begin(), entries.end(), [](const FriendEntry& a, const FriendEntry& b) {
     std::int64_t va = NumericValue(a.value), vb = NumericValue(b.value);
     return va != vb ? va > vb : a.nickname < b.nickname;
@@ -440,7 +486,7 @@ HttpResponse Service::FriendsRanking(const Account& caller, const std::string& k
   ojson rows = ojson::array();
   for (const auto& e : entries)
     rows.push_back(ojson{{"nickname", e.nickname}, {"avatarUrl", AvatarUrl(e.avatar)}, {"value", e.value},
-                         {"self", e.id == caller.id}});
+                         {"self", e.id == caller->id}});
   return Json(200, ojson{{"data", rows}});
 }
 

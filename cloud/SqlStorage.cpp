@@ -12,11 +12,11 @@
 #include <thread>
 
 #include "cloud/ConnectionPool.h"
-#include "cloud/GroupCommit.h"
 #include "cloud/Random.h"
 #include "cloud/RecordScore.h"
 #include "cloud/Schema.h"
 #include "cloud/Storage.h"
+#include "cloud/Writer.h"
 
 namespace cloud {
 namespace {
@@ -107,8 +107,11 @@ class SharedCounter {
     return total <= limit;
   }
 
+  // Counts added to the database at once: the totals after, in the same order.
+  using AddAll = std::function<std::vector<std::int64_t>(const std::vector<std::array<std::int64_t, 3>>& hits)>;
+
   // Adds every count not yet in the database (the merge thread).
-  void Merge(const Add& add) {
+  void Merge(const AddAll& add) {
     for (Shard& s : shards_) {
       std::vector<std::array<std::int64_t, 3>> batch;  // account, window, hits
       {
@@ -125,15 +128,15 @@ class SharedCounter {
           ++it;
         }
       }
-      for (std::size_t i = 0; i < batch.size(); ++i) {
-        auto [account, window, hits] = batch[i];
-        try {
-          Settle(account, window, add(account, window, hits));
-        } catch (...) {
-          for (std::size_t j = i; j < batch.size(); ++j) Unmerge(batch[j][0], batch[j][1], batch[j][2]);
-          throw;
-        }
+      if (batch.empty()) continue;
+      std::vector<std::int64_t> totals;
+      try {
+        totals = add(batch);
+      } catch (...) {
+        for (const auto& [account, window, hits] : batch) Unmerge(account, window, hits);
+        throw;
       }
+      for (std::size_t i = 0; i < batch.size(); ++i) Settle(batch[i][0], batch[i][1], totals[i]);
     }
   }
 
@@ -217,18 +220,17 @@ class AccountCache {
 
 class SqlStorage final : public Storage {
  public:
-  // singleWriter: the database takes one write at a time (SQLite): writes are committed in groups.
-  SqlStorage(const ConnectionPool::Factory& factory, unsigned poolSize, bool singleWriter, DatabaseTimeouts t)
-      : pool_(factory, poolSize, t.poolWait), writer_(factory, 1, t.poolWait), singleWriter_(singleWriter) {
+  // shared: other processes may open the database too (PostgreSQL): request counts live there as well.
+  SqlStorage(const ConnectionPool::Factory& factory, unsigned poolSize, bool shared, DatabaseTimeouts t,
+             const WallClock& clock)
+      : pool_(factory, poolSize, t.poolWait), shared_(shared), clock_(clock), writer_(WriterConnection(factory, shared), shared ? kCommitters : 1, shared ? kBatch : 512) {
     Migrate();
-    if (singleWriter_) {
+    if (!shared_) {
       // The committing thread never stops for a checkpoint (which waits for the disk); a thread of its own
       // copies the log into the database while the writes go on.
-      writer_.Acquire()->Execute("PRAGMA wal_autocheckpoint=0");
       maintenance_ = std::thread([this, factory] { Checkpoints(factory); });
     } else {
       maintenance_ = std::thread([this] { MergeCounts(); });
-      for (unsigned i = 0; i < kCommitters; ++i) committers_.emplace_back([this] { CommitBatches(); });
     }
   }
   ~SqlStorage() override {
@@ -238,12 +240,6 @@ class SqlStorage final : public Storage {
     }
     mergeWake_.notify_all();
     if (maintenance_.joinable()) maintenance_.join();
-    {
-      std::lock_guard lock(batchMutex_);
-      batchClosing_ = true;
-    }
-    batchReady_.notify_all();
-    for (auto& t : committers_) t.join();
   }
   SqlStorage(const SqlStorage&) = delete;
   SqlStorage& operator=(const SqlStorage&) = delete;
@@ -252,8 +248,8 @@ class SqlStorage final : public Storage {
     for (int attempt = 0;; ++attempt) {
       Account acc{static_cast<std::int64_t>(RandomU64() >> 1), a.nickname, a.avatar, NewInviteCode()};
       try {
-        Run(true, [&](SqlConnection& c) {
-          Q(c, Stmt::AccountInsert, {acc.id, a.tokenHash, acc.nickname, acc.avatar, acc.inviteCode, NowMs()});
+        writer_.Run(0, [&](SqlConnection& c) {
+          Q(c, Stmt::AccountInsert, {acc.id, a.tokenHash, acc.nickname, acc.avatar, acc.inviteCode, clock_.NowMs()});
         });
         return acc;
       } catch (const SqlError& e) {
@@ -272,46 +268,41 @@ class SqlStorage final : public Storage {
     return FindAccount(Stmt::AccountByInvite, code);
   }
 
-  WriteResult PutRecord(std::int64_t account, const RecordWrite& write) override {
-    if (singleWriter_) return Run(true, [&](SqlConnection& c) { return Store(c, account, write); });
-    return WritePg(account, write);
-  }
-
-  void PutRecordAsync(std::int64_t account, RecordWrite write, WriteDone done) override {
-    if (!singleWriter_) {
-      {
-        std::lock_guard lock(batchMutex_);
-        batchQueue_.push_back({account, std::move(write), std::move(done)});
-      }
-      batchReady_.notify_one();
+  void PutRecord(std::int64_t account, RecordWrite write, WriteDone done) override {
+    auto result = std::make_shared<WriteResult>();
+    auto answer = [result, done = std::move(done)](std::exception_ptr error) { done(std::move(error), *result); };
+    if (shared_) {
+      // One statement does the whole write on PostgreSQL (see RecordWrite), after the account's lock: sent
+      // with the batch's other writes at once.
+      Writer::Steps steps{{{Stmt::AccountLock, {account}},
+                           {Stmt::RecordWrite, {account, write.data, clock_.NowMs(), BaseOf(write), write.score}}},
+                          [result](std::vector<SqlRows>& rows) { *result = ResultOf(rows.at(1).at(0)); }};
+      writer_.Submit(account, std::move(steps), std::move(answer));
       return;
     }
-    // A batch that runs again without a failed write runs this again too: the last run is the committed one.
-    auto result = std::make_shared<WriteResult>();
-    group_.Submit(
-        writer_, [this, account, result, write = std::move(write)](SqlConnection& c) { *result = Store(c, account, write); },
-        [result, done = std::move(done)](std::exception_ptr error) { done(std::move(error), *result); });
+    writer_.Submit(account, [this, account, result, write = std::move(write)](SqlConnection& c) { *result = Store(c, account, write); },
+                   std::move(answer));
   }
 
   std::optional<StoredRecord> GetRecord(std::int64_t account) override {
-    return Run(false, [&](SqlConnection& c) -> std::optional<StoredRecord> {
+    return Read([&](SqlConnection& c) -> std::optional<StoredRecord> {
       auto rows = Q(c, Stmt::RecordGet, {account});
       if (rows.empty()) return std::nullopt;
       return StoredRecord{rows[0][0].value_or(""), ToInt(rows[0][1])};
-    }, false);
+    });
   }
 
   std::vector<RecordVersion> History(std::int64_t account) override {
-    return Run(false, [&](SqlConnection& c) {
+    return Read([&](SqlConnection& c) {
       std::vector<RecordVersion> out;
       for (auto& r : Q(c, Stmt::HistoryList, {account}))
         out.push_back({ToInt(r[0]), ToInt(r[1]), r[2].value_or("")});
       return out;
-    }, false);
+    });
   }
 
   bool RestoreVersion(std::int64_t account, std::int64_t version) override {
-    return Run(true, [&](SqlConnection& c) {
+    return writer_.Run(account, [&](SqlConnection& c) {
       auto kept = Q(c, Stmt::HistoryList, {account});
       if (kept.empty() || version <= ToInt(kept.front()[0]) - kKeptVersions) return false;
       auto rows = Q(c, Stmt::HistoryGet, {account, version});
@@ -322,7 +313,7 @@ class SqlStorage final : public Storage {
   }
 
   bool SetArea(std::int64_t account, const std::string& area) override {
-    return Run(true, [&](SqlConnection& c) {
+    return writer_.Run(account, [&](SqlConnection& c) {
       auto locked = Q(c, Lock(), {account});
       if (locked.empty()) return false;
       std::string old = locked[0][0].value_or("");
@@ -335,15 +326,15 @@ class SqlStorage final : public Storage {
   }
 
   std::vector<ProvinceScore> Rank() override {
-    return Run(false, [&](SqlConnection& c) {
+    return Read([&](SqlConnection& c) {
       std::vector<ProvinceScore> out;
       for (auto& r : Q(c, Stmt::RankList, {})) out.push_back({r[0].value_or(""), ToInt(r[1])});
       return out;
-    }, false);
+    });
   }
 
   void SetValues(std::int64_t account, const std::vector<std::pair<std::string, std::string>>& kv) override {
-    Run(true, [&](SqlConnection& c) {
+    writer_.Run(account, [&](SqlConnection& c) {
       auto locked = Q(c, Lock(), {account});
       if (locked.empty()) return;
       std::string area = locked[0][0].value_or("");
@@ -363,7 +354,7 @@ class SqlStorage final : public Storage {
   }
 
   bool AddFriends(std::int64_t a, std::int64_t b, std::int64_t maxFriends) override {
-    return Run(true, [&](SqlConnection& c) {
+    return writer_.Run(std::min(a, b), [&](SqlConnection& c) {
       // Both accounts locked in one order, so that two requests for one player count one after the other.
       for (std::int64_t id : {std::min(a, b), std::max(a, b)}) Q(c, Lock(), {id});
       if (!Q(c, Stmt::FriendExists, {a, b}).empty()) return true;
@@ -376,16 +367,16 @@ class SqlStorage final : public Storage {
   }
 
   std::vector<FriendEntry> FriendsWithValue(std::int64_t account, const std::string& key) override {
-    return Run(false, [&](SqlConnection& c) {
+    return Read([&](SqlConnection& c) {
       std::vector<FriendEntry> out;
       for (auto& r : Q(c, Stmt::FriendsRanking, {account, key}))
         out.push_back({ToInt(r[0]), r[1].value_or(""), r[2].value_or(""), r[3].value_or("")});
       return out;
-    }, false);
+    });
   }
 
   SignInState ClaimSignIn(std::int64_t account, std::int64_t day) override {
-    return Run(true, [&](SqlConnection& c) {
+    return writer_.Run(account, [&](SqlConnection& c) {
       auto claimed = Q(c, Stmt::SignInClaim, {account, day});
       const bool now = !claimed.empty();
       auto rows = now ? claimed : Q(c, Stmt::SignInGet, {account});
@@ -406,32 +397,31 @@ class SqlStorage final : public Storage {
   }
 
   bool AdmitRequest(std::int64_t account, std::int64_t windowStart, std::int64_t limit) override {
-    if (singleWriter_) return local_.Hit(account, windowStart) <= limit;
-    return shared_.Admit(account, windowStart, limit, [this](std::int64_t id, std::int64_t window, std::int64_t hits) {
-      return AddRequests(id, window, hits);
+    if (!shared_) return local_.Hit(account, windowStart) <= limit;
+    return counts_.Admit(account, windowStart, limit, [this](std::int64_t id, std::int64_t window, std::int64_t hits) {
+      return writer_.Run(id, [&](SqlConnection& c) { return ToInt(Q(c, Stmt::RateAdd, {id, window, hits}).at(0)[0]); });
     });
   }
 
   std::int64_t CountEvent(const std::string& name, std::int64_t windowStart) override {
-    if (singleWriter_) return events_.Hit(name, windowStart);
-    return Run(false, [&](SqlConnection& c) { return ToInt(Q(c, Stmt::EventCount, {name, windowStart}).at(0)[0]); },
-               false);
+    if (!shared_) return events_.Hit(name, windowStart);
+    return writer_.Run(0, [&](SqlConnection& c) { return ToInt(Q(c, Stmt::EventCount, {name, windowStart}).at(0)[0]); });
   }
 
  private:
   // The account's area, read under the account's lock where writes run side by side (PostgreSQL).
-  Stmt Lock() const { return singleWriter_ ? Stmt::AccountArea : Stmt::AccountLock; }
+  Stmt Lock() const { return shared_ ? Stmt::AccountLock : Stmt::AccountArea; }
 
   static SqlRows Q(SqlConnection& c, Stmt id, std::initializer_list<SqlParam> params) {
     return c.Query(id, std::span<const SqlParam>(params.begin(), params.size()));
   }
 
   std::optional<Account> FindAccount(Stmt by, const std::string& key) {
-    return Run(false, [&](SqlConnection& c) -> std::optional<Account> {
+    return Read([&](SqlConnection& c) -> std::optional<Account> {
       auto rows = Q(c, by, {key});
       if (rows.empty()) return std::nullopt;
       return AccountFrom(rows[0]);
-    }, false);
+    });
   }
 
   static std::optional<std::string> ValueOf(SqlConnection& c, std::int64_t account, const std::string& key) {
@@ -454,7 +444,7 @@ class SqlStorage final : public Storage {
         return refused;
       }
     }
-    std::int64_t now = NowMs();
+    std::int64_t now = clock_.NowMs();
     std::int64_t version = ToInt(Q(c, Stmt::RecordUpsert, {account, now}).at(0)[0]);
     // The pruning runs only on the writes where it deletes anything.
     Q(c, Stmt::HistoryInsertValues, {account, version, write.data, now});
@@ -467,75 +457,6 @@ class SqlStorage final : public Storage {
     if (!area.empty() && delta != 0) Q(c, Stmt::ProvinceAdd, {area, std::int64_t{0}, delta});
     Q(c, Stmt::ValueUpsert, {account, std::string(kScoreKey), score});
     return {true, version, std::nullopt};
-  }
-
-  // The record write on PostgreSQL: the account's lock and the write in one exchange (see RecordWrite).
-  WriteResult WritePg(std::int64_t account, const RecordWrite& write) {
-    return Run(false, [&](SqlConnection& c) {
-      auto results = c.WriteAll({{Stmt::AccountLock, {account}},
-                                 {Stmt::RecordWrite, {account, write.data, NowMs(), BaseOf(write), write.score}}});
-      return ResultOf(results.at(1).at(0));
-    }, false);
-  }
-
-  // The record writes waiting on PostgreSQL: a few committing threads each take up to kBatch of them and
-  // send them as one transaction in one exchange, so that a commit (and its wait for the disk) serves many
-  // writes. Each write locks its account first, in account order, so that batches of several processes
-  // cannot deadlock. Should the batch fail, its writes run again one by one.
-  struct Pending {
-    std::int64_t account;
-    RecordWrite write;
-    WriteDone done;
-  };
-  static constexpr unsigned kCommitters = 32;
-  static constexpr std::size_t kBatch = 32;
-
-  void CommitBatches() {
-    for (;;) {
-      std::vector<Pending> batch;
-      {
-        std::unique_lock lock(batchMutex_);
-        batchReady_.wait(lock, [&] { return batchClosing_ || !batchQueue_.empty(); });
-        if (batchQueue_.empty()) return;
-        std::size_t n = std::min(kBatch, batchQueue_.size());
-        std::move(batchQueue_.begin(), batchQueue_.begin() + static_cast<std::ptrdiff_t>(n), std::back_inserter(batch));
-        batchQueue_.erase(batchQueue_.begin(), batchQueue_.begin() + static_cast<std::ptrdiff_t>(n));
-        if (!batchQueue_.empty()) batchReady_.notify_one();
-      }
-      std::stable_sort(batch.begin(), batch.end(), [](const Pending& a, const Pending& b) { return a.account < b.account; });
-      std::vector<WriteResult> results;
-      try {
-        std::vector<SqlConnection::Step> steps;
-        for (const Pending& p : batch) {
-          steps.push_back({Stmt::AccountLock, {p.account}});
-          steps.push_back({Stmt::RecordWrite, {p.account, p.write.data, NowMs(), BaseOf(p.write), p.write.score}});
-        }
-        auto rows = pool_.Acquire()->WriteAll(steps);
-        for (std::size_t i = 0; i < batch.size(); ++i) results.push_back(ResultOf(rows.at(2 * i + 1).at(0)));
-      } catch (const SqlError& e) {
-        results.clear();
-        // A database that does not answer in time is answered as such at once: running the writes again one
-        // by one would hold each caller past the timeouts it was promised.
-        if (e.kind() == SqlError::Kind::Timeout) {
-          for (Pending& p : batch) p.done(std::current_exception(), WriteResult{});
-          continue;
-        }
-      }
-      for (std::size_t i = 0; i < batch.size(); ++i) {
-        if (!results.empty()) {
-          batch[i].done(nullptr, results[i]);
-          continue;
-        }
-        WriteResult alone;
-        try {
-          alone = WritePg(batch[i].account, batch[i].write);
-        } catch (...) {
-          batch[i].done(std::current_exception(), alone);
-          continue;
-        }
-        batch[i].done(nullptr, alone);
-      }
-    }
   }
 
   // The base of a write as RecordWrite takes it: -1 always; 0 only while there is no record; a version
@@ -552,9 +473,20 @@ class SqlStorage final : public Storage {
     return result;
   }
 
-  std::int64_t AddRequests(std::int64_t account, std::int64_t window, std::int64_t hits) {
-    return Run(false, [&](SqlConnection& c) { return ToInt(Q(c, Stmt::RateAdd, {account, window, hits}).at(0)[0]); },
-               false);
+  // PostgreSQL runs one connection's statements one after the other: one committing thread keeps one server
+  // process busy and carries less than half the writes that many do. Its batches lock their accounts in
+  // account order, so that batches of several threads and processes cannot deadlock.
+  static constexpr unsigned kCommitters = 32;
+  static constexpr std::size_t kBatch = 32;
+
+  // The committing thread's connection: SQLite's keeps its cache warm and never checkpoints itself.
+  static ConnectionPool::Factory WriterConnection(const ConnectionPool::Factory& factory, bool shared) {
+    if (shared) return factory;
+    return [factory] {
+      auto c = factory();
+      c->Execute("PRAGMA wal_autocheckpoint=0");
+      return c;
+    };
   }
 
   // Sleeps for period; false when the storage closes meanwhile.
@@ -582,45 +514,30 @@ class SqlStorage final : public Storage {
   void MergeCounts() {
     for (int round = 1; Pause(std::chrono::seconds(1)); ++round) {
       try {
-        shared_.Merge([this](std::int64_t id, std::int64_t window, std::int64_t hits) { return AddRequests(id, window, hits); });
+        counts_.Merge([this](const std::vector<std::array<std::int64_t, 3>>& hits) {
+          return writer_.Run(0, [&](SqlConnection& c) {
+            std::vector<std::int64_t> totals;
+            for (const auto& [id, window, n] : hits) totals.push_back(ToInt(Q(c, Stmt::RateAdd, {id, window, n}).at(0)[0]));
+            return totals;
+          });
+        });
         if (round % 600 == 0)
-          Run(false, [&](SqlConnection& c) { Q(c, Stmt::EventPrune, {NowMs() / 1000 - 2 * 86400}); }, false);
+          writer_.Run(0, [&](SqlConnection& c) { Q(c, Stmt::EventPrune, {clock_.NowMs() / 1000 - 2 * 86400}); });
       } catch (const SqlError&) {
         // The database is away: the counts stay here for the next round.
       }
     }
   }
 
-  // Runs fn in a transaction (or, with transaction false, as single statements), again when the database
-  // asks for a retry or the connection was lost before anything was committed.
+  // Runs fn's reads as single statements, again when the database asks for a retry or the connection was
+  // lost.
   template <class Fn>
-  auto Run(bool write, Fn&& fn, bool transaction = true) -> decltype(fn(std::declval<SqlConnection&>())) {
-    using Result = decltype(fn(std::declval<SqlConnection&>()));
-    if (write && transaction && singleWriter_) {
-      if constexpr (std::is_void_v<Result>) {
-        group_.Run(writer_, [&](SqlConnection& c) { fn(c); });
-        return;
-      } else {
-        std::optional<Result> result;
-        group_.Run(writer_, [&](SqlConnection& c) { result = fn(c); });
-        return std::move(*result);
-      }
-    }
+  auto Read(Fn&& fn) -> decltype(fn(std::declval<SqlConnection&>())) {
     for (int attempt = 0;; ++attempt) {
       auto lease = pool_.Acquire();
       try {
-        if (transaction) lease->Begin(write);
-        if constexpr (std::is_void_v<decltype(fn(*lease))>) {
-          fn(*lease);
-          if (transaction) lease->Commit();
-          return;
-        } else {
-          auto result = fn(*lease);
-          if (transaction) lease->Commit();
-          return result;
-        }
+        return fn(*lease);
       } catch (const SqlError& e) {
-        lease->Rollback();
         bool again = e.kind() == SqlError::Kind::Retry || e.kind() == SqlError::Kind::Broken;
         if (!again || attempt >= 6) throw;
       }
@@ -646,7 +563,7 @@ class SqlStorage final : public Storage {
       try {
         lease->Begin(true);
         // The version row first: a second process starting now waits on it and then finds it applied.
-        Q(*lease, Stmt::MigrationRecord, {std::int64_t{m.version}, NowMs()});
+        Q(*lease, Stmt::MigrationRecord, {std::int64_t{m.version}, clock_.NowMs()});
         lease->Execute(m.script);
         lease->Commit();
       } catch (const SqlError& e) {
@@ -656,36 +573,31 @@ class SqlStorage final : public Storage {
     }
   }
 
-  ConnectionPool pool_;
-  ConnectionPool writer_;  // the group commits' own connection, whose cache stays warm (SQLite)
-  bool singleWriter_;
-  GroupCommit group_;
+  ConnectionPool pool_;  // reads
+  bool shared_;
+  const WallClock& clock_;
   LocalCounter local_;
   LocalEvents events_;
-  SharedCounter shared_;
+  SharedCounter counts_;
   AccountCache tokens_;
+  Writer writer_;
   std::mutex mergeMutex_;
   std::condition_variable mergeWake_;
   bool closing_ = false;
-  std::thread maintenance_;  // these last: they use the members above
-  std::mutex batchMutex_;
-  std::condition_variable batchReady_;
-  std::vector<Pending> batchQueue_;
-  bool batchClosing_ = false;
-  std::vector<std::thread> committers_;
+  std::thread maintenance_;  // last: it uses the members above
 };
 
 }  // namespace
 
-std::unique_ptr<Storage> OpenStorage(const std::string& database, unsigned poolSize, DatabaseTimeouts t) {
+std::unique_ptr<Storage> OpenStorage(const std::string& database, unsigned poolSize, DatabaseTimeouts t,
+                                     const WallClock& clock) {
   if (database.rfind("sqlite:", 0) == 0) {
     std::string path = database.substr(7);
     // One process owns a SQLite file, so request counts may stay in memory.
-    return std::make_unique<SqlStorage>([path, t] { return OpenSqlite(path, t); }, poolSize, true, t);
+    return std::make_unique<SqlStorage>([path, t] { return OpenSqlite(path, t); }, poolSize, false, t, clock);
   }
   if (database.rfind("postgresql://", 0) == 0 || database.rfind("postgres://", 0) == 0) {
-    // Several processes share the database: request counts live there too.
-    return std::make_unique<SqlStorage>([database, t] { return OpenPostgres(database, t); }, poolSize, false, t);
+    return std::make_unique<SqlStorage>([database, t] { return OpenPostgres(database, t); }, poolSize, true, t, clock);
   }
   throw SqlError(SqlError::Kind::Other, "unknown database (want sqlite:PATH or postgresql://...)");
 }

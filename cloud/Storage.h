@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "cloud/WallClock.h"
 #include "cloud/Timeouts.h"
 
 namespace cloud {
@@ -85,21 +86,10 @@ class Storage {
 
   // Stores the record as a new version (the last 20 are kept) and makes the score it tells the player's
   // "score" value, in one transaction. A conditional write stores only when it still builds on the latest
-  // version; otherwise nothing changes and the result holds the latest record.
-  virtual WriteResult PutRecord(std::int64_t account, const RecordWrite& write) = 0;
-  // The same, answered through done (with the error, or null and the result once committed), perhaps on
-  // another thread and after the call returns.
-  // NOLINTNEXTLINE(performance-unnecessary-value-param): the storages that override it keep both
-  virtual void PutRecordAsync(std::int64_t account, RecordWrite write, WriteDone done) {
-    WriteResult result;
-    try {
-      result = PutRecord(account, write);
-    } catch (...) {
-      done(std::current_exception(), result);
-      return;
-    }
-    done(nullptr, result);
-  }
+  // version; otherwise nothing changes and the result holds the latest record. Answered through done (with
+  // the error, or null and the result once committed) on the storage's committing thread, after the call
+  // returns.
+  virtual void PutRecord(std::int64_t account, RecordWrite write, WriteDone done) = 0;
   virtual std::optional<StoredRecord> GetRecord(std::int64_t account) = 0;
   virtual std::vector<RecordVersion> History(std::int64_t account) = 0;
   // Stores the data of an earlier version as the newest one; false when that version is not kept.
@@ -134,7 +124,9 @@ class Storage {
   virtual std::int64_t CountEvent(const std::string& name, std::int64_t windowStart) = 0;
 };
 
-// "sqlite:PATH" or "postgresql://..." (also "postgres://"). poolSize: connections kept open.
-std::unique_ptr<Storage> OpenStorage(const std::string& database, unsigned poolSize, DatabaseTimeouts timeouts = {});
+// "sqlite:PATH" or "postgresql://..." (also "postgres://"). poolSize: connections kept open for reads (the
+// writes have one of their own). clock: the times stored with accounts and records.
+std::unique_ptr<Storage> OpenStorage(const std::string& database, unsigned poolSize, DatabaseTimeouts timeouts = {},
+                                     const WallClock& clock = TheSystemClock());
 
 }  // namespace cloud

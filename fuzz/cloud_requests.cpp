@@ -24,7 +24,7 @@ struct World {
   std::filesystem::path dir;
   std::unique_ptr<cloud::Storage> storage;
   cloud::Catalog catalog;
-  cloud::Metrics metrics;
+  cloud::Metrics metrics{cloud::Service::Labels()};
   std::unique_ptr<cloud::Service> service;
   std::string tokenA, tokenB;
 

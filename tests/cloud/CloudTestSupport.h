@@ -157,9 +157,12 @@ struct SecondServer {
   }
 };
 
-// A server on a free loopback port over a fresh database, for one test.
+// A server on a free loopback port over a fresh database, for one test. Its clock stands at the start of
+// an hour until the test moves it.
 class CloudTest : public testing::Test {
  protected:
+  static constexpr std::int64_t kStartMs = 1798761600000;  // 2027-01-01 00:00 UTC
+  CloudTest() { options.clock = &clock; }  // a second server made from these options shares it
   void SetUp() override { StartServer(); }
   void StartServer() {
     cloud::ServerOptions o = options;
@@ -178,6 +181,7 @@ class CloudTest : public testing::Test {
     server.reset();
   }
 
+  cloud::ManualClock clock{kStartMs};
   cloud::ServerOptions options;
   TestDatabase db;
   std::unique_ptr<cloud::Server> server;

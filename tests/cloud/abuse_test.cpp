@@ -1,8 +1,5 @@
 // The bounds on what one client can make: accounts per address, friends per player, friend requests per
 // player, requests per account across processes; and no stored text with a NUL in it.
-#include <chrono>
-#include <thread>
-
 #include "CloudTestSupport.h"
 
 namespace cloudtest {
@@ -100,8 +97,6 @@ TEST_F(Abuse, ATextWithANulIsRefusedAndNothingStored) {
 // (limit + processes * 2 * (limit/64)) and is never cut short.
 TEST_F(Abuse, RequestsPerMinuteHoldAcrossProcessesWithinTheirBound) {
   if (!OnPostgres()) GTEST_SKIP() << "one process per SQLite file: its count is exact (RateLimit)";
-  auto s = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count() % 60;
-  if (s > 50) std::this_thread::sleep_for(std::chrono::seconds(61 - s));
   constexpr int kLimit = 128;
   options.requestsPerMinute = kLimit;
   options.accountsPerAddressHour = 0;

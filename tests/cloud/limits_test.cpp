@@ -11,12 +11,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Waits until no minute boundary falls within the next few seconds, so a test's requests share a window.
-void AwayFromMinuteBoundary() {
-  auto s = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count() % 60;
-  if (s > 54) std::this_thread::sleep_for(std::chrono::seconds(61 - s));
-}
-
 class Limits : public CloudTest {
  protected:
   void SetUp() override {
@@ -34,7 +28,7 @@ class RateLimit : public CloudTest {
 };
 
 TEST_F(RateLimit, AnAccountGetsItsRequestsAMinuteThen429) {
-  AwayFromMinuteBoundary();
+  clock.Advance(59s);  // the last second of the minute: the window ends as the clock passes it
   Player p = client->NewPlayer(), other = client->NewPlayer();
   // On PostgreSQL a second process on the same database shares the count.
   std::unique_ptr<SecondServer> second;
@@ -60,6 +54,12 @@ TEST_F(RateLimit, AnAccountGetsItsRequestsAMinuteThen429) {
     EXPECT_EQ(secondClient->Post("/v1/functions/getUserData", "{}", p.token)->status, 429);
   }
   EXPECT_EQ(client->Record(other), "{}");  // another account keeps its own budget
+  EXPECT_EQ(retry, 1);
+  clock.Advance(1s);
+  EXPECT_EQ(client->Post("/v1/functions/getUserData", "{}", p.token)->status, 200) << "a new minute, a new budget";
+  if (secondClient) {
+    EXPECT_EQ(secondClient->Post("/v1/functions/getUserData", "{}", p.token)->status, 200);
+  }
 }
 
 TEST_F(Limits, SlowClientsNeitherStopOthersNorStay) {

@@ -1,7 +1,6 @@
 // The record functions driven straight through the service (no transport, so records of any size): versioned
 // writes, the score a record tells, the province chosen once, and the verdicts on edge-case records.
 #include <atomic>
-#include <future>
 #include <thread>
 
 #include "CloudTestSupport.h"
@@ -12,20 +11,11 @@
 namespace cloudtest {
 namespace {
 
-// How setUserData reaches the storage: the plain route, or the one the transport takes (which the storage
-// may commit together with other writes).
-enum class WritePath { Handle, Deferred };
-
 class ServiceTest : public testing::Test {
  protected:
   cloud::HttpResponse Send(const std::string& method, const std::string& path, const std::string& token,
                            const std::string& body) {
     cloud::HttpRequest r{method, path, "", token.empty() ? "" : "Bearer " + token, body};
-    if (path == "/v1/functions/setUserData" && path_ == WritePath::Deferred) {
-      std::promise<cloud::HttpResponse> answer;
-      service.HandleDeferred(r, [&](cloud::HttpResponse a) { answer.set_value(std::move(a)); });
-      return answer.get_future().get();
-    }
     return service.Handle(r);
   }
   cloud::HttpResponse Call(const std::string& token, const std::string& name, const std::string& body) {
@@ -54,21 +44,17 @@ class ServiceTest : public testing::Test {
     return Send("PUT", "/v1/cloud-values", token, json{{"KVDataList", {{{"key", "score"}, {"value", value}}}}}.dump());
   }
 
-  WritePath path_ = WritePath::Handle;
   TestDatabase db;
   std::unique_ptr<cloud::Storage> storage = cloud::OpenStorage(db.Url(), 4);
   cloud::Catalog catalog = cloud::Catalog::Load(BLESSING_ASSETS_DIR);
-  cloud::Metrics metrics;
+  cloud::Metrics metrics{cloud::Service::Labels()};
   // Limited, so that every request is counted, but never reached here.
   cloud::Service service{*storage, catalog, metrics, cloud::ServiceLimits{1000000}};
 };
 
-class RecordWrites : public ServiceTest, public testing::WithParamInterface<WritePath> {
- protected:
-  void SetUp() override { path_ = GetParam(); }
-};
+using RecordWrites = ServiceTest;
 
-TEST_P(RecordWrites, StoreOnlyOnTheLatestVersionAndAnswerTheCurrentRecordOtherwise) {
+TEST_F(RecordWrites, StoreOnlyOnTheLatestVersionAndAnswerTheCurrentRecordOtherwise) {
   std::string p = NewToken();
   const json absent = json::value_t::discarded;
   struct Step {
@@ -127,7 +113,7 @@ TEST_P(RecordWrites, StoreOnlyOnTheLatestVersionAndAnswerTheCurrentRecordOtherwi
   EXPECT_EQ(json::parse(history.back().data)["Level"], "1");
 }
 
-TEST_P(RecordWrites, OfConcurrentWritesOnOneBaseExactlyOneWins) {
+TEST_F(RecordWrites, OfConcurrentWritesOnOneBaseExactlyOneWins) {
   std::string p = NewToken();
   ASSERT_EQ(Call(p, "setUserData", WithBase(MakeRecord(), nullptr)).status, 200);
   constexpr int kRounds = 12, kWriters = 8;
@@ -164,7 +150,7 @@ TEST_P(RecordWrites, OfConcurrentWritesOnOneBaseExactlyOneWins) {
   EXPECT_EQ(storage->History(AccountOf(p)).size(), 13u);
 }
 
-TEST_P(RecordWrites, ARecordOfFiveHundredLongWishesComesBackWhole) {
+TEST_F(RecordWrites, ARecordOfFiveHundredLongWishesComesBackWhole) {
   std::string p = NewToken();
   std::string wishes;
   for (int i = 0; i < 500; ++i) {
@@ -181,11 +167,6 @@ TEST_P(RecordWrites, ARecordOfFiveHundredLongWishesComesBackWhole) {
   EXPECT_EQ(held["version"], 1);
   EXPECT_EQ(Score(p), "503");
 }
-
-INSTANTIATE_TEST_SUITE_P(Paths, RecordWrites, testing::Values(WritePath::Handle, WritePath::Deferred),
-                         [](const testing::TestParamInfo<WritePath>& test) {
-                           return test.param == WritePath::Handle ? "Handle" : "Deferred";
-                         });
 
 TEST_F(ServiceTest, EachEdgeCaseRecordGetsItsVerdict) {
   std::string p = NewToken();
