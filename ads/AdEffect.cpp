@@ -54,7 +54,10 @@ void AdEffect::Awake() {
     offer.ratio = RatioOf(offer.cfg);
   }
   // The scene places the manager before this component; the main screen asks for us on its first frame.
-  if (auto* gm = engine::Engine::Get().FindObjectOfType<GameManager>()) gm->adEffect = this;
+  if (auto* gm = engine::Engine::Get().FindObjectOfType<GameManager>()) {
+    gm->adEffect = this;
+    offerRules = &gm->offers;
+  }
 }
 
 void AdEffect::Start() {
@@ -110,7 +113,7 @@ void AdEffect::InitBlessAdEffect(Countdown* countdown) {
   countdown->onComplete.AddListener(key, [this] {
     clickBlessRatio = RatioOf(clickBlessCfg);
     StartBlessAdCD2();
-    blessAdRatio = 1;
+    if (offerRules) offerRules->EndBlessing();
     HideCountdown(blessCountdown);
   });
   SetShown(Holder(countdown), false);
@@ -297,7 +300,7 @@ void AdEffect::OpenBlessAd() {
     isBlessAdPlaying = false;
     clickBlessRatio = clickBlessCfg->Ratio;
     StartBlessAdCD2();
-    blessAdRatio = multiplier;
+    if (offerRules) offerRules->StartBlessing(multiplier);
     ShowMultiplier(multiplier);
     StartCountdown(blessCountdown);
     StopCountdown(blessCancelCountdown);
@@ -332,7 +335,7 @@ void AdEffect::OpenCatAd() {
     clickCatRatio = clickCatCfg->Ratio;
     StartCatAdCD2();
     StopCountdown(catCancelCountdown);
-    if (auto* gm = GameManager::instance()) gm->AddBlessingCnt(points);
+    if (auto* gm = GameManager::instance()) gm->progression.AddBlessingCnt(points);
     if (gScreens) gScreens->RefreshMainScreen();
     StartCooldown(Of(OfferType::Cat));
   });

@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+class OfferRules;
 namespace engine {
 class Countdown;
 class GameObject;
@@ -72,7 +73,6 @@ public:
   // ---- the blessing offer ----
   Row& clickBlessCfg = offers[0].cfg;
   float& clickBlessRatio = offers[0].ratio;
-  int blessAdRatio = 1; // multiplier of every pray tap: 1, or the row's Value while the effect runs
   bool& isBlessAdCD = offers[0].cd;
   bool& isBlessAdCD2 = offers[0].cd2;
   bool& isBlessExist = offers[0].exist;
@@ -98,6 +98,9 @@ public:
   engine::Countdown* redbagCancelCountdown = nullptr;
   engine::GameObject* catEffect = nullptr;
   int activeAdCnt = 0; // how many of the five countdowns are shown
+  // The game's offer rules: the blessing offer sets the tap multiplier there while its effect runs. Found
+  // at creation; none (a scene without the game) leaves taps plain.
+  OfferRules* offerRules = nullptr;
 
   const char* TypeName() const override { return "AdEffect"; }
   void Awake() override;

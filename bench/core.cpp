@@ -64,7 +64,7 @@ int main() {
   }
 
   for (int i = 0; i < 500; ++i) {
-    gm->AddBlessingCnt(1);
+    gm->progression.AddBlessingCnt(1);
     raw.Set("BlessingCnt", i);
   }
 
@@ -74,11 +74,11 @@ int main() {
   rawSet.reserve(kTaps);
   for (int i = 0; i < kTaps; ++i) {
     // A tap adds one blessing; every tenth brings the count to the level's need.
-    const int add = i % 10 == 9 ? gm->CurNeedExp - gm->CurClickCnt : 1;
+    const int add = i % 10 == 9 ? gm->progression.CurNeedExp - gm->progression.CurClickCnt : 1;
     auto t0 = Clock::now();
     raw.Set("BlessingCnt", i);
     auto t1 = Clock::now();
-    const bool gained = gm->AddBlessingCnt(add);
+    const bool gained = gm->progression.AddBlessingCnt(add);
     auto t2 = Clock::now();
     rawSet.push_back(Micros(t0, t1));
     (gained ? levelUp : tap).push_back(Micros(t1, t2));
@@ -98,9 +98,9 @@ int main() {
   std::vector<double> title;
   title.reserve(kTitles);
   for (int i = 0; i < kTitles; ++i) {
-    if (i % 4 == 0) gm->SetRandomTitle();
+    if (i % 4 == 0) gm->progression.SetRandomTitle();
     auto t0 = Clock::now();
-    gm->GetTitle();
+    gm->progression.GetTitle();
     auto t1 = Clock::now();
     title.push_back(Micros(t0, t1));
     if (i % 600 == 599) engine::PlayerPrefs::Idle();

@@ -102,3 +102,8 @@ struct GameServices {
   GameScreens* screens = nullptr;
   WallClock* clock = nullptr;
 };
+
+// Opens a screen through the screens handed over, else through the panel manager.
+BasePanel* OpenScreen(const GameServices& services, UIPanelType type);
+// The tips panel with the text.
+void ShowTips(const GameServices& services, const std::string& content);

@@ -21,8 +21,8 @@ unsigned gChanges = 0;
 
 void Store(State s) {
   ++gChanges;
-  GameManager::SaveIntData(StoreKeys::SignInDay, s.lastDay);
-  GameManager::SaveIntData(StoreKeys::SignInStreak, s.streak);
+  PlayerStore::SaveIntData(StoreKeys::SignInDay, s.lastDay);
+  PlayerStore::SaveIntData(StoreKeys::SignInStreak, s.streak);
 }
 
 // The gift of the state's last day and the state, one store operation (the wish's own operation joins it).
@@ -31,8 +31,8 @@ Outcome Pay(GameManager& gm, State s) {
   const auto failures = engine::PlayerPrefs::failures();
   {
     engine::PlayerPrefsScope scope;
-    gm.AddBlessingCnt(gift.points);
-    if (gift.wishes > 0) gm.ChangeRedBagWish(gift.wishes);
+    gm.progression.AddBlessingCnt(gift.points);
+    if (gift.wishes > 0) gm.progression.ChangeRedBagWish(gift.wishes);
     Store(s);
   }
   if (engine::PlayerPrefs::failures() != failures) return {Outcome::NotSaved, s.streak, {}};
@@ -84,7 +84,7 @@ std::array<Slot, kWeekDays> Slots(State s, int today) {
 }
 
 State Stored() {
-  return Checked(GameManager::GetIntData(StoreKeys::SignInDay, 0), GameManager::GetIntData(StoreKeys::SignInStreak, 0));
+  return Checked(PlayerStore::GetIntData(StoreKeys::SignInDay, 0), PlayerStore::GetIntData(StoreKeys::SignInStreak, 0));
 }
 
 unsigned Changes() { return gChanges; }

@@ -53,7 +53,7 @@ void HostBridge::OnHostReady() {
   h->OnShow([this](const std::string&) { OnHostShow(); });
   CallGetUserData();
   // The province sums count this player from the first start on this device, not only after a new choice.
-  if (GameManager::GetIntData(StoreKeys::UserArea, 0) > 0) CallSetAreaRank();
+  if (PlayerStore::GetIntData(StoreKeys::UserArea, 0) > 0) CallSetAreaRank();
 }
 
 void HostBridge::OnUserInfo(const std::string& nickName, const std::string& avatarUrl) {
@@ -146,7 +146,7 @@ std::string ProvinceOf(int area) {
 
 void HostBridge::CallSetAreaRank(std::function<void()> done) {
   host::HostPlatform* h = host::Current();
-  const std::string name = ProvinceOf(GameManager::GetIntData(StoreKeys::UserArea, 0));
+  const std::string name = ProvinceOf(PlayerStore::GetIntData(StoreKeys::UserArea, 0));
   if (!h) {
     engine::DebugManager::Log("setRankData " + name);
     return;

@@ -49,7 +49,7 @@ void BlessingCatSlot::OnUnlockRequest() const {
 
 void BlessingCatSlot::OnUnlocked() const {
   if (!owner || !owner->gameMgr) return;
-  GameManager::AddStringListData(owner->gameMgr->keyUnlcokCats, std::to_string(info.id));
+  PlayerStore::AddStringListData(StoreKeys::UnlcokCats, std::to_string(info.id));
   owner->InitUI();
   // The fresh-unlock mark stays until the next refresh.
   SetChildActive(slot, "tx_qf", true);
@@ -88,9 +88,9 @@ GameObject* BlessingPanel::SlotAt(int index) { return blessing_detail::SlotAt(co
 void BlessingPanel::InitUI() {
   if (!gameMgr) return;
   // Checked reads: a store restored from elsewhere may name cats that do not exist.
-  const int usingId = gameMgr->GetUsingCatId();
+  const int usingId = gameMgr->store.GetUsingCatId();
   selectCatId = usingId;
-  const std::optional<std::vector<int>> unlocked = gameMgr->GetUnlockedCats();
+  const std::optional<std::vector<int>> unlocked = gameMgr->store.GetUnlockedCats();
   targets.clear();
   if (!gameMgr->gameData) {
     Debug::LogError("{0}: 没有猫咪数据", kPanel);
@@ -137,7 +137,7 @@ void BlessingPanel::InitUI() {
 
 void BlessingPanel::OnClickOk() {
   if (!gameMgr) return;
-  GameManager::SaveIntData(gameMgr->keyUsingCatId, selectCatId);
+  PlayerStore::SaveIntData(StoreKeys::UsingCatId, selectCatId);
   if (GamePanel* main = blessing_detail::MainScreen(kPanel)) main->UpdateCat(selectCatId);
   InitUI();
   OnExit();

@@ -67,11 +67,11 @@ void CopyJoyPanel::OnExit() { BasePanel::OnExit(); }
 
 void CopyJoyPanel::UpdateWishCnt() {
   if (redBagCnt)
-    redBagCnt->SetText(std::to_string(GameManager::GetIntData(StoreKeys::RedBagWish, 0)));
+    redBagCnt->SetText(std::to_string(PlayerStore::GetIntData(StoreKeys::RedBagWish, 0)));
 }
 
 void CopyJoyPanel::Countdown() {
-  const int start = GameManager::GetIntData(StoreKeys::ShareCDStartTime, 0);
+  const int start = PlayerStore::GetIntData(StoreKeys::ShareCDStartTime, 0);
   if (start == 0) {
     if (countdown) countdown->StopCountdown();
     return;
@@ -112,8 +112,8 @@ void CopyJoyPanel::OnShare() {
   {
     // The gift and the start of its wait are one store operation: no kill can let it be taken twice.
     engine::PlayerPrefsScope scope;
-    gameMgr->AddBlessingCnt(point);
-    GameManager::SaveIntData(gameMgr->keyShareCDStartTime,
+    gameMgr->progression.AddBlessingCnt(point);
+    PlayerStore::SaveIntData(StoreKeys::ShareCDStartTime,
                              static_cast<int>(GameManager::ConvertToUnixOfTime(GameManager::Now())));
   }
   if (auto* main = GamePanel::Existing()) main->UpdateUI();

@@ -97,9 +97,8 @@ std::string TemplateName(const engine::Prefab& prefab) {
 } // namespace
 
 // The ad offer scheduler, reached through GameManager::adEffect. Without one (a scene without the
-// scheduler) taps are plain: multiplier 1 and no offers.
+// scheduler) there are no offers.
 namespace panel_ads {
-int BlessAdRatio(GameManager* m) { return m && m->adEffect ? m->adEffect->blessAdRatio : 1; }
 void OnClickBless(GameManager* m) {
   if (m && m->adEffect) m->adEffect->OnClickBless();
 }
@@ -213,7 +212,7 @@ void GamePanel::OnEnter() {
   // Pushed again when the game starts over from the store (a cloud restore): show what the store holds now.
   if (!started_) return;
   UpdateUI();
-  UpdateCat(gameMgr ? gameMgr->GetUsingCatId() : 1);
+  UpdateCat(gameMgr ? gameMgr->store.GetUsingCatId() : 1);
   UpdateWishRed();
 }
 
@@ -231,7 +230,7 @@ void GamePanel::Start() {
   UpdateBlessingTxt();
   UpdateRandomTitle();
   ShowRandomTitles();
-  UpdateCat(gameMgr ? gameMgr->GetUsingCatId() : 1);
+  UpdateCat(gameMgr ? gameMgr->store.GetUsingCatId() : 1);
   panel_ads::Init(gameMgr, blessAdCountDown, redBagAdCountDown, blessCancelCountdown, catCancelCountdown,
                   redbagCancelCountdown, catEffect);
   if (cat) {
@@ -283,22 +282,22 @@ bool GamePanel::Praying(double seconds) const {
 void GamePanel::OnClickGo() {
   if (!gameMgr) return;
   lastPrayTap_ = engine::Time::time;
-  const int ratio = panel_ads::BlessAdRatio(gameMgr);
-  const int points = ratio * gameMgr->CurClickReward;
-  const bool gained = gameMgr->AddBlessingCnt(points);
+  const int ratio = gameMgr->offers.blessAdRatio;
+  const int points = gameMgr->offers.TapPoints(gameMgr->progression.CurClickReward);
+  const bool gained = gameMgr->progression.AddBlessingCnt(points);
   UpdateBlessingTxt();
   UpdateExp();
   PlayTapSound();
   ShowFloatingText(points, ratio);
   if (isRandomTitleHide) {
     ShowRandomTitles();
-    gameMgr->PlaySound(finishTitleAudio);
+    gameMgr->audio.PlaySound(finishTitleAudio);
     isRandomTitleHide = false;
   }
   UpdateRedBag();
   if (gained) {
     PlayRedBagTween();
-    gameMgr->PlaySound(getRedBagAudio);
+    gameMgr->audio.PlaySound(getRedBagAudio);
     PlayLevelGained();
   }
   panel_ads::OnClickBless(gameMgr);
@@ -307,7 +306,7 @@ void GamePanel::OnClickGo() {
 void GamePanel::PlayTapSound() {
   if (tapAudios.empty()) return;
   tapSeed_ = tapSeed_ * 1664525u + 1013904223u;
-  gameMgr->PlaySound(tapAudios[(tapSeed_ >> 16) % tapAudios.size()]);
+  gameMgr->audio.PlaySound(tapAudios[(tapSeed_ >> 16) % tapAudios.size()]);
 }
 
 void GamePanel::PlayLevelGained() {
@@ -319,13 +318,13 @@ void GamePanel::PlayLevelGained() {
 
 long long GamePanel::PointsSinceShown() const {
   // A restore re-reads the counters without adding points: nothing to show then.
-  if (!gameMgr || gameMgr->CurLevel < shownLevel_ || shownLevel_ <= 0) return 0;
-  return gameMgr->PointsAdded() - shownPointsAdded_;
+  if (!gameMgr || gameMgr->progression.CurLevel < shownLevel_ || shownLevel_ <= 0) return 0;
+  return gameMgr->progression.PointsAdded() - shownPointsAdded_;
 }
 
 void GamePanel::ShowLump(long long points) {
   if (points <= 0 || !gameMgr) return;
-  const Lump lump{points, LvFill ? LvFill->fillAmount() : 0.0f, gameMgr->CurLevel > shownLevel_};
+  const Lump lump{points, LvFill ? LvFill->fillAmount() : 0.0f, gameMgr->progression.CurLevel > shownLevel_};
   // A frame later, once whoever gave the points has opened what it opens.
   engine::Timers::Add(this, 0.0f, [this, lump] { ShowLumpWhenSeen(lump); });
 }
@@ -355,9 +354,9 @@ void GamePanel::PlayLump(const Lump& lump) {
       PlayFx(coinBurst->GetChild(i));
   sfx::Play(sfx::kCoins);
   if (fillTween_ && LvFill && gameMgr) {
-    const float to = gameMgr->CurNeedExp == 0
+    const float to = gameMgr->progression.CurNeedExp == 0
                          ? 1.0f
-                         : static_cast<float>(gameMgr->CurClickCnt) / static_cast<float>(gameMgr->CurNeedExp);
+                         : static_cast<float>(gameMgr->progression.CurClickCnt) / static_cast<float>(gameMgr->progression.CurNeedExp);
     fillTween_->Play(lump.levelRose ? 0.0f : lump.fromFill, to);
   }
   if (lump.levelRose) PlayLevelGained();
@@ -390,23 +389,23 @@ void GamePanel::OnClickRedBag() {
   // The title, its count and the red bag spent are one store operation.
   engine::PlayerPrefsScope scope;
   sfx::Play(sfx::kRedBagOpen);
-  gameMgr->GetTitle();
+  gameMgr->progression.GetTitle();
   if (BasePanel* award = UIManager::Instance()->GetPanel(UIPanelType::GetBlessNamePanel))
     award->closeCallback = [this] { panel_ads::OnClickRedBag(gameMgr); };
-  GameManager::SaveIntData(gameMgr->keyRedBag, GameManager::GetIntData(gameMgr->keyRedBag, 0) - 1);
-  gameMgr->CurRedBagCnt -= 1;
+  PlayerStore::SaveIntData(StoreKeys::RedBag, PlayerStore::GetIntData(StoreKeys::RedBag, 0) - 1);
+  gameMgr->progression.CurRedBagCnt -= 1;
   UpdateRedBag();
 }
 
 void GamePanel::UpdateRedBag() {
   if (!redBag || !gameMgr) return;
-  redBag->SetActive(gameMgr->CurRedBagCnt > 0);
+  redBag->SetActive(gameMgr->progression.CurRedBagCnt > 0);
   if (auto* count = Child(redBag, "Text"))
-    if (auto* text = count->GetComponent<engine::Text>()) text->SetText("x" + std::to_string(gameMgr->CurRedBagCnt));
+    if (auto* text = count->GetComponent<engine::Text>()) text->SetText("x" + std::to_string(gameMgr->progression.CurRedBagCnt));
 }
 
 void GamePanel::PlayTween() {
-  if (gameMgr && gameMgr->CurRedBagCnt > 0) PlayRedBagTween();
+  if (gameMgr && gameMgr->progression.CurRedBagCnt > 0) PlayRedBagTween();
 }
 
 void GamePanel::PlayRedBagTween() {
@@ -415,21 +414,21 @@ void GamePanel::PlayRedBagTween() {
 
 void GamePanel::UpdateExp() {
   if (!gameMgr) return;
-  const float fill = gameMgr->CurNeedExp == 0
+  const float fill = gameMgr->progression.CurNeedExp == 0
                          ? 1.0f
-                         : static_cast<float>(gameMgr->CurClickCnt) / static_cast<float>(gameMgr->CurNeedExp);
+                         : static_cast<float>(gameMgr->progression.CurClickCnt) / static_cast<float>(gameMgr->progression.CurNeedExp);
   if (fillTween_ && fillTween_->running())
     fillTween_->Retarget(fill);
   else if (LvFill)
     LvFill->SetFillAmount(fill);
-  if (LvCnt) LvCnt->SetText(std::to_string(gameMgr->CurLevel));
-  shownLevel_ = gameMgr->CurLevel;
-  shownPointsAdded_ = gameMgr->PointsAdded();
+  if (LvCnt) LvCnt->SetText(std::to_string(gameMgr->progression.CurLevel));
+  shownLevel_ = gameMgr->progression.CurLevel;
+  shownPointsAdded_ = gameMgr->progression.PointsAdded();
 }
 
 void GamePanel::UpdateBlessingTxt() {
   if (!gameMgr || !blessingCnt) return;
-  blessingCnt->SetText(std::to_string(gameMgr->CurClickCnt) + "/" + std::to_string(gameMgr->CurNeedExp));
+  blessingCnt->SetText(std::to_string(gameMgr->progression.CurClickCnt) + "/" + std::to_string(gameMgr->progression.CurNeedExp));
 }
 
 void GamePanel::UpdateUI() {
@@ -448,17 +447,17 @@ void GamePanel::OnRandomTitlesDrawn() {
 
 void GamePanel::UpdateRandomTitle() {
   if (!gameMgr) return;
-  if (gameMgr->randomTitles.size() > titles.size() && !fittingTitles_) {
+  if (gameMgr->progression.randomTitles.size() > titles.size() && !fittingTitles_) {
     // A stored row longer than the slots (a broken cloud copy): the manager logs it and draws a fresh one,
     // which redraws this screen through the screens' RandomTitlesDrawn.
     fittingTitles_ = true;
-    const bool kept = gameMgr->FitRandomTitles(titles.size());
+    const bool kept = gameMgr->progression.FitRandomTitles(titles.size());
     fittingTitles_ = false;
     if (!kept) return;
   }
-  bool allLit = !gameMgr->randomTitles.empty();
+  bool allLit = !gameMgr->progression.randomTitles.empty();
   std::size_t i = 0;
-  for (const auto& [name, value] : gameMgr->randomTitles) {
+  for (const auto& [name, value] : gameMgr->progression.randomTitles) {
     // Only when the designer's drop itself gives more titles than the template has slots.
     if (i >= titles.size()) break;
     GameObject* slot = titles[i++];
@@ -482,7 +481,7 @@ void GamePanel::UpdateRandomTitle() {
   SetShown(wishTwinBlock, true);
   // A lit row pays one wish, recorded with the row in the store; later redraws and restarts only keep the
   // all-lit state.
-  if (gameMgr->PayLitRowWish()) gameMgr->PlaySound(allTitleGotAudio);
+  if (gameMgr->progression.PayLitRowWish()) gameMgr->audio.PlaySound(allTitleGotAudio);
   gameMgr->wishCallback = [this] { AllLitAction(); };
   wishArmed_ = true;
 }
@@ -498,7 +497,7 @@ void GamePanel::LeaveAllLit() {
 
 void GamePanel::AllLitAction() {
   LeaveAllLit();
-  if (gameMgr) gameMgr->OnReset();
+  if (gameMgr) gameMgr->progression.OnReset();
 }
 
 void GamePanel::ShowRandomTitles() {
@@ -514,7 +513,7 @@ void GamePanel::ShowRandomTitles() {
 
 void GamePanel::AfterGetTitle() {
   if (!gameMgr) return;
-  auto title = ConfigLoader::GetConfig<TitleConfig>(gameMgr->getTitleId);
+  auto title = ConfigLoader::GetConfig<TitleConfig>(gameMgr->progression.getTitleId);
   if (title) {
     for (GameObject* slot : titles) {
       if (!slot) continue;
@@ -527,7 +526,7 @@ void GamePanel::AfterGetTitle() {
       break;
     }
   } else {
-    Debug::LogError("红包给出的祝福语 id {0} 不在 TitleConfig 中", gameMgr->getTitleId);
+    Debug::LogError("红包给出的祝福语 id {0} 不在 TitleConfig 中", gameMgr->progression.getTitleId);
   }
   UpdateRandomTitle();
 }
@@ -537,7 +536,7 @@ void GamePanel::UpdateCat(int catId) {
     Debug::LogError("主界面没有猫咪数据，无法显示猫咪 {0}", catId);
     return;
   }
-  const CatInfo info = gameMgr->gameData->GetCatInfo(gameMgr->ValidCatId(catId));
+  const CatInfo info = gameMgr->gameData->GetCatInfo(gameMgr->store.ValidCatId(catId));
   if (info.id == 0) {
     Debug::LogError("猫咪数据中没有猫咪 {0}", catId);
     return;
@@ -564,7 +563,7 @@ void GamePanel::UpdateCat(int catId) {
 void GamePanel::UpdateWishRed() {
   if (!wishBtn) return;
   SetShown(Child(wishBtn->gameObject(), "New"),
-           GameManager::GetIntData(StoreKeys::RedBagWishNew, 0) > 0);
+           PlayerStore::GetIntData(StoreKeys::RedBagWishNew, 0) > 0);
 }
 
 void GamePanel::AutoClick() {

@@ -38,7 +38,7 @@ void GetBlessNamePanel::Init(const std::string& titelName) {
   if (nameTxt) nameTxt->SetText(titelName);
   GameManager* gm = GameManager::instance();
   // Asked before the title is lit, so a title of the row counts whether it was lit already or not.
-  const bool inSet = gm && gm->randomTitles.Find(titelName) != nullptr;
+  const bool inSet = gm && gm->progression.randomTitles.Find(titelName) != nullptr;
   const std::size_t clip = inSet ? 1 : 0;
   auto* sound = feedbacks ? feedbacks->GetFeedback<engine::SoundFeedback>(0) : nullptr;
   if (!sound)
@@ -50,7 +50,7 @@ void GetBlessNamePanel::Init(const std::string& titelName) {
   if (normalBg) normalBg->SetActive(!inSet);
   if (lightBg) lightBg->SetActive(inSet);
   // A title of the row that was lit before lights nothing new: the note says where it went instead.
-  const std::string* lit = inSet ? gm->randomTitles.Find(titelName) : nullptr;
+  const std::string* lit = inSet ? gm->progression.randomTitles.Find(titelName) : nullptr;
   if (GameObject* noteObj = lightBg ? lightBg->Find("Note") : nullptr)
     if (auto* note = noteObj->GetComponent<engine::Text>()) {
       if (litNote_.empty()) litNote_ = note->text();

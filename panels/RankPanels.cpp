@@ -34,7 +34,7 @@ std::string ProvinceName(int areaId) {
 }
 
 int StoredArea() {
-  return GameManager::GetIntData(StoreKeys::UserArea, 0);
+  return PlayerStore::GetIntData(StoreKeys::UserArea, 0);
 }
 
 void CallSetAreaRank(std::function<void()> done) {

@@ -207,7 +207,7 @@ void RedBagRainPanel::OnEnter() {
   } else {
     Debug::LogError("RedBagRainPanel: countdown 未设置，红包雨不会结束");
   }
-  if (gameMgr && gameMgr->bgms.size() > 1) gameMgr->ChangeBgm(gameMgr->bgms[1]);
+  if (gameMgr && gameMgr->audio.bgms.size() > 1) gameMgr->audio.ChangeBgm(gameMgr->audio.bgms[1]);
   SetShown(rainTran, true);
   if (startBtn) SetShown(startBtn->gameObject(), true);
   SetShown(resultTran, false);
@@ -271,12 +271,12 @@ void RedBagRainPanel::UpdateRedBagCnt() {
 }
 
 int RedBagRainPanel::FixedDrop() {
-  if (!gameMgr || gameMgr->randomTitles.empty()) {
+  if (!gameMgr || gameMgr->progression.randomTitles.empty()) {
     Debug::LogError("红包雨固定掉落时没有随机祝福语，改为随机掉落");
     return 0;
   }
-  const int k = engine::Random::Range(0, static_cast<int>(gameMgr->randomTitles.size()));
-  const std::string& name = gameMgr->randomTitles.At(static_cast<std::size_t>(k)).first;
+  const int k = engine::Random::Range(0, static_cast<int>(gameMgr->progression.randomTitles.size()));
+  const std::string& name = gameMgr->progression.randomTitles.At(static_cast<std::size_t>(k)).first;
   int id = 0;
   if (const auto* titles = ConfigLoader::GetConfigsList<TitleConfig>())
     for (const auto& title : *titles)
@@ -313,7 +313,7 @@ void RedBagRainPanel::AfterRain() {
   int dropId = 0;
   if (!row || !Util::TryParseInt(row->Value, dropId))
     Debug::LogError("红包雨的 AdConfig Value \"{0}\" 不是掉落 id", row ? row->Value : std::string());
-  const int needFix = gameMgr ? gameMgr->GetNeedFixCnt(8) : 0;
+  const int needFix = gameMgr ? gameMgr->progression.GetNeedFixCnt(8) : 0;
   Debug::Log("红包雨固定掉落数：" + std::to_string(needFix));
   int fixedGiven = 0;
   for (int i = 0; i < getCnts; ++i) {
@@ -346,9 +346,9 @@ void RedBagRainPanel::ShowResultRows() {
   engine::PlayerPrefsScope scope; // the whole result is one store operation
   for (const auto& [id, won] : result_) {
     if (gameMgr) {
-      auto owned = GameManager::GetDicIntData(gameMgr->keyHadTitle);
+      auto owned = PlayerStore::GetDicIntData(StoreKeys::HadTitle);
       const int had = owned.Find(id) ? *owned.Find(id) : 0;
-      GameManager::AddStringDicData(gameMgr->keyHadTitle, id,
+      PlayerStore::AddStringDicData(StoreKeys::HadTitle, id,
                                     static_cast<int>(std::min<long long>(limit, 1LL * had + won)));
     }
     auto title = ConfigLoader::GetConfig<TitleConfig>(id);
@@ -357,7 +357,7 @@ void RedBagRainPanel::ShowResultRows() {
       continue;
     }
     if (gameMgr) {
-      if (std::string* lit = gameMgr->randomTitles.Find(title->Name)) {
+      if (std::string* lit = gameMgr->progression.randomTitles.Find(title->Name)) {
         *lit = "1";
         titlesChanged = true;
       }
@@ -369,7 +369,7 @@ void RedBagRainPanel::ShowResultRows() {
     }
     ++shown;
   }
-  if (titlesChanged) GameManager::SaveAllStringDicData(gameMgr->keyRandomTitles, gameMgr->randomTitles);
+  if (titlesChanged) PlayerStore::SaveAllStringDicData(StoreKeys::RandomTitles, gameMgr->progression.randomTitles);
   SetShown(emptyTip, shown == 0);
   SetShown(wonTip, shown > 0);
   LayOutResult(shown);
@@ -424,7 +424,7 @@ GameObject* RedBagRainPanel::RowAt(int index, GameObject* templ) {
 
 void RedBagRainPanel::OnExit() {
   BasePanel::OnExit();
-  if (gameMgr && !gameMgr->bgms.empty()) gameMgr->ChangeBgm(gameMgr->bgms[0]);
+  if (gameMgr && !gameMgr->audio.bgms.empty()) gameMgr->audio.ChangeBgm(gameMgr->audio.bgms[0]);
   if (GamePanel* main = GamePanel::Existing()) main->PlayTween();
 }
 

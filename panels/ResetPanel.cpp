@@ -52,8 +52,8 @@ void ResetPanel::ResetReward() {
   {
     // The fresh row and the bonus the video paid for are one store operation.
     engine::PlayerPrefsScope scope;
-    gameMgr->OnReset();
-    gameMgr->AddBlessingCnt(point);
+    gameMgr->progression.OnReset();
+    gameMgr->progression.AddBlessingCnt(point);
   }
   if (auto* main = GamePanel::Existing())
     main->UpdateUI();

@@ -111,7 +111,7 @@ void SelectAreaPanel::OnChange() {
 void SelectAreaPanel::Choose() {
   if (selectAreaId <= 0) return;
   const std::string name = AreaRank::ProvinceName(selectAreaId);
-  GameManager::SaveIntData(StoreKeys::UserArea, selectAreaId);
+  PlayerStore::SaveIntData(StoreKeys::UserArea, selectAreaId);
   if (curArea) curArea->SetText(AreaRank::ProvinceName(selectAreaId));
   if (auto* rank = dynamic_cast<RankPanel*>(UIManager::Instance()->GetPanel(UIPanelType::RankPanel)))
     rank->ShowMyIcon(selectAreaId);

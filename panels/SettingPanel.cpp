@@ -17,7 +17,7 @@ namespace {
 constexpr const char* kPanel = "SettingPanel";
 
 // The stored switch; on when never stored.
-bool Stored(const std::string& key) { return GameManager::GetIntData(key, 1) == 1; }
+bool Stored(const std::string& key) { return PlayerStore::GetIntData(key, 1) == 1; }
 
 std::string WhenKept(std::int64_t unixTime) {
   if (unixTime <= 0) return "早前";
@@ -59,9 +59,9 @@ void SettingPanel::Awake() {
 void SettingPanel::OnEnter() {
   BasePanel::OnEnter();
   if (!gameMgr) return;
-  isAudioOpen = Stored(gameMgr->keyAudioOpen);
+  isAudioOpen = Stored(StoreKeys::AudioOpen);
   UpdateAudio();
-  isBGMOpen = Stored(gameMgr->keyBGMOpen);
+  isBGMOpen = Stored(StoreKeys::BGMOpen);
   UpdateBGM();
   UpdateRestore();
 }
@@ -85,9 +85,9 @@ void SettingPanel::ConfirmRestore() {
   if (!gameMgr) return;
   const bool restored = gameMgr->RestoreLocalBackup();
   UpdateRestore();
-  isAudioOpen = Stored(gameMgr->keyAudioOpen);
+  isAudioOpen = Stored(StoreKeys::AudioOpen);
   UpdateAudio();
-  isBGMOpen = Stored(gameMgr->keyBGMOpen);
+  isBGMOpen = Stored(StoreKeys::BGMOpen);
   UpdateBGM();
   gameMgr->ShowTips(restored ? "本机进度已恢复，刚才的进度也已备份" : "本机进度无法恢复");
 }
@@ -105,31 +105,31 @@ void SettingPanel::UpdateBGM() {
 void SettingPanel::OnClickAudioOpen() {
   if (!gameMgr) return;
   isAudioOpen = false;
-  GameManager::SaveIntData(gameMgr->keyAudioOpen, 0);
+  PlayerStore::SaveIntData(StoreKeys::AudioOpen, 0);
   UpdateAudio();
-  gameMgr->UpdateAudio(false);
+  gameMgr->audio.UpdateAudio(false);
 }
 
 void SettingPanel::OnClickAudioClose() {
   if (!gameMgr) return;
   isAudioOpen = true;
-  GameManager::SaveIntData(gameMgr->keyAudioOpen, 1);
+  PlayerStore::SaveIntData(StoreKeys::AudioOpen, 1);
   UpdateAudio();
-  gameMgr->UpdateAudio(true);
+  gameMgr->audio.UpdateAudio(true);
 }
 
 void SettingPanel::OnClickBGMOpen() {
   if (!gameMgr) return;
   isBGMOpen = false;
-  GameManager::SaveIntData(gameMgr->keyBGMOpen, 0);
+  PlayerStore::SaveIntData(StoreKeys::BGMOpen, 0);
   UpdateBGM();
-  gameMgr->UpdateBGM(false);
+  gameMgr->audio.UpdateBGM(false);
 }
 
 void SettingPanel::OnClickBGMClose() {
   if (!gameMgr) return;
   isBGMOpen = true;
-  GameManager::SaveIntData(gameMgr->keyBGMOpen, 1);
+  PlayerStore::SaveIntData(StoreKeys::BGMOpen, 1);
   UpdateBGM();
-  gameMgr->UpdateBGM(true);
+  gameMgr->audio.UpdateBGM(true);
 }

@@ -8,7 +8,7 @@ namespace sfx {
 void Play(std::string_view clip) {
   auto* gm = GameManager::instance();
   if (!gm) return;
-  if (auto c = engine::Resources::LoadAudio(clip)) gm->PlaySound(c);
+  if (auto c = engine::Resources::LoadAudio(clip)) gm->audio.PlaySound(c);
 }
 
 } // namespace sfx

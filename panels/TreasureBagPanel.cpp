@@ -73,7 +73,7 @@ void TreasureBagPanel::OnEnter() {
 GameObject* TreasureBagPanel::SlotAt(int index) { return blessing_detail::SlotAt(content, index, slotPrefab, kPanel); }
 
 void TreasureBagPanel::InitUI() {
-  curLevel = GameManager::GetIntData(StoreKeys::TrusureBagLevel, 0);
+  curLevel = PlayerStore::GetIntData(StoreKeys::TrusureBagLevel, 0);
   if (curLevel == 0) curLevel = 1;
   curConfig = nullptr;
   for (const auto& row : treasureBagConfigs)
@@ -85,15 +85,15 @@ void TreasureBagPanel::InitUI() {
 
   if (LvCnt) LvCnt->SetText(std::to_string(curLevel));
   // What each tap gives now; the level's own reward comes with its exchange.
-  if (LvTitle) LvTitle->SetText(lvTitleStr + std::to_string(gameMgr ? gameMgr->CurClickReward : 1));
-  curExp = GameManager::GetIntData(StoreKeys::TrusureBagExp, 0);
+  if (LvTitle) LvTitle->SetText(lvTitleStr + std::to_string(gameMgr ? gameMgr->progression.CurClickReward : 1));
+  curExp = PlayerStore::GetIntData(StoreKeys::TrusureBagExp, 0);
   if (LvFill && curConfig)
     LvFill->SetFillAmount(curConfig->Exp == 0 ? 1.0f : static_cast<float>(curExp) / static_cast<float>(curConfig->Exp));
 
   if (content)
     for (const auto& child : content->children())
       child->SetActive(false);
-  titleDic = GameManager::GetDicIntData(StoreKeys::HadTitle);
+  titleDic = PlayerStore::GetDicIntData(StoreKeys::HadTitle);
   targets.clear();
 
   for (int k = 0; k < static_cast<int>(allTitleConfigs.size()); ++k) {
@@ -121,7 +121,7 @@ void TreasureBagPanel::InitUI() {
   curInd = 0;
   UpdatePageTxt();
   if (redBagCnt)
-    redBagCnt->SetText(std::to_string(GameManager::GetIntData(StoreKeys::RedBagWish, 0)));
+    redBagCnt->SetText(std::to_string(PlayerStore::GetIntData(StoreKeys::RedBagWish, 0)));
 }
 
 bool TreasureBagPanel::HadAllKindTitles() const {
@@ -169,16 +169,16 @@ void TreasureBagPanel::OnOneKey() {
     }
     for (int id : usedUp)
       titleDic.Remove(id);
-    GameManager::StringDic stored;
+    PlayerStore::StringDic stored;
     for (const auto& [id, count] : titleDic)
       stored.Set(std::to_string(id), std::to_string(count));
-    GameManager::SaveAllStringDicData(gameMgr->keyHadTitle, stored);
-    gameMgr->ChangeRedBagWish(1);
+    PlayerStore::SaveAllStringDicData(StoreKeys::HadTitle, stored);
+    gameMgr->progression.ChangeRedBagWish(1);
     InitUI();
     if (curConfig) {
-      gameMgr->CurClickReward = curConfig->ClickCnt;
-      GameManager::SaveIntData(gameMgr->keyClickReward, curConfig->ClickCnt);
-      if (LvTitle) LvTitle->SetText(lvTitleStr + std::to_string(gameMgr->CurClickReward));
+      gameMgr->progression.CurClickReward = curConfig->ClickCnt;
+      PlayerStore::SaveIntData(StoreKeys::ClickReward, curConfig->ClickCnt);
+      if (LvTitle) LvTitle->SetText(lvTitleStr + std::to_string(gameMgr->progression.CurClickReward));
     } else {
       Debug::LogError("{0}: 等级 {1} 没有配置，祈福值不变", kPanel, curLevel);
     }

@@ -83,7 +83,7 @@ void WishListPanel::OnEnter() {
     // The device flavour has no host nickname: the card keeps the template's greeting.
     if (userName && !gameMgr->userName.empty()) userName->SetText(gameMgr->userName);
   }
-  wishes = GameManager::GetStringListData(StoreKeys::BlessingContents)
+  wishes = PlayerStore::GetStringListData(StoreKeys::BlessingContents)
                .value_or(std::vector<std::string>{});
   firstContent = nullptr;
   if (engine::GameObject* text = wishContent ? wishContent->Find("0/WishContent") : nullptr)
@@ -101,7 +101,7 @@ void WishListPanel::OnEnter() {
     if (firstContent) firstContent->SetText("");
   }
   if (emptyHint) Extensions::SetActive(emptyHint, wishes.empty());
-  const int days = WishDays(GameManager::GetIntData(StoreKeys::FirstWishDay, 0));
+  const int days = WishDays(PlayerStore::GetIntData(StoreKeys::FirstWishDay, 0));
   if (wishDayTxt) wishDayTxt->SetText(WishDayText(days));
   // A picture that failed in an earlier visit must not leave the background button hidden.
   if (!capturing_) Show(refreshBtn, true);

@@ -91,8 +91,8 @@ void WishPanel::OnEnter() {
   {
     // The badge going off and, on a lit row, the fresh row drawn by its action are one store operation.
     engine::PlayerPrefsScope scope;
-    GameManager::SaveIntData(StoreKeys::RedBagWishNew, 0);
-    iconInd = GameManager::GetIntData(StoreKeys::WishIconInd, 0);
+    PlayerStore::SaveIntData(StoreKeys::RedBagWishNew, 0);
+    iconInd = PlayerStore::GetIntData(StoreKeys::WishIconInd, 0);
     ShowIcon();
     UpdateWishCnt();
     if (gameMgr && gameMgr->wishCallback) {
@@ -119,7 +119,7 @@ void WishPanel::ShowIcon() {
 
 void WishPanel::UpdateWishCnt() {
   if (!redBagCnt) return;
-  redBagCnt->SetText("x" + std::to_string(GameManager::GetIntData(StoreKeys::RedBagWish, 0)));
+  redBagCnt->SetText("x" + std::to_string(PlayerStore::GetIntData(StoreKeys::RedBagWish, 0)));
 }
 
 void WishPanel::OnRefresh() {
@@ -127,7 +127,7 @@ void WishPanel::OnRefresh() {
   // The button cycles through all icons but the last one.
   if (iconInd >= static_cast<int>(icons.size()) - 1) iconInd = 0;
   ShowIcon();
-  GameManager::SaveIntData(StoreKeys::WishIconInd, iconInd);
+  PlayerStore::SaveIntData(StoreKeys::WishIconInd, iconInd);
 }
 
 std::string WishPanel::Probe(std::string_view text) {
@@ -207,7 +207,7 @@ void WishPanel::OnCost() {
     Debug::LogError("WishPanel: 没有 GameManager");
     return;
   }
-  if (GameManager::GetIntData(gameMgr->keyRedBagWish, 0) <= 0 && !test) {
+  if (PlayerStore::GetIntData(StoreKeys::RedBagWish, 0) <= 0 && !test) {
     gameMgr->ShowTips("许愿次数不足");
     return;
   }
@@ -215,16 +215,16 @@ void WishPanel::OnCost() {
   {
     // The wish, the count and the first-wish time land together or not at all.
     engine::PlayerPrefsScope scope;
-    GameManager::AddStringListData(gameMgr->keyBlessingContents, StoredWishText(wish));
-    gameMgr->ChangeRedBagWish(-1);
-    if (GameManager::GetIntData(gameMgr->keyFirstWishDay, 0) == 0)
-      GameManager::SaveIntData(gameMgr->keyFirstWishDay,
+    PlayerStore::AddStringListData(StoreKeys::BlessingContents, StoredWishText(wish));
+    gameMgr->progression.ChangeRedBagWish(-1);
+    if (PlayerStore::GetIntData(StoreKeys::FirstWishDay, 0) == 0)
+      PlayerStore::SaveIntData(StoreKeys::FirstWishDay,
                                static_cast<int>(GameManager::ConvertToUnixOfTime(GameManager::Now())));
   }
   UpdateWishCnt();
   // A wish the store could not take stays in the field, for the player to make again.
   if (engine::PlayerPrefs::failures() != failures) return;
-  if (wishMadeAudio) gameMgr->PlaySound(wishMadeAudio);
+  if (wishMadeAudio) gameMgr->audio.PlaySound(wishMadeAudio);
   // The wish goes up as a lantern from the box it was written in, clear of the hint under the box.
   engine::GameObject* box = inputField ? inputField->gameObject() : nullptr;
   rewardfx::Celebrate(box ? box : gameObject(), kWishSentText, rewardfx::Burst::Lantern, {});

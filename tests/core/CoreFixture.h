@@ -94,8 +94,8 @@ protected:
   }
 
   // Level rows held by the manager, bypassing the table: {range, need}.
-  static std::vector<GameManager::LevelRow> Levels(std::initializer_list<std::pair<const char*, int>> rows) {
-    std::vector<GameManager::LevelRow> out;
+  static std::vector<Progression::LevelRow> Levels(std::initializer_list<std::pair<const char*, int>> rows) {
+    std::vector<Progression::LevelRow> out;
     int id = 1;
     for (const auto& [range, need] : rows) {
       auto row = std::make_shared<LevelConfig>();

@@ -112,7 +112,7 @@ protected:
     EXPECT_EQ(calls, 1); // on a device the answer is there at once
     return got;
   }
-  long long Points() const { return gm->CurClickCnt; }
+  long long Points() const { return gm->progression.CurClickCnt; }
 
   FixedClock clock;
   GameManager* gm = nullptr;

@@ -29,7 +29,7 @@ TEST_F(Tables, BrokenLevelTableStopsTheStart) {
   // A second start (after the login) is refused the same way, and a tap cannot hang.
   gm->showGameMain();
   EXPECT_TRUE(pushed.empty());
-  EXPECT_FALSE(gm->AddBlessingCnt(5));
+  EXPECT_FALSE(gm->progression.AddBlessingCnt(5));
   EXPECT_EQ(StoredInt("BlessingCnt"), 5);
 }
 

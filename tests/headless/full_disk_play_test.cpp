@@ -20,7 +20,7 @@ TEST(FullDiskPlay, ThePlayerIsToldOnceAndTheScreenShowsWhatIsSaved) {
     engine::PlayerPrefs::Flush();
     disk.Fill();
     if (g.Run("tap GamePanel.goBtn\nframes 2\nexpect TipsPanel shown\n"
-            "expect TipsPanel.text " + std::string(GameManager::kDiskFullTip) + "\n"
+            "expect TipsPanel.text " + std::string(PlayerStore::kDiskFullTip) + "\n"
             "expect-store BlessingCnt 2\nexpect GamePanel.blessingCnt 2/10\n"
             "tap TipsPanel.closeBtn\nframes 2\n"
             "tap GamePanel.goBtn\ntap GamePanel.goBtn\nframes 2\n"

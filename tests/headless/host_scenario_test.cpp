@@ -27,7 +27,7 @@ store-set UsingCatId int 2
 
 // The record the store keeps as last exchanged with the cloud, as its JSON text.
 std::string BaseRecord() {
-  const auto base = nlohmann::json::parse(GameManager::GetStringData(HostBridge::kCloudBaseKey, "{}"), nullptr, false);
+  const auto base = nlohmann::json::parse(PlayerStore::GetStringData(HostBridge::kCloudBaseKey, "{}"), nullptr, false);
   if (!base.is_object() || !base.contains("record") || base["record"].is_null()) return {};
   GameUserData r;
   std::string bad;

@@ -144,7 +144,7 @@ TEST(SignInFullDisk, AClaimTheStoreRefusedStillWaits) {
     engine::PlayerPrefs::Flush();
     disk.Fill();
     if (g.Run("tap SignInPanel.claimBtn\nframes 2\n"
-            "expect TipsPanel.text " + std::string(GameManager::kDiskFullTip) + "\n"
+            "expect TipsPanel.text " + std::string(PlayerStore::kDiskFullTip) + "\n"
             "expect SignInPanel.Frame/Days/Day1/Stamp inactive\n"
             "expect SignInPanel.claimTxt 签到领取\n"
             "expect-store SignInStreak (none)\nexpect-store Level 1\n"

@@ -21,15 +21,16 @@ namespace {
 using engine::PlayerPrefs;
 
 // The player's keys and the record of the lit row's payment, as the store holds them now.
-std::map<std::string, std::string> Snapshot(const GameManager& gm) {
+std::map<std::string, std::string> Snapshot() {
   std::map<std::string, std::string> out;
-  for (const std::string* key :
-       {&gm.keyBlessingCnt, &gm.keyLevel, &gm.keyBlessingContents, &gm.keyWishIconInd, &gm.keyRandomTitles,
-        &gm.keyUnlcokCats, &gm.keyUsingCatId, &gm.keyTrusureBagExp, &gm.keyTrusureBagLevel, &gm.keyHadTitle,
-        &gm.keyClickReward, &gm.keyRedBag, &gm.keyRedBagWish, &gm.keyRedBagWishNew, &gm.keyShareCDStartTime,
-        &gm.keyFirstWishDay, &gm.keyAudioOpen, &gm.keyBGMOpen, &gm.keyUserArea, &gm.keyRandomTitlesWished}) {
-    if (auto text = PlayerPrefs::GetString(*key)) out[*key] = "text:" + *text;
-    else if (PlayerPrefs::HasKey(*key)) out[*key] = "int:" + std::to_string(PlayerPrefs::GetInt(*key));
+  for (std::string key :
+       {StoreKeys::BlessingCnt, StoreKeys::Level, StoreKeys::BlessingContents, StoreKeys::WishIconInd,
+        StoreKeys::RandomTitles, StoreKeys::UnlcokCats, StoreKeys::UsingCatId, StoreKeys::TrusureBagExp,
+        StoreKeys::TrusureBagLevel, StoreKeys::HadTitle, StoreKeys::ClickReward, StoreKeys::RedBag,
+        StoreKeys::RedBagWish, StoreKeys::RedBagWishNew, StoreKeys::ShareCDStartTime, StoreKeys::FirstWishDay,
+        StoreKeys::AudioOpen, StoreKeys::BGMOpen, StoreKeys::UserArea, StoreKeys::RandomTitlesWished}) {
+    if (auto text = PlayerPrefs::GetString(key)) out[key] = "text:" + *text;
+    else if (PlayerPrefs::HasKey(key)) out[key] = "int:" + std::to_string(PlayerPrefs::GetInt(key));
   }
   return out;
 }
@@ -47,8 +48,8 @@ TEST_F(StoreOperations, EveryOperationThatWritesSeveralKeysCommitsOnce) {
   auto* main = GamePanel::Existing();
   ASSERT_TRUE(gm && main);
   auto lightRow = [&] {
-    for (auto& [name, lit] : gm->randomTitles) lit = "1";
-    GameManager::SaveAllStringDicData(gm->keyRandomTitles, gm->randomTitles);
+    for (auto& [name, lit] : gm->progression.randomTitles) lit = "1";
+    PlayerStore::SaveAllStringDicData(StoreKeys::RandomTitles, gm->progression.randomTitles);
   };
   struct Operation {
     const char* name;
@@ -56,7 +57,7 @@ TEST_F(StoreOperations, EveryOperationThatWritesSeveralKeysCommitsOnce) {
     std::function<void()> run;
   };
   const Operation operations[] = {
-      {"a tap that gains a level", [] {}, [&] { gm->AddBlessingCnt(gm->CurNeedExp); }},
+      {"a tap that gains a level", [] {}, [&] { gm->progression.AddBlessingCnt(gm->progression.CurNeedExp); }},
       {"opening a red bag", [] {},
        [&] {
          main->OnClickRedBag();
@@ -88,7 +89,7 @@ TEST_F(StoreOperations, EveryOperationThatWritesSeveralKeysCommitsOnce) {
          std::string owned;
          for (const auto& t : *ConfigLoader::GetConfigsList<TitleConfig>())
            owned += (owned.empty() ? "" : "|") + std::to_string(t->id) + ",2";
-         GameManager::SaveStringData(gm->keyHadTitle, owned);
+         PlayerStore::SaveStringData(StoreKeys::HadTitle, owned);
          UIManager::Instance()->PushPanel(UIPanelType::TreasureBagPanel);
          Run("frames 2\n");
        },
@@ -97,10 +98,10 @@ TEST_F(StoreOperations, EveryOperationThatWritesSeveralKeysCommitsOnce) {
   for (const auto& op : operations) {
     SCOPED_TRACE(op.name);
     op.prepare();
-    const auto before = Snapshot(*gm);
+    const auto before = Snapshot();
     const auto commits = PlayerPrefs::commits();
     op.run();
-    const auto after = Snapshot(*gm);
+    const auto after = Snapshot();
     int changed = 0;
     for (const auto& [key, value] : after) changed += before.count(key) == 0 || before.at(key) != value;
     EXPECT_GE(changed, 2) << "the operation writes several keys";

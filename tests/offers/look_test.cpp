@@ -115,7 +115,7 @@ TEST_F(LookTest, TheOffersOnTheMainScreen) {
   Run(0.5);
   Tap(dynamic_cast<BlessAdPanel*>(UIManager::Instance()->FindPanel(UIPanelType::BlessAdPanel))->adBtn);
   Run(ads::LocalAdNetwork::kVideoSeconds + ads::LocalAdNetwork::kEndCardSeconds + 1.0);
-  ASSERT_EQ(ads->blessAdRatio, 3);
+  ASSERT_EQ(ads->offerRules->blessAdRatio, 3);
   Tap(main->goBtn);
   Run(0.1);
   EXPECT_TRUE(Matches("main_blessing_effect", kHolders));

@@ -121,14 +121,14 @@ TEST_F(ScreensTest, TheBlessingOfferTakenThroughItsScreenMultipliesTapsForItsTim
   EXPECT_EQ(p->timeTxt->text(), "30");
   Tap(p->adBtn);
   EXPECT_TRUE(ads->isBlessAdPlaying);
-  EXPECT_EQ(ads->blessAdRatio, 1) << "nothing before the video has paid out";
+  EXPECT_EQ(ads->offerRules->blessAdRatio, 1) << "nothing before the video has paid out";
   Run(kVideo);
-  EXPECT_EQ(ads->blessAdRatio, 3);
+  EXPECT_EQ(ads->offerRules->blessAdRatio, 3);
   EXPECT_FALSE(ads->isBlessAdPlaying);
   EXPECT_TRUE(AdEffect::IsShown(bless));
   EXPECT_TRUE(catEffect->activeSelf());
   Run(30);
-  EXPECT_EQ(ads->blessAdRatio, 1);
+  EXPECT_EQ(ads->offerRules->blessAdRatio, 1);
   EXPECT_FALSE(catEffect->activeSelf());
 }
 
@@ -146,7 +146,7 @@ TEST_F(ScreensTest, AVideoThatIsNotReadyLeavesTheOfferWatching) {
   EXPECT_FLOAT_EQ(ads->clickCatRatio, 0);
   EXPECT_FALSE(ads->isCatAdCD);
   EXPECT_FALSE(AdEffect::IsShown(catCancel));
-  EXPECT_EQ(gm->CurLevel, 1) << "no points";
+  EXPECT_EQ(gm->progression.CurLevel, 1) << "no points";
 }
 
 } // namespace

@@ -50,7 +50,7 @@ TEST_F(HostIntegrationTest, TheUserInfoAreaCoversTheLowerHalfOfTheScreenInPixels
 }
 
 TEST_F(HostIntegrationTest, TheReadyHostGetsTheCloudTheHideUploadAndOneRestore) {
-  GameManager::SaveIntData("UserArea", 3);
+  PlayerStore::SaveIntData("UserArea", 3);
   Ready();
   EXPECT_TRUE(fake->cloudStarted);
   EXPECT_EQ(fake->CallsNamed("getUserData"), 1);
@@ -170,7 +170,7 @@ TEST_F(HostIntegrationTest, TheStoredAreaGoesToTheRankingByNameAndNoneIsUnknown)
     const char* content;
   };
   for (const Case& c : {Case{0, R"({"content":"未知"})"}, Case{19, R"({"content":"广东"})"}}) {
-    GameManager::SaveIntData("UserArea", c.area);
+    PlayerStore::SaveIntData("UserArea", c.area);
     gm->CallSetAreaRank();
     ASSERT_FALSE(fake->calls.empty());
     EXPECT_EQ(fake->calls.back().name, "setRankData");

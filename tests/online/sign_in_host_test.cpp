@@ -47,7 +47,7 @@ TEST_F(SignInHostTest, TheServiceDecidesAndOnlyItsClaimedNowPays) {
     SCOPED_TRACE(c.what);
     TearDown();
     SetUp();
-    const int levelBefore = gm->CurLevel;
+    const int levelBefore = gm->progression.CurLevel;
     std::vector<signin::Outcome> outcomes;
     signin::ClaimToday(*gm, [&](const signin::Outcome& o) { outcomes.push_back(o); });
     // Nothing is paid before the service has answered.
@@ -64,21 +64,21 @@ TEST_F(SignInHostTest, TheServiceDecidesAndOnlyItsClaimedNowPays) {
     fake->Answer(c.ok, answer);
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].kind, c.kind);
-    EXPECT_EQ(gm->CurLevel > levelBefore, c.paid);
+    EXPECT_EQ(gm->progression.CurLevel > levelBefore, c.paid);
     if (c.storedStreak < 0) {
       EXPECT_FALSE(engine::PlayerPrefs::HasKey("SignInStreak"));
       EXPECT_TRUE(signin::ClaimWaits());
     } else {
-      EXPECT_EQ(GameManager::GetIntData("SignInStreak", 0), c.storedStreak);
-      EXPECT_EQ(GameManager::GetIntData("SignInDay", 0), today);
+      EXPECT_EQ(PlayerStore::GetIntData("SignInStreak", 0), c.storedStreak);
+      EXPECT_EQ(PlayerStore::GetIntData("SignInDay", 0), today);
       EXPECT_FALSE(signin::ClaimWaits());
     }
   }
 }
 
 TEST_F(SignInHostTest, ADayClaimedAlreadyAsksTheServiceNothing) {
-  GameManager::SaveIntData("SignInDay", today);
-  GameManager::SaveIntData("SignInStreak", 2);
+  PlayerStore::SaveIntData("SignInDay", today);
+  PlayerStore::SaveIntData("SignInStreak", 2);
   signin::Outcome got{signin::Outcome::Paid, 0, {}};
   signin::ClaimToday(*gm, [&](const signin::Outcome& o) { got = o; });
   EXPECT_EQ(got.kind, signin::Outcome::Taken);

@@ -73,10 +73,11 @@ protected:
     return main;
   }
 
-  // A scheduler whose multiplier the test sets; it rolls no offers while its countdowns are not handed over.
+  // A scheduler, and the tap multiplier the test sets; it rolls no offers while its countdowns are not
+  // handed over.
   AdEffect* GiveAdEffect(int ratio) {
     auto* fx = engine::GameObject::Create("AdEffect")->AddComponent<AdEffect>();
-    fx->blessAdRatio = ratio;
+    gm->offers.blessAdRatio = ratio;
     gm->adEffect = fx;
     return fx;
   }

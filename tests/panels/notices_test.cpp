@@ -15,7 +15,7 @@ using engine::PlayerPrefs;
 
 float LastSoundVolume(GameManager* gm) {
   engine::AudioDevice::ClearRecorded();
-  gm->PlaySound(engine::Resources::LoadAudio("Audio/Sfx/button_click"));
+  gm->audio.PlaySound(engine::Resources::LoadAudio("Audio/Sfx/button_click"));
   const auto& played = engine::AudioDevice::Recorded();
   return played.empty() ? 0.0f : played.back().volume;
 }
@@ -52,8 +52,8 @@ TEST_F(NoticesTest, SettingSwitchesStoreShowAndApplyAtOnce) {
     EXPECT_EQ(p->isAudioOpen, c.sounds == 1);
     EXPECT_EQ(p->isBGMOpen, c.music == 1);
     EXPECT_EQ(LastSoundVolume(gm), c.sounds);
-    EXPECT_EQ(gm->bgmAudio->volume(), c.music);
-    EXPECT_TRUE(gm->bgmAudio->isPlaying()) << "the music is silenced, never stopped";
+    EXPECT_EQ(gm->audio.bgmAudio->volume(), c.music);
+    EXPECT_TRUE(gm->audio.bgmAudio->isPlaying()) << "the music is silenced, never stopped";
   }
   Tap(p->close);
   EXPECT_FALSE(IsOpen(p));
@@ -63,7 +63,7 @@ TEST_F(NoticesTest, SettingSwitchesStoreShowAndApplyAtOnce) {
 TEST_F(NoticesTest, SettingsFollowTheStore) {
   Seed([] { PlayerPrefs::SetInt("BGMOpen", 0); });
   Boot();
-  EXPECT_EQ(gm->bgmAudio->volume(), 0.0f) << "applied on the manager's first frame";
+  EXPECT_EQ(gm->audio.bgmAudio->volume(), 0.0f) << "applied on the manager's first frame";
   EXPECT_EQ(LastSoundVolume(gm), 1.0f);
   auto* p = Push<SettingPanel>(UIPanelType::SettingPanel);
   ASSERT_NE(p, nullptr);
@@ -71,7 +71,7 @@ TEST_F(NoticesTest, SettingsFollowTheStore) {
   EXPECT_TRUE(Shown(p->audioOpen));
   Tap(p->BGMClose);
   EXPECT_EQ(PlayerPrefs::GetInt("BGMOpen", -1), 1);
-  EXPECT_EQ(gm->bgmAudio->volume(), 1.0f);
+  EXPECT_EQ(gm->audio.bgmAudio->volume(), 1.0f);
   p->OnExit();
 
   PlayerPrefs::SetInt("AudioOpen", 0); // a cloud restore, say
@@ -84,7 +84,7 @@ TEST_F(NoticesTest, ResetWithoutAPaidVideoChangesNothing) {
   Boot();
   Seconds(1.0); // the first video is loaded
   const std::string row = PlayerPrefs::GetString("RandomTitles", "");
-  const int points = gm->CurClickCnt, level = gm->CurLevel;
+  const int points = gm->progression.CurClickCnt, level = gm->progression.CurLevel;
   auto* p = Push<ResetPanel>(UIPanelType::ResetPanel);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->point, 100);
@@ -107,8 +107,8 @@ TEST_F(NoticesTest, ResetWithoutAPaidVideoChangesNothing) {
   Seconds(ads::LocalAdNetwork::kVideoSeconds + ads::LocalAdNetwork::kEndCardSeconds + 1);
   EXPECT_TRUE(IsOpen(p)) << "the reset screen stays for another try";
   EXPECT_EQ(PlayerPrefs::GetString("RandomTitles", ""), row);
-  EXPECT_EQ(gm->CurClickCnt, points);
-  EXPECT_EQ(gm->CurLevel, level);
+  EXPECT_EQ(gm->progression.CurClickCnt, points);
+  EXPECT_EQ(gm->progression.CurLevel, level);
 }
 
 // After the video: a fresh unlit row, the bonus with the level it completes, the main screen redrawn, the
@@ -127,11 +127,11 @@ TEST_F(NoticesTest, PaidResetGivesAFreshRowAndTheBonus) {
   Tap(p->adBtn);
   Seconds(ads::LocalAdNetwork::kVideoSeconds + ads::LocalAdNetwork::kEndCardSeconds + 0.5);
 
-  EXPECT_EQ(gm->CurLevel, 22);
-  EXPECT_EQ(gm->CurClickCnt, 20);
+  EXPECT_EQ(gm->progression.CurLevel, 22);
+  EXPECT_EQ(gm->progression.CurClickCnt, 20);
   EXPECT_EQ(PlayerPrefs::GetInt("BlessingCnt", -1), 20);
   EXPECT_EQ(PlayerPrefs::GetInt("RedBag", -1), 1);
-  EXPECT_EQ(gm->GetRandomTitleLighted(), 0);
+  EXPECT_EQ(gm->progression.GetRandomTitleLighted(), 0);
   EXPECT_EQ(PlayerPrefs::GetString("RandomTitles", "").find(",1"), std::string::npos);
   auto* main = Find<GamePanel>(UIPanelType::GamePanel);
   ASSERT_NE(main, nullptr);
@@ -167,7 +167,7 @@ TEST_F(NoticesTest, ReadyNoticeSpeaksToANewPlayerAndToAReturningOne) {
   Boot();
   ready = Push<ReadyPanel>(UIPanelType::ReadyPanel);
   ASSERT_NE(ready, nullptr);
-  EXPECT_EQ(gm->CurNeedExp, 130);
+  EXPECT_EQ(gm->progression.CurNeedExp, 130);
   EXPECT_EQ(ready->content->text(), "100") << "the points still missing to level 26";
   EXPECT_EQ(text("Frame/Ribbon/Title"), "欢迎回来");
   EXPECT_NE(text("Frame/Note").find("26 级"), std::string::npos) << text("Frame/Note");

@@ -144,7 +144,7 @@ TEST_F(RankTest, TheAreaScreenListsTheProvincesAndStartsWithNoneChosen) {
 
   // Confirming before a row is picked changes nothing and keeps the screen open.
   Tap(p->changeBtn);
-  EXPECT_FALSE(GameManager::HasKey("UserArea"));
+  EXPECT_FALSE(PlayerStore::HasKey("UserArea"));
   EXPECT_TRUE(IsOpen(p));
 }
 
@@ -170,7 +170,7 @@ TEST_F(RankTest, APickedAndConfirmedProvinceIsStoredOnceAndShownInTheRanking) {
   ChoiceNotice::Current()->Back();
   front.RunFrames(1);
   EXPECT_EQ(ChoiceNotice::Current(), nullptr);
-  EXPECT_FALSE(GameManager::HasKey("UserArea"));
+  EXPECT_FALSE(PlayerStore::HasKey("UserArea"));
   EXPECT_TRUE(IsOpen(p));
   front.RunSeconds(0.5); // the notice's guard against stray taps has passed
   Tap(p->changeBtn);
@@ -178,7 +178,7 @@ TEST_F(RankTest, APickedAndConfirmedProvinceIsStoredOnceAndShownInTheRanking) {
   ASSERT_NE(ChoiceNotice::Current(), nullptr);
   ChoiceNotice::Current()->Confirm();
   front.RunFrames(1);
-  EXPECT_EQ(GameManager::GetIntData("UserArea", 0), 19);
+  EXPECT_EQ(PlayerStore::GetIntData("UserArea", 0), 19);
   EXPECT_EQ(p->curArea->text(), "广东");
   EXPECT_FALSE(IsOpen(p));
   EXPECT_TRUE(IsOpen(rank));
@@ -199,7 +199,7 @@ TEST_F(RankTest, TheThirdRowStoresAreaThree) {
   SelectAreaPanel* p = OpenArea();
   p->OnPick(2);
   p->Choose();
-  EXPECT_EQ(GameManager::GetIntData("UserArea", 0), 3);
+  EXPECT_EQ(PlayerStore::GetIntData("UserArea", 0), 3);
   EXPECT_EQ(p->curArea->text(), "河北");
 }
 
@@ -211,7 +211,7 @@ TEST_F(RankTest, AStoredAreaIsMarkedAndCannotBeConfirmedAgain) {
   EXPECT_EQ(Lit(p), LitExcept(34, 4));
   EXPECT_FALSE(p->changeBtn->gameObject()->activeInHierarchy());
   EXPECT_TRUE(p->grayChangeBtn->activeInHierarchy());
-  EXPECT_EQ(GameManager::GetIntData("UserArea", 0), 5);
+  EXPECT_EQ(PlayerStore::GetIntData("UserArea", 0), 5);
 }
 
 TEST_F(RankTest, TheTestButtonUploadsOnTheFiftyFirstTapAfterEntry) {

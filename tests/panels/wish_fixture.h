@@ -160,8 +160,8 @@ protected:
     front.Screenshot((dir / (name + ".png")).string());
   }
 
-  static int Stored(const std::string& key) { return GameManager::GetIntData(key, 0); }
-  static std::string StoredText(const std::string& key) { return GameManager::GetStringData(key, "(none)"); }
+  static int Stored(const std::string& key) { return PlayerStore::GetIntData(key, 0); }
+  static std::string StoredText(const std::string& key) { return PlayerStore::GetStringData(key, "(none)"); }
   static int64_t Unix(GameManager::TimePoint t) { return GameManager::ConvertToUnixOfTime(t); }
 
   engine::HeadlessFront front;
