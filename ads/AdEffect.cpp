@@ -2,7 +2,7 @@
 
 #include "config/ConfigLoader.h"
 #include "config/Util.h"
-#include "core/GameManager.h"
+#include "core/Game.h"
 #include "engine/Countdown.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -54,23 +54,23 @@ void AdEffect::Awake() {
     offer.ratio = RatioOf(offer.cfg);
   }
   // The scene places the manager before this component; the main screen asks for us on its first frame.
-  if (auto* gm = engine::Engine::Get().FindObjectOfType<GameManager>()) {
-    gm->adEffect = this;
-    offerRules = &gm->offers;
+  if (Game* game = Game::Of(*this)) {
+    game->adEffect = this;
+    offerRules = &game->offers;
   }
 }
 
 void AdEffect::Start() {
-  if (auto* gm = engine::Engine::Get().FindObjectOfType<GameManager>()) {
-    if (!gm->adEffect) gm->adEffect = this;
+  if (Game* game = Game::Of(*this)) {
+    if (!game->adEffect) game->adEffect = this;
   } else {
-    Debug::LogError("场景中没有 GameManager，广告奖励无法接入");
+    Debug::LogError("广告效果不属于任何一局游戏，广告奖励无法接入");
   }
 }
 
 void AdEffect::OnDestroy() {
-  if (auto* gm = engine::Engine::Get().FindObjectOfType<GameManager>())
-    if (gm->adEffect == this) gm->adEffect = nullptr;
+  if (Game* game = Game::Of(*this))
+    if (game->adEffect == this) game->adEffect = nullptr;
 }
 
 AdEffect::Offer& AdEffect::Of(OfferType type) {
@@ -335,7 +335,7 @@ void AdEffect::OpenCatAd() {
     clickCatRatio = clickCatCfg->Ratio;
     StartCatAdCD2();
     StopCountdown(catCancelCountdown);
-    if (auto* gm = GameManager::instance()) gm->progression.AddBlessingCnt(points);
+    if (Game* game = Game::Of(*this)) game->progression.AddBlessingCnt(points);
     if (gScreens) gScreens->RefreshMainScreen();
     StartCooldown(Of(OfferType::Cat));
   });

@@ -3,7 +3,7 @@
 #include "ads/AdEffect.h"
 #include "ads/LocalAdNetwork.h"
 #include "ads/RewardAds.h"
-#include "core/GameManager.h"
+#include "core/GameServices.h"
 #include "ads/UnionAds.h"
 #include "engine/Log.h"
 #include "engine/DriverCommands.h"
@@ -32,10 +32,9 @@ public:
 };
 } // namespace
 
-void RegisterAdServices() {
-  static RewardAdService service;
-  GameManager::UseService(&GameServices::ads, &service);
+std::unique_ptr<AdService> MakeAdService() { return std::make_unique<RewardAdService>(); }
 
+void RegisterAdServices() {
   // "ad MODE": how the local network answers the next video.
   engine::DriverCommands::Register("ad", [](const std::vector<std::string>& args) -> std::string {
     if (args.size() != 1) return "ad: expected one mode (complete, skip, error, nofill, loaderror)";

@@ -2,7 +2,7 @@
 
 #include "ads/LocalAdNetwork.h"
 #include "ads/UnionAds.h"
-#include "core/GameManager.h"
+#include "core/Game.h"
 #include "engine/Log.h"
 #include "engine/Singleton.h"
 
@@ -32,7 +32,7 @@ void RewardAds::InitAds() {
 void RewardAds::ShowNextRewardAds() {
   engine::Debug::Log("尝试播放广告");
   // The host flavour plays the host's own video; its close hands the pending reward over when watched.
-  if (auto* gm = GameManager::instance(); gm && gm->IsWebGL()) {
+  if (Game* gm = game; gm && gm->IsWebGL()) {
     gm->ShowHostRewardedVideo();
     return;
   }

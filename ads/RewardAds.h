@@ -10,10 +10,14 @@ enum class RewardAdsSource { Google = 0, Union = 1, XiaoMi = 2, Oppo = 3, Vivo =
 enum class Platformtype { ios = 0, gp = 1 };
 enum class PlatformCountry { cn = 0, other = 1 };
 
+class Game;
+
 class RewardAds {
 public:
   // Created on first use; lives for the run.
   static RewardAds* Instance();
+  // The run it serves (the boot hands it over).
+  Game* game = nullptr;
 
   bool dirtyRequest = false;
   // One entry per video that became ready or was used up; entries are never taken out.

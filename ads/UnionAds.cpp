@@ -2,7 +2,7 @@
 
 #include "ads/RewardAds.h"
 #include "ads/UnionAdsListeners.h"
-#include "core/GameManager.h"
+#include "core/Game.h"
 #include "engine/Log.h"
 #include "engine/Settings.h"
 
@@ -82,7 +82,7 @@ void UnionAds::ShowRewardAd() {
     RewardAd->ShowRewardVideoAd();
     return;
   }
-  if (auto* gm = GameManager::instance()) gm->ShowTips("广告还没准备好");
+  if (Game* gm = game) gm->ShowTips("广告还没准备好");
   engine::Debug::LogError("请先加载广告");
   // After a failed load nothing else would ever ask again, so the player's next request does.
   if (initOver && !IsRewardLoading) LoadRewardAd();
@@ -95,7 +95,7 @@ void UnionAds::OnLoadedHandler() {
 
 void UnionAds::OnFinishHandler(bool flag) {
   engine::Debug::Log("穿山甲广告播放完毕:{0}", flag ? "True" : "False");
-  if (auto* gm = GameManager::instance(); gm && gm->csjCallback) {
+  if (Game* gm = game; gm && gm->csjCallback) {
     // Taken out before it runs: the reward may itself arm the next video's reward.
     auto reward = std::move(gm->csjCallback);
     gm->csjCallback = nullptr;

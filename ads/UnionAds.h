@@ -8,9 +8,13 @@
 #include <memory>
 #include <string>
 
+class Game;
+
 class UnionAds {
 public:
   static UnionAds* Instance();
+  // The run it serves (the boot hands it over).
+  Game* game = nullptr;
 
   std::shared_ptr<ads::AdNative> adNative;
   std::shared_ptr<ads::RewardVideoAd> RewardAd; // the one video ready to be shown

@@ -163,8 +163,8 @@ int main(int argc, char** argv) {
   Print("frame alone, not composed (the cat animates)", Measure(600, none, [&] { game.RunFrames(1); }));
 
   // Red bags: plenty waiting; each is opened, its award shown and closed, its title lit in the row.
-  gm->progression.CurRedBagCnt = 100000;
-  PlayerStore::SaveIntData(StoreKeys::RedBag, gm->progression.CurRedBagCnt);
+  gm->game().progression.CurRedBagCnt = 100000;
+  PlayerStore::SaveIntData(StoreKeys::RedBag, gm->game().progression.CurRedBagCnt);
   main->UpdateRedBag();
   auto openAndClose = [&] {
     main->OnClickRedBag();

@@ -241,7 +241,7 @@ private:
   int frames0_ = 0;
 };
 
-Figure Game(const std::string& dataDir, bool keepReady, int panel, double settle, double seconds, bool rain = false) {
+Figure RunGame(const std::string& dataDir, bool keepReady, int panel, double settle, double seconds, bool rain = false) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   engine::sdl::WindowFront window;
   if (!window.Init("window bench", 540, 960)) return {};
@@ -251,7 +251,8 @@ Figure Game(const std::string& dataDir, bool keepReady, int panel, double settle
   o.assetsDir = BLESSING_ASSETS_DIR;
   o.seed = 7;
   o.logLevel = "off";
-  if (!boot::PrepareRun(o).empty() || !boot::LoadGame().empty()) return {};
+  boot::GameRun run;
+  if (!boot::PrepareRun(o).empty() || !boot::LoadGame(run).empty()) return {};
   Figure f;
   auto* stage = engine::GameObject::Create("(bench stage)")->AddComponent<Stage>();
   stage->keepReady = keepReady;
@@ -326,10 +327,10 @@ int main(int argc, char** argv) {
   Print("anchor, the game's framebuffer", anchor, anchor);
   auto wanted = [&](const char* name) { return only.empty() || only == name; };
   if (wanted("main"))
-    Print("main screen at rest", InChild([&] { return Game(dir, false, -1, settle, seconds); }), anchor);
-  if (wanted("ready")) Print("ready notice open", InChild([&] { return Game(dir, true, -1, settle, seconds); }), anchor);
+    Print("main screen at rest", InChild([&] { return RunGame(dir, false, -1, settle, seconds); }), anchor);
+  if (wanted("ready")) Print("ready notice open", InChild([&] { return RunGame(dir, true, -1, settle, seconds); }), anchor);
   if (wanted("rain"))
-    Print("red-bag rain", InChild([&] { return Game(dir, false, -1, settle, seconds, true); }), anchor);
+    Print("red-bag rain", InChild([&] { return RunGame(dir, false, -1, settle, seconds, true); }), anchor);
   for (const std::string& name : panels) {
     int type = -1;
     for (int t = 0; t < kUIPanelTypeCount; ++t)
@@ -339,7 +340,7 @@ int main(int argc, char** argv) {
       continue;
     }
     std::string what = name + " open";
-    Print(what.c_str(), InChild([&] { return Game(dir, false, type, settle, seconds); }), anchor);
+    Print(what.c_str(), InChild([&] { return RunGame(dir, false, type, settle, seconds); }), anchor);
   }
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);

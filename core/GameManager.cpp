@@ -16,49 +16,57 @@
 using engine::Debug;
 using engine::PlayerPrefsScope;
 
-namespace {
-GameServices gServices;
-void InitAdProviders() {
-  if (gServices.ads) gServices.ads->InitAdProviders();
-}
-} // namespace
-
-GameServices GameManager::UseServices(GameServices services) { return std::exchange(gServices, services); }
-const GameServices& GameManager::services() { return gServices; }
-
 void GameManager::Bind(engine::Binder& b) {
   b.Field("gameData", gameDataPath_);
-  b.Field("soundManager", audio.soundManager);
-  b.Field("soundFeedbacks", audio.soundFeedbacks);
+  b.Field("soundManager", bound_.soundManager);
+  b.Field("soundFeedbacks", bound_.soundFeedbacks);
   b.Field("adEffect", adEffectRef_);
-  b.Field("bgmAudio", audio.bgmAudio);
-  b.Field("bgms", audio.bgms);
+  b.Field("bgmAudio", bound_.bgmAudio);
+  b.Field("bgms", bound_.bgms);
 }
 
 void GameManager::Awake() {
   Debug::Log("开始游戏");
-  if (!gameData && !gameDataPath_.empty()) gameData = GameData::Load(gameDataPath_);
-  if (adEffectRef_ && !adEffect) {
-    adEffect = gServices.ads ? gServices.ads->SchedulerOf(adEffectRef_) : nullptr;
-    if (!adEffect) Debug::LogError("GameManager: adEffect 指向的不是广告效果组件");
+  game_ = Game::Of(*this);
+  if (!game_) {
+    own_ = std::make_unique<Game>();
+    game_ = own_.get();
+  }
+  Game& g = *game_;
+  g.manager = this;
+  if (!g.gameData && !gameDataPath_.empty()) g.gameData = GameData::Load(gameDataPath_);
+  g.audio = bound_;
+  if (adEffectRef_) {
+    AdEffect* scheduler = g.services.ads ? g.services.ads->SchedulerOf(adEffectRef_) : nullptr;
+    if (scheduler) g.adEffect = scheduler;
+    if (!scheduler) Debug::LogError("GameManager: adEffect 指向的不是广告效果组件");
   }
   // The host flavour plays the host's own videos: the ad network's providers stay unstarted.
-  if (!IsWebGL()) InitAdProviders();
-  if (audio.bgmAudio) audio.bgmAudio->Play();
+  if (!Game::IsWebGL()) InitAdProviders();
+  if (g.audio.bgmAudio) g.audio.bgmAudio->Play();
   GameInit();
 }
 
 void GameManager::Start() { InitBgmVolumeSet(); }
 
+void GameManager::OnDestroy() {
+  if (game_ && game_->manager == this) game_->manager = nullptr;
+}
+
+void GameManager::InitAdProviders() {
+  if (game_->services.ads) game_->services.ads->InitAdProviders();
+}
+
 void GameManager::startGame() {
   // The login with its anti-addiction check is the device flavour's; on the host the host gives the player.
-  if (gServices.login && !IsWebGL()) gServices.login->StartLogin();
-  if (IsWebGL()) InitWXSDK();
-  if (!IsWebGL()) InitAdProviders();
+  const bool host = Game::IsWebGL();
+  if (game_->services.login && !host) game_->services.login->StartLogin();
+  if (host) game_->InitWXSDK();
+  if (!host) InitAdProviders();
 }
 
 void GameManager::showGameMain() {
-  if (audio.bgmAudio) audio.bgmAudio->Play();
+  if (game_->audio.bgmAudio) game_->audio.bgmAudio->Play();
   GameInit();
 }
 
@@ -66,12 +74,12 @@ bool GameManager::CheckTables() {
   if (!tablesGood_) {
     TableViolations violations = TableChecker::CheckAll();
     tablesGood_ = violations.empty();
-    startError = violations.empty() ? std::string() : TableChecker::FormatReport(violations);
+    game_->startError = violations.empty() ? std::string() : TableChecker::FormatReport(violations);
   }
   if (*tablesGood_) return true;
   // A broken table would hang (a level that needs no points) or crash a screen later; stop here instead.
   Debug::LogError("配置表有误，游戏无法开始");
-  for (const auto& line : Util::Split(startError, '\n'))
+  for (const auto& line : Util::Split(game_->startError, '\n'))
     if (!line.empty()) Debug::LogError(line);
   engine::Application::Quit();
   return false;
@@ -79,17 +87,10 @@ bool GameManager::CheckTables() {
 
 void GameManager::GameInit() {
   if (!CheckTables()) return;
-  // Found afresh at each failure: the handler outlives this run's manager.
-  engine::PlayerPrefs::SetFailureHandler([](const std::string&, bool diskFull) {
-    if (auto* m = engine::Engine::Get().FindObjectOfType<GameManager>()) m->store.OnStoreFailed(diskFull);
-  });
+  game_->CatchStoreFailures();
   // The defaults of a first run and its first row of titles are one store operation.
   PlayerPrefsScope scope;
-  progression.Load();
-  OpenScreen(services(), UIPanelType::GamePanel);
-  progression.LoadTitleRow();
+  game_->progression.Load();
+  OpenScreen(game_->services, UIPanelType::GamePanel);
+  game_->progression.LoadTitleRow();
 }
-
-void GameManager::ShowTips(const std::string& content) { ::ShowTips(gServices, content); }
-
-bool GameManager::IsWebGL() const { return engine::Application::platform() == "host"; }

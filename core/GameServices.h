@@ -1,8 +1,8 @@
 #pragma once
 // What the core reaches in the layers above it: the rewarded-video providers (ads/), the login with its
 // anti-addiction check (online/), the host bridge (online/: cloud save, host start-up, capture and album,
-// sharing, the host's video and cloud functions), the screens (panels/) and the wall clock. Each layer
-// hands its service to the game at boot (GameManager::UseServices); a test hands over its own. A service
+// sharing, the host's video and cloud functions), the screens (panels/) and the wall clock. Each run's
+// owner (app/boot's GameRun) hands them to the run's game (Game::services); a test hands over its own. A service
 // nobody handed over does nothing, except the two with a default of their own: unhanded screens still open,
 // through the panel manager, and an unhanded clock is the system clock.
 #include "core/GameUserData.h"

@@ -19,6 +19,7 @@ std::shared_ptr<const Lifetime> Component::LifetimeToken() {
 }
 
 RectTransform& Component::rect() const { return gameObject_->rect; }
+Context* Component::context() const { return gameObject_ ? gameObject_->context() : nullptr; }
 
 bool Component::isActiveAndEnabled() const { return enabled_ && gameObject_ && gameObject_->activeInHierarchy(); }
 

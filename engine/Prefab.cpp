@@ -446,7 +446,7 @@ bool BindAll(BuildContext& ctx) {
 // Builds the nodes of a template (one root, or a scene's list) under `parent`, binds them and, when asked,
 // runs Awake. On a fault nothing is left behind and the answer is false with the fault in `error`.
 bool Build(const PrefabData& data, const json* single, GameObject* parent, bool awake, std::vector<GameObject*>& roots,
-           std::string& error) {
+           std::string& error, Context* context = nullptr) {
   BuildContext ctx;
   ctx.At(data.file, "");
   GameObject* holder = parent ? parent : Engine::Get().sceneRoot();
@@ -460,6 +460,8 @@ bool Build(const PrefabData& data, const json* single, GameObject* parent, bool 
     }
   });
   if (built && ctx.error.empty() && single && roots.empty()) ctx.error = data.file + ": nothing to build";
+  if (context)
+    for (GameObject* root : roots) root->SetContext(context);
   if (!built || !BindAll(ctx)) {
     error = ctx.error;
     roots.clear();
@@ -547,7 +549,7 @@ bool CheckPrefab(std::string_view path, std::string* error) {
   return false;
 }
 
-bool LoadScene(std::string_view path) {
+bool LoadScene(std::string_view path, Context* context) {
   auto prefab = Resources::LoadPrefab(path);
   if (!prefab) return false;
   if (!IsScene(prefab->data->root)) {
@@ -556,7 +558,7 @@ bool LoadScene(std::string_view path) {
   }
   std::vector<GameObject*> roots;
   std::string error;
-  if (Build(*prefab->data, nullptr, nullptr, true, roots, error)) return true;
+  if (Build(*prefab->data, nullptr, nullptr, true, roots, error, context)) return true;
   Debug::LogError("cannot instantiate {}", error);
   return false;
 }

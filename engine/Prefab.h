@@ -17,6 +17,7 @@
 namespace engine {
 
 class Component;
+class Context;
 class GameObject;
 
 // A field kept as JSON text, for components that read a structured value themselves (a feedback list).
@@ -120,7 +121,8 @@ std::shared_ptr<Prefab> ParsePrefab(std::string_view text, std::string name);
 // check a start makes of the templates it cannot do without. False with what is wrong in `error`.
 bool CheckPrefab(std::string_view path, std::string* error);
 
-// A scene file ("Scenes/Main") is a prefab whose root is {"objects": [nodes...]}; each becomes a root object.
-bool LoadScene(std::string_view path);
+// A scene file ("Scenes/Main") is a prefab whose root is {"objects": [nodes...]}; each becomes a root object,
+// made with the context (engine/GameObject.h) before anything of the scene wakes.
+bool LoadScene(std::string_view path, Context* context = nullptr);
 
 } // namespace engine

@@ -12,55 +12,45 @@ HostBridge& HostBridge::Of(GameManager& gm) {
   return *bridge;
 }
 
-HostBridge* HostBridge::Current() {
-  GameManager* gm = GameManager::instance();
-  return gm ? &Of(*gm) : nullptr;
-}
+HostBridge* HostBridgeService::Bridge() const { return game_.manager ? &HostBridge::Of(*game_.manager) : nullptr; }
 
-HostService& HostBridgeService() {
-  struct Service final : HostService {
-    void SetUserCloudStorage() override {
-      if (HostBridge* b = HostBridge::Current()) b->SetUserCloudStorage();
-    }
-    void InitWXSDK() override {
-      if (HostBridge* b = HostBridge::Current()) b->InitWXSDK();
-    }
-    void OnShareClick() override {
-      if (HostBridge* b = HostBridge::Current()) b->OnShareClick();
-    }
-    void ShowHostRewardedVideo() override {
-      if (HostBridge* b = HostBridge::Current()) b->ShowHostRewardedVideo();
-    }
-    void CallSetAreaRank(std::function<void()> done) override {
-      if (HostBridge* b = HostBridge::Current()) b->CallSetAreaRank(std::move(done));
-    }
-    void CallGetAreaRank(std::function<void(std::optional<std::vector<RankData>>)> callback) override {
-      if (HostBridge* b = HostBridge::Current()) b->CallGetAreaRank(std::move(callback));
-    }
-    engine::Task CaptureByUI(engine::Rect UIRect, std::string mFileName, Text callback,
-                             TextureFormat format) override {
-      if (HostBridge* b = HostBridge::Current())
-        return b->CaptureByUI(UIRect, std::move(mFileName), std::move(callback), format);
-      return {}; // no game running: an empty task
-    }
-    void SaveImgToAlbum(const std::string& filePath) override {
-      if (HostBridge* b = HostBridge::Current()) b->SaveImgToAlbum(filePath);
-    }
-    std::vector<LocalBackup> LocalBackups() override { return HostBridge::LocalBackups(); }
-    bool RestoreLocalBackup() override {
-      HostBridge* b = HostBridge::Current();
-      return b && b->RestoreLocalBackup();
-    }
-    bool CallFunction(const std::string& name, const std::string& body, Text success, Text fail) override {
-      host::HostPlatform* h = host::Current();
-      if (!h) return false;
-      host::Callbacks cb;
-      cb.success = std::move(success);
-      cb.fail = std::move(fail);
-      h->CallFunction(name, body, std::move(cb));
-      return true;
-    }
-  };
-  static Service service;
-  return service;
+void HostBridgeService::SetUserCloudStorage() {
+  if (HostBridge* b = Bridge()) b->SetUserCloudStorage();
+}
+void HostBridgeService::InitWXSDK() {
+  if (HostBridge* b = Bridge()) b->InitWXSDK();
+}
+void HostBridgeService::OnShareClick() {
+  if (HostBridge* b = Bridge()) b->OnShareClick();
+}
+void HostBridgeService::ShowHostRewardedVideo() {
+  if (HostBridge* b = Bridge()) b->ShowHostRewardedVideo();
+}
+void HostBridgeService::CallSetAreaRank(std::function<void()> done) {
+  if (HostBridge* b = Bridge()) b->CallSetAreaRank(std::move(done));
+}
+void HostBridgeService::CallGetAreaRank(std::function<void(std::optional<std::vector<RankData>>)> callback) {
+  if (HostBridge* b = Bridge()) b->CallGetAreaRank(std::move(callback));
+}
+engine::Task HostBridgeService::CaptureByUI(engine::Rect UIRect, std::string mFileName, Text callback,
+                                            TextureFormat format) {
+  if (HostBridge* b = Bridge()) return b->CaptureByUI(UIRect, std::move(mFileName), std::move(callback), format);
+  return {}; // no manager in the run: an empty task
+}
+void HostBridgeService::SaveImgToAlbum(const std::string& filePath) {
+  if (HostBridge* b = Bridge()) b->SaveImgToAlbum(filePath);
+}
+std::vector<LocalBackup> HostBridgeService::LocalBackups() { return HostBridge::LocalBackups(); }
+bool HostBridgeService::RestoreLocalBackup() {
+  HostBridge* b = Bridge();
+  return b && b->RestoreLocalBackup();
+}
+bool HostBridgeService::CallFunction(const std::string& name, const std::string& body, Text success, Text fail) {
+  host::HostPlatform* h = host::Current();
+  if (!h) return false;
+  host::Callbacks cb;
+  cb.success = std::move(success);
+  cb.fail = std::move(fail);
+  h->CallFunction(name, body, std::move(cb));
+  return true;
 }

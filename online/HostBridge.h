@@ -31,8 +31,6 @@ public:
   const char* TypeName() const override { return "HostBridge"; }
   // The bridge of the manager, made on first use.
   static HostBridge& Of(GameManager& gm);
-  // The bridge of the running manager; none when there is none.
-  static HostBridge* Current();
 
   std::shared_ptr<host::UserInfoButton> infoButton; // the host's user-info area, until its first tap
   std::shared_ptr<host::RewardedVideoAd> ad;        // the host's rewarded video last made
@@ -104,6 +102,7 @@ public:
 
 private:
   GameManager& gm() const { return *gm_; }
+  Game& game() const { return gm_->game(); }
   void SendPendingUpload();
   void OnUploadAnswer(const GameUserData& sent, std::optional<std::int64_t> builtOn, const std::string& text);
   void OnUploadFailed(const GameUserData& sent, const std::string& message);
@@ -126,6 +125,25 @@ private:
   GameManager* gm_ = nullptr;
 };
 
-// The host service handed to the core (every run, both flavours): each call goes to the running manager's
-// bridge; the bridge's calls find no host in the device flavour and do what that flavour does.
-HostService& HostBridgeService();
+// The host service handed to the core (every run, both flavours): each call goes to the bridge of the run's
+// manager; the bridge's calls find no host in the device flavour and do what that flavour does.
+class HostBridgeService final : public HostService {
+public:
+  explicit HostBridgeService(Game& game) : game_(game) {}
+  void SetUserCloudStorage() override;
+  void InitWXSDK() override;
+  void OnShareClick() override;
+  void ShowHostRewardedVideo() override;
+  void CallSetAreaRank(std::function<void()> done) override;
+  void CallGetAreaRank(std::function<void(std::optional<std::vector<RankData>>)> callback) override;
+  engine::Task CaptureByUI(engine::Rect UIRect, std::string mFileName, Text callback, TextureFormat format) override;
+  void SaveImgToAlbum(const std::string& filePath) override;
+  std::vector<LocalBackup> LocalBackups() override;
+  bool RestoreLocalBackup() override;
+  bool CallFunction(const std::string& name, const std::string& body, Text success, Text fail) override;
+
+private:
+  // The bridge of the run's manager; none while the run has no manager.
+  HostBridge* Bridge() const;
+  Game& game_;
+};

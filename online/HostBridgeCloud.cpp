@@ -149,9 +149,9 @@ void SaveBackups(const std::vector<LocalBackup>& backups) {
   engine::PlayerPrefs::DeleteKey(kOldBackupKey);
 }
 
-void PushBackup(const GameUserData& local) {
+void PushBackup(const GameUserData& local, Game::TimePoint now) {
   auto backups = HostBridge::LocalBackups();
-  backups.push_back({local, GameManager::ConvertToUnixOfTime(GameManager::Now())});
+  backups.push_back({local, GameManager::ConvertToUnixOfTime(now)});
   while (backups.size() > static_cast<std::size_t>(HostBridge::kMaxBackups)) backups.erase(backups.begin());
   SaveBackups(backups);
   Debug::Log("云存档: 本机进度已备份, 可在设置中恢复");
@@ -234,7 +234,7 @@ void HostBridge::OnUploadFailed(const GameUserData& sent, const std::string& mes
     refusedRecord_ = sent.ToJson();
     if (!tooLargeTold_) {
       tooLargeTold_ = true;
-      gm().ShowTips(kTooLargeTip);
+      game().ShowTips(kTooLargeTip);
     }
     return;
   }
@@ -318,7 +318,7 @@ void HostBridge::OnCloudRecord(const protocol::CloudRecord& answer) {
     }
     Debug::Log("云存档: 云端没有记录, 上传本机进度");
     gm().GameInit();
-    gm().audio.InitBgmVolumeSet();
+    game().audio.InitBgmVolumeSet();
     SetUserCloudStorage();
     UploadSaveData();
     return;
@@ -338,7 +338,7 @@ void HostBridge::OnCloudRecord(const protocol::CloudRecord& answer) {
   }
 
   // The cloud moved past the base, or this device meets the cloud's record for the first time.
-  const auto table = cloudmerge::LevelTableOf(gm().progression.levelConfigs);
+  const auto table = cloudmerge::LevelTableOf(game().progression.levelConfigs);
   GameUserData over; // what both sides held in common
   GameUserData merged;
   if (!base.known && !HoldsProgress(local)) {
@@ -358,14 +358,14 @@ void HostBridge::OnCloudRecord(const protocol::CloudRecord& answer) {
   {
     PlayerPrefsScope scope;
     if (replaced) {
-      if (HoldsProgress(local)) PushBackup(local);
+      if (HoldsProgress(local)) PushBackup(local, game().Now());
       StoreUserData(merged);
     }
     SaveBase(answer.version, Filled(*cloud, merged));
   }
   if (replaced) {
     gm().GameInit();
-    gm().audio.InitBgmVolumeSet();
+    game().audio.InitBgmVolumeSet();
   }
   SetUserCloudStorage();
   if (replaced && brought) TellSynced(fmt::format(kSyncedTip, merged.Level));
@@ -377,12 +377,12 @@ void HostBridge::TellSynced(const std::string& text) {
   // The start's ready notice comes first; the news of the sync follows when the player has closed it.
   BasePanel* ready = UIManager::Instance()->FindPanel(UIPanelType::ReadyPanel);
   if (!ready || !ready->entered()) {
-    gm().ShowTips(text);
+    game().ShowTips(text);
     return;
   }
   ready->closeCallback = [this, text, before = std::move(ready->closeCallback)] {
     if (before) before();
-    gm().ShowTips(text);
+    game().ShowTips(text);
   };
 }
 
@@ -451,19 +451,19 @@ bool HostBridge::RestoreLocalBackup() {
   // The backup's choices and title row come back, and whatever progress it holds beyond today's; nothing
   // of today's progress goes, so the sync that follows takes nothing from the cloud either.
   const GameUserData current = CollectUserData();
-  const auto table = cloudmerge::LevelTableOf(gm().progression.levelConfigs);
+  const auto table = cloudmerge::LevelTableOf(game().progression.levelConfigs);
   const GameUserData restored = cloudmerge::Merge(cloudmerge::Meet(current, chosen.record, table), chosen.record,
                                                   current, table, cloudmerge::RowWinner::Local);
   {
     PlayerPrefsScope scope;
     if (HoldsProgress(current) && current != restored)
-      backups.push_back({current, GameManager::ConvertToUnixOfTime(GameManager::Now())});
+      backups.push_back({current, GameManager::ConvertToUnixOfTime(game().Now())});
     SaveBackups(backups);
     StoreUserData(restored);
   }
   Debug::Log("本机进度已恢复");
   gm().GameInit();
-  gm().audio.InitBgmVolumeSet();
+  game().audio.InitBgmVolumeSet();
   UploadSaveData();
   SetUserCloudStorage();
   return true;

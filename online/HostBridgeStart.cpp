@@ -57,18 +57,18 @@ void HostBridge::OnHostReady() {
 }
 
 void HostBridge::OnUserInfo(const std::string& nickName, const std::string& avatarUrl) {
-  gm().userName = nickName;
+  game().userName = nickName;
   WebRequests::GetTexture(
       avatarUrl, [](const std::string& error) { Debug::Log("Error:?" + error); },
       [this](const std::shared_ptr<WebTexture>& texture) {
-        gm().headSprite = texture->sprite;
-        if (auto* screens = GameManager::services().screens) screens->UserInfoChanged();
+        game().headSprite = texture->sprite;
+        if (auto* screens = game().services.screens) screens->UserInfoChanged();
       });
   if (infoButton) {
     infoButton->Destroy();
     infoButton.reset();
   }
-  if (auto* screens = GameManager::services().screens) screens->UserInfoChanged();
+  if (auto* screens = game().services.screens) screens->UserInfoChanged();
 }
 
 std::shared_ptr<const ShareConfig> HostBridge::GetRandomShareCfg() const {
@@ -117,17 +117,17 @@ void HostBridge::ShowHostRewardedVideo() {
     AdReportShareBehavior(ad, 0);
     if (!watched) {
       Debug::Log("视频未看完, 没有奖励");
-      gm().csjCallback = nullptr;
-      gm().ShowTips("视频没有看完，这次没有奖励哦");
+      game().csjCallback = nullptr;
+      game().ShowTips("视频没有看完，这次没有奖励哦");
       return;
     }
     // Taken out before it runs: the reward may itself arm the next video's reward.
-    auto reward = std::move(gm().csjCallback);
-    gm().csjCallback = nullptr;
+    auto reward = std::move(game().csjCallback);
+    game().csjCallback = nullptr;
     if (reward) reward();
   }, video);
   if (!made) {
-    gm().ShowTips("视频暂时无法播放");
+    game().ShowTips("视频暂时无法播放");
     return;
   }
   ad = video;

@@ -122,7 +122,6 @@ void RegisterHostServices() {
 }
 
 void UseHost(const HostRunOptions& options) {
-  GameManager::UseService(&GameServices::host, &HostBridgeService());
   host::LocalHost* current = host::CurrentLocalHost();
   const std::string account = options.accountFile.empty() ? host::HostAccount::DefaultPath() : options.accountFile;
   if (current && current->serviceKey() == options.serviceKey && current->accountPath() == account &&
@@ -137,6 +136,5 @@ void UseHost(const HostRunOptions& options) {
 }
 
 void UseNoHost() {
-  GameManager::UseService(&GameServices::host, &HostBridgeService()); // the device's capture and album
   host::Install(nullptr);
 }

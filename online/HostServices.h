@@ -13,7 +13,7 @@ struct HostRunOptions {
   std::string invite;      // an invite code to take
 };
 // The host flavour's run: our host over the service, kept across runs while the service and the account
-// stay the same. Device runs call UseNoHost. Both hand the game the host bridge.
+// stay the same. Device runs call UseNoHost. Each run hands its game the host bridge (HostBridgeService).
 void UseHost(const HostRunOptions& options);
 void UseNoHost();
 

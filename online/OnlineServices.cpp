@@ -1,6 +1,6 @@
 #include "online/OnlineServices.h"
 
-#include "core/GameManager.h"
+#include "core/GameServices.h"
 #include "engine/DriverCommands.h"
 #include "online/LocalLoginService.h"
 #include "online/TapTapLogin.h"
@@ -14,10 +14,9 @@ public:
 };
 } // namespace
 
-void RegisterOnlineServices() {
-  static TapTapLoginService service;
-  GameManager::UseService(&GameServices::login, &service);
+std::unique_ptr<LoginService> MakeLoginService() { return std::make_unique<TapTapLoginService>(); }
 
+void RegisterOnlineServices() {
   // "login confirm" / "login cancel": the player's answer on the login sheet (now, or on the next sheet).
   engine::DriverCommands::Register("login", [](const std::vector<std::string>& args) -> std::string {
     if (args.size() != 1 || (args[0] != "confirm" && args[0] != "cancel"))

@@ -79,14 +79,14 @@ void TapTapLogin::preventAddiction() {
 void TapTapLogin::UseNickname() {
   // The one name the game shows for the player (area screen, wish card, ranking).
   const std::string nickname = engine::PlayerPrefs::GetString(kNicknameKey, "");
-  if (auto* gm = GameManager::instance(); gm && !nickname.empty()) gm->userName = nickname;
+  if (Game* gm = m_instance ? m_instance->game : nullptr; gm && !nickname.empty()) gm->userName = nickname;
 }
 
 void TapTapLogin::OnAntiAddiction(int code, const std::string& message) {
   Debug::Log("code: {0} error Message: {1}", code, message);
   Debug::Log("TapTap防沉迷 code:{0}errorMessage:{1}", code, message);
   if (code == online::kAntiAddictionPassCode) {
-    if (auto* gm = GameManager::instance()) gm->showGameMain();
+    if (game && game->manager) game->manager->showGameMain();
     return;
   }
   Refuse(message.empty() ? std::string("暂时无法进入游戏") : message);

@@ -6,9 +6,13 @@
 #include <memory>
 #include <string>
 
+class Game;
+
 class TapTapLogin {
 public:
   static TapTapLogin* Instance();
+  // The run it serves (the boot hands it over).
+  Game* game = nullptr;
 
   // Configures and starts the service, then preventAddiction.
   void loadSdk();

@@ -39,7 +39,7 @@ void BlessAdPanel::Init(const std::string& txt, const std::string& count, const 
   WireButton(adBtn, this, "BlessAdPanel", "adBtn", [this, clickCall, adCall] {
     if (clickCall) clickCall();
     RewardAds::Instance()->ShowNextRewardAds();
-    if (auto* gm = GameManager::instance()) gm->csjCallback = adCall;
+    if (auto* gm = Game::Of(*this)) gm->csjCallback = adCall;
     OnExit();
   });
   WireButton(cancelBtn, this, "BlessAdPanel", "cancelBtn", [this, cancelCall] {

@@ -4,6 +4,7 @@
 #include "ads/RewardAds.h"
 #include "config/ConfigLoader.h"
 #include "core/GameManager.h"
+#include "engine/Prefab.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Timers.h"
@@ -40,7 +41,7 @@ void BlessingBagPanel::OnEnter() {
 }
 
 void BlessingBagPanel::OnClickAd() {
-  GameManager* gm = GameManager::instance();
+  Game* gm = Game::Of(*this);
   if (!gm) return;
   RewardAds::Instance()->ShowNextRewardAds();
   gm->csjCallback = [this] {

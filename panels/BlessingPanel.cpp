@@ -41,14 +41,14 @@ void BlessingCatSlot::OnSelect() const {
 }
 
 void BlessingCatSlot::OnUnlockRequest() const {
-  if (!owner || !owner->gameMgr) return;
+  if (!owner || !owner->game) return;
   RewardAds::Instance()->ShowNextRewardAds();
   // A copy: the slot records are made afresh on every refresh, the reward may run after several.
-  owner->gameMgr->csjCallback = [record = *this] { record.OnUnlocked(); };
+  owner->game->csjCallback = [record = *this] { record.OnUnlocked(); };
 }
 
 void BlessingCatSlot::OnUnlocked() const {
-  if (!owner || !owner->gameMgr) return;
+  if (!owner || !owner->game) return;
   PlayerStore::AddStringListData(StoreKeys::UnlcokCats, std::to_string(info.id));
   owner->InitUI();
   // The fresh-unlock mark stays until the next refresh.
@@ -68,14 +68,14 @@ void BlessingPanel::Bind(engine::Binder& b) {
 
 void BlessingPanel::Awake() {
   BasePanel::Awake();
-  gameMgr = GameManager::instance();
+  game = Game::Of(*this);
 }
 
 void BlessingPanel::Start() {
   WireButton(closeBtn, this, kPanel, "closeBtn", [this] { OnExit(); });
   WireButton(okBtn, this, kPanel, "okBtn", [this] { OnClickOk(); });
-  WireButton(leftPageBtn, this, kPanel, "leftPageBtn", sfx::PageTurn([this] { OnLeftPage(); }));
-  WireButton(rightPageBtn, this, kPanel, "rightPageBtn", sfx::PageTurn([this] { OnRightPage(); }));
+  WireButton(leftPageBtn, this, kPanel, "leftPageBtn", sfx::PageTurn(gameObject(), [this] { OnLeftPage(); }));
+  WireButton(rightPageBtn, this, kPanel, "rightPageBtn", sfx::PageTurn(gameObject(), [this] { OnRightPage(); }));
 }
 
 void BlessingPanel::OnEnter() {
@@ -86,19 +86,19 @@ void BlessingPanel::OnEnter() {
 GameObject* BlessingPanel::SlotAt(int index) { return blessing_detail::SlotAt(content, index, slotPrefab, kPanel); }
 
 void BlessingPanel::InitUI() {
-  if (!gameMgr) return;
+  if (!game) return;
   // Checked reads: a store restored from elsewhere may name cats that do not exist.
-  const int usingId = gameMgr->store.GetUsingCatId();
+  const int usingId = game->store.GetUsingCatId();
   selectCatId = usingId;
-  const std::optional<std::vector<int>> unlocked = gameMgr->store.GetUnlockedCats();
+  const std::optional<std::vector<int>> unlocked = game->store.GetUnlockedCats();
   targets.clear();
-  if (!gameMgr->gameData) {
+  if (!game->gameData) {
     Debug::LogError("{0}: 没有猫咪数据", kPanel);
     totalPageCnt = 0;
     UpdatePageTxt();
     return;
   }
-  const std::vector<CatInfo>& cats = gameMgr->gameData->CatInfoes();
+  const std::vector<CatInfo>& cats = game->gameData->CatInfoes();
   totalPageCnt = blessing_detail::PageCount(static_cast<int>(cats.size()), kCatsPerPage);
   int owned = 0;
 
@@ -136,7 +136,7 @@ void BlessingPanel::InitUI() {
 }
 
 void BlessingPanel::OnClickOk() {
-  if (!gameMgr) return;
+  if (!game) return;
   PlayerStore::SaveIntData(StoreKeys::UsingCatId, selectCatId);
   if (GamePanel* main = blessing_detail::MainScreen(kPanel)) main->UpdateCat(selectCatId);
   InitUI();

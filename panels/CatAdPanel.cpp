@@ -30,7 +30,7 @@ void CatAdPanel::Init(const std::string& txt, const Action& clickCall, const Act
   WireButton(adBtn, this, "CatAdPanel", "adBtn", [this, clickCall, adCall] {
     if (clickCall) clickCall();
     RewardAds::Instance()->ShowNextRewardAds();
-    if (auto* gm = GameManager::instance()) gm->csjCallback = adCall;
+    if (auto* gm = Game::Of(*this)) gm->csjCallback = adCall;
     OnExit();
   });
   WireButton(cancelBtn, this, "CatAdPanel", "cancelBtn", [this, cancelCall] {

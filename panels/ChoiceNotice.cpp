@@ -130,7 +130,7 @@ ChoiceNotice* ChoiceNotice::Open(const std::string& titleText, const std::string
   }
   // The taps that were aimed at what stood here a moment ago do not choose.
   engine::UIInput::Get().IgnorePressesFor(0.3);
-  sfx::Play(sfx::kPanelOpen);
+  sfx::Play(n->gameObject(), sfx::kPanelOpen);
   engine::Engine::MarkDirty();
   return n;
 }
@@ -171,7 +171,7 @@ void InstallKeyRouting() {
     if (!UIManager::HasInstance()) return;
     UIManager* ui = UIManager::Instance();
     if (panel == ui->FindPanel(UIPanelType::GamePanel) || panel == ui->FindPanel(UIPanelType::RedBagRainPanel)) return;
-    sfx::Play(sfx::kPanelOpen);
+    sfx::Play(panel->gameObject(), sfx::kPanelOpen);
   };
   TapTapLogin::refused = [](const std::string& reason) {
     ChoiceNotice::Open("温馨提示", reason, {"重新登录", [] { TapTapLogin::Instance()->TapLogin(); }},

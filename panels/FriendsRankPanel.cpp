@@ -1,6 +1,7 @@
 #include "panels/FriendsRankPanel.h"
 
 #include "core/GameManager.h"
+#include "engine/Prefab.h"
 #include "engine/GameObject.h"
 #include "engine/Widgets.h"
 #include "host/HostPlatform.h"
@@ -15,12 +16,12 @@ void FriendsRankPanel::Bind(engine::Binder& b) {
 
 void FriendsRankPanel::Awake() {
   BasePanel::Awake();
-  gameMgr = GameManager::instance();
+  game = Game::Of(*this);
   WireButton(closeBtn, this, "FriendsRankPanel", "closeBtn", [this] { OnExit(); });
 }
 
 void FriendsRankPanel::OnExit() {
-  if (gameMgr && gameMgr->IsWebGL())
+  if (game && game->IsWebGL())
     if (host::HostPlatform* h = host::Current()) h->HideFriendsRanking();
   BasePanel::OnExit();
 }
@@ -31,9 +32,9 @@ void FriendsRankPanel::OnEnter() {
 }
 
 void FriendsRankPanel::ShowRankWX() {
-  gameMgr = GameManager::instance();
+  game = Game::Of(*this);
   // The device flavour has no host: the body keeps its own words.
-  if (!gameMgr || !gameMgr->IsWebGL() || !rankBody) return;
+  if (!game || !game->IsWebGL() || !rankBody) return;
   host::HostPlatform* h = host::Current();
   if (!h) return;
   // The host draws over the body's area on the canvas "Canvas", whatever panel holds the body.

@@ -96,19 +96,19 @@ std::string TemplateName(const engine::Prefab& prefab) {
 
 } // namespace
 
-// The ad offer scheduler, reached through GameManager::adEffect. Without one (a scene without the
+// The ad offer scheduler, reached through the run's game (Game::adEffect). Without one (a scene without the
 // scheduler) there are no offers.
 namespace panel_ads {
-void OnClickBless(GameManager* m) {
+void OnClickBless(Game* m) {
   if (m && m->adEffect) m->adEffect->OnClickBless();
 }
-void OnClickCat(GameManager* m) {
+void OnClickCat(Game* m) {
   if (m && m->adEffect) m->adEffect->OnClickCat();
 }
-void OnClickRedBag(GameManager* m) {
+void OnClickRedBag(Game* m) {
   if (m && m->adEffect) m->adEffect->OnClickRedBag();
 }
-void Init(GameManager* m, engine::Countdown* bless, engine::Countdown* redBag, engine::Countdown* blessCancel,
+void Init(Game* m, engine::Countdown* bless, engine::Countdown* redBag, engine::Countdown* blessCancel,
           engine::Countdown* catCancel, engine::Countdown* redBagCancel, GameObject* catEffect) {
   if (m && m->adEffect) m->adEffect->Init(bless, redBag, blessCancel, catCancel, redBagCancel, catEffect);
 }
@@ -199,11 +199,11 @@ private:
 
 void GamePanel::Awake() {
   BasePanel::Awake();
-  gameMgr = GameManager::instance();
+  game = Game::Of(*this);
 }
 
 void GamePanel::OnDestroy() {
-  if (gameMgr && wishArmed_) gameMgr->wishCallback = nullptr;
+  if (game && wishArmed_) game->wishCallback = nullptr;
   BasePanel::OnDestroy();
 }
 
@@ -212,7 +212,7 @@ void GamePanel::OnEnter() {
   // Pushed again when the game starts over from the store (a cloud restore): show what the store holds now.
   if (!started_) return;
   UpdateUI();
-  UpdateCat(gameMgr ? gameMgr->store.GetUsingCatId() : 1);
+  UpdateCat(game ? game->store.GetUsingCatId() : 1);
   UpdateWishRed();
 }
 
@@ -230,14 +230,14 @@ void GamePanel::Start() {
   UpdateBlessingTxt();
   UpdateRandomTitle();
   ShowRandomTitles();
-  UpdateCat(gameMgr ? gameMgr->store.GetUsingCatId() : 1);
-  panel_ads::Init(gameMgr, blessAdCountDown, redBagAdCountDown, blessCancelCountdown, catCancelCountdown,
+  UpdateCat(game ? game->store.GetUsingCatId() : 1);
+  panel_ads::Init(game, blessAdCountDown, redBagAdCountDown, blessCancelCountdown, catCancelCountdown,
                   redbagCancelCountdown, catEffect);
   if (cat) {
     if (auto* button = cat->GetComponent<engine::Button>()) {
       engine::ListenerKey key{this, "OnClickCat"};
       button->onClick.RemoveListener(key);
-      button->onClick.AddListener(key, [this] { panel_ads::OnClickCat(gameMgr); });
+      button->onClick.AddListener(key, [this] { panel_ads::OnClickCat(game); });
     } else {
       Debug::LogError("主界面的猫咪 {0} 没有按钮", cat->Path());
     }
@@ -280,33 +280,33 @@ bool GamePanel::Praying(double seconds) const {
 }
 
 void GamePanel::OnClickGo() {
-  if (!gameMgr) return;
+  if (!game) return;
   lastPrayTap_ = engine::Time::time;
-  const int ratio = gameMgr->offers.blessAdRatio;
-  const int points = gameMgr->offers.TapPoints(gameMgr->progression.CurClickReward);
-  const bool gained = gameMgr->progression.AddBlessingCnt(points);
+  const int ratio = game->offers.blessAdRatio;
+  const int points = game->offers.TapPoints(game->progression.CurClickReward);
+  const bool gained = game->progression.AddBlessingCnt(points);
   UpdateBlessingTxt();
   UpdateExp();
   PlayTapSound();
   ShowFloatingText(points, ratio);
   if (isRandomTitleHide) {
     ShowRandomTitles();
-    gameMgr->audio.PlaySound(finishTitleAudio);
+    game->audio.PlaySound(finishTitleAudio);
     isRandomTitleHide = false;
   }
   UpdateRedBag();
   if (gained) {
     PlayRedBagTween();
-    gameMgr->audio.PlaySound(getRedBagAudio);
+    game->audio.PlaySound(getRedBagAudio);
     PlayLevelGained();
   }
-  panel_ads::OnClickBless(gameMgr);
+  panel_ads::OnClickBless(game);
 }
 
 void GamePanel::PlayTapSound() {
   if (tapAudios.empty()) return;
   tapSeed_ = tapSeed_ * 1664525u + 1013904223u;
-  gameMgr->audio.PlaySound(tapAudios[(tapSeed_ >> 16) % tapAudios.size()]);
+  game->audio.PlaySound(tapAudios[(tapSeed_ >> 16) % tapAudios.size()]);
 }
 
 void GamePanel::PlayLevelGained() {
@@ -318,13 +318,13 @@ void GamePanel::PlayLevelGained() {
 
 long long GamePanel::PointsSinceShown() const {
   // A restore re-reads the counters without adding points: nothing to show then.
-  if (!gameMgr || gameMgr->progression.CurLevel < shownLevel_ || shownLevel_ <= 0) return 0;
-  return gameMgr->progression.PointsAdded() - shownPointsAdded_;
+  if (!game || game->progression.CurLevel < shownLevel_ || shownLevel_ <= 0) return 0;
+  return game->progression.PointsAdded() - shownPointsAdded_;
 }
 
 void GamePanel::ShowLump(long long points) {
-  if (points <= 0 || !gameMgr) return;
-  const Lump lump{points, LvFill ? LvFill->fillAmount() : 0.0f, gameMgr->progression.CurLevel > shownLevel_};
+  if (points <= 0 || !game) return;
+  const Lump lump{points, LvFill ? LvFill->fillAmount() : 0.0f, game->progression.CurLevel > shownLevel_};
   // A frame later, once whoever gave the points has opened what it opens.
   engine::Timers::Add(this, 0.0f, [this, lump] { ShowLumpWhenSeen(lump); });
 }
@@ -352,11 +352,11 @@ void GamePanel::PlayLump(const Lump& lump) {
   if (coinBurst)
     for (int i = 0; i < coinBurst->childCount(); ++i)
       PlayFx(coinBurst->GetChild(i));
-  sfx::Play(sfx::kCoins);
-  if (fillTween_ && LvFill && gameMgr) {
-    const float to = gameMgr->progression.CurNeedExp == 0
+  sfx::Play(gameObject(), sfx::kCoins);
+  if (fillTween_ && LvFill && game) {
+    const float to = game->progression.CurNeedExp == 0
                          ? 1.0f
-                         : static_cast<float>(gameMgr->progression.CurClickCnt) / static_cast<float>(gameMgr->progression.CurNeedExp);
+                         : static_cast<float>(game->progression.CurClickCnt) / static_cast<float>(game->progression.CurNeedExp);
     fillTween_->Play(lump.levelRose ? 0.0f : lump.fromFill, to);
   }
   if (lump.levelRose) PlayLevelGained();
@@ -385,27 +385,27 @@ void GamePanel::ShowFloatingText(int points, int ratio) {
 }
 
 void GamePanel::OnClickRedBag() {
-  if (!gameMgr) return;
+  if (!game) return;
   // The title, its count and the red bag spent are one store operation.
   engine::PlayerPrefsScope scope;
-  sfx::Play(sfx::kRedBagOpen);
-  gameMgr->progression.GetTitle();
+  sfx::Play(gameObject(), sfx::kRedBagOpen);
+  game->progression.GetTitle();
   if (BasePanel* award = UIManager::Instance()->GetPanel(UIPanelType::GetBlessNamePanel))
-    award->closeCallback = [this] { panel_ads::OnClickRedBag(gameMgr); };
+    award->closeCallback = [this] { panel_ads::OnClickRedBag(game); };
   PlayerStore::SaveIntData(StoreKeys::RedBag, PlayerStore::GetIntData(StoreKeys::RedBag, 0) - 1);
-  gameMgr->progression.CurRedBagCnt -= 1;
+  game->progression.CurRedBagCnt -= 1;
   UpdateRedBag();
 }
 
 void GamePanel::UpdateRedBag() {
-  if (!redBag || !gameMgr) return;
-  redBag->SetActive(gameMgr->progression.CurRedBagCnt > 0);
+  if (!redBag || !game) return;
+  redBag->SetActive(game->progression.CurRedBagCnt > 0);
   if (auto* count = Child(redBag, "Text"))
-    if (auto* text = count->GetComponent<engine::Text>()) text->SetText("x" + std::to_string(gameMgr->progression.CurRedBagCnt));
+    if (auto* text = count->GetComponent<engine::Text>()) text->SetText("x" + std::to_string(game->progression.CurRedBagCnt));
 }
 
 void GamePanel::PlayTween() {
-  if (gameMgr && gameMgr->progression.CurRedBagCnt > 0) PlayRedBagTween();
+  if (game && game->progression.CurRedBagCnt > 0) PlayRedBagTween();
 }
 
 void GamePanel::PlayRedBagTween() {
@@ -413,22 +413,22 @@ void GamePanel::PlayRedBagTween() {
 }
 
 void GamePanel::UpdateExp() {
-  if (!gameMgr) return;
-  const float fill = gameMgr->progression.CurNeedExp == 0
+  if (!game) return;
+  const float fill = game->progression.CurNeedExp == 0
                          ? 1.0f
-                         : static_cast<float>(gameMgr->progression.CurClickCnt) / static_cast<float>(gameMgr->progression.CurNeedExp);
+                         : static_cast<float>(game->progression.CurClickCnt) / static_cast<float>(game->progression.CurNeedExp);
   if (fillTween_ && fillTween_->running())
     fillTween_->Retarget(fill);
   else if (LvFill)
     LvFill->SetFillAmount(fill);
-  if (LvCnt) LvCnt->SetText(std::to_string(gameMgr->progression.CurLevel));
-  shownLevel_ = gameMgr->progression.CurLevel;
-  shownPointsAdded_ = gameMgr->progression.PointsAdded();
+  if (LvCnt) LvCnt->SetText(std::to_string(game->progression.CurLevel));
+  shownLevel_ = game->progression.CurLevel;
+  shownPointsAdded_ = game->progression.PointsAdded();
 }
 
 void GamePanel::UpdateBlessingTxt() {
-  if (!gameMgr || !blessingCnt) return;
-  blessingCnt->SetText(std::to_string(gameMgr->progression.CurClickCnt) + "/" + std::to_string(gameMgr->progression.CurNeedExp));
+  if (!game || !blessingCnt) return;
+  blessingCnt->SetText(std::to_string(game->progression.CurClickCnt) + "/" + std::to_string(game->progression.CurNeedExp));
 }
 
 void GamePanel::UpdateUI() {
@@ -446,18 +446,18 @@ void GamePanel::OnRandomTitlesDrawn() {
 }
 
 void GamePanel::UpdateRandomTitle() {
-  if (!gameMgr) return;
-  if (gameMgr->progression.randomTitles.size() > titles.size() && !fittingTitles_) {
+  if (!game) return;
+  if (game->progression.randomTitles.size() > titles.size() && !fittingTitles_) {
     // A stored row longer than the slots (a broken cloud copy): the manager logs it and draws a fresh one,
     // which redraws this screen through the screens' RandomTitlesDrawn.
     fittingTitles_ = true;
-    const bool kept = gameMgr->progression.FitRandomTitles(titles.size());
+    const bool kept = game->progression.FitRandomTitles(titles.size());
     fittingTitles_ = false;
     if (!kept) return;
   }
-  bool allLit = !gameMgr->progression.randomTitles.empty();
+  bool allLit = !game->progression.randomTitles.empty();
   std::size_t i = 0;
-  for (const auto& [name, value] : gameMgr->progression.randomTitles) {
+  for (const auto& [name, value] : game->progression.randomTitles) {
     // Only when the designer's drop itself gives more titles than the template has slots.
     if (i >= titles.size()) break;
     GameObject* slot = titles[i++];
@@ -481,8 +481,8 @@ void GamePanel::UpdateRandomTitle() {
   SetShown(wishTwinBlock, true);
   // A lit row pays one wish, recorded with the row in the store; later redraws and restarts only keep the
   // all-lit state.
-  if (gameMgr->progression.PayLitRowWish()) gameMgr->audio.PlaySound(allTitleGotAudio);
-  gameMgr->wishCallback = [this] { AllLitAction(); };
+  if (game->progression.PayLitRowWish()) game->audio.PlaySound(allTitleGotAudio);
+  game->wishCallback = [this] { AllLitAction(); };
   wishArmed_ = true;
 }
 
@@ -491,13 +491,13 @@ void GamePanel::LeaveAllLit() {
   SetShown(wishTwinBlock, false);
   if (goBtn) goBtn->SetEnabled(true);
   // Only the action this screen armed: another screen's wish action stays.
-  if (wishArmed_ && gameMgr) gameMgr->wishCallback = nullptr;
+  if (wishArmed_ && game) game->wishCallback = nullptr;
   wishArmed_ = false;
 }
 
 void GamePanel::AllLitAction() {
   LeaveAllLit();
-  if (gameMgr) gameMgr->progression.OnReset();
+  if (game) game->progression.OnReset();
 }
 
 void GamePanel::ShowRandomTitles() {
@@ -512,8 +512,8 @@ void GamePanel::ShowRandomTitles() {
 }
 
 void GamePanel::AfterGetTitle() {
-  if (!gameMgr) return;
-  auto title = ConfigLoader::GetConfig<TitleConfig>(gameMgr->progression.getTitleId);
+  if (!game) return;
+  auto title = ConfigLoader::GetConfig<TitleConfig>(game->progression.getTitleId);
   if (title) {
     for (GameObject* slot : titles) {
       if (!slot) continue;
@@ -522,21 +522,21 @@ void GamePanel::AfterGetTitle() {
       if (!text || text->text() != title->Name) continue;
       SetShown(Child(slot, "Light"), true);
       SetShown(Child(slot, "tx_YXYY"), true);
-      sfx::Play(sfx::kTitleLit);
+      sfx::Play(gameObject(), sfx::kTitleLit);
       break;
     }
   } else {
-    Debug::LogError("红包给出的祝福语 id {0} 不在 TitleConfig 中", gameMgr->progression.getTitleId);
+    Debug::LogError("红包给出的祝福语 id {0} 不在 TitleConfig 中", game->progression.getTitleId);
   }
   UpdateRandomTitle();
 }
 
 void GamePanel::UpdateCat(int catId) {
-  if (!gameMgr || !gameMgr->gameData) {
+  if (!game || !game->gameData) {
     Debug::LogError("主界面没有猫咪数据，无法显示猫咪 {0}", catId);
     return;
   }
-  const CatInfo info = gameMgr->gameData->GetCatInfo(gameMgr->store.ValidCatId(catId));
+  const CatInfo info = game->gameData->GetCatInfo(game->store.ValidCatId(catId));
   if (info.id == 0) {
     Debug::LogError("猫咪数据中没有猫咪 {0}", catId);
     return;

@@ -19,7 +19,7 @@ class Image;
 class Text;
 struct AudioClip;
 } // namespace engine
-class GameManager;
+class Game;
 class RoleSpineMgr;
 class FillTween;
 
@@ -79,7 +79,7 @@ public:
   const std::string addStr = "+";
   // Set while a fresh row waits for its first tap; every run starts with it set.
   bool isRandomTitleHide = true;
-  GameManager* gameMgr = nullptr;
+  Game* game = nullptr;
 
   const char* TypeName() const override { return "GamePanel"; }
   void Bind(engine::Binder& b) override;
@@ -139,7 +139,7 @@ private:
   int floatLane_ = 0;                 // where the next floating text rises
   unsigned tapSeed_ = 0x9e3779b9u;    // the tap sound's own choice, apart from the game's random source
   FillTween* fillTween_ = nullptr;
-  bool wishArmed_ = false; // gameMgr->wishCallback holds this screen's all-lit action
+  bool wishArmed_ = false; // game->wishCallback holds this screen's all-lit action
   bool started_ = false;   // its first frame has run
   bool fittingTitles_ = false;
 };

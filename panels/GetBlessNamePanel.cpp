@@ -1,6 +1,7 @@
 #include "panels/GetBlessNamePanel.h"
 
 #include "core/GameManager.h"
+#include "engine/Prefab.h"
 #include "engine/Feedback.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
@@ -36,7 +37,7 @@ void GetBlessNamePanel::Awake() {
 
 void GetBlessNamePanel::Init(const std::string& titelName) {
   if (nameTxt) nameTxt->SetText(titelName);
-  GameManager* gm = GameManager::instance();
+  Game* gm = Game::Of(*this);
   // Asked before the title is lit, so a title of the row counts whether it was lit already or not.
   const bool inSet = gm && gm->progression.randomTitles.Find(titelName) != nullptr;
   const std::size_t clip = inSet ? 1 : 0;

@@ -1,6 +1,5 @@
 #include "panels/PanelScreens.h"
 
-#include "core/GameManager.h"
 #include "engine/Log.h"
 #include "panels/GamePanel.h"
 #include "panels/GetBlessNamePanel.h"
@@ -48,8 +47,3 @@ void PanelScreens::StoreResynced() {
 }
 
 void PanelScreens::UserInfoChanged() { AreaRank::RefreshUserInfo(); }
-
-void UsePanelScreens() {
-  static PanelScreens screens;
-  GameManager::UseService(&GameServices::screens, &screens);
-}

@@ -1,6 +1,6 @@
 #pragma once
-// The game's screens as the core reaches them (core/GameServices.h). The boot hands them over with
-// UsePanelScreens; a test that catches some of them derives from PanelScreens and hands over its own.
+// The game's screens as the core reaches them (core/GameServices.h). Each run hands its own to its game; a
+// test that catches some of them derives from PanelScreens and hands over its own.
 #include "core/GameServices.h"
 
 class PanelScreens : public GameScreens {
@@ -14,5 +14,3 @@ public:
   void UserInfoChanged() override;
 };
 
-// Hands the game's screens to the manager; its other services stay.
-void UsePanelScreens();

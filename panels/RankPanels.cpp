@@ -37,12 +37,12 @@ int StoredArea() {
   return PlayerStore::GetIntData(StoreKeys::UserArea, 0);
 }
 
-void CallSetAreaRank(std::function<void()> done) {
-  if (GameManager* gm = GameManager::instance()) gm->CallSetAreaRank(std::move(done));
+void CallSetAreaRank(const Game* game, std::function<void()> done) {
+  if (game) game->CallSetAreaRank(std::move(done));
 }
 
-void CallGetAreaRank(std::function<void(std::optional<std::vector<RankData>>)> callback) {
-  if (GameManager* gm = GameManager::instance()) gm->CallGetAreaRank(std::move(callback));
+void CallGetAreaRank(const Game* game, std::function<void(std::optional<std::vector<RankData>>)> callback) {
+  if (game) game->CallGetAreaRank(std::move(callback));
 }
 
 } // namespace AreaRank

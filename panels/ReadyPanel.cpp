@@ -46,7 +46,7 @@ void ReadyPanel::Say(const Copy& copy, int points) {
 
 void ReadyPanel::OnEnter() {
   BasePanel::OnEnter();
-  GameManager* gm = GameManager::instance();
+  Game* gm = Game::Of(*this);
   if (gm && (gm->progression.CurLevel > 1 || gm->progression.CurClickCnt > 0)) {
     const int missing = std::max(0, gm->progression.CurNeedExp - gm->progression.CurClickCnt);
     const int waiting = PlayerStore::GetIntData(StoreKeys::RedBag, 0);

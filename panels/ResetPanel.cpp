@@ -29,7 +29,7 @@ void ResetPanel::Bind(engine::Binder& b) {
 
 void ResetPanel::Awake() {
   BasePanel::Awake();
-  gameMgr = GameManager::instance();
+  game = Game::Of(*this);
 }
 
 void ResetPanel::Start() {
@@ -44,16 +44,16 @@ void ResetPanel::Start() {
 
 void ResetPanel::OnAd() {
   RewardAds::Instance()->ShowNextRewardAds();
-  if (gameMgr) gameMgr->csjCallback = [this] { ResetReward(); };
+  if (game) game->csjCallback = [this] { ResetReward(); };
 }
 
 void ResetPanel::ResetReward() {
-  if (!gameMgr) return;
+  if (!game) return;
   {
     // The fresh row and the bonus the video paid for are one store operation.
     engine::PlayerPrefsScope scope;
-    gameMgr->progression.OnReset();
-    gameMgr->progression.AddBlessingCnt(point);
+    game->progression.OnReset();
+    game->progression.AddBlessingCnt(point);
   }
   if (auto* main = GamePanel::Existing())
     main->UpdateUI();

@@ -2,6 +2,7 @@
 
 #include "config/ConfigLoader.h"
 #include "core/GameManager.h"
+#include "engine/Prefab.h"
 #include "engine/GameObject.h"
 #include "engine/Lifetime.h"
 #include "engine/Log.h"
@@ -37,11 +38,11 @@ void SelectAreaPanel::Bind(engine::Binder& b) {
 
 void SelectAreaPanel::Awake() {
   BasePanel::Awake();
-  gameMgr = GameManager::instance();
+  game = Game::Of(*this);
 }
 
 void SelectAreaPanel::Start() {
-  gameMgr = GameManager::instance();
+  game = Game::Of(*this);
   WireButton(closeBtn, this, kPanel, "closeBtn", [this] { OnExit(); });
   WireButton(changeBtn, this, kPanel, "changeBtn", [this] { OnChange(); });
   InitUI();
@@ -62,7 +63,7 @@ void SelectAreaPanel::InitUI() {
   if (curArea) curArea->SetText(AreaRank::ProvinceName(area));
   UpdateChangeBtn(area);
 
-  if (!gameMgr || !gameMgr->headSprite) engine::DebugManager::Log("用户头像为空");
+  if (!game || !game->headSprite) engine::DebugManager::Log("用户头像为空");
 
   targets.clear();
   for (int i = 0; i < static_cast<int>(provinceConfigs.size()); ++i) {
@@ -85,8 +86,8 @@ void SelectAreaPanel::InitUI() {
 
 void SelectAreaPanel::ShowUser() {
   // The device flavour has no host nickname: the header keeps the template's greeting.
-  if (userName && gameMgr && !gameMgr->userName.empty()) userName->SetText(gameMgr->userName);
-  if (gameMgr && gameMgr->headSprite && userIcon) userIcon->SetSprite(gameMgr->headSprite);
+  if (userName && game && !game->userName.empty()) userName->SetText(game->userName);
+  if (game && game->headSprite && userIcon) userIcon->SetSprite(game->headSprite);
 }
 
 void SelectAreaPanel::OnPick(int index) {
@@ -117,8 +118,8 @@ void SelectAreaPanel::Choose() {
     rank->ShowMyIcon(selectAreaId);
   UpdateChangeBtn(selectAreaId);
   // The host's province sums count the player from the moment the area is chosen.
-  if (gameMgr && gameMgr->IsWebGL())
-    AreaRank::CallSetAreaRank([] {
+  if (game && game->IsWebGL())
+    AreaRank::CallSetAreaRank(game, [] {
       if (!UIManager::HasInstance()) return;
       if (auto* rank = dynamic_cast<RankPanel*>(UIManager::Instance()->FindPanel(UIPanelType::RankPanel)))
         rank->Refresh();

@@ -72,7 +72,7 @@ void SignInPanel::OnExit() {
 
 void SignInPanel::Refresh() {
   const signin::State state = signin::Stored();
-  const int today = signin::LocalDay(GameManager::Now());
+  const int today = signin::LocalDay(NowOf(Game::Of(*this)));
   shownDay_ = today;
   const auto slots = signin::Slots(state, today);
   for (size_t i = 0; i < days.size() && i < slots.size(); ++i) {
@@ -93,9 +93,9 @@ void SignInPanel::Refresh() {
 }
 
 void SignInPanel::OnClaim() {
-  GameManager* gm = GameManager::instance();
+  Game* gm = Game::Of(*this);
   if (asking_ || !gm) return;
-  if (!signin::ClaimWaits()) {
+  if (!signin::ClaimWaits(*gm)) {
     gm->ShowTips("今天已经签到过了，明天再来吧");
     return;
   }
@@ -109,7 +109,7 @@ void SignInPanel::OnClaim() {
 void SignInPanel::OnClaimed(const signin::Outcome& outcome) {
   asking_ = false;
   Refresh();
-  GameManager* gm = GameManager::instance();
+  Game* gm = Game::Of(*this);
   switch (outcome.kind) {
   case signin::Outcome::Paid: {
     paidNow_ = true;
@@ -117,7 +117,7 @@ void SignInPanel::OnClaimed(const signin::Outcome& outcome) {
                           ? days[static_cast<size_t>(outcome.day - 1)]
                           : gameObject();
     const bool big = outcome.gift.wishes > 0;
-    if (big) sfx::Play(kBigGiftSound);
+    if (big) sfx::Play(gameObject(), kBigGiftSound);
     rewardfx::Celebrate(day,
                         big ? fmt::format("+{0} 愿望+{1}", outcome.gift.points, outcome.gift.wishes)
                             : fmt::format("+{0}", outcome.gift.points),
@@ -137,7 +137,7 @@ void SignInPanel::OnClaimed(const signin::Outcome& outcome) {
 
 void SignInPanel::Update() {
   // Midnight passes while the week is on the screen.
-  if (entered() && signin::LocalDay(GameManager::Now()) != shownDay_) Refresh();
+  if (entered() && signin::LocalDay(NowOf(Game::Of(*this))) != shownDay_) Refresh();
 }
 
 void SignInPanel::OnDestroy() {
@@ -149,18 +149,19 @@ void SignInBadge::Start() { Show(); }
 
 void SignInBadge::Update() {
   // Midnight passing, or a claim anywhere in the game, changes what the badge says.
-  if (signin::LocalDay(GameManager::Now()) != day_ || signin::Changes() != seen_) Show();
+  if (signin::LocalDay(NowOf(Game::Of(*this))) != day_ || signin::Changes() != seen_) Show();
 }
 
 void SignInBadge::Show() {
-  day_ = signin::LocalDay(GameManager::Now());
+  day_ = signin::LocalDay(NowOf(Game::Of(*this)));
   seen_ = signin::Changes();
   GameObject* mark = gameObject()->Find("New");
   if (!mark) {
     Debug::LogError("签到按钮 {0} 没有 New", gameObject()->Path());
     return;
   }
-  mark->SetActive(signin::ClaimWaits());
+  const Game* game = Game::Of(*this);
+  mark->SetActive(game && signin::ClaimWaits(*game));
 }
 
 void RegisterSignInPanel() {

@@ -63,7 +63,7 @@ void WishPanel::Bind(engine::Binder& b) {
 
 void WishPanel::Awake() {
   BasePanel::Awake();
-  gameMgr = GameManager::instance();
+  game = Game::Of(*this);
 }
 
 void WishPanel::Start() {
@@ -95,14 +95,14 @@ void WishPanel::OnEnter() {
     iconInd = PlayerStore::GetIntData(StoreKeys::WishIconInd, 0);
     ShowIcon();
     UpdateWishCnt();
-    if (gameMgr && gameMgr->wishCallback) {
+    if (game && game->wishCallback) {
       // A copy: the action clears the manager's slot while it runs.
-      auto action = gameMgr->wishCallback;
+      auto action = game->wishCallback;
       action();
     }
   }
   if (GamePanel* main = GamePanel::Existing()) main->UpdateWishRed();
-  Debug::Log(std::string("wishCallback：") + (gameMgr && gameMgr->wishCallback ? "已设置" : "null"));
+  Debug::Log(std::string("wishCallback：") + (game && game->wishCallback ? "已设置" : "null"));
   Debug::Log("OnEnter 函数执行结束");
 }
 
@@ -203,12 +203,12 @@ void WishPanel::OnCost() {
     engine::DebugManager::Log("愿望内容为空，不进行许愿");
     return;
   }
-  if (!gameMgr) {
+  if (!game) {
     Debug::LogError("WishPanel: 没有 GameManager");
     return;
   }
   if (PlayerStore::GetIntData(StoreKeys::RedBagWish, 0) <= 0 && !test) {
-    gameMgr->ShowTips("许愿次数不足");
+    game->ShowTips("许愿次数不足");
     return;
   }
   const auto failures = engine::PlayerPrefs::failures();
@@ -216,15 +216,15 @@ void WishPanel::OnCost() {
     // The wish, the count and the first-wish time land together or not at all.
     engine::PlayerPrefsScope scope;
     PlayerStore::AddStringListData(StoreKeys::BlessingContents, StoredWishText(wish));
-    gameMgr->progression.ChangeRedBagWish(-1);
+    game->progression.ChangeRedBagWish(-1);
     if (PlayerStore::GetIntData(StoreKeys::FirstWishDay, 0) == 0)
       PlayerStore::SaveIntData(StoreKeys::FirstWishDay,
-                               static_cast<int>(GameManager::ConvertToUnixOfTime(GameManager::Now())));
+                               static_cast<int>(GameManager::ConvertToUnixOfTime(NowOf(game))));
   }
   UpdateWishCnt();
   // A wish the store could not take stays in the field, for the player to make again.
   if (engine::PlayerPrefs::failures() != failures) return;
-  if (wishMadeAudio) gameMgr->audio.PlaySound(wishMadeAudio);
+  if (wishMadeAudio) game->audio.PlaySound(wishMadeAudio);
   // The wish goes up as a lantern from the box it was written in, clear of the hint under the box.
   engine::GameObject* box = inputField ? inputField->gameObject() : nullptr;
   rewardfx::Celebrate(box ? box : gameObject(), kWishSentText, rewardfx::Burst::Lantern, {});

@@ -19,7 +19,7 @@ class Text;
 struct AudioClip;
 struct Sprite;
 } // namespace engine
-class GameManager;
+class Game;
 
 class WishPanel : public BasePanel {
 public:
@@ -40,7 +40,7 @@ public:
   static constexpr const char* kWishSentText = "心愿已收进愿望单";
   // Development switch: a wish can be made with none left. Off on the first frame.
   bool test = false;
-  GameManager* gameMgr = nullptr;
+  Game* game = nullptr;
 
   const char* TypeName() const override { return "WishPanel"; }
   void Bind(engine::Binder& b) override;

@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -28,7 +29,11 @@ class AdsFixture : public ::testing::Test {
 protected:
   void SetUp() override {
     engine::Engine::Reset();
-    GameManager::UseServices({.screens = &screens});
+    game = std::make_unique<Game>();
+    adService = MakeAdService();
+    game->services = {.ads = adService.get(), .screens = &screens};
+    RewardAds::Instance()->game = game.get();
+    UnionAds::Instance()->game = game.get();
     engine::Resources::SetRoot(BLESSING_ASSETS_DIR);
     dir_ = std::filesystem::temp_directory_path() /
            ("blessing-ads-" + std::to_string(::getpid()) + "-" +
@@ -42,14 +47,14 @@ protected:
   }
   void TearDown() override {
     engine::Engine::Reset();
-    GameManager::UseServices({});
+    game.reset();
     engine::PlayerPrefs::Close();
     std::filesystem::remove_all(dir_);
   }
 
   // Creates the manager (its creation starts the providers) and lets the first video load.
   GameManager* StartGame(bool waitForVideo = true) {
-    GameManager* gm = GameManager::instance();
+    GameManager* gm = engine::GameObject::Create("GameManager", nullptr, game.get())->AddComponent<GameManager>();
     if (waitForVideo) Run(1.0f);
     return gm;
   }
@@ -71,6 +76,8 @@ protected:
   }
 
   RecordingScreens screens;
+  std::unique_ptr<Game> game; // the test's run
+  std::unique_ptr<AdService> adService;
   std::vector<std::string>& tips = screens.tips;
   std::filesystem::path dir_;
 };

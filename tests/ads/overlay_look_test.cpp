@@ -42,7 +42,7 @@ protected:
 TEST_F(OverlayLook, VideoCoversTheScreenAndItsBarFills) {
   GameManager* gm = StartGame();
   RewardAds::Instance()->ShowNextRewardAds();
-  gm->csjCallback = [] {};
+  gm->game().csjCallback = [] {};
   front.RunSeconds(2.5);
   ASSERT_TRUE(front.Screenshot(ShotFile("ad_overlay.png")));
   auto frame = front.Pixels();
@@ -63,7 +63,7 @@ TEST_F(OverlayLook, VideoCoversTheScreenAndItsBarFills) {
 TEST_F(OverlayLook, EndCardOffersTheCloseButton) {
   GameManager* gm = StartGame();
   RewardAds::Instance()->ShowNextRewardAds();
-  gm->csjCallback = [] {};
+  gm->game().csjCallback = [] {};
   front.RunSeconds(5.5);
   ASSERT_NE(Overlay(), nullptr);
   ASSERT_TRUE(front.Screenshot(ShotFile("ad_endcard.png")));
@@ -91,7 +91,7 @@ TEST_F(AdDriver, AdCommandSteersTheNextVideo) {
   ASSERT_EQ(driver.RunText("ad skip\n"), engine::ScriptDriver::kOk) << err.str();
   int rewards = 0;
   RewardAds::Instance()->ShowNextRewardAds();
-  gm->csjCallback = [&] { ++rewards; };
+  gm->game().csjCallback = [&] { ++rewards; };
   ASSERT_EQ(driver.RunText("wait 2\n"), engine::ScriptDriver::kOk) << err.str();
   EXPECT_EQ(Overlay(), nullptr);
   // Gone from the scene, the overlay is an unknown widget to the driver, which stops the script.
@@ -111,7 +111,7 @@ TEST_F(AdDriver, OverlayButtonsAreReachableByName) {
   engine::ScriptDriver driver(front, out, err, ::testing::TempDir());
   RewardAds::Instance()->ShowNextRewardAds();
   int rewards = 0;
-  gm->csjCallback = [&] { ++rewards; };
+  gm->game().csjCallback = [&] { ++rewards; };
   EXPECT_EQ(driver.RunText("wait 1\ntap RewardVideo.Skip\nwait 0.2\n"), engine::ScriptDriver::kOk) << err.str();
   EXPECT_EQ(rewards, 1);
   EXPECT_EQ(Overlay(), nullptr);
@@ -129,7 +129,7 @@ TEST_P(AdDriverNoFill, RefusesTheNextVideo) {
   int rewards = 0;
   if (whileLoading) {
     RewardAds::Instance()->ShowNextRewardAds();
-    gm->csjCallback = [&] { ++rewards; };
+    gm->game().csjCallback = [&] { ++rewards; };
     Run(5.1f); // watched to its end: the provider is loading the next video
     ASSERT_EQ(rewards, 1);
     ASSERT_TRUE(UnionAds::Instance()->IsRewardLoading);
@@ -137,14 +137,14 @@ TEST_P(AdDriverNoFill, RefusesTheNextVideo) {
   ASSERT_EQ(driver.RunText("ad nofill\nwait 1\n"), engine::ScriptDriver::kOk) << err.str();
   tips.clear();
   RewardAds::Instance()->ShowNextRewardAds();
-  gm->csjCallback = [&] { rewards += 10; };
+  gm->game().csjCallback = [&] { rewards += 10; };
   Run(6.0f);
   EXPECT_EQ(tips, std::vector<std::string>{"广告还没准备好"});
   EXPECT_EQ(rewards, whileLoading ? 1 : 0);
   // The refused request loads again, so the player's next ask plays and pays.
   ASSERT_TRUE(UnionAds::Instance()->RewardAd);
   RewardAds::Instance()->ShowNextRewardAds();
-  gm->csjCallback = [&] { rewards += 100; };
+  gm->game().csjCallback = [&] { rewards += 100; };
   Run(6.0f);
   EXPECT_EQ(rewards, (whileLoading ? 1 : 0) + 100);
 }

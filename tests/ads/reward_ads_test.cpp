@@ -23,7 +23,7 @@ TEST_F(AdsFixture, CompletedVideoPaysOnceAfterTwoInitsAndLoadsTheNext) {
 
   int rewards = 0;
   RewardAds::Instance()->ShowNextRewardAds();
-  gm->csjCallback = [&] { ++rewards; };
+  gm->game().csjCallback = [&] { ++rewards; };
   EXPECT_FALSE(log.Contains("rewardVideoAd show")) << "events arrive on a later frame, never inside the call";
   ASSERT_NE(Overlay(), nullptr);
   EXPECT_TRUE(engine::AudioDevice::allPaused());
@@ -37,7 +37,7 @@ TEST_F(AdsFixture, CompletedVideoPaysOnceAfterTwoInitsAndLoadsTheNext) {
 
   Run(3.2f); // the video has played to its end
   EXPECT_EQ(rewards, 1);
-  EXPECT_FALSE(gm->csjCallback);
+  EXPECT_FALSE(gm->game().csjCallback);
   EXPECT_EQ(CountLines(log, "穿山甲广告播放完毕:True"), 1);
   EXPECT_TRUE(log.Contains("verify:True"));
   ASSERT_NE(Overlay(), nullptr) << "the end card stays until closed";
@@ -65,7 +65,7 @@ TEST_F(AdsFixture, SoundsWaitWhileTheVideoPlaysAndGoOnAfter) {
   sound->Play();
 
   RewardAds::Instance()->ShowNextRewardAds();
-  gm->csjCallback = [] {};
+  gm->game().csjCallback = [] {};
   EXPECT_TRUE(engine::AudioDevice::allPaused());
   Run(2.0f);
   Tap("Skip");
@@ -97,7 +97,7 @@ TEST_P(ShownVideoAnswers, EndAsTheProviderPromises) {
   ads::SetNextAdMode(c.mode);
   int rewards = 0;
   RewardAds::Instance()->ShowNextRewardAds();
-  gm->csjCallback = [&] { ++rewards; };
+  gm->game().csjCallback = [&] { ++rewards; };
   Run(2.0f);
   EXPECT_EQ(rewards, c.rewarded ? 1 : 0);
   EXPECT_TRUE(log.Contains(c.logLine)) << c.logLine;
@@ -112,7 +112,7 @@ TEST_P(ShownVideoAnswers, EndAsTheProviderPromises) {
 
   // The mode was used up: the next video plays to its end.
   RewardAds::Instance()->ShowNextRewardAds();
-  gm->csjCallback = [&] { rewards += 10; };
+  gm->game().csjCallback = [&] { rewards += 10; };
   Run(5.5f);
   EXPECT_EQ(rewards, (c.rewarded ? 1 : 0) + 10);
 }
@@ -127,7 +127,7 @@ TEST_F(AdsFixture, SkipButtonOnTheOverlayTakesTheTap) {
   GameManager* gm = StartGame();
   int rewards = 0;
   RewardAds::Instance()->ShowNextRewardAds();
-  gm->csjCallback = [&] { ++rewards; };
+  gm->game().csjCallback = [&] { ++rewards; };
   Run(1.0f);
   Tap("Skip");
   Run(0.1f);
@@ -141,7 +141,7 @@ TEST_F(AdsFixture, CloseButtonEndsTheEndCard) {
   engine::LogCapture log;
   GameManager* gm = StartGame();
   RewardAds::Instance()->ShowNextRewardAds();
-  gm->csjCallback = [] {};
+  gm->game().csjCallback = [] {};
   Run(5.2f);
   ASSERT_NE(Overlay(), nullptr);
   EXPECT_FALSE(Overlay()->Find("Skip")->activeSelf());
@@ -164,14 +164,14 @@ TEST_P(FailedLoads, LeaveTheProviderWithoutVideo) {
 
   int rewards = 0;
   RewardAds::Instance()->ShowNextRewardAds();
-  gm->csjCallback = [&] { ++rewards; };
+  gm->game().csjCallback = [&] { ++rewards; };
   EXPECT_EQ(tips, std::vector<std::string>{"广告还没准备好"});
   EXPECT_TRUE(log.Contains("请先加载广告"));
   EXPECT_EQ(Overlay(), nullptr);
   log.Clear();
   Run(5.0f);
   EXPECT_EQ(rewards, 0);
-  EXPECT_TRUE(gm->csjCallback) << "the pending reward stays until a screen replaces it";
+  EXPECT_TRUE(gm->game().csjCallback) << "the pending reward stays until a screen replaces it";
   EXPECT_FALSE(log.Contains("激励视频初始化开始")) << "no load without a finished video or a start-up";
 
   // The game's start loads again, and that video pays the reward armed last.
@@ -179,7 +179,7 @@ TEST_P(FailedLoads, LeaveTheProviderWithoutVideo) {
   Run(1.0f);
   ASSERT_TRUE(UnionAds::Instance()->RewardAd);
   RewardAds::Instance()->ShowNextRewardAds();
-  gm->csjCallback = [&] { rewards += 10; };
+  gm->game().csjCallback = [&] { rewards += 10; };
   Run(5.5f);
   EXPECT_EQ(rewards, 10);
 }
@@ -193,13 +193,13 @@ TEST_F(AdsFixture, AskingBeforeAnyVideoLoadedShowsTheTipAndTheLaterScreenGetsPai
   GameManager* gm = StartGame(false);
   int early = 0, later = 0;
   RewardAds::Instance()->ShowNextRewardAds();
-  gm->csjCallback = [&] { ++early; };
+  gm->game().csjCallback = [&] { ++early; };
   EXPECT_EQ(tips, std::vector<std::string>{"广告还没准备好"});
   Run(1.0f);
   EXPECT_EQ(early, 0);
 
   RewardAds::Instance()->ShowNextRewardAds();
-  gm->csjCallback = [&] { ++later; };
+  gm->game().csjCallback = [&] { ++later; };
   Run(5.5f);
   EXPECT_EQ(early, 0);
   EXPECT_EQ(later, 1);
@@ -233,7 +233,7 @@ TEST_F(AdsFixture, UnavailableServiceAnswersTheTip) {
   EXPECT_TRUE(UnionAds::Instance()->initOver);
   int rewards = 0;
   RewardAds::Instance()->ShowNextRewardAds();
-  gm->csjCallback = [&] { ++rewards; };
+  gm->game().csjCallback = [&] { ++rewards; };
   Run(1.0f);
   EXPECT_EQ(rewards, 0);
   EXPECT_EQ(tips, std::vector<std::string>{"广告还没准备好"});
@@ -243,9 +243,9 @@ TEST_F(AdsFixture, RewardThatArmsTheNextRewardKeepsIt) {
   GameManager* gm = StartGame();
   int second = 0;
   RewardAds::Instance()->ShowNextRewardAds();
-  gm->csjCallback = [&] { gm->csjCallback = [&] { ++second; }; };
+  gm->game().csjCallback = [&] { gm->game().csjCallback = [&] { ++second; }; };
   Run(5.5f);
-  ASSERT_TRUE(gm->csjCallback);
-  gm->csjCallback();
+  ASSERT_TRUE(gm->game().csjCallback);
+  gm->game().csjCallback();
   EXPECT_EQ(second, 1);
 }

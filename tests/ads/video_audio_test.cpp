@@ -78,9 +78,9 @@ TEST_P(VideoAudio, MusicAndSoundsWaitForTheVideo) {
   auto* music = engine::GameObject::Create("BGM")->AddComponent<engine::AudioSource>();
   music->clip = std::make_shared<engine::AudioClip>(engine::AudioClip{"Audio/Bgm", "", 30.0f});
   music->loop = true;
-  gm->audio.bgmAudio = music;
+  gm->game().audio.bgmAudio = music;
   gm->showGameMain();
-  gm->audio.PlaySound(std::make_shared<engine::AudioClip>(engine::AudioClip{"Audio/Tap", "", 2.0f}));
+  gm->game().audio.PlaySound(std::make_shared<engine::AudioClip>(engine::AudioClip{"Audio/Tap", "", 2.0f}));
   ASSERT_TRUE(EarDevice::Audible("Audio/Bgm"));
   ASSERT_TRUE(EarDevice::Audible("Audio/Tap"));
 
@@ -88,8 +88,8 @@ TEST_P(VideoAudio, MusicAndSoundsWaitForTheVideo) {
   RewardAds::Instance()->ShowNextRewardAds();
   // The reward sounds while the end card is still up: it is dropped, not held to sound late (the screens show
   // their rewards, and sound them, once the video is gone).
-  gm->csjCallback = [gm] {
-    gm->audio.PlaySound(std::make_shared<engine::AudioClip>(engine::AudioClip{"Audio/Gift", "", 2.0f}));
+  gm->game().csjCallback = [gm] {
+    gm->game().audio.PlaySound(std::make_shared<engine::AudioClip>(engine::AudioClip{"Audio/Gift", "", 2.0f}));
   };
   Run(0.5f);
   EXPECT_FALSE(EarDevice::Audible("Audio/Bgm"));
@@ -139,7 +139,7 @@ TEST_F(VideoAudio, MusicPausedBeforeTheVideoStaysPaused) {
   music->Play();
   music->Pause();
   RewardAds::Instance()->ShowNextRewardAds();
-  gm->csjCallback = [] {};
+  gm->game().csjCallback = [] {};
   Run(0.5f);
   Tap("Skip");
   Run(0.1f);

@@ -257,7 +257,8 @@ TEST_F(WindowTest, EscClosesTheTopPanelAsksBeforeQuittingAndF11SwitchesFullScree
   // A returning player: the game goes straight to the ready notice over the main screen.
   engine::PlayerPrefs::SetString("Privacy", "ok");
   engine::PlayerPrefs::SetString("playerId", "player1");
-  ASSERT_EQ(boot::LoadGame(), "");
+  boot::GameRun run;
+  ASSERT_EQ(boot::LoadGame(run), "");
 
   auto panel = [](UIPanelType t) { return UIManager::Instance()->FindPanel(t); };
   bool readyBefore = false, readyAfter = true, asked = false, keptPlaying = false, full = false, windowedAgain = false;

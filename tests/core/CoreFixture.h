@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,14 +45,14 @@ protected:
     std::string error;
     ASSERT_TRUE(engine::PlayerPrefs::Open(dataDir_, &error)) << error;
     UseTables({});
-    GameManager::UseServices({.screens = &screens});
-    GameManager::startError.clear();
+    game = std::make_unique<Game>();
+    game->services = {.screens = &screens};
     engine::Random::Seed(12345);
   }
 
   void TearDown() override {
     engine::Engine::Reset();
-    GameManager::UseServices({});
+    game.reset();
     engine::PlayerPrefs::Close();
     std::error_code ec;
     fs::remove_all(dataDir_, ec);
@@ -87,9 +88,9 @@ protected:
     UseAssets(assetsDir_);
   }
 
-  // Creates the manager as the scene does: its creation hook runs the start-up at once.
+  // Creates the manager as the scene does, for the test's run: its creation hook runs the start-up at once.
   GameManager* Make() {
-    auto* go = engine::GameObject::Create("GameManager");
+    auto* go = engine::GameObject::Create("GameManager", nullptr, game.get());
     return go->AddComponent<GameManager>();
   }
 
@@ -131,6 +132,8 @@ protected:
   std::string dataDir_, assetsDir_;
   RecordingScreens screens;
   std::vector<UIPanelType>& pushed = screens.pushed;
+  std::unique_ptr<Game> game; // the test's run
+
 };
 
 } // namespace coretest

@@ -34,7 +34,7 @@ std::map<int, int> AnswersByRoll(GameManager* gm, int total) {
     engine::Random::Seed(seed);
     int r = engine::Random::Range(0, total);
     engine::Random::Seed(seed);
-    byRoll[r] = gm->progression.GetNeedFixCnt(9);
+    byRoll[r] = gm->game().progression.GetNeedFixCnt(9);
   }
   return byRoll;
 }
@@ -72,17 +72,17 @@ TEST_F(Titles, FixedDropPicksFromTheRowLitOrNot) {
   const std::vector<std::string> row = {TitleName(1), TitleName(2), TitleName(3)};
   std::map<std::string, int> picked;
   for (int i = 0; i < 60; ++i) {
-    gm->progression.randomTitles = PlayerStore::StringDic{{row[0], "1"}, {row[1], "1"}, {row[2], "0"}};
+    gm->game().progression.randomTitles = PlayerStore::StringDic{{row[0], "1"}, {row[1], "1"}, {row[2], "0"}};
     pushed.clear();
     screens.awards.clear();
-    gm->progression.GetTitle();
+    gm->game().progression.GetTitle();
     ASSERT_EQ(pushed, std::vector<UIPanelType>{UIPanelType::GetBlessNamePanel});
-    ASSERT_EQ(screens.awards, std::vector<std::string>{TitleName(gm->progression.getTitleId)});
+    ASSERT_EQ(screens.awards, std::vector<std::string>{TitleName(gm->game().progression.getTitleId)});
     const std::string& awarded = screens.awards.front();
-    ASSERT_TRUE(gm->progression.randomTitles.contains(awarded));
+    ASSERT_TRUE(gm->game().progression.randomTitles.contains(awarded));
     ++picked[awarded];
-    EXPECT_EQ(gm->progression.GetRandomTitleLighted(), awarded == row[2] ? 3 : 2);
-    EXPECT_EQ(StoredText("RandomTitles"), Util::DicToText(gm->progression.randomTitles));
+    EXPECT_EQ(gm->game().progression.GetRandomTitleLighted(), awarded == row[2] ? 3 : 2);
+    EXPECT_EQ(StoredText("RandomTitles"), Util::DicToText(gm->game().progression.randomTitles));
   }
   EXPECT_EQ(picked.size(), 3u); // lit titles are picked as well
   auto owned = PlayerStore::GetDicIntData("HadTitle");
@@ -97,18 +97,18 @@ TEST_F(Titles, RandomDropWhenTheTargetIsReachedAndItLightsTheRow) {
   // Every title in the row: whatever the level's drop gives is lit.
   PlayerStore::StringDic all;
   for (const auto& t : *ConfigLoader::GetConfigsList<TitleConfig>()) all.Add(t->Name, "0");
-  gm->progression.randomTitles = all;
-  gm->progression.GetTitle();
-  ASSERT_NE(gm->progression.getTitleId, 0);
-  EXPECT_EQ(gm->progression.GetRandomTitleLighted(), 1);
-  EXPECT_EQ(*gm->progression.randomTitles.Find(TitleName(gm->progression.getTitleId)), "1");
-  EXPECT_EQ(StoredText("HadTitle"), Util::StringBuilder(gm->progression.getTitleId, ",1"));
+  gm->game().progression.randomTitles = all;
+  gm->game().progression.GetTitle();
+  ASSERT_NE(gm->game().progression.getTitleId, 0);
+  EXPECT_EQ(gm->game().progression.GetRandomTitleLighted(), 1);
+  EXPECT_EQ(*gm->game().progression.randomTitles.Find(TitleName(gm->game().progression.getTitleId)), "1");
+  EXPECT_EQ(StoredText("HadTitle"), Util::StringBuilder(gm->game().progression.getTitleId, ",1"));
 
   // A title of the level's drop that is outside the row changes nothing in the row.
-  gm->progression.randomTitles = PlayerStore::StringDic{{"不在掉落中", "0"}};
+  gm->game().progression.randomTitles = PlayerStore::StringDic{{"不在掉落中", "0"}};
   PlayerPrefs::DeleteKey("RandomTitles");
-  gm->progression.GetTitle();
-  EXPECT_EQ(gm->progression.GetRandomTitleLighted(), 0);
+  gm->game().progression.GetTitle();
+  EXPECT_EQ(gm->game().progression.GetRandomTitleLighted(), 0);
   EXPECT_FALSE(PlayerPrefs::HasKey("RandomTitles"));
 }
 
@@ -118,12 +118,12 @@ TEST_F(Titles, OwnedCountsStopAt999) {
   for (const auto& t : *ConfigLoader::GetConfigsList<TitleConfig>())
     full += (full.empty() ? "" : "|") + Util::StringBuilder(t->id, ",999");
   PlayerPrefs::SetString("HadTitle", full);
-  for (int i = 0; i < 5; ++i) gm->progression.GetTitle();
+  for (int i = 0; i < 5; ++i) gm->game().progression.GetTitle();
   EXPECT_EQ(StoredText("HadTitle"), std::optional<std::string>(full));
 
   PlayerPrefs::SetString("HadTitle", "");
-  gm->progression.GetTitle();
-  gm->progression.GetTitle();
+  gm->game().progression.GetTitle();
+  gm->game().progression.GetTitle();
   auto owned = PlayerStore::GetDicIntData("HadTitle");
   int total = 0;
   for (const auto& [id, n] : owned) total += n;
@@ -137,13 +137,13 @@ TEST_F(Titles, BrokenOwnedCountsAreKeptWithOneError) {
   for (const char* broken : {"1,2|3", "1,2|1,3"}) {
     PlayerPrefs::SetString("HadTitle", broken);
     LogCapture log;
-    gm->progression.GetTitle();
+    gm->game().progression.GetTitle();
     EXPECT_EQ(log.Errors().size(), 1u) << broken;
     EXPECT_EQ(StoredText("HadTitle"), std::optional<std::string>(broken));
   }
   PlayerPrefs::SetString("HadTitle", "  ");
-  gm->progression.GetTitle();
-  EXPECT_EQ(StoredText("HadTitle"), Util::StringBuilder(gm->progression.getTitleId, ",1"));
+  gm->game().progression.GetTitle();
+  EXPECT_EQ(StoredText("HadTitle"), Util::StringBuilder(gm->game().progression.getTitleId, ",1"));
 }
 
 TEST_F(Titles, SetRandomTitleReplacesTheRow) {
@@ -151,12 +151,12 @@ TEST_F(Titles, SetRandomTitleReplacesTheRow) {
   const int drawnBefore = screens.rowsDrawn;
   std::set<std::string> rows;
   for (int i = 0; i < 8; ++i) {
-    for (auto& e : gm->progression.randomTitles) e.second = "1";
-    gm->progression.SetRandomTitle();
-    ASSERT_EQ(gm->progression.randomTitles.size(), 4u); // DropConfig 1 of the real tables draws four titles
-    EXPECT_EQ(gm->progression.GetRandomTitleLighted(), 0);
-    EXPECT_EQ(StoredText("RandomTitles"), Util::DicToText(gm->progression.randomTitles));
-    rows.insert(Util::DicToText(gm->progression.randomTitles));
+    for (auto& e : gm->game().progression.randomTitles) e.second = "1";
+    gm->game().progression.SetRandomTitle();
+    ASSERT_EQ(gm->game().progression.randomTitles.size(), 4u); // DropConfig 1 of the real tables draws four titles
+    EXPECT_EQ(gm->game().progression.GetRandomTitleLighted(), 0);
+    EXPECT_EQ(StoredText("RandomTitles"), Util::DicToText(gm->game().progression.randomTitles));
+    rows.insert(Util::DicToText(gm->game().progression.randomTitles));
   }
   EXPECT_EQ(screens.rowsDrawn - drawnBefore, 8);
   EXPECT_GT(rows.size(), 1u); // independent draws
@@ -174,48 +174,48 @@ TEST_F(Titles, BrokenStoredRowIsRedrawnAtStart) {
     ASSERT_EQ(log.Errors().size(), 1u);
     EXPECT_NE(log.Errors()[0].find("RandomTitles"), std::string::npos);
     EXPECT_NE(log.Errors()[0].find(broken), std::string::npos);
-    EXPECT_EQ(gm->progression.randomTitles.size(), 4u);
-    EXPECT_EQ(gm->progression.GetRandomTitleLighted(), 0);
-    EXPECT_EQ(StoredText("RandomTitles"), Util::DicToText(gm->progression.randomTitles));
+    EXPECT_EQ(gm->game().progression.randomTitles.size(), 4u);
+    EXPECT_EQ(gm->game().progression.GetRandomTitleLighted(), 0);
+    EXPECT_EQ(StoredText("RandomTitles"), Util::DicToText(gm->game().progression.randomTitles));
   }
 }
 
 TEST_F(Titles, RowLongerThanTheSlotsIsRedrawn) {
   GameManager* gm = Make();
   PlayerPrefs::SetString("RandomTitles", "福星高照,1|吉祥如意,0|万事如意,1");
-  gm->progression.randomTitles = PlayerStore::GetDicStringData("RandomTitles");
-  EXPECT_TRUE(gm->progression.FitRandomTitles(3));
+  gm->game().progression.randomTitles = PlayerStore::GetDicStringData("RandomTitles");
+  EXPECT_TRUE(gm->game().progression.FitRandomTitles(3));
   LogCapture log;
-  EXPECT_FALSE(gm->progression.FitRandomTitles(2));
+  EXPECT_FALSE(gm->game().progression.FitRandomTitles(2));
   ASSERT_EQ(log.Errors().size(), 1u);
   EXPECT_NE(log.Errors()[0].find("福星高照,1|吉祥如意,0|万事如意,1"), std::string::npos);
-  EXPECT_EQ(gm->progression.GetRandomTitleLighted(), 0);
-  EXPECT_EQ(StoredText("RandomTitles"), Util::DicToText(gm->progression.randomTitles));
+  EXPECT_EQ(gm->game().progression.GetRandomTitleLighted(), 0);
+  EXPECT_EQ(StoredText("RandomTitles"), Util::DicToText(gm->game().progression.randomTitles));
 }
 
 TEST_F(Titles, CatIdsThatNameNoCat) {
   GameManager* gm = Make();
-  ASSERT_NE(gm->gameData, nullptr);
+  ASSERT_NE(gm->game().gameData, nullptr);
   PlayerPrefs::SetInt("UsingCatId", 2);
-  EXPECT_EQ(gm->store.GetUsingCatId(), 2);
+  EXPECT_EQ(gm->game().store.GetUsingCatId(), 2);
   PlayerPrefs::SetInt("UsingCatId", 42);
   {
     LogCapture log;
-    EXPECT_EQ(gm->store.GetUsingCatId(), 1);
+    EXPECT_EQ(gm->game().store.GetUsingCatId(), 1);
     ASSERT_EQ(log.Errors().size(), 1u);
     EXPECT_NE(log.Errors()[0].find("42"), std::string::npos);
   }
   EXPECT_EQ(StoredInt("UsingCatId"), 42); // kept: the next restore may bring the right value
-  EXPECT_EQ(gm->store.ValidCatId(3), 3);
-  EXPECT_EQ(gm->store.ValidCatId(0), 1);
+  EXPECT_EQ(gm->game().store.ValidCatId(3), 3);
+  EXPECT_EQ(gm->game().store.ValidCatId(0), 1);
 
   PlayerPrefs::SetString("UnlcokCats", "1|42|2");
   LogCapture log;
-  EXPECT_EQ(gm->store.GetUnlockedCats(), std::optional<std::vector<int>>({1, 2}));
+  EXPECT_EQ(gm->game().store.GetUnlockedCats(), std::optional<std::vector<int>>({1, 2}));
   ASSERT_EQ(log.Errors().size(), 1u);
   EXPECT_NE(log.Errors()[0].find("1|42|2"), std::string::npos);
   PlayerPrefs::SetString("UnlcokCats", "1|2");
-  EXPECT_EQ(gm->store.GetUnlockedCats(), std::optional<std::vector<int>>({1, 2}));
+  EXPECT_EQ(gm->game().store.GetUnlockedCats(), std::optional<std::vector<int>>({1, 2}));
   EXPECT_EQ(log.Errors().size(), 1u);
 }
 

@@ -146,7 +146,7 @@ TEST_F(HostScenarioTest, ALaterStartsFirstTapReachesTheGameAndTheNicknameComesAt
             0)
       << "one tap on the ready notice's button closes it: " << err.str();
   EXPECT_EQ(Root("HostConsentSheet"), nullptr) << "no sheet for a player who allowed it before";
-  EXPECT_EQ(GameManager::instance()->userName, nickname);
+  EXPECT_EQ(game->run()->game.userName, nickname);
 }
 
 TEST_F(HostScenarioTest, TheFriendsOverlayGoesWithItsScreenHoweverItCloses) {
@@ -208,7 +208,7 @@ TEST_F(HostScenarioTest, TheGamePlaysOnWithoutTheServiceAndTheUploadGoesOnceItIs
             0)
       << err.str();
   EXPECT_TRUE(log.Contains("bgm.isPlaying:")); // the show resumes the music
-  GameManager* gm = GameManager::instance();
+  GameManager* gm = game->run()->game.manager;
   ASSERT_NE(gm, nullptr);
   EXPECT_TRUE(HostBridge::Of(*gm).uploadPending());
   EXPECT_NE(BaseRecord(), HostBridge::CollectUserData().ToJson());

@@ -83,7 +83,7 @@ protected:
         found = main->addParent->GetChild(i)->GetComponentInChildren<engine::Text>(true);
     return found;
   }
-  int Points() const { return GameManager::instance()->progression.CurClickCnt; }
+  int Points() const { return game->run()->game.progression.CurClickCnt; }
 
   std::string assetsDir;
 };
@@ -113,7 +113,7 @@ TEST_F(OffersScenario, ABlessingOfferTakenMultipliesTapsForItsTimeThenEnds) {
   ASSERT_NE(LastFloat(), nullptr);
   EXPECT_EQ(LastFloat()->text(), "+3");
   EXPECT_EQ(LastFloat()->fontSize(), 120);
-  EXPECT_EQ(GameManager::instance()->offers.blessAdRatio, 3);
+  EXPECT_EQ(game->run()->game.offers.blessAdRatio, 3);
 
   // Six seconds after the reward (the video's end) the effect is over: taps are worth one point again.
   ASSERT_EQ(Run("wait 3\n"
@@ -191,19 +191,19 @@ TEST_F(OffersScenario, ACatOfferDeclinedIsTakenLaterFromItsCountdown) {
   EXPECT_EQ(Printed(out.str(), "GamePanel.Top/Level/LumpText/Label"), "+" + std::to_string(points))
       << "the lump shows the gift's points, not the needs of the levels it crossed";
   // The points went through the levels: each level of 10 points gave a red bag.
-  auto* gm = GameManager::instance();
-  EXPECT_GT(gm->progression.CurLevel, 1);
-  EXPECT_EQ(engine::PlayerPrefs::GetInt("RedBag", 0), gm->progression.CurLevel - 1);
-  EXPECT_EQ(Run("expect GamePanel.blessingCnt " + std::to_string(gm->progression.CurClickCnt) + "/" +
-                std::to_string(gm->progression.CurNeedExp) + "\nexpect GamePanel.redBag active\n"),
+  auto* gm = game->run()->game.manager;
+  EXPECT_GT(gm->game().progression.CurLevel, 1);
+  EXPECT_EQ(engine::PlayerPrefs::GetInt("RedBag", 0), gm->game().progression.CurLevel - 1);
+  EXPECT_EQ(Run("expect GamePanel.blessingCnt " + std::to_string(gm->game().progression.CurClickCnt) + "/" +
+                std::to_string(gm->game().progression.CurNeedExp) + "\nexpect GamePanel.redBag active\n"),
             0)
       << "the main screen was redrawn: " << err.str();
-  EXPECT_TRUE(gm->adEffect->isCatAdCD);
+  EXPECT_TRUE(gm->game().adEffect->isCatAdCD);
 }
 
 TEST_F(OffersScenario, TwoRedBagRainsFromTheirRollsToTheirResults) {
   StartWith(kNoBlessing, AdRow(2, 2, 100, 1, "10", 3, 10, ""), kNoCat);
-  auto* gm = GameManager::instance();
+  auto* gm = game->run()->game.manager;
   // Two levels, two red bags; the first one's title closes into the rain.
   ASSERT_EQ(Run(Repeat("tap GamePanel.goBtn", 20) +
                 "expect GamePanel.redBag/Text x2\n"
@@ -218,8 +218,8 @@ TEST_F(OffersScenario, TwoRedBagRainsFromTheirRollsToTheirResults) {
                 "expect RedBagRainPanel.countdown 3\n"),
             0)
       << err.str();
-  ASSERT_GE(gm->audio.bgms.size(), 2u);
-  EXPECT_EQ(gm->audio.bgmAudio->clip, gm->audio.bgms[1]) << "the rain's own music";
+  ASSERT_GE(gm->game().audio.bgms.size(), 2u);
+  EXPECT_EQ(gm->game().audio.bgmAudio->clip, gm->game().audio.bgms[1]) << "the rain's own music";
 
   const auto ownedBefore = PlayerStore::GetDicIntData("HadTitle");
   ASSERT_EQ(Run("wait 0.5\ntap RedBagRainPanel.startBtn\n" + Repeat("tap RedBagRainPanel.getBtn", 30) +
@@ -252,7 +252,7 @@ TEST_F(OffersScenario, TwoRedBagRainsFromTheirRollsToTheirResults) {
   }
   EXPECT_EQ(won, rain->getCnts);
   ASSERT_EQ(Run("wait 1\ntap RedBagRainPanel.okBtn\nexpect RedBagRainPanel hidden\n"), 0) << err.str();
-  EXPECT_EQ(gm->audio.bgmAudio->clip, gm->audio.bgms[0]);
+  EXPECT_EQ(gm->game().audio.bgmAudio->clip, gm->game().audio.bgms[0]);
 
   // The second red bag: a second rain that starts afresh and ends once.
   const auto ownedAfterFirst = PlayerStore::GetDicIntData("HadTitle");

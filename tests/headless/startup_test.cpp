@@ -66,24 +66,24 @@ TEST_F(StartupTest, TheSceneHoldsTheRunLongServices) {
   EXPECT_TRUE(Logged("开始游戏"));
   GameManager* gm = Manager();
   ASSERT_NE(gm, nullptr);
-  EXPECT_EQ(GameManager::instance(), gm);
-  ASSERT_NE(gm->gameData, nullptr);
-  EXPECT_FALSE(gm->gameData->CatInfoes().empty());
-  EXPECT_EQ(gm->audio.soundManager, engine::SoundManager::Instance());
-  ASSERT_NE(gm->audio.soundFeedbacks, nullptr);
-  EXPECT_NE(gm->audio.soundFeedbacks->GetFeedback<engine::SoundFeedback>(0), nullptr) << "PlaySound swaps its clip";
-  EXPECT_NE(gm->adEffect, nullptr);
-  EXPECT_EQ(gm->adEffect, engine::Engine::Get().FindObjectOfType<AdEffect>());
+  EXPECT_EQ(game->run()->game.manager, gm);
+  ASSERT_NE(gm->game().gameData, nullptr);
+  EXPECT_FALSE(gm->game().gameData->CatInfoes().empty());
+  EXPECT_EQ(gm->game().audio.soundManager, engine::SoundManager::Instance());
+  ASSERT_NE(gm->game().audio.soundFeedbacks, nullptr);
+  EXPECT_NE(gm->game().audio.soundFeedbacks->GetFeedback<engine::SoundFeedback>(0), nullptr) << "PlaySound swaps its clip";
+  EXPECT_NE(gm->game().adEffect, nullptr);
+  EXPECT_EQ(gm->game().adEffect, engine::Engine::Get().FindObjectOfType<AdEffect>());
   EXPECT_NE(engine::Engine::Get().FindObjectOfType<SaveCenter>(), nullptr);
 
-  ASSERT_EQ(gm->audio.bgms.size(), 2u);
-  ASSERT_TRUE(gm->audio.bgms[0] && gm->audio.bgms[1]);
-  EXPECT_EQ(gm->audio.bgms[0]->name, "Audio/Music/main_theme");
-  EXPECT_EQ(gm->audio.bgms[1]->name, "Audio/Music/rain_theme");
-  ASSERT_NE(gm->audio.bgmAudio, nullptr);
-  EXPECT_EQ(gm->audio.bgmAudio->clip, gm->audio.bgms[0]);
-  EXPECT_TRUE(gm->audio.bgmAudio->loop);
-  EXPECT_TRUE(gm->audio.bgmAudio->isPlaying()) << "the music starts with the manager";
+  ASSERT_EQ(gm->game().audio.bgms.size(), 2u);
+  ASSERT_TRUE(gm->game().audio.bgms[0] && gm->game().audio.bgms[1]);
+  EXPECT_EQ(gm->game().audio.bgms[0]->name, "Audio/Music/main_theme");
+  EXPECT_EQ(gm->game().audio.bgms[1]->name, "Audio/Music/rain_theme");
+  ASSERT_NE(gm->game().audio.bgmAudio, nullptr);
+  EXPECT_EQ(gm->game().audio.bgmAudio->clip, gm->game().audio.bgms[0]);
+  EXPECT_TRUE(gm->game().audio.bgmAudio->loop);
+  EXPECT_TRUE(gm->game().audio.bgmAudio->isPlaying()) << "the music starts with the manager";
 
   // The notice draws over every panel and tip the canvas will ever hold.
   engine::GameObject* canvas = engine::Engine::Get().FindRoot("Canvas");
@@ -153,7 +153,7 @@ expect-store Level 1
   EXPECT_TRUE(Logged("code: 500"));
   EXPECT_EQ(GamePanelPushes(), 2) << "passing the check runs the start-up again";
   EXPECT_FALSE(engine::PlayerPrefs::GetString("playerId", "").empty());
-  EXPECT_TRUE(Manager()->audio.bgmAudio->isPlaying());
+  EXPECT_TRUE(Manager()->game().audio.bgmAudio->isPlaying());
   EXPECT_TRUE(log->Errors().empty()) << log->Errors()[0];
 }
 
@@ -192,15 +192,15 @@ expect SettingPanel.BGMClose active
             ScriptDriver::kOk)
       << err.str();
   GameManager* gm = Manager();
-  EXPECT_EQ(gm->audio.soundManager->sfxVolume, 0.0f);
-  EXPECT_EQ(gm->audio.bgmAudio->volume(), 0.0f);
+  EXPECT_EQ(gm->game().audio.soundManager->sfxVolume, 0.0f);
+  EXPECT_EQ(gm->game().audio.bgmAudio->volume(), 0.0f);
 
   // Music back on: heard again at once; the sound effects stay off.
   ASSERT_EQ(Run("tap SettingPanel.BGMClose\nexpect-store BGMOpen 1\nexpect SettingPanel.BGMOpen active\n"),
             ScriptDriver::kOk)
       << err.str();
-  EXPECT_EQ(gm->audio.bgmAudio->volume(), 1.0f);
-  EXPECT_EQ(gm->audio.soundManager->sfxVolume, 0.0f);
+  EXPECT_EQ(gm->game().audio.bgmAudio->volume(), 1.0f);
+  EXPECT_EQ(gm->game().audio.soundManager->sfxVolume, 0.0f);
 }
 
 TEST_F(StartupTest, RefusingThePrivacyNoticeQuitsAndItShowsAgain) {
@@ -307,13 +307,13 @@ TEST_F(StartupTest, TheLoginNicknameIsThePlayersNameEverywhere) {
   ASSERT_EQ(Run(kAcceptAndLogIn), ScriptDriver::kOk) << err.str();
   const std::string nickname = engine::PlayerPrefs::GetString("playerNickname", "");
   ASSERT_EQ(nickname.rfind("福猫玩家", 0), 0u) << nickname;
-  EXPECT_EQ(Manager()->userName, nickname);
+  EXPECT_EQ(Manager()->game().userName, nickname);
   ASSERT_EQ(Run("restart\nwait 1\ntap ReadyPanel.closeBtn\nframes 2\ntap GamePanel.wishListBtn\nframes 2\n"
                 "expect WishListPanel.Card/0/userName " +
                 nickname + "\ntap WishListPanel.closeBtn\nframes 2\n"),
             ScriptDriver::kOk)
       << err.str();
-  EXPECT_EQ(Manager()->userName, nickname) << "a known player keeps the name without logging in again";
+  EXPECT_EQ(Manager()->game().userName, nickname) << "a known player keeps the name without logging in again";
 }
 
 } // namespace

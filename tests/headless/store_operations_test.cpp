@@ -44,12 +44,12 @@ class StoreOperations : public MainGameTest {};
 TEST_F(StoreOperations, EveryOperationThatWritesSeveralKeysCommitsOnce) {
   Boot();
   ASSERT_EQ(Run(kToMainScreen), 0) << err.str();
-  GameManager* gm = GameManager::instance();
+  GameManager* gm = game->run()->game.manager;
   auto* main = GamePanel::Existing();
   ASSERT_TRUE(gm && main);
   auto lightRow = [&] {
-    for (auto& [name, lit] : gm->progression.randomTitles) lit = "1";
-    PlayerStore::SaveAllStringDicData(StoreKeys::RandomTitles, gm->progression.randomTitles);
+    for (auto& [name, lit] : gm->game().progression.randomTitles) lit = "1";
+    PlayerStore::SaveAllStringDicData(StoreKeys::RandomTitles, gm->game().progression.randomTitles);
   };
   struct Operation {
     const char* name;
@@ -57,7 +57,7 @@ TEST_F(StoreOperations, EveryOperationThatWritesSeveralKeysCommitsOnce) {
     std::function<void()> run;
   };
   const Operation operations[] = {
-      {"a tap that gains a level", [] {}, [&] { gm->progression.AddBlessingCnt(gm->progression.CurNeedExp); }},
+      {"a tap that gains a level", [] {}, [&] { gm->game().progression.AddBlessingCnt(gm->game().progression.CurNeedExp); }},
       {"opening a red bag", [] {},
        [&] {
          main->OnClickRedBag();

@@ -35,12 +35,12 @@ protected:
   // The game as it starts, the ready notice closed, the scheduler on the main screen's widgets.
   void Boot() {
     UseAssets({}, 20261222, /*mainScreen=*/true);
-    engine::GameObject::Create("AdEffect")->AddComponent<AdEffect>()->FirstPrayTap();
+    run->Object("AdEffect")->AddComponent<AdEffect>()->FirstPrayTap();
     front.RunFrames(2);
     if (BasePanel* ready = UIManager::Instance()->FindPanel(UIPanelType::ReadyPanel)) ready->OnExit();
     main = dynamic_cast<GamePanel*>(UIManager::Instance()->FindPanel(UIPanelType::GamePanel));
     ASSERT_NE(main, nullptr);
-    ads = gm->adEffect;
+    ads = gm->game().adEffect;
     ASSERT_NE(ads, nullptr);
     Run(1.0);
   }

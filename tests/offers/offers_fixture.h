@@ -46,17 +46,17 @@ class OffersTest : public ::testing::Test {
 protected:
   void SetUp() override {
     gamerun::RegisterGameComponents();
-    gamerun::BeginRun();
+    run = gamerun::BeginRun();
     ASSERT_TRUE(gamerun::OpenStore("offers", dataDir_));
     engine::AudioDevice::Install(engine::MakeNullAudioDevice());
     ads::InstallAdNetwork(nullptr); // a fresh local network
-    RegisterAdServices();          // the manager's creation starts the providers
+    run->UseAds();
     ASSERT_TRUE(front.Init(540, 960));
   }
 
   void TearDown() override {
     ConnectAdScheduler(); // a test may have caught the screens
-    gamerun::EndRun(front, {dataDir_, assetsDir_});
+    gamerun::EndRun(front, run, {dataDir_, assetsDir_});
   }
 
   // The tables (paths under the assets folder) the test replaces; then the canvas and the game manager,
@@ -65,17 +65,17 @@ protected:
     assetsDir_ = AssetsWith(replaced);
     gamerun::UseAssets(assetsDir_);
     engine::Random::Seed(seed);
-    canvas = gamerun::MakeCanvas();
+    canvas = gamerun::MakeCanvas(*run);
     screens_.mainScreen = mainScreen;
-    screens_.Use();
-    gm = GameManager::instance();
-    ASSERT_TRUE(GameManager::startError.empty()) << GameManager::startError;
+    screens_.Use(run->game);
+    gm = run->Manager();
+    ASSERT_TRUE(run->game.startError.empty()) << run->game.startError;
   }
 
   // The scheduler with holders of its own: each countdown is the child "Time" of a holder; the holders of
   // the cancel countdowns are buttons.
   AdEffect* MakeScheduler() {
-    auto* object = engine::GameObject::Create("AdEffect");
+    auto* object = run->Object("AdEffect");
     ads = object->AddComponent<AdEffect>();
     auto* main = engine::GameObject::Create("Main", canvas);
     main->rect.Fill();
@@ -143,6 +143,7 @@ protected:
 
   engine::HeadlessFront front;
   engine::GameObject* canvas = nullptr;
+  std::unique_ptr<gamerun::TestRun> run;
   GameManager* gm = nullptr;
   AdEffect* ads = nullptr;
   engine::Countdown *bless = nullptr, *redBag = nullptr, *blessCancel = nullptr, *catCancel = nullptr,

@@ -20,7 +20,7 @@ protected:
              const std::vector<int>& drop = {kFromTheDrop}) {
     PlayerStore::SaveStringData("RandomTitles", row);
     UseAssets(RainTables(ratio, needFix, drop, firstLimit));
-    ASSERT_FALSE(gm->progression.randomTitles.empty());
+    ASSERT_FALSE(gm->game().progression.randomTitles.empty());
     // The main screen exists below the rain (the rain redraws its titles), as in the game.
     ASSERT_NE(UIManager::Instance()->GetPanel(UIPanelType::GamePanel), nullptr);
     front.RunFrames(2); // its first frame pushes the ready notice, which the player closes
@@ -228,11 +228,11 @@ TEST_F(RainTest, AFixedDropWhoseTitleIsUnknownComesFromTheDropInstead) {
 
 TEST_F(RainTest, ASecondRainStartsAfreshAndReusesTheRowsByName) {
   Start(100, 4);
-  gm->audio.bgms = {std::make_shared<engine::AudioClip>(), std::make_shared<engine::AudioClip>()};
+  gm->game().audio.bgms = {std::make_shared<engine::AudioClip>(), std::make_shared<engine::AudioClip>()};
   auto* music = engine::GameObject::Create("Music")->AddComponent<engine::AudioSource>();
-  gm->audio.bgmAudio = music;
+  gm->game().audio.bgmAudio = music;
   RedBagRainPanel* p = Enter();
-  EXPECT_EQ(music->clip, gm->audio.bgms[1]) << "the rain's own music while it is open";
+  EXPECT_EQ(music->clip, gm->game().audio.bgms[1]) << "the rain's own music while it is open";
   EXPECT_TRUE(p->startBtn->gameObject()->activeSelf());
   EXPECT_FALSE(p->getBtn->gameObject()->activeSelf());
   EXPECT_FALSE(p->dropParent->activeSelf()) << "no red bags fall before the start";
@@ -261,7 +261,7 @@ TEST_F(RainTest, ASecondRainStartsAfreshAndReusesTheRowsByName) {
   engine::GameObject* firstRow = p->content->Find("0");
   Tap(p->okBtn);
   EXPECT_FALSE(p->visible());
-  EXPECT_EQ(music->clip, gm->audio.bgms[0]);
+  EXPECT_EQ(music->clip, gm->game().audio.bgms[0]);
 
   const std::string hadBefore = PlayerStore::GetStringData("HadTitle", "");
   p = Enter();

@@ -172,7 +172,7 @@ TEST_P(QuietPeriods, FollowTheirRange) {
   UseAssets(rows.Tables());
   for (uint64_t seed = 1; seed <= 8; ++seed) {
     engine::Random::Seed(seed);
-    auto* quiet = engine::GameObject::Create("AdEffect")->AddComponent<AdEffect>();
+    auto* quiet = run->Object("AdEffect")->AddComponent<AdEffect>();
     quiet->FirstPrayTap();
     if (c.longest == 0) {
       EXPECT_FALSE(quiet->isBlessAdCD2);
@@ -224,7 +224,7 @@ TEST_F(SchedulerTest, TheCatsPointsAreDrawnAnewWithinBothBounds) {
 
 TEST_F(SchedulerTest, ADeclinedCatOfferIsTakenFromItsCancelCountdown) {
   Start();
-  ASSERT_EQ(gm->progression.CurLevel, 1);
+  ASSERT_EQ(gm->game().progression.CurLevel, 1);
   ads->OnClickCat(); // the first roll may fail; open it outright
   if (catOpened.empty()) ads->OpenCatAd();
   ASSERT_FALSE(catOpened.empty());
@@ -248,9 +248,9 @@ TEST_F(SchedulerTest, ADeclinedCatOfferIsTakenFromItsCancelCountdown) {
   EXPECT_FALSE(ads->isCatAdPlaying);
   EXPECT_EQ(mainScreenRefreshed, refreshed + 1);
   // 100 points or more gain levels at the start (level 1 needs far fewer), each with its red bag.
-  EXPECT_GT(gm->progression.CurLevel, 1);
-  EXPECT_EQ(engine::PlayerPrefs::GetInt("RedBag", 0), gm->progression.CurLevel - 1);
-  EXPECT_EQ(engine::PlayerPrefs::GetInt("BlessingCnt", -1), gm->progression.CurClickCnt);
+  EXPECT_GT(gm->game().progression.CurLevel, 1);
+  EXPECT_EQ(engine::PlayerPrefs::GetInt("RedBag", 0), gm->game().progression.CurLevel - 1);
+  EXPECT_EQ(engine::PlayerPrefs::GetInt("BlessingCnt", -1), gm->game().progression.CurClickCnt);
 }
 
 TEST_F(SchedulerTest, ACancelCountdownRunningOutClearsTheOffer) {

@@ -36,10 +36,10 @@ TEST_F(ScreensTest, WatchingRunsTheClickActionThenAsksForTheVideoThenHandsOverTh
   auto* p = Open<BlessAdPanel>(UIPanelType::BlessAdPanel);
   ASSERT_NE(p, nullptr);
   int earlier = 0, rewards = 0;
-  gm->csjCallback = [&] { ++earlier; };
+  gm->game().csjCallback = [&] { ++earlier; };
   bool clickSawNothingYet = false;
   p->Init("3", "30",
-          [&] { clickSawNothingYet = tips.empty() && static_cast<bool>(gm->csjCallback) && !earlier; }, [&] { ++rewards; },
+          [&] { clickSawNothingYet = tips.empty() && static_cast<bool>(gm->game().csjCallback) && !earlier; }, [&] { ++rewards; },
           nullptr);
   EXPECT_EQ(p->content->text(), "3");
   EXPECT_EQ(p->timeTxt->text(), "30");
@@ -49,8 +49,8 @@ TEST_F(ScreensTest, WatchingRunsTheClickActionThenAsksForTheVideoThenHandsOverTh
   EXPECT_FALSE(p->visible()) << "the screen closes whether or not a video could be shown";
   Run(kVideo);
   EXPECT_EQ(rewards, 0) << "no video, no reward";
-  ASSERT_TRUE(gm->csjCallback) << "the pending reward was set after the request all the same";
-  gm->csjCallback();
+  ASSERT_TRUE(gm->game().csjCallback) << "the pending reward was set after the request all the same";
+  gm->game().csjCallback();
   EXPECT_EQ(rewards, 1);
   EXPECT_EQ(earlier, 0);
 }
@@ -146,7 +146,7 @@ TEST_F(ScreensTest, AVideoThatIsNotReadyLeavesTheOfferWatching) {
   EXPECT_FLOAT_EQ(ads->clickCatRatio, 0);
   EXPECT_FALSE(ads->isCatAdCD);
   EXPECT_FALSE(AdEffect::IsShown(catCancel));
-  EXPECT_EQ(gm->progression.CurLevel, 1) << "no points";
+  EXPECT_EQ(gm->game().progression.CurLevel, 1) << "no points";
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "host/HostPlatform.h"
 #include "config/ConfigLoader.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/TestGame.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -131,7 +132,7 @@ class HostTest : public ::testing::Test {
 protected:
   void SetUp() override {
     engine::Engine::Reset();
-    GameManager::UseServices({});
+    run = std::make_unique<TestGame>();
     engine::Settings::Clear();
     engine::Resources::SetRoot(BLESSING_ASSETS_DIR);
     engine::Resources::ClearCache();
@@ -147,14 +148,15 @@ protected:
     ASSERT_TRUE(engine::PlayerPrefs::Open(dir_.string()));
     fake = std::make_shared<FakeHost>();
     host::Install(fake);
-    GameManager::UseServices({.host = &HostBridgeService(), .screens = &screens});
-    gm = GameManager::instance();
+    hostBridge = std::make_unique<HostBridgeService>(run->game);
+    run->game.services = {.host = hostBridge.get(), .screens = &screens};
+    gm = run->Manager();
     mainScreens = 0;
   }
   void TearDown() override {
     engine::Engine::Reset();
     host::Install(nullptr);
-    GameManager::UseServices({});
+    run.reset();
     engine::Settings::Clear();
     engine::PlayerPrefs::Close();
     engine::Application::SetPlatform("device");
@@ -182,6 +184,8 @@ protected:
 
   std::filesystem::path dir_;
   std::shared_ptr<FakeHost> fake;
+  std::unique_ptr<TestGame> run;
+  std::unique_ptr<HostBridgeService> hostBridge;
   GameManager* gm = nullptr;
   RecordingScreens screens;
   int& mainScreens = screens.mainScreens;

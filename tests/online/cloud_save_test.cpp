@@ -45,7 +45,7 @@ protected:
   void Restart() {
     fake->calls.clear();
     engine::Engine::Reset();
-    gm = GameManager::instance();
+    gm = run->Manager();
   }
 };
 
@@ -98,9 +98,9 @@ TEST_F(CloudSaveTest, AFreshDeviceTakesTheCloudsRecordWholeAndAnEmptyAreaKeepsIt
     EXPECT_EQ(PlayerStore::GetIntData("AudioOpen", 1), 0); // the player's choice comes along
     EXPECT_EQ(PlayerStore::GetStringData("HadTitle").value_or(""), "3,1|5,2");
     EXPECT_EQ(PlayerStore::GetIntData("UserArea", 0), c.stored);
-    EXPECT_EQ(gm->progression.CurLevel, 3); // the game started again from the store
+    EXPECT_EQ(gm->game().progression.CurLevel, 3); // the game started again from the store
     EXPECT_EQ(screens.tips, std::vector<std::string>{"已同步另一台设备的进度（等级 3）"});
-    EXPECT_FALSE(GameManager::HasLocalBackup()); // nothing was here to keep
+    EXPECT_FALSE(gm->game().HasLocalBackup()); // nothing was here to keep
     EXPECT_TRUE(fake->calls.empty()); // nothing new to send
 
   }
@@ -119,7 +119,7 @@ TEST_F(CloudSaveTest, ARowThatArrivesLitHasPaidItsWishAndOneThatArrivesUnlitHasN
     HostBridge::Of(*gm).OnUserDataAnswer(Answer(Record({{"RedBagWish", "1"}, {"RandomTitles", c.row}}), ++version));
     EXPECT_EQ(PlayerStore::GetIntData("RandomTitlesWished", -1), c.paid ? 1 : 0);
     if (c.paid) {
-      EXPECT_FALSE(gm->progression.PayLitRowWish()) << "a restored lit row paid its wish again";
+      EXPECT_FALSE(gm->game().progression.PayLitRowWish()) << "a restored lit row paid its wish again";
       EXPECT_EQ(PlayerStore::GetIntData("Wish", 0), 1);
     }
     fake->calls.clear();
@@ -211,11 +211,11 @@ TEST_F(CloudSaveTest, AConflictIsMergedAndWrittenOnTheCloudsVersionUntilItIsStor
   EXPECT_EQ(body["BlessingContents"], "愿望：旧|愿望：云端一|愿望：本机");
   EXPECT_EQ(body["Level"], "5");
   EXPECT_EQ(body["RedBagWish"], "1");
-  EXPECT_EQ(gm->progression.CurLevel, 5);
+  EXPECT_EQ(gm->game().progression.CurLevel, 5);
   EXPECT_FALSE(PlayerStore::HasKey("AudioOpen")); // never chosen here: still on, not the "0" a record carries
   EXPECT_EQ(screens.tips, std::vector<std::string>{"已同步另一台设备的进度（等级 5）"});
-  ASSERT_EQ(GameManager::LocalBackups().size(), 1u);
-  EXPECT_EQ(GameManager::LocalBackups()[0].record.BlessingContents, "愿望：旧|愿望：本机");
+  ASSERT_EQ(gm->game().LocalBackups().size(), 1u);
+  EXPECT_EQ(gm->game().LocalBackups()[0].record.BlessingContents, "愿望：旧|愿望：本机");
   // Another device wrote meanwhile: merged again over the record of version 5.
   cloud["BlessingContents"] = "愿望：旧|愿望：云端一|愿望：云端二";
   cloud["RedBagWish"] = "2";
@@ -255,7 +255,7 @@ TEST_F(CloudSaveTest, AnAnswerNotOfTheRoutesShapeIsAFailureRetriedAndChangesNoth
   for (const auto& text : {notAnswers[0], notAnswers[1], notAnswers[4]}) {
     SCOPED_TRACE(text);
     engine::Engine::Reset(); // a new run: the retry timers of the loop above are gone
-    gm = GameManager::instance();
+    gm = run->Manager();
     engine::PlayerPrefs::DeleteKey(HostBridge::kCloudBaseKey);
     FirstSync(text);
     EXPECT_EQ(PlayerStore::GetIntData("Level", 0), 2);
@@ -309,14 +309,14 @@ TEST_F(CloudSaveTest, TheScoreCountsWishesToMakeAndWishesWritten) {
     engine::PlayerPrefs::DeleteKey("BlessingContents");
     if (c.contents) PlayerStore::SaveStringData("BlessingContents", c.contents);
     PlayerStore::SaveIntData("Wish", 1);
-    gm->progression.ChangeRedBagWish(1);
+    gm->game().progression.ChangeRedBagWish(1);
     ASSERT_EQ(fake->cloudValues.size(), 1u);
     ASSERT_EQ(fake->cloudValues[0].size(), 1u);
     EXPECT_EQ(fake->cloudValues[0][0].key, "score");
     EXPECT_EQ(fake->cloudValues[0][0].value, c.score);
   }
   fake->cloudValues.clear();
-  gm->progression.ChangeRedBagWish(-1);
+  gm->game().progression.ChangeRedBagWish(-1);
   EXPECT_TRUE(fake->cloudValues.empty());
 }
 
@@ -329,7 +329,7 @@ TEST_F(CloudSaveTest, LocalProgressOnACloudThatHasNotMovedIsUploadedAndNothingIs
   ASSERT_EQ(fake->CallsNamed("setUserData"), 1);
   EXPECT_EQ(Data(fake->calls.back())["Level"], "5");
   EXPECT_EQ(Data(fake->calls.back())["baseVersion"], 2);
-  EXPECT_FALSE(GameManager::HasLocalBackup());
+  EXPECT_FALSE(gm->game().HasLocalBackup());
 }
 
 TEST_F(CloudSaveTest, AWriteTheServiceStoredBeforeAKillIsKnownAsTheGamesOwnAtTheNextStart) {
@@ -343,7 +343,7 @@ TEST_F(CloudSaveTest, AWriteTheServiceStoredBeforeAKillIsKnownAsTheGamesOwnAtThe
   FirstSync(Answer(stored, 4)); // the service had stored it as version 4
   EXPECT_EQ(PlayerStore::GetStringData("BlessingContents").value_or(""), "愿望：一");
   EXPECT_EQ(PlayerStore::GetIntData("BlessingCnt", 0), 7);
-  EXPECT_FALSE(GameManager::HasLocalBackup());
+  EXPECT_FALSE(gm->game().HasLocalBackup());
   EXPECT_TRUE(screens.tips.empty());
   ASSERT_EQ(fake->CallsNamed("setUserData"), 1);
   const auto body = Data(fake->calls.back());
@@ -382,7 +382,7 @@ TEST_F(CloudSaveTest, EveryReplacingSyncKeepsABackupTheLastFiveRollAndTheNewestC
     HostBridge::Of(*gm).OnUserDataAnswer(Answer(cloud, ++version));
     fake->Answer(true, Stored(++version));
   }
-  const auto backups = GameManager::LocalBackups();
+  const auto backups = gm->game().LocalBackups();
   ASSERT_EQ(backups.size(), 5u);
   EXPECT_EQ(cloudmerge::WishCount(backups.front().record), 3); // the one of the second round: 2 + 1
   EXPECT_EQ(cloudmerge::WishCount(backups.back().record), 11);
@@ -395,8 +395,8 @@ TEST_F(CloudSaveTest, EveryReplacingSyncKeepsABackupTheLastFiveRollAndTheNewestC
   ASSERT_TRUE(HostBridge::Of(*gm).RestoreLocalBackup());
   EXPECT_EQ(PlayerStore::GetStringData("RandomTitles").value_or(""), "福星高照,0");
   EXPECT_EQ(PlayerStore::GetStringData("BlessingContents").value_or(""), wishes);
-  ASSERT_EQ(GameManager::LocalBackups().size(), 5u);
-  EXPECT_EQ(GameManager::LocalBackups().back().record.RandomTitles, "吉祥如意,0"); // what it replaced
+  ASSERT_EQ(gm->game().LocalBackups().size(), 5u);
+  EXPECT_EQ(gm->game().LocalBackups().back().record.RandomTitles, "吉祥如意,0"); // what it replaced
   ASSERT_EQ(fake->CallsNamed("setUserData"), 1);
   EXPECT_EQ(Data(fake->calls.back())["RandomTitles"], "福星高照,0");
   EXPECT_EQ(Data(fake->calls.back())["baseVersion"], version);

@@ -11,6 +11,7 @@
 #include "online/OnlineServices.h"
 #include "online/TapTapLogin.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/TestGame.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,8 @@ class LoginSheetLook : public ::testing::Test {
 protected:
   void SetUp() override {
     engine::Engine::Reset();
-    GameManager::UseServices({.screens = &screens});
+    run = std::make_unique<TestGame>();
+    run->game.services = {.screens = &screens};
     engine::Settings::Clear();
     engine::Resources::SetRoot(BLESSING_ASSETS_DIR);
     engine::Settings::Load();
@@ -53,13 +55,15 @@ protected:
     ASSERT_TRUE(engine::PlayerPrefs::Open(dir_.string()));
     online::InstallTapService(nullptr);
     RegisterOnlineServices();
-    gm = GameManager::instance();
+    TapTapLogin::Instance()->game = &run->game;
+    run->game.services.login = login.get();
+    gm = run->Manager();
     mainScreens = 0;
     ASSERT_TRUE(front.Init(540, 960));
   }
   void TearDown() override {
     engine::Engine::Reset();
-    GameManager::UseServices({});
+    run.reset();
     engine::Settings::Clear();
     engine::PlayerPrefs::Close();
     front.Shutdown();
@@ -68,6 +72,8 @@ protected:
   static engine::GameObject* Sheet() { return engine::Engine::Get().FindRoot(online::kLoginSheetName); }
 
   engine::HeadlessFront front;
+  std::unique_ptr<TestGame> run;
+  std::unique_ptr<LoginService> login = MakeLoginService();
   GameManager* gm = nullptr;
   RecordingScreens screens;
   int& mainScreens = screens.mainScreens;

@@ -12,6 +12,7 @@
 #include "online/OnlineServices.h"
 #include "online/TapTapLogin.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/TestGame.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,8 @@ class LoginTest : public ::testing::Test {
 protected:
   void SetUp() override {
     engine::Engine::Reset();
-    GameManager::UseServices({.screens = &screens});
+    run = std::make_unique<TestGame>();
+    run->game.services = {.screens = &screens};
     engine::Settings::Clear();
     engine::Resources::SetRoot(BLESSING_ASSETS_DIR);
     engine::Settings::Load();
@@ -37,12 +39,14 @@ protected:
     ASSERT_TRUE(engine::PlayerPrefs::Open(dir_.string()));
     online::InstallTapService(nullptr); // a fresh local service
     RegisterOnlineServices();
-    gm = GameManager::instance();
+    TapTapLogin::Instance()->game = &run->game;
+    run->game.services.login = login.get();
+    gm = run->Manager();
     mainScreens = 0; // the manager's own start-up shows the main screen once
   }
   void TearDown() override {
     engine::Engine::Reset();
-    GameManager::UseServices({});
+    run.reset();
     engine::Settings::Clear();
     engine::PlayerPrefs::Close();
     std::filesystem::remove_all(dir_);
@@ -64,6 +68,8 @@ protected:
   static online::LocalLoginService& Service() { return *online::CurrentLocalLoginService(); }
   static std::string StoredId() { return engine::PlayerPrefs::GetString(TapTapLogin::kPlayerIdKey, ""); }
 
+  std::unique_ptr<TestGame> run;
+  std::unique_ptr<LoginService> login = MakeLoginService();
   GameManager* gm = nullptr;
   RecordingScreens screens;
   int& mainScreens = screens.mainScreens;
@@ -116,7 +122,9 @@ TEST_F(LoginTest, SecondRunNeedsNoLogin) {
 
   engine::Engine::Reset(); // the next start of the game on this device
   RegisterOnlineServices();
-  gm = GameManager::instance();
+  TapTapLogin::Instance()->game = &run->game;
+    run->game.services.login = login.get();
+    gm = run->Manager();
   mainScreens = 0;
   gm->startGame();
   EXPECT_EQ(Sheet(), nullptr);
@@ -180,7 +188,9 @@ TEST_F(LoginTest, DriverAnswerHoldsForOneCheckOnly) {
 
   engine::Engine::Reset(); // started again: the steered answer was used up
   RegisterOnlineServices();
-  gm = GameManager::instance();
+  TapTapLogin::Instance()->game = &run->game;
+    run->game.services.login = login.get();
+    gm = run->Manager();
   mainScreens = 0;
   gm->startGame();
   Run(1.0f);

@@ -86,8 +86,8 @@ class PanelsTest : public ::testing::Test {
 protected:
   void SetUp() override {
     gamerun::RegisterScreenComponents();
-    gamerun::BeginRun();
-    RegisterAdServices(); // the game manager's creation starts the video providers
+    run = gamerun::BeginRun();
+    run->UseAds();
     ASSERT_TRUE(gamerun::OpenStore("bless", dataDir_));
     assetsDir_ = MakeAssets();
     gamerun::UseAssets(assetsDir_);
@@ -95,18 +95,18 @@ protected:
     ads::InstallAdNetwork(nullptr);
     engine::Random::Seed(20261222);
     ASSERT_TRUE(front.Init(540, 960));
-    canvas = gamerun::MakeCanvas();
+    canvas = gamerun::MakeCanvas(*run);
     // Caught, and the tip panel closed at once, as a tip the player has read.
     screens_.closeTips = true;
-    screens_.Use();
+    screens_.Use(run->game);
   }
 
-  void TearDown() override { gamerun::EndRun(front, {dataDir_, assetsDir_}); }
+  void TearDown() override { gamerun::EndRun(front, run, {dataDir_, assetsDir_}); }
 
   // The game starts: the manager reads the store and pushes the main screen; the first video loads. The
   // ready notice that the main screen opens is closed, as the player does first.
   GameManager* Boot() {
-    gm = GameManager::instance();
+    gm = run->Manager();
     front.RunSeconds(1.0);
     if (BasePanel* ready = UIManager::Instance()->FindPanel(UIPanelType::ReadyPanel)) ready->OnExit();
     front.RunFrames(1);
@@ -159,6 +159,7 @@ protected:
 
   engine::HeadlessFront front;
   engine::GameObject* canvas = nullptr;
+  std::unique_ptr<gamerun::TestRun> run;
   GameManager* gm = nullptr;
   gamerun::CaughtTips screens_;
   std::vector<std::string>& tips = screens_.tips;

@@ -32,8 +32,8 @@ TEST_F(PanelsTest, LookOfTheBlessingBag) {
 
 TEST_F(PanelsTest, LookOfTheAward) {
   Boot();
-  ASSERT_FALSE(gm->progression.randomTitles.empty());
-  const std::string inRow = gm->progression.randomTitles.At(0).first;
+  ASSERT_FALSE(gm->game().progression.randomTitles.empty());
+  const std::string inRow = gm->game().progression.randomTitles.At(0).first;
   auto* p = Push<GetBlessNamePanel>(UIPanelType::GetBlessNamePanel);
   ASSERT_NE(p, nullptr);
   p->Init(inRow);

@@ -119,7 +119,7 @@ TEST_F(CatChoiceTest, OkStoresTheChosenCatDressesTheMainScreenAndCloses) {
   EXPECT_EQ(PlayerStore::GetIntData("UsingCatId", 0), 2);
   auto* main = Main<GamePanel>();
   ASSERT_TRUE(main->bg->sprite());
-  EXPECT_EQ(main->bg->sprite()->name, gm->gameData->GetCatInfo(2).bg->name);
+  EXPECT_EQ(main->bg->sprite()->name, gm->game().gameData->GetCatInfo(2).bg->name);
   EXPECT_FALSE(IsOpen(p));
   EXPECT_EQ(Marks(p), "-ULL");
 }
@@ -223,13 +223,13 @@ TEST_F(AwardTest, ARedBagGivingATitleOfTheRowShowsTheFestiveBackgroundAndFanfare
   Boot();
   engine::AudioDevice::ClearRecorded();
   // A fresh row has nothing lit, so the red bag gives one of its titles.
-  gm->progression.GetTitle();
+  gm->game().progression.GetTitle();
   front.RunFrames(2);
   GetBlessNamePanel* award = Award();
   ASSERT_NE(award, nullptr);
   EXPECT_TRUE(IsOpen(award));
   const std::string name = award->nameTxt->text();
-  EXPECT_NE(gm->progression.randomTitles.Find(name), nullptr) << name;
+  EXPECT_NE(gm->game().progression.randomTitles.Find(name), nullptr) << name;
   EXPECT_TRUE(award->lightBg->activeSelf());
   EXPECT_FALSE(award->normalBg->activeSelf());
   EXPECT_EQ(LastSound(), "Audio/Sfx/award_special");
@@ -241,7 +241,7 @@ TEST_F(AwardTest, AnyOtherTitleShowsThePlainBackgroundAndALitOneStaysFestive) {
   ASSERT_NE(award, nullptr);
   std::string outside;
   for (const auto& t : *ConfigLoader::GetConfigsList<TitleConfig>())
-    if (!gm->progression.randomTitles.Find(t->Name)) outside = t->Name;
+    if (!gm->game().progression.randomTitles.Find(t->Name)) outside = t->Name;
   ASSERT_FALSE(outside.empty());
   engine::AudioDevice::ClearRecorded();
   award->Init(outside);
@@ -252,10 +252,10 @@ TEST_F(AwardTest, AnyOtherTitleShowsThePlainBackgroundAndALitOneStaysFestive) {
   EXPECT_EQ(LastSound(), "Audio/Sfx/award_normal");
 
   auto note = [&] { return award->lightBg->Find("Note")->GetComponent<engine::Text>()->text(); };
-  const std::string inRow = gm->progression.randomTitles.At(0).first;
+  const std::string inRow = gm->game().progression.randomTitles.At(0).first;
   award->Init(inRow);
   const std::string lightsNow = note();
-  *gm->progression.randomTitles.Find(inRow) = "1";
+  *gm->game().progression.randomTitles.Find(inRow) = "1";
   award->Init(inRow);
   front.RunFrames(1);
   EXPECT_TRUE(award->lightBg->activeSelf());
@@ -264,7 +264,7 @@ TEST_F(AwardTest, AnyOtherTitleShowsThePlainBackgroundAndALitOneStaysFestive) {
   // Lit before: the note does not claim it lights now.
   EXPECT_EQ(note(), GetBlessNamePanel::kAlreadyLitNote);
   EXPECT_NE(lightsNow, GetBlessNamePanel::kAlreadyLitNote);
-  award->Init(gm->progression.randomTitles.At(1).first);
+  award->Init(gm->game().progression.randomTitles.At(1).first);
   EXPECT_EQ(note(), lightsNow);
 }
 
@@ -272,7 +272,7 @@ TEST_F(AwardTest, ClosingRunsTheOpenersActionFirstAndThenLightsTheTitleOnTheMain
   Boot();
   auto* main = Main<GamePanel>();
   main->ShowRandomTitles();
-  gm->progression.GetTitle();
+  gm->game().progression.GetTitle();
   front.RunFrames(2);
   GetBlessNamePanel* award = Award();
   ASSERT_NE(award, nullptr);

@@ -36,10 +36,6 @@ protected:
     ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     dataDir = tmpl;
     boot::RegisterAll();
-    // Other fixtures of this program clear the manager's services; the booted game needs its own back.
-    RegisterAdServices();
-    RegisterOnlineServices();
-    UsePanelScreens();
   }
   void TearDown() override {
     game.reset();

@@ -102,7 +102,7 @@ TEST_F(RankTest, TheAvatarShowsOnTheRowOfThePlayersProvinceOnly) {
 TEST_F(RankTest, TheHostsAvatarIsThePictureOfEveryRow) {
   Boot();
   auto avatar = std::make_shared<engine::Sprite>();
-  gm->headSprite = avatar;
+  gm->game().headSprite = avatar;
   RankPanel* p = OpenRank();
   for (GameObject* row : p->targets)
     EXPECT_EQ(row->Find("Icon")->GetComponent<engine::Image>()->sprite(), avatar);
@@ -118,7 +118,7 @@ TEST_F(RankTest, TheHostsUserInfoReachesTheOpenAreaScreenAndRanking) {
   RankPanel* rank = OpenRank();
   ASSERT_NE(rank, nullptr);
   auto avatar = std::make_shared<engine::Sprite>();
-  gm->headSprite = avatar; // as the avatar's download would have left it
+  gm->game().headSprite = avatar; // as the avatar's download would have left it
   HostBridge::Of(*gm).OnUserInfo("福星高照", "");
   EXPECT_EQ(area->userName->text(), "福星高照");
   for (GameObject* row : rank->targets)
@@ -256,8 +256,8 @@ TEST_F(RankTest, AreaNamesComeFromTheProvinceTable) {
 TEST_F(RankTest, TheDeviceFlavourAsksNoCloudForTheRanking) {
   Boot();
   bool called = false;
-  AreaRank::CallGetAreaRank([&](const std::optional<std::vector<RankData>>&) { called = true; });
-  AreaRank::CallSetAreaRank();
+  AreaRank::CallGetAreaRank(&gm->game(), [&](const std::optional<std::vector<RankData>>&) { called = true; });
+  AreaRank::CallSetAreaRank(&gm->game());
   front.RunFrames(2);
   EXPECT_FALSE(called);
 }

@@ -35,7 +35,7 @@ TEST_F(NoticesTest, TheBackupOfferSaysWhatItHoldsAndTakesItOnlyOnceConfirmed) {
   Tap(notice->otherBtn);
   Frames(2);
   EXPECT_EQ(PlayerStore::GetIntData(StoreKeys::Level, 0), 1); // thought better of it: nothing taken
-  EXPECT_TRUE(GameManager::HasLocalBackup());
+  EXPECT_TRUE(gm->game().HasLocalBackup());
 
   settings->OnClickRestore();
   ASSERT_NE(ChoiceNotice::Current(), nullptr);
@@ -43,7 +43,7 @@ TEST_F(NoticesTest, TheBackupOfferSaysWhatItHoldsAndTakesItOnlyOnceConfirmed) {
   Frames(2);
   EXPECT_EQ(PlayerStore::GetIntData(StoreKeys::Level, 0), 6);
   EXPECT_EQ(PlayerStore::GetStringData(StoreKeys::BlessingContents).value_or(""), "愿望：一|愿望：二");
-  EXPECT_EQ(gm->progression.CurLevel, 6);
+  EXPECT_EQ(gm->game().progression.CurLevel, 6);
 }
 
 } // namespace

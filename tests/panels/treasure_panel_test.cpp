@@ -99,7 +99,7 @@ TEST_F(TreasureBagTest, NothingOwnedAnswersTheShortageTipAndChangesNothing) {
                          std::to_string(TitleCount()) + " 句");
   EXPECT_FALSE(PlayerStore::HasKey("HadTitle"));
   EXPECT_EQ(PlayerStore::GetIntData("Wish", 0), 0);
-  EXPECT_EQ(gm->progression.CurClickReward, 1);
+  EXPECT_EQ(gm->game().progression.CurClickReward, 1);
 }
 
 TEST_F(TreasureBagTest, OneExchangeTakesOneOfEachTitleForAWishAndTheLevelsTapReward) {
@@ -114,7 +114,7 @@ TEST_F(TreasureBagTest, OneExchangeTakesOneOfEachTitleForAWishAndTheLevelsTapRew
   EXPECT_EQ(PlayerStore::GetStringData("HadTitle", ""), "1,1|3,4");
   EXPECT_EQ(PlayerStore::GetIntData("Wish", 0), 4);
   EXPECT_EQ(PlayerStore::GetIntData("ClickReward", 0), 2);
-  EXPECT_EQ(gm->progression.CurClickReward, 2);
+  EXPECT_EQ(gm->game().progression.CurClickReward, 2);
   // The screen shows the new counts from the first page.
   EXPECT_EQ(p->redBagCnt->text(), "4");
   EXPECT_EQ(p->curInd, 0);

@@ -10,10 +10,10 @@ class CopyJoyPanelTest : public WishTest {
 protected:
   CopyJoyPanel* Open() { return Push<CopyJoyPanel>(UIPanelType::CopyJoyPanel); }
   // The points of the level: a need far above the gift keeps the whole gift in the counter.
-  int Points() const { return gm->progression.CurClickCnt; }
+  int Points() const { return gm->game().progression.CurClickCnt; }
   void SetUp() override {
     WishTest::SetUp();
-    gm->progression.CurNeedExp = 1000000;
+    gm->game().progression.CurNeedExp = 1000000;
   }
 };
 

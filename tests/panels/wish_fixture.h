@@ -102,7 +102,7 @@ class WishTest : public ::testing::Test {
 protected:
   void SetUp() override {
     gamerun::RegisterScreenComponents();
-    gamerun::BeginRun();
+    run = gamerun::BeginRun();
     ASSERT_TRUE(gamerun::OpenStore("wish", dataDir_));
     assetsDir_ = MakeAssets();
     homeDir_ = MakeTempDir("home");
@@ -115,11 +115,12 @@ protected:
     env_.Set("XDG_CONFIG_HOME", homeDir_ + "/.config");
     now = kStart;
     ASSERT_TRUE(front.Init(540, 960));
-    canvas = gamerun::MakeCanvas();
-    screens_.Use();
-    GameManager::UseService(&GameServices::clock, &clock_);
-    GameManager::UseService(&GameServices::host, &HostBridgeService()); // the device's capture and album
-    gm = GameManager::instance();
+    canvas = gamerun::MakeCanvas(*run);
+    screens_.Use(run->game);
+    run->game.services.clock = &clock_;
+    hostBridge_ = std::make_unique<HostBridgeService>(run->game);
+    run->game.services.host = hostBridge_.get(); // the device's capture and album
+    gm = run->Manager();
     front.RunFrames(2);
     // The main screen greets with the ready notice; these screens are looked at without it.
     if (BasePanel* ready = UIManager::Instance()->FindPanel(UIPanelType::ReadyPanel)) ready->OnExit();
@@ -127,7 +128,7 @@ protected:
   }
 
   void TearDown() override {
-    gamerun::EndRun(front, {dataDir_, assetsDir_, homeDir_});
+    gamerun::EndRun(front, run, {dataDir_, assetsDir_, homeDir_});
     env_.Restore();
   }
 
@@ -166,6 +167,8 @@ protected:
 
   engine::HeadlessFront front;
   engine::GameObject* canvas = nullptr;
+  std::unique_ptr<gamerun::TestRun> run;
+  std::unique_ptr<HostBridgeService> hostBridge_;
   GameManager* gm = nullptr;
   FixedClock clock_;
   GameManager::TimePoint& now = clock_.now;

@@ -119,8 +119,8 @@ TEST_F(WishListPanelTest, HostAvatarAndNicknameAreShownOnTheCard) {
   p->OnExit();
 
   auto avatar = std::make_shared<engine::Sprite>();
-  gm->headSprite = avatar;
-  gm->userName = "福满多";
+  gm->game().headSprite = avatar;
+  gm->game().userName = "福满多";
   p = Open();
   EXPECT_EQ(p->userIcon->sprite(), avatar);
   EXPECT_NE(p->userIcon->sprite(), placeholder);

@@ -168,15 +168,15 @@ TEST_F(WishPanelTest, EnteringClearsTheBadgeAndRunsThePendingAllLitActionOnce) {
   main->UpdateWishRed();
   ASSERT_TRUE(badge->activeSelf()) << "a new wish shows the badge";
   int runs = 0;
-  gm->wishCallback = [this, &runs] {
+  gm->game().wishCallback = [this, &runs] {
     ++runs;
-    gm->wishCallback = nullptr;
+    gm->game().wishCallback = nullptr;
   };
   WishPanel* p = Open();
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(Stored("WishNew"), 0);
   EXPECT_EQ(runs, 1);
-  EXPECT_FALSE(gm->wishCallback);
+  EXPECT_FALSE(gm->game().wishCallback);
   EXPECT_FALSE(badge->activeSelf()) << "entering the wish screen clears the main screen's badge";
   Shot("wish_open");
   p->OnExit();
