@@ -186,15 +186,14 @@ TEST_F(Progression, ChangeRedBagWish) {
 }
 
 TEST_F(Progression, TreasureBagLevelKeyHasItsTrailingBlank) {
-  GameManager* gm = Make();
-  EXPECT_EQ(StoreKeys::TrusureBagLevel, "TrusureBagLevel ");
+  EXPECT_STREQ(StoreKeys::TrusureBagLevel, "TrusureBagLevel ");
   PlayerPrefs::SetInt("TrusureBagLevel", 4);
   EXPECT_EQ(PlayerStore::GetIntData(StoreKeys::TrusureBagLevel, 0), 0);
   PlayerPrefs::SetInt("TrusureBagLevel ", 2);
   EXPECT_EQ(PlayerStore::GetIntData(StoreKeys::TrusureBagLevel, 0), 2);
-  EXPECT_EQ(StoreKeys::RedBagWish, "Wish");
-  EXPECT_EQ(StoreKeys::RedBagWishNew, "WishNew");
-  EXPECT_EQ(StoreKeys::UnlcokCats, "UnlcokCats");
+  EXPECT_STREQ(StoreKeys::RedBagWish, "Wish");
+  EXPECT_STREQ(StoreKeys::RedBagWishNew, "WishNew");
+  EXPECT_STREQ(StoreKeys::UnlcokCats, "UnlcokCats");
 }
 
 TEST_F(Progression, OnResetStoresPointsAndDrawsAFreshRow) {
