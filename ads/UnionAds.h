@@ -8,13 +8,13 @@
 #include <memory>
 #include <string>
 
-class Game;
+class AdLayer;
 
 class UnionAds {
 public:
-  static UnionAds* Instance();
-  // The run it serves (the boot hands it over).
-  Game* game = nullptr;
+  explicit UnionAds(AdLayer& layer) : layer_(layer) {}
+  UnionAds(const UnionAds&) = delete;
+  UnionAds& operator=(const UnionAds&) = delete;
 
   std::shared_ptr<ads::AdNative> adNative;
   std::shared_ptr<ads::RewardVideoAd> RewardAd; // the one video ready to be shown
@@ -35,11 +35,9 @@ public:
   void ShowRewardAd();
   void DisposeAds() { RewardAd = nullptr; }
 
-  static void ResetForNewRun();
-
 private:
   friend class RewardAds;
   void OnLoadedHandler();
   void OnFinishHandler(bool flag);
-  static std::unique_ptr<UnionAds> _instance;
+  AdLayer& layer_;
 };

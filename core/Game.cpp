@@ -21,6 +21,10 @@ void Game::CatchStoreFailures() {
 
 void Game::ShowTips(const std::string& content) const { ::ShowTips(services, content); }
 
+void Game::ShowNextRewardAds() const {
+  if (services.ads) services.ads->ShowNextRewardAds();
+}
+
 bool Game::IsWebGL() { return engine::Application::platform() == "host"; }
 
 Game::TimePoint Game::Now() const {

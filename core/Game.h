@@ -68,6 +68,8 @@ public:
   void CatchStoreFailures();
 
   void ShowTips(const std::string& content) const;
+  // The next rewarded video, through the ad service handed over (none: no video).
+  void ShowNextRewardAds() const;
   // The host flavour.
   static bool IsWebGL();
 

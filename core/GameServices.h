@@ -30,6 +30,9 @@ public:
   virtual void InitAdProviders() = 0;
   // The scene's "adEffect" reference as the ad layer's offer scheduler; none when it is something else.
   virtual AdEffect* SchedulerOf(engine::Component* bound) = 0;
+  // Shows the next rewarded video (the host's own in the host flavour); the pending reward is the game's
+  // csjCallback.
+  virtual void ShowNextRewardAds() = 0;
 };
 
 class LoginService {

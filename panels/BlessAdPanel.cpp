@@ -1,6 +1,5 @@
 #include "panels/BlessAdPanel.h"
 
-#include "ads/RewardAds.h"
 #include "core/GameManager.h"
 #include "engine/Feedback.h"
 #include "engine/GameObject.h"
@@ -38,8 +37,10 @@ void BlessAdPanel::Init(const std::string& txt, const std::string& count, const 
   // runs when the video pays out. The screen closes whether or not a video could be shown.
   WireButton(adBtn, this, "BlessAdPanel", "adBtn", [this, clickCall, adCall] {
     if (clickCall) clickCall();
-    RewardAds::Instance()->ShowNextRewardAds();
-    if (auto* gm = Game::Of(*this)) gm->csjCallback = adCall;
+    if (auto* gm = Game::Of(*this)) {
+      gm->ShowNextRewardAds();
+      gm->csjCallback = adCall;
+    }
     OnExit();
   });
   WireButton(cancelBtn, this, "BlessAdPanel", "cancelBtn", [this, cancelCall] {

@@ -1,7 +1,6 @@
 #include "panels/BlessingBagPanel.h"
 
 #include "ads/LocalAdNetwork.h"
-#include "ads/RewardAds.h"
 #include "config/ConfigLoader.h"
 #include "core/GameManager.h"
 #include "engine/Prefab.h"
@@ -43,7 +42,7 @@ void BlessingBagPanel::OnEnter() {
 void BlessingBagPanel::OnClickAd() {
   Game* gm = Game::Of(*this);
   if (!gm) return;
-  RewardAds::Instance()->ShowNextRewardAds();
+  gm->ShowNextRewardAds();
   gm->csjCallback = [this] {
     OnExit();
     StartWhenVideoGone();

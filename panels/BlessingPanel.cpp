@@ -1,6 +1,5 @@
 #include "panels/BlessingPanel.h"
 
-#include "ads/RewardAds.h"
 #include "core/GameManager.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
@@ -42,7 +41,7 @@ void BlessingCatSlot::OnSelect() const {
 
 void BlessingCatSlot::OnUnlockRequest() const {
   if (!owner || !owner->game) return;
-  RewardAds::Instance()->ShowNextRewardAds();
+  owner->game->ShowNextRewardAds();
   // A copy: the slot records are made afresh on every refresh, the reward may run after several.
   owner->game->csjCallback = [record = *this] { record.OnUnlocked(); };
 }

@@ -1,6 +1,5 @@
 #include "panels/CatAdPanel.h"
 
-#include "ads/RewardAds.h"
 #include "core/GameManager.h"
 #include "engine/Feedback.h"
 #include "engine/Log.h"
@@ -29,8 +28,10 @@ void CatAdPanel::Init(const std::string& txt, const Action& clickCall, const Act
   if (content) content->SetText(txt);
   WireButton(adBtn, this, "CatAdPanel", "adBtn", [this, clickCall, adCall] {
     if (clickCall) clickCall();
-    RewardAds::Instance()->ShowNextRewardAds();
-    if (auto* gm = Game::Of(*this)) gm->csjCallback = adCall;
+    if (auto* gm = Game::Of(*this)) {
+      gm->ShowNextRewardAds();
+      gm->csjCallback = adCall;
+    }
     OnExit();
   });
   WireButton(cancelBtn, this, "CatAdPanel", "cancelBtn", [this, cancelCall] {

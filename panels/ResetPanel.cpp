@@ -1,6 +1,5 @@
 #include "panels/ResetPanel.h"
 
-#include "ads/RewardAds.h"
 #include "config/ConfigLoader.h"
 #include "core/GameManager.h"
 #include "engine/Log.h"
@@ -43,8 +42,9 @@ void ResetPanel::Start() {
 }
 
 void ResetPanel::OnAd() {
-  RewardAds::Instance()->ShowNextRewardAds();
-  if (game) game->csjCallback = [this] { ResetReward(); };
+  if (!game) return;
+  game->ShowNextRewardAds();
+  game->csjCallback = [this] { ResetReward(); };
 }
 
 void ResetPanel::ResetReward() {

@@ -146,7 +146,7 @@ void RegisterAll() {
   RegisterFxComponents();
   RegisterPanelComponents();
   RegisterBlessingPanels();
-  RegisterAdServices();
+  RegisterAdServices([]() -> AdLayer* { return g_current && g_current->run() ? &g_current->run()->ads() : nullptr; });
   RegisterOnlineServices();
   RegisterHostServices();
   SetHostFrameRunner([] {
@@ -278,7 +278,7 @@ bool HeadlessGame::Start() {
   if (error_.empty() && !front_.Init(options_.width, options_.height))
     error_ = "the headless front cannot start (the log says why)";
   if (error_.empty()) {
-    run_ = std::make_unique<GameRun>(options_.clock);
+    run_ = std::make_unique<GameRun>(options_.clock, adNetwork_);
     error_ = LoadGame(*run_);
   }
   if (!error_.empty()) {
@@ -329,7 +329,7 @@ std::string HeadlessGame::Restart() {
   running_ = false;
   std::string e = PrepareRun(options_);
   if (e.empty()) {
-    run_ = std::make_unique<GameRun>(options_.clock);
+    run_ = std::make_unique<GameRun>(options_.clock, adNetwork_);
     e = LoadGame(*run_);
   }
   if (!e.empty()) {

@@ -97,6 +97,7 @@ private:
   Options options_;
   engine::HeadlessFront front_;
   std::unique_ptr<GameRun> run_;
+  std::shared_ptr<ads::AdNetwork> adNetwork_ = MakeLocalAdNetwork(); // the runs' ad network
   std::string error_;
   bool running_ = false;
 };

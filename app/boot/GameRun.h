@@ -3,6 +3,7 @@
 // run's game (core/Game.h: the store state, the progression, the offer rules) and the services the layers
 // above hand it (the screens, the ad layer, the login, the host bridge); the scene is loaded with the game
 // as its context, so every object of the run, the screens included, reaches the game it was made for.
+#include "ads/AdServices.h"
 #include "core/Game.h"
 #include "online/HostBridge.h"
 #include "panels/PanelScreens.h"
@@ -13,20 +14,22 @@ namespace boot {
 
 class GameRun {
 public:
-  // The wall clock of the run; none: the system clock.
-  explicit GameRun(WallClock* clock = nullptr);
+  // The wall clock of the run (none: the system clock) and the ad network, which outlives the runs (none:
+  // the run has a local one of its own).
+  explicit GameRun(WallClock* clock = nullptr, std::shared_ptr<ads::AdNetwork> adNetwork = nullptr);
   ~GameRun();
   GameRun(const GameRun&) = delete;
   GameRun& operator=(const GameRun&) = delete;
 
   Game game;
+  AdLayer& ads() { return ads_; }
   // Hands the game to the parts that live beside the scene (the video providers, the login); the boot calls
   // it once the engine is fresh for the run.
   void HandOver();
 
 private:
   PanelScreens screens_;
-  std::unique_ptr<AdService> ads_;
+  AdLayer ads_;
   std::unique_ptr<LoginService> login_;
   HostBridgeService host_{game};
 };

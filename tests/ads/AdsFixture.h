@@ -30,10 +30,9 @@ protected:
   void SetUp() override {
     engine::Engine::Reset();
     game = std::make_unique<Game>();
-    adService = MakeAdService();
-    game->services = {.ads = adService.get(), .screens = &screens};
-    RewardAds::Instance()->game = game.get();
-    UnionAds::Instance()->game = game.get();
+    game->services.screens = &screens;
+    UseNetwork(nullptr);
+    RegisterAdServices([this] { return adLayer.get(); }); // the driver's "ad" steers this test's network
     engine::Resources::SetRoot(BLESSING_ASSETS_DIR);
     dir_ = std::filesystem::temp_directory_path() /
            ("blessing-ads-" + std::to_string(::getpid()) + "-" +
@@ -42,11 +41,17 @@ protected:
     std::filesystem::create_directories(dir_);
     ASSERT_TRUE(engine::PlayerPrefs::Open(dir_.string()));
     engine::AudioDevice::Install(engine::MakeNullAudioDevice());
-    ads::InstallAdNetwork(nullptr); // a fresh local network
-    RegisterAdServices();
   }
+  // The run's providers over this network (none: a fresh local one).
+  void UseNetwork(std::shared_ptr<ads::AdNetwork> network) {
+    adLayer = std::make_unique<AdLayer>(*game, std::move(network));
+    game->services.ads = adLayer.get();
+  }
+  // Steers the run's local network.
+  void SetNextAdMode(ads::AdMode mode) { adLayer->localNetwork()->SetNextAdMode(mode); }
   void TearDown() override {
     engine::Engine::Reset();
+    adLayer.reset();
     game.reset();
     engine::PlayerPrefs::Close();
     std::filesystem::remove_all(dir_);
@@ -77,7 +82,7 @@ protected:
 
   RecordingScreens screens;
   std::unique_ptr<Game> game; // the test's run
-  std::unique_ptr<AdService> adService;
+  std::unique_ptr<AdLayer> adLayer;
   std::vector<std::string>& tips = screens.tips;
   std::filesystem::path dir_;
 };

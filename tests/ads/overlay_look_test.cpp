@@ -41,7 +41,7 @@ protected:
 
 TEST_F(OverlayLook, VideoCoversTheScreenAndItsBarFills) {
   GameManager* gm = StartGame();
-  RewardAds::Instance()->ShowNextRewardAds();
+  adLayer->rewardAds.ShowNextRewardAds();
   gm->game().csjCallback = [] {};
   front.RunSeconds(2.5);
   ASSERT_TRUE(front.Screenshot(ShotFile("ad_overlay.png")));
@@ -62,7 +62,7 @@ TEST_F(OverlayLook, VideoCoversTheScreenAndItsBarFills) {
 
 TEST_F(OverlayLook, EndCardOffersTheCloseButton) {
   GameManager* gm = StartGame();
-  RewardAds::Instance()->ShowNextRewardAds();
+  adLayer->rewardAds.ShowNextRewardAds();
   gm->game().csjCallback = [] {};
   front.RunSeconds(5.5);
   ASSERT_NE(Overlay(), nullptr);
@@ -90,7 +90,7 @@ TEST_F(AdDriver, AdCommandSteersTheNextVideo) {
   engine::ScriptDriver driver(front, out, err, ::testing::TempDir());
   ASSERT_EQ(driver.RunText("ad skip\n"), engine::ScriptDriver::kOk) << err.str();
   int rewards = 0;
-  RewardAds::Instance()->ShowNextRewardAds();
+  adLayer->rewardAds.ShowNextRewardAds();
   gm->game().csjCallback = [&] { ++rewards; };
   ASSERT_EQ(driver.RunText("wait 2\n"), engine::ScriptDriver::kOk) << err.str();
   EXPECT_EQ(Overlay(), nullptr);
@@ -109,7 +109,7 @@ TEST_F(AdDriver, OverlayButtonsAreReachableByName) {
   GameManager* gm = StartGame();
   std::ostringstream out, err;
   engine::ScriptDriver driver(front, out, err, ::testing::TempDir());
-  RewardAds::Instance()->ShowNextRewardAds();
+  adLayer->rewardAds.ShowNextRewardAds();
   int rewards = 0;
   gm->game().csjCallback = [&] { ++rewards; };
   EXPECT_EQ(driver.RunText("wait 1\ntap RewardVideo.Skip\nwait 0.2\n"), engine::ScriptDriver::kOk) << err.str();
@@ -128,22 +128,22 @@ TEST_P(AdDriverNoFill, RefusesTheNextVideo) {
   engine::ScriptDriver driver(front, out, err, ::testing::TempDir());
   int rewards = 0;
   if (whileLoading) {
-    RewardAds::Instance()->ShowNextRewardAds();
+    adLayer->rewardAds.ShowNextRewardAds();
     gm->game().csjCallback = [&] { ++rewards; };
     Run(5.1f); // watched to its end: the provider is loading the next video
     ASSERT_EQ(rewards, 1);
-    ASSERT_TRUE(UnionAds::Instance()->IsRewardLoading);
+    ASSERT_TRUE(adLayer->unionAds.IsRewardLoading);
   }
   ASSERT_EQ(driver.RunText("ad nofill\nwait 1\n"), engine::ScriptDriver::kOk) << err.str();
   tips.clear();
-  RewardAds::Instance()->ShowNextRewardAds();
+  adLayer->rewardAds.ShowNextRewardAds();
   gm->game().csjCallback = [&] { rewards += 10; };
   Run(6.0f);
   EXPECT_EQ(tips, std::vector<std::string>{"广告还没准备好"});
   EXPECT_EQ(rewards, whileLoading ? 1 : 0);
   // The refused request loads again, so the player's next ask plays and pays.
-  ASSERT_TRUE(UnionAds::Instance()->RewardAd);
-  RewardAds::Instance()->ShowNextRewardAds();
+  ASSERT_TRUE(adLayer->unionAds.RewardAd);
+  adLayer->rewardAds.ShowNextRewardAds();
   gm->game().csjCallback = [&] { rewards += 100; };
   Run(6.0f);
   EXPECT_EQ(rewards, (whileLoading ? 1 : 0) + 100);

@@ -17,12 +17,12 @@ TEST_F(AdsFixture, CompletedVideoPaysOnceAfterTwoInitsAndLoadsTheNext) {
   GameManager* gm = StartGame();
   gm->startGame(); // the second provider start-up of a normal run
   Run(1.0f);
-  UnionAds* union_ = UnionAds::Instance();
+  UnionAds* union_ = &adLayer->unionAds;
   ASSERT_TRUE(union_->RewardAd);
   auto first = union_->RewardAd;
 
   int rewards = 0;
-  RewardAds::Instance()->ShowNextRewardAds();
+  adLayer->rewardAds.ShowNextRewardAds();
   gm->game().csjCallback = [&] { ++rewards; };
   EXPECT_FALSE(log.Contains("rewardVideoAd show")) << "events arrive on a later frame, never inside the call";
   ASSERT_NE(Overlay(), nullptr);
@@ -52,7 +52,7 @@ TEST_F(AdsFixture, CompletedVideoPaysOnceAfterTwoInitsAndLoadsTheNext) {
   EXPECT_NE(union_->RewardAd, first);
   EXPECT_EQ(rewards, 1);
   // loaded, finished, loaded again: one subscription per handler despite two start-ups
-  EXPECT_EQ(RewardAds::Instance()->LoadedAdsQueue.size(), 3u);
+  EXPECT_EQ(adLayer->rewardAds.LoadedAdsQueue.size(), 3u);
   EXPECT_FALSE(log.Contains("rewardVideoAd error"));
   EXPECT_FALSE(log.Contains("激励视频初始化失败"));
 }
@@ -64,7 +64,7 @@ TEST_F(AdsFixture, SoundsWaitWhileTheVideoPlaysAndGoOnAfter) {
   sound->clip = std::make_shared<engine::AudioClip>(engine::AudioClip{"Audio/Chime", "", 1.0f});
   sound->Play();
 
-  RewardAds::Instance()->ShowNextRewardAds();
+  adLayer->rewardAds.ShowNextRewardAds();
   gm->game().csjCallback = [] {};
   EXPECT_TRUE(engine::AudioDevice::allPaused());
   Run(2.0f);
@@ -91,12 +91,12 @@ TEST_P(ShownVideoAnswers, EndAsTheProviderPromises) {
   const ShowCase& c = GetParam();
   engine::LogCapture log;
   GameManager* gm = StartGame();
-  auto first = UnionAds::Instance()->RewardAd;
+  auto first = adLayer->unionAds.RewardAd;
   ASSERT_TRUE(first);
 
-  ads::SetNextAdMode(c.mode);
+  SetNextAdMode(c.mode);
   int rewards = 0;
-  RewardAds::Instance()->ShowNextRewardAds();
+  adLayer->rewardAds.ShowNextRewardAds();
   gm->game().csjCallback = [&] { ++rewards; };
   Run(2.0f);
   EXPECT_EQ(rewards, c.rewarded ? 1 : 0);
@@ -105,13 +105,13 @@ TEST_P(ShownVideoAnswers, EndAsTheProviderPromises) {
   EXPECT_FALSE(engine::AudioDevice::allPaused());
 
   Run(1.0f);
-  auto now = UnionAds::Instance()->RewardAd;
+  auto now = adLayer->unionAds.RewardAd;
   ASSERT_TRUE(now);
   EXPECT_EQ(now == first, c.sameVideoKept);
-  EXPECT_FALSE(UnionAds::Instance()->IsRewardLoading);
+  EXPECT_FALSE(adLayer->unionAds.IsRewardLoading);
 
   // The mode was used up: the next video plays to its end.
-  RewardAds::Instance()->ShowNextRewardAds();
+  adLayer->rewardAds.ShowNextRewardAds();
   gm->game().csjCallback = [&] { rewards += 10; };
   Run(5.5f);
   EXPECT_EQ(rewards, (c.rewarded ? 1 : 0) + 10);
@@ -126,7 +126,7 @@ TEST_F(AdsFixture, SkipButtonOnTheOverlayTakesTheTap) {
   engine::LogCapture log;
   GameManager* gm = StartGame();
   int rewards = 0;
-  RewardAds::Instance()->ShowNextRewardAds();
+  adLayer->rewardAds.ShowNextRewardAds();
   gm->game().csjCallback = [&] { ++rewards; };
   Run(1.0f);
   Tap("Skip");
@@ -140,7 +140,7 @@ TEST_F(AdsFixture, SkipButtonOnTheOverlayTakesTheTap) {
 TEST_F(AdsFixture, CloseButtonEndsTheEndCard) {
   engine::LogCapture log;
   GameManager* gm = StartGame();
-  RewardAds::Instance()->ShowNextRewardAds();
+  adLayer->rewardAds.ShowNextRewardAds();
   gm->game().csjCallback = [] {};
   Run(5.2f);
   ASSERT_NE(Overlay(), nullptr);
@@ -157,13 +157,13 @@ class FailedLoads : public AdsFixture, public ::testing::WithParamInterface<std:
 TEST_P(FailedLoads, LeaveTheProviderWithoutVideo) {
   auto [mode, code] = GetParam();
   engine::LogCapture log;
-  ads::SetNextAdMode(mode);
+  SetNextAdMode(mode);
   GameManager* gm = StartGame();
   EXPECT_TRUE(log.Contains("激励视频初始化失败" + std::to_string(code)));
-  EXPECT_FALSE(UnionAds::Instance()->IsRewardLoading);
+  EXPECT_FALSE(adLayer->unionAds.IsRewardLoading);
 
   int rewards = 0;
-  RewardAds::Instance()->ShowNextRewardAds();
+  adLayer->rewardAds.ShowNextRewardAds();
   gm->game().csjCallback = [&] { ++rewards; };
   EXPECT_EQ(tips, std::vector<std::string>{"广告还没准备好"});
   EXPECT_TRUE(log.Contains("请先加载广告"));
@@ -177,8 +177,8 @@ TEST_P(FailedLoads, LeaveTheProviderWithoutVideo) {
   // The game's start loads again, and that video pays the reward armed last.
   gm->startGame();
   Run(1.0f);
-  ASSERT_TRUE(UnionAds::Instance()->RewardAd);
-  RewardAds::Instance()->ShowNextRewardAds();
+  ASSERT_TRUE(adLayer->unionAds.RewardAd);
+  adLayer->rewardAds.ShowNextRewardAds();
   gm->game().csjCallback = [&] { rewards += 10; };
   Run(5.5f);
   EXPECT_EQ(rewards, 10);
@@ -192,13 +192,13 @@ TEST_F(AdsFixture, AskingBeforeAnyVideoLoadedShowsTheTipAndTheLaterScreenGetsPai
   engine::LogCapture log;
   GameManager* gm = StartGame(false);
   int early = 0, later = 0;
-  RewardAds::Instance()->ShowNextRewardAds();
+  adLayer->rewardAds.ShowNextRewardAds();
   gm->game().csjCallback = [&] { ++early; };
   EXPECT_EQ(tips, std::vector<std::string>{"广告还没准备好"});
   Run(1.0f);
   EXPECT_EQ(early, 0);
 
-  RewardAds::Instance()->ShowNextRewardAds();
+  adLayer->rewardAds.ShowNextRewardAds();
   gm->game().csjCallback = [&] { ++later; };
   Run(5.5f);
   EXPECT_EQ(early, 0);
@@ -208,9 +208,9 @@ TEST_F(AdsFixture, AskingBeforeAnyVideoLoadedShowsTheTipAndTheLaterScreenGetsPai
 TEST_F(AdsFixture, LoadBeforeInitialisationOnlyWarns) {
   engine::LogCapture log;
   StartGame(false);
-  UnionAds::Instance()->LoadRewardAd();
+  adLayer->unionAds.LoadRewardAd();
   EXPECT_TRUE(log.Contains("穿山甲广告未初始化"));
-  EXPECT_FALSE(UnionAds::Instance()->IsRewardLoading);
+  EXPECT_FALSE(adLayer->unionAds.IsRewardLoading);
 }
 
 namespace {
@@ -226,13 +226,13 @@ public:
 
 TEST_F(AdsFixture, UnavailableServiceAnswersTheTip) {
   engine::LogCapture log;
-  ads::InstallAdNetwork(std::make_shared<NoLoaderNetwork>());
+  UseNetwork(std::make_shared<NoLoaderNetwork>());
   GameManager* gm = StartGame();
   EXPECT_TRUE(log.Contains("【穿山甲】广告初始化失败"));
   EXPECT_TRUE(log.Contains("穿山甲初始化结束:False  =>unavailable"));
-  EXPECT_TRUE(UnionAds::Instance()->initOver);
+  EXPECT_TRUE(adLayer->unionAds.initOver);
   int rewards = 0;
-  RewardAds::Instance()->ShowNextRewardAds();
+  adLayer->rewardAds.ShowNextRewardAds();
   gm->game().csjCallback = [&] { ++rewards; };
   Run(1.0f);
   EXPECT_EQ(rewards, 0);
@@ -242,7 +242,7 @@ TEST_F(AdsFixture, UnavailableServiceAnswersTheTip) {
 TEST_F(AdsFixture, RewardThatArmsTheNextRewardKeepsIt) {
   GameManager* gm = StartGame();
   int second = 0;
-  RewardAds::Instance()->ShowNextRewardAds();
+  adLayer->rewardAds.ShowNextRewardAds();
   gm->game().csjCallback = [&] { gm->game().csjCallback = [&] { ++second; }; };
   Run(5.5f);
   ASSERT_TRUE(gm->game().csjCallback);

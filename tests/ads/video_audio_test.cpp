@@ -84,8 +84,8 @@ TEST_P(VideoAudio, MusicAndSoundsWaitForTheVideo) {
   ASSERT_TRUE(EarDevice::Audible("Audio/Bgm"));
   ASSERT_TRUE(EarDevice::Audible("Audio/Tap"));
 
-  if (ending == Ending::PlaybackError) ads::SetNextAdMode(ads::AdMode::Error);
-  RewardAds::Instance()->ShowNextRewardAds();
+  if (ending == Ending::PlaybackError) SetNextAdMode(ads::AdMode::Error);
+  adLayer->rewardAds.ShowNextRewardAds();
   // The reward sounds while the end card is still up: it is dropped, not held to sound late (the screens show
   // their rewards, and sound them, once the video is gone).
   gm->game().csjCallback = [gm] {
@@ -138,7 +138,7 @@ TEST_F(VideoAudio, MusicPausedBeforeTheVideoStaysPaused) {
   music->loop = true;
   music->Play();
   music->Pause();
-  RewardAds::Instance()->ShowNextRewardAds();
+  adLayer->rewardAds.ShowNextRewardAds();
   gm->game().csjCallback = [] {};
   Run(0.5f);
   Tap("Skip");

@@ -227,6 +227,7 @@ TEST_F(Progression, StartUpHooksAndPanels) {
     int ads = 0, login = 0;
     void InitAdProviders() override { ++ads; }
     AdEffect* SchedulerOf(engine::Component*) override { return nullptr; }
+    void ShowNextRewardAds() override {}
     void StartLogin() override { ++login; }
   } counted;
   game->services = {.ads = &counted, .login = &counted, .screens = &screens};

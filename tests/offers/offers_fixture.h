@@ -49,7 +49,6 @@ protected:
     run = gamerun::BeginRun();
     ASSERT_TRUE(gamerun::OpenStore("offers", dataDir_));
     engine::AudioDevice::Install(engine::MakeNullAudioDevice());
-    ads::InstallAdNetwork(nullptr); // a fresh local network
     run->UseAds();
     ASSERT_TRUE(front.Init(540, 960));
   }

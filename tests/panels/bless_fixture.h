@@ -92,7 +92,6 @@ protected:
     assetsDir_ = MakeAssets();
     gamerun::UseAssets(assetsDir_);
     engine::AudioDevice::Install(engine::MakeNullAudioDevice());
-    ads::InstallAdNetwork(nullptr);
     engine::Random::Seed(20261222);
     ASSERT_TRUE(front.Init(540, 960));
     canvas = gamerun::MakeCanvas(*run);

@@ -97,7 +97,7 @@ TEST_F(CatChoiceTest, AWatchedVideoUnlocksTheCatAndMarksItNew) {
 }
 
 TEST_F(CatChoiceTest, NoVideoUnlocksNothing) {
-  ads::SetNextAdMode(ads::AdMode::NoFill);
+  run->ads->localNetwork()->SetNextAdMode(ads::AdMode::NoFill);
   Boot();
   BlessingPanel* p = Open();
   Tap(Slot(p, 1)->Find("Lock/Button"));
@@ -190,7 +190,7 @@ TEST_F(PanelsTest, TheBlessingBagShowsItsSecondsAndAVideoStartsTheAutomaticBless
 }
 
 TEST_F(PanelsTest, TheBlessingBagClosesWithEitherButtonAndWithoutAVideoNothingStarts) {
-  ads::SetNextAdMode(ads::AdMode::NoFill);
+  run->ads->localNetwork()->SetNextAdMode(ads::AdMode::NoFill);
   Boot();
   auto* bag = Push<BlessingBagPanel>(UIPanelType::BlessingBagPanel);
   for (engine::Button* close : {bag->closeBtn, bag->cancelBtn}) {

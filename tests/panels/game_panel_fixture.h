@@ -52,7 +52,6 @@ protected:
     gamerun::UseAssets(BLESSING_ASSETS_DIR);
     engine::AudioDevice::Install(engine::MakeNullAudioDevice());
     engine::AudioDevice::ClearRecorded();
-    ads::InstallAdNetwork(nullptr);
     engine::Random::Seed(20261222);
     ASSERT_TRUE(front.Init(540, 960));
     canvas = gamerun::MakeCanvas(*run);

@@ -4,8 +4,7 @@
 // screens alone, a fresh player store in a temp directory, the assets and tables read from a given folder,
 // and all of it undone after.
 #include "ads/AdServices.h"
-#include "ads/RewardAds.h"
-#include "ads/UnionAds.h"
+#include "ads/LocalAdNetwork.h"
 #include "config/ConfigLoader.h"
 #include "core/GameManager.h"
 #include "engine/Engine.h"
@@ -34,15 +33,14 @@
 
 namespace gamerun {
 
-// The engine's, the widgets', the feedback's, the screens' and the panels' types; with the effects and the
-// ad services too when the whole game's set is asked for.
+// The engine's, the widgets', the feedback's, the screens' and the panels' types; with the effects too when
+// the whole game's set is asked for.
 inline void RegisterComponentTypes(bool wholeGame) {
   engine::RegisterWidgetComponents();
   engine::RegisterFeedbackComponents();
   RegisterUIComponents();
   if (wholeGame) RegisterFxComponents();
   RegisterPanelComponents();
-  if (wholeGame) RegisterAdServices();
 }
 // Once a program each: the screens' set, and the whole game's.
 inline void RegisterScreenComponents() {
@@ -69,14 +67,13 @@ inline void ClearGame() {
 // made for the run are made with the game as their context.
 struct TestRun : TestGame {
   PanelScreens screens;
-  std::unique_ptr<AdService> ads;
+  std::unique_ptr<AdLayer> ads;
   TestRun() { game.services.screens = &screens; }
-  // The game's rewarded-video providers for the run (the manager's creation starts them).
+  // The game's rewarded-video providers for the run, over a fresh local network (the manager's creation
+  // starts them).
   void UseAds() {
-    ads = MakeAdService();
+    ads = std::make_unique<AdLayer>(game);
     game.services.ads = ads.get();
-    RewardAds::Instance()->game = &game;
-    UnionAds::Instance()->game = &game;
   }
 };
 
