@@ -173,8 +173,8 @@ void InstallKeyRouting() {
     if (panel == ui->FindPanel(UIPanelType::GamePanel) || panel == ui->FindPanel(UIPanelType::RedBagRainPanel)) return;
     sfx::Play(panel->gameObject(), sfx::kPanelOpen);
   };
-  TapTapLogin::refused = [](const std::string& reason) {
-    ChoiceNotice::Open("温馨提示", reason, {"重新登录", [] { TapTapLogin::Instance()->TapLogin(); }},
+  TapTapLogin::refused = [](TapTapLogin& login, const std::string& reason) {
+    ChoiceNotice::Open("温馨提示", reason, {"重新登录", [&login] { login.TapLogin(); }},
                        {"退出游戏", [] { engine::Application::Quit(); }});
   };
 }

@@ -147,7 +147,7 @@ void RegisterAll() {
   RegisterPanelComponents();
   RegisterBlessingPanels();
   RegisterAdServices([]() -> AdLayer* { return g_current && g_current->run() ? &g_current->run()->ads() : nullptr; });
-  RegisterOnlineServices();
+  RegisterOnlineServices([]() -> LoginLayer* { return g_current && g_current->run() ? &g_current->run()->login() : nullptr; });
   RegisterHostServices();
   SetHostFrameRunner([] {
     if (g_current) g_current->RunFrames(1);
@@ -232,7 +232,6 @@ std::string PrepareRun(const Options& options) {
 
 std::string LoadGame(GameRun& run) {
   engine::Engine::Reset();
-  run.HandOver();
   // A refused start is no wrong use: the run ends with the failure status and the reason (startError).
   if (!CheckRequiredTemplates(run)) return {};
   if (!engine::LoadScene("Scenes/Main", &run.game)) {
@@ -278,7 +277,7 @@ bool HeadlessGame::Start() {
   if (error_.empty() && !front_.Init(options_.width, options_.height))
     error_ = "the headless front cannot start (the log says why)";
   if (error_.empty()) {
-    run_ = std::make_unique<GameRun>(options_.clock, adNetwork_);
+    run_ = std::make_unique<GameRun>(options_.clock, adNetwork_, loginService_);
     error_ = LoadGame(*run_);
   }
   if (!error_.empty()) {
@@ -329,7 +328,7 @@ std::string HeadlessGame::Restart() {
   running_ = false;
   std::string e = PrepareRun(options_);
   if (e.empty()) {
-    run_ = std::make_unique<GameRun>(options_.clock, adNetwork_);
+    run_ = std::make_unique<GameRun>(options_.clock, adNetwork_, loginService_);
     e = LoadGame(*run_);
   }
   if (!e.empty()) {

@@ -97,7 +97,9 @@ private:
   Options options_;
   engine::HeadlessFront front_;
   std::unique_ptr<GameRun> run_;
-  std::shared_ptr<ads::AdNetwork> adNetwork_ = MakeLocalAdNetwork(); // the runs' ad network
+  // The services outside the game its runs talk to.
+  std::shared_ptr<ads::AdNetwork> adNetwork_ = MakeLocalAdNetwork();
+  std::shared_ptr<online::TapService> loginService_ = MakeLocalTapService();
   std::string error_;
   bool running_ = false;
 };

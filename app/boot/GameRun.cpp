@@ -1,21 +1,13 @@
 #include "app/boot/GameRun.h"
 
-#include "online/OnlineServices.h"
-#include "online/TapTapLogin.h"
-
 namespace boot {
 
-GameRun::GameRun(WallClock* clock, std::shared_ptr<ads::AdNetwork> adNetwork)
-    : ads_(game, std::move(adNetwork)), login_(MakeLoginService()) {
-  game.services = {.ads = &ads_, .login = login_.get(), .host = &host_, .screens = &screens_, .clock = clock};
+GameRun::GameRun(WallClock* clock, std::shared_ptr<ads::AdNetwork> adNetwork,
+                 std::shared_ptr<online::TapService> loginService)
+    : ads_(game, std::move(adNetwork)), login_(game, std::move(loginService)) {
+  game.services = {.ads = &ads_, .login = &login_, .host = &host_, .screens = &screens_, .clock = clock};
 }
 
-void GameRun::HandOver() {
-  TapTapLogin::Instance()->game = &game;
-}
-
-GameRun::~GameRun() {
-  TapTapLogin::Instance()->game = nullptr;
-}
+GameRun::~GameRun() = default;
 
 } // namespace boot

@@ -6,6 +6,7 @@
 #include "ads/AdServices.h"
 #include "core/Game.h"
 #include "online/HostBridge.h"
+#include "online/OnlineServices.h"
 #include "panels/PanelScreens.h"
 
 #include <memory>
@@ -14,23 +15,22 @@ namespace boot {
 
 class GameRun {
 public:
-  // The wall clock of the run (none: the system clock) and the ad network, which outlives the runs (none:
-  // the run has a local one of its own).
-  explicit GameRun(WallClock* clock = nullptr, std::shared_ptr<ads::AdNetwork> adNetwork = nullptr);
+  // The wall clock of the run (none: the system clock), and the ad network and the login service, which
+  // outlive the runs (none: the run has a local one of its own).
+  explicit GameRun(WallClock* clock = nullptr, std::shared_ptr<ads::AdNetwork> adNetwork = nullptr,
+                   std::shared_ptr<online::TapService> loginService = nullptr);
   ~GameRun();
   GameRun(const GameRun&) = delete;
   GameRun& operator=(const GameRun&) = delete;
 
   Game game;
   AdLayer& ads() { return ads_; }
-  // Hands the game to the parts that live beside the scene (the video providers, the login); the boot calls
-  // it once the engine is fresh for the run.
-  void HandOver();
+  LoginLayer& login() { return login_; }
 
 private:
   PanelScreens screens_;
   AdLayer ads_;
-  std::unique_ptr<LoginService> login_;
+  LoginLayer login_;
   HostBridgeService host_{game};
 };
 

@@ -53,16 +53,16 @@ protected:
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     ASSERT_TRUE(engine::PlayerPrefs::Open(dir_.string()));
-    online::InstallTapService(nullptr);
-    RegisterOnlineServices();
-    TapTapLogin::Instance()->game = &run->game;
-    run->game.services.login = login.get();
+    service = MakeLocalTapService(); // a fresh local service
+    UseService(service);
+    RegisterOnlineServices([this] { return login.get(); }); // the driver steers this test's service
     gm = run->Manager();
     mainScreens = 0;
     ASSERT_TRUE(front.Init(540, 960));
   }
   void TearDown() override {
     engine::Engine::Reset();
+    login.reset();
     run.reset();
     engine::Settings::Clear();
     engine::PlayerPrefs::Close();
@@ -73,7 +73,13 @@ protected:
 
   engine::HeadlessFront front;
   std::unique_ptr<TestGame> run;
-  std::unique_ptr<LoginService> login = MakeLoginService();
+  std::shared_ptr<online::TapService> service;
+  std::unique_ptr<LoginLayer> login;
+  // The run's login over this service.
+  void UseService(std::shared_ptr<online::TapService> to) {
+    login = std::make_unique<LoginLayer>(run->game, std::move(to));
+    run->game.services.login = login.get();
+  }
   GameManager* gm = nullptr;
   RecordingScreens screens;
   int& mainScreens = screens.mainScreens;

@@ -37,15 +37,14 @@ protected:
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     ASSERT_TRUE(engine::PlayerPrefs::Open(dir_.string()));
-    online::InstallTapService(nullptr); // a fresh local service
-    RegisterOnlineServices();
-    TapTapLogin::Instance()->game = &run->game;
-    run->game.services.login = login.get();
+    service = MakeLocalTapService(); // a fresh local service
+    UseService(service);
     gm = run->Manager();
     mainScreens = 0; // the manager's own start-up shows the main screen once
   }
   void TearDown() override {
     engine::Engine::Reset();
+    login.reset();
     run.reset();
     engine::Settings::Clear();
     engine::PlayerPrefs::Close();
@@ -65,11 +64,17 @@ protected:
     engine::UIInput::Get().PointerUp(p);
     engine::Engine::Get().Frame(1.0f / 60);
   }
-  static online::LocalLoginService& Service() { return *online::CurrentLocalLoginService(); }
+  online::LocalLoginService& Service() const { return *login->localService(); }
   static std::string StoredId() { return engine::PlayerPrefs::GetString(TapTapLogin::kPlayerIdKey, ""); }
 
   std::unique_ptr<TestGame> run;
-  std::unique_ptr<LoginService> login = MakeLoginService();
+  std::shared_ptr<online::TapService> service;
+  std::unique_ptr<LoginLayer> login;
+  // The run's login over this service.
+  void UseService(std::shared_ptr<online::TapService> to) {
+    login = std::make_unique<LoginLayer>(run->game, std::move(to));
+    run->game.services.login = login.get();
+  }
   GameManager* gm = nullptr;
   RecordingScreens screens;
   int& mainScreens = screens.mainScreens;
@@ -113,7 +118,7 @@ TEST_F(LoginTest, StoredPlayerIsCheckedWithoutLogin) {
 }
 
 TEST_F(LoginTest, SecondRunNeedsNoLogin) {
-  online::AnswerLogin(true); // given before the sheet shows: it answers the next sheet
+  Service().AnswerLogin(true); // given before the sheet shows: it answers the next sheet
   gm->startGame();
   Run(1.0f);
   std::string id = StoredId();
@@ -121,10 +126,8 @@ TEST_F(LoginTest, SecondRunNeedsNoLogin) {
   EXPECT_EQ(mainScreens, 1);
 
   engine::Engine::Reset(); // the next start of the game on this device
-  RegisterOnlineServices();
-  TapTapLogin::Instance()->game = &run->game;
-    run->game.services.login = login.get();
-    gm = run->Manager();
+  UseService(service); // the next run's login over the same service
+  gm = run->Manager();
   mainScreens = 0;
   gm->startGame();
   EXPECT_EQ(Sheet(), nullptr);
@@ -167,7 +170,7 @@ TEST_P(AntiAddictionAnswers, OtherThanPassQuit) {
   if (c.viaSetting)
     engine::Settings::Set("anti_addiction_code", std::to_string(c.code));
   else
-    online::SetNextAntiAddictionCode(c.code);
+    Service().SetNextAntiAddictionCode(c.code);
   gm->startGame();
   Run(1.0f);
   EXPECT_TRUE(log.Contains("TapTap防沉迷 code:" + std::to_string(c.code)));
@@ -181,16 +184,14 @@ INSTANTIATE_TEST_SUITE_P(Codes, AntiAddictionAnswers,
 
 TEST_F(LoginTest, DriverAnswerHoldsForOneCheckOnly) {
   engine::PlayerPrefs::SetString(TapTapLogin::kPlayerIdKey, "player01");
-  online::SetNextAntiAddictionCode(1050);
+  Service().SetNextAntiAddictionCode(1050);
   gm->startGame();
   Run(1.0f);
   EXPECT_TRUE(engine::Application::quitRequested());
 
   engine::Engine::Reset(); // started again: the steered answer was used up
-  RegisterOnlineServices();
-  TapTapLogin::Instance()->game = &run->game;
-    run->game.services.login = login.get();
-    gm = run->Manager();
+  UseService(service); // the next run's login over the same service
+  gm = run->Manager();
   mainScreens = 0;
   gm->startGame();
   Run(1.0f);
@@ -214,17 +215,17 @@ public:
 TEST_F(LoginTest, OtherLoginFailuresOnlyLog) {
   for (bool tapError : {true, false}) {
     engine::LogCapture log;
-    auto service = std::make_shared<FailingService>();
+    auto failing = std::make_shared<FailingService>();
     if (tapError)
-      service->answer.error = online::TapError{80010, "network"};
+      failing->answer.error = online::TapError{80010, "network"};
     else
-      service->answer.failure = "unexpected";
-    online::InstallTapService(service);
+      failing->answer.failure = "unexpected";
+    UseService(failing);
     gm->startGame();
     Run(0.5f);
     EXPECT_EQ(log.Contains("encounter exception:80010 message:network"), tapError);
     EXPECT_FALSE(engine::Application::quitRequested());
-    EXPECT_EQ(service->checks, 0);
+    EXPECT_EQ(failing->checks, 0);
     EXPECT_TRUE(StoredId().empty());
   }
 }
