@@ -2,6 +2,7 @@
 
 #include "engine/Component.h"
 #include "engine/GameObject.h"
+#include "engine/Input.h"
 #include "engine/Lifetime.h"
 #include "engine/Log.h"
 #include "engine/MainThread.h"
@@ -81,6 +82,7 @@ void Engine::Reset() {
   e.lastInput_ = e.lastFrame_ = 0;
   e.quitRequested_ = false;
   MainThread::DiscardPosted(); // answers for the run that ended
+  UIInput::Get().Reset();       // no press or guard of the run that ended
   for (auto hook : ResetHooks()) hook();
 }
 
