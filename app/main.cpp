@@ -153,11 +153,12 @@ int RunWindow(const Flags& f) {
   window.SetPlacementFile((std::filesystem::path(data) / "window.txt").string());
   if (!window.Init("福猫祈福", 540, 960)) return kBadUse; // its one line names --headless
   window.SetIcon(kWindowIconSvg);
-  if (std::string e = boot::PrepareRun(f.options); !e.empty()) {
+  boot::OutsideServices outside;
+  if (std::string e = boot::PrepareRun(f.options, outside); !e.empty()) {
     Fail(e);
     return kBadUse;
   }
-  boot::GameRun run;
+  boot::GameRun run(nullptr, outside);
   if (std::string e = boot::LoadGame(run); !e.empty()) {
     Fail(e);
     boot::EndRun();

@@ -251,8 +251,10 @@ Figure RunGame(const std::string& dataDir, bool keepReady, int panel, double set
   o.assetsDir = BLESSING_ASSETS_DIR;
   o.seed = 7;
   o.logLevel = "off";
-  boot::GameRun run;
-  if (!boot::PrepareRun(o).empty() || !boot::LoadGame(run).empty()) return {};
+  boot::OutsideServices outside;
+  if (!boot::PrepareRun(o, outside).empty()) return {};
+  boot::GameRun run(nullptr, outside);
+  if (!boot::LoadGame(run).empty()) return {};
   Figure f;
   auto* stage = engine::GameObject::Create("(bench stage)")->AddComponent<Stage>();
   stage->keepReady = keepReady;

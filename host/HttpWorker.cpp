@@ -1,7 +1,6 @@
 #include "host/HttpWorker.h"
 
 #include "engine/MainThread.h"
-#include "engine/Singleton.h"
 
 #include <curl/curl.h>
 #include <fmt/format.h>
@@ -18,7 +17,6 @@ namespace host {
 namespace {
 
 std::atomic<uint64_t> g_runEpoch{0};
-void NextRun() { ++g_runEpoch; }
 
 size_t WriteBody(char* data, size_t size, size_t n, void* user) {
   auto* body = static_cast<std::string*>(user);
@@ -168,9 +166,9 @@ struct HttpWorker::Impl {
   }
 };
 
+void HttpWorker::NextRun() { ++g_runEpoch; }
+
 HttpWorker& HttpWorker::Shared() {
-  static bool hooked = (engine::AddRunResetHook(&NextRun), true);
-  (void)hooked;
   static HttpWorker worker;
   return worker;
 }

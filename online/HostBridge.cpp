@@ -2,6 +2,8 @@
 
 #include "engine/GameObject.h"
 #include "host/HostPlatform.h"
+#include "host/HttpWorker.h"
+#include "host/LocalHost.h"
 
 HostBridge& HostBridge::Of(GameManager& gm) {
   auto* bridge = gm.GetComponent<HostBridge>();
@@ -10,6 +12,38 @@ HostBridge& HostBridge::Of(GameManager& gm) {
     bridge->gm_ = &gm;
   }
   return *bridge;
+}
+
+HostBridgeService::HostBridgeService(Game& game, std::shared_ptr<host::HostPlatform> platform)
+    : game_(game), platform_(std::move(platform)) {
+  if (auto* local = dynamic_cast<host::LocalHost*>(platform_.get())) local->ResetForNewRun();
+  Inputs::SetHostKeyboard(&keyboard_);
+}
+
+HostBridgeService::~HostBridgeService() {
+  if (Inputs::hostKeyboard() == &keyboard_) Inputs::SetHostKeyboard(nullptr);
+  host::HttpWorker::NextRun(); // the requests of the run that ended answer nobody
+}
+
+host::HostPlatform* HostOf(const Game* game) {
+  const auto* service = game ? dynamic_cast<const HostBridgeService*>(game->services.host) : nullptr;
+  return service ? service->platform() : nullptr;
+}
+
+void HostKeyboardBridge::ShowKeyboard(const std::string& defaultValue, int maxLength, bool multiple,
+                                      const std::string& confirmType) {
+  if (!platform_) return;
+  if (!wired_) {
+    wired_ = true;
+    platform_->OnKeyboardInput([this](const std::string& t) { onInput.Invoke(t); });
+    platform_->OnKeyboardConfirm([this](const std::string& t) { onConfirm.Invoke(t); });
+    platform_->OnKeyboardComplete([this](const std::string& t) { onComplete.Invoke(t); });
+  }
+  platform_->ShowKeyboard(defaultValue, maxLength, multiple, confirmType);
+}
+
+void HostKeyboardBridge::HideKeyboard() {
+  if (platform_) platform_->HideKeyboard();
 }
 
 HostBridge* HostBridgeService::Bridge() const { return game_.manager ? &HostBridge::Of(*game_.manager) : nullptr; }
@@ -46,7 +80,7 @@ bool HostBridgeService::RestoreLocalBackup() {
   return b && b->RestoreLocalBackup();
 }
 bool HostBridgeService::CallFunction(const std::string& name, const std::string& body, Text success, Text fail) {
-  host::HostPlatform* h = host::Current();
+  host::HostPlatform* h = platform();
   if (!h) return false;
   host::Callbacks cb;
   cb.success = std::move(success);

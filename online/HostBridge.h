@@ -9,6 +9,7 @@
 #include "core/GameServices.h"
 #include "core/GameUserData.h"
 #include "engine/Component.h"
+#include "ui/Inputs.h"
 
 #include <cstdint>
 #include <functional>
@@ -22,9 +23,13 @@ namespace protocol {
 struct CloudRecord;
 }
 namespace host {
+class HostPlatform;
 class UserInfoButton;
 class RewardedVideoAd;
 } // namespace host
+
+// The host of the run's game (through its host bridge service); none in the device flavour or outside a run.
+host::HostPlatform* HostOf(const Game* game);
 
 class HostBridge final : public engine::Component {
 public:
@@ -103,6 +108,7 @@ public:
 private:
   GameManager& gm() const { return *gm_; }
   Game& game() const { return gm_->game(); }
+  host::HostPlatform* platform() const { return HostOf(&game()); }
   void SendPendingUpload();
   void OnUploadAnswer(const GameUserData& sent, std::optional<std::int64_t> builtOn, const std::string& text);
   void OnUploadFailed(const GameUserData& sent, const std::string& message);
@@ -127,9 +133,30 @@ private:
 
 // The host service handed to the core (every run, both flavours): each call goes to the bridge of the run's
 // manager; the bridge's calls find no host in the device flavour and do what that flavour does.
+// The input fields' keyboard in the host flavour: the host's, its events handed to the fields. The run's
+// host bridge service hands it to the fields for the run.
+class HostKeyboardBridge final : public HostKeyboard {
+public:
+  explicit HostKeyboardBridge(host::HostPlatform* platform) : platform_(platform) {}
+  void ShowKeyboard(const std::string& defaultValue, int maxLength, bool multiple,
+                    const std::string& confirmType) override;
+  void HideKeyboard() override;
+
+private:
+  host::HostPlatform* platform_;
+  bool wired_ = false;
+};
+
 class HostBridgeService final : public HostService {
 public:
-  explicit HostBridgeService(Game& game) : game_(game) {}
+  // The run's host (none: the device flavour, whose capture and album the bridge still serves). A new run
+  // starts with none of the last run's handlers on the host, and the host's keyboard for the fields.
+  explicit HostBridgeService(Game& game, std::shared_ptr<host::HostPlatform> platform = nullptr);
+  ~HostBridgeService() override;
+  HostBridgeService(const HostBridgeService&) = delete;
+  HostBridgeService& operator=(const HostBridgeService&) = delete;
+  host::HostPlatform* platform() const { return platform_.get(); }
+
   void SetUserCloudStorage() override;
   void InitWXSDK() override;
   void OnShareClick() override;
@@ -146,4 +173,7 @@ private:
   // The bridge of the run's manager; none while the run has no manager.
   HostBridge* Bridge() const;
   Game& game_;
+  std::shared_ptr<host::HostPlatform> platform_;
+  HostKeyboardBridge keyboard_{platform_.get()};
 };
+

@@ -178,7 +178,7 @@ void HostBridge::UploadSaveData() {
 }
 
 void HostBridge::SendPendingUpload() {
-  host::HostPlatform* h = host::Current();
+  host::HostPlatform* h = platform();
   if (!h || !uploadWanted_ || uploadInFlight_ || getInFlight_) return;
   const Base base = ReadBase();
   // Before the first answer of the cloud nothing goes up: the getUserData retry brings it.
@@ -263,7 +263,7 @@ void HostBridge::RetrySync() {
 void HostBridge::OnHostShow() { RetrySync(); }
 
 void HostBridge::CallGetUserData() {
-  host::HostPlatform* h = host::Current();
+  host::HostPlatform* h = platform();
   if (!h || getInFlight_) return;
   getInFlight_ = true;
   host::Callbacks cb;
@@ -408,7 +408,7 @@ void HostBridge::StoreUserData(const GameUserData& record) {
 }
 
 void HostBridge::SetUserCloudStorage() {
-  host::HostPlatform* h = host::Current();
+  host::HostPlatform* h = platform();
   if (!h) return;
   int score = PlayerStore::GetIntData(StoreKeys::RedBagWish, 0);
   if (auto items = PlayerStore::GetStringListData(StoreKeys::BlessingContents); items && !items->empty())

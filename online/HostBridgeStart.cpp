@@ -22,7 +22,7 @@ std::string CloudEnv() { return engine::Settings::Get("cloud_env_id", ""); }
 } // namespace
 
 void HostBridge::InitWXSDK() {
-  host::HostPlatform* h = host::Current();
+  host::HostPlatform* h = platform();
   if (!h) {
     Debug::LogError("InitWXSDK: 没有宿主");
     return;
@@ -34,7 +34,7 @@ void HostBridge::InitWXSDK() {
 }
 
 void HostBridge::OnHostReady() {
-  host::HostPlatform* h = host::Current();
+  host::HostPlatform* h = platform();
   if (!h) return;
   const host::SystemInfo info = h->GetSystemInfoSync();
   Debug::Log("{0}:{1}, {2}:{3}, {4}", info.screenWidth, info.screenHeight, info.windowWidth, info.windowHeight,
@@ -78,7 +78,7 @@ std::shared_ptr<const ShareConfig> HostBridge::GetRandomShareCfg() const {
 }
 
 void HostBridge::OnShareClick() {
-  host::HostPlatform* h = host::Current();
+  host::HostPlatform* h = platform();
   auto cfg = GetRandomShareCfg();
   if (h && cfg) h->ShareAppMessage(cfg->Content, cfg->ImageURL);
 }
@@ -86,7 +86,7 @@ void HostBridge::OnShareClick() {
 bool HostBridge::LoadAd(const std::string& adUnitId, std::function<void(bool)> adClosed,
                         std::shared_ptr<host::RewardedVideoAd>& outAd) {
   outAd = nullptr;
-  host::HostPlatform* h = host::Current();
+  host::HostPlatform* h = platform();
   if (!h) return false;
   outAd = h->CreateRewardedVideoAd(adUnitId);
   if (!outAd) return false;
@@ -145,7 +145,7 @@ std::string ProvinceOf(int area) {
 } // namespace
 
 void HostBridge::CallSetAreaRank(std::function<void()> done) {
-  host::HostPlatform* h = host::Current();
+  host::HostPlatform* h = platform();
   const std::string name = ProvinceOf(PlayerStore::GetIntData(StoreKeys::UserArea, 0));
   if (!h) {
     engine::DebugManager::Log("setRankData " + name);
@@ -155,7 +155,7 @@ void HostBridge::CallSetAreaRank(std::function<void()> done) {
 }
 
 void HostBridge::CallGetAreaRank(std::function<void(std::optional<std::vector<RankData>>)> callback) {
-  host::HostPlatform* h = host::Current();
+  host::HostPlatform* h = platform();
   if (!h) return;
   host::Callbacks cb;
   cb.success = [callback = std::move(callback)](const std::string& result) {

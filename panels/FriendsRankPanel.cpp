@@ -5,6 +5,7 @@
 #include "engine/GameObject.h"
 #include "engine/Widgets.h"
 #include "host/HostPlatform.h"
+#include "online/HostBridge.h"
 #include "panels/BlessingPanelsDetail.h"
 #include "ui/ButtonWiring.h"
 
@@ -22,7 +23,7 @@ void FriendsRankPanel::Awake() {
 
 void FriendsRankPanel::OnExit() {
   if (game && game->IsWebGL())
-    if (host::HostPlatform* h = host::Current()) h->HideFriendsRanking();
+    if (host::HostPlatform* h = HostOf(game)) h->HideFriendsRanking();
   BasePanel::OnExit();
 }
 
@@ -35,7 +36,7 @@ void FriendsRankPanel::ShowRankWX() {
   game = Game::Of(*this);
   // The device flavour has no host: the body keeps its own words.
   if (!game || !game->IsWebGL() || !rankBody) return;
-  host::HostPlatform* h = host::Current();
+  host::HostPlatform* h = HostOf(game);
   if (!h) return;
   // The host draws over the body's area on the canvas "Canvas", whatever panel holds the body.
   const engine::Rect area = rankBody->gameObject()->WorldRect();

@@ -148,7 +148,7 @@ void RegisterAll() {
   RegisterBlessingPanels();
   RegisterAdServices([]() -> AdLayer* { return g_current && g_current->run() ? &g_current->run()->ads() : nullptr; });
   RegisterOnlineServices([]() -> LoginLayer* { return g_current && g_current->run() ? &g_current->run()->login() : nullptr; });
-  RegisterHostServices();
+  RegisterHostServices([]() -> host::HostPlatform* { return g_current && g_current->run() ? g_current->run()->host() : nullptr; });
   SetHostFrameRunner([] {
     if (g_current) g_current->RunFrames(1);
   });
@@ -175,7 +175,7 @@ std::string AssetsDirFor(const Options& options) {
   return found;
 }
 
-std::string PrepareRun(const Options& options) {
+std::string PrepareRun(const Options& options, OutsideServices& outside) {
   RegisterAll();
   g_options = options;
   if (options.platform != "device" && options.platform != "host")
@@ -218,9 +218,9 @@ std::string PrepareRun(const Options& options) {
     host.cloudUrl = HostCloudUrl(options.hostAccount, host.serviceKey);
     host.accountFile = options.hostAccount;
     host.invite = options.invite;
-    UseHost(host);
+    outside.host = HostFor(host, std::move(outside.host));
   } else {
-    UseNoHost();
+    outside.host = nullptr;
   }
 
   if (PlayerPrefs::isOpen()) PlayerPrefs::Close();
@@ -245,7 +245,7 @@ std::string LoadGame(GameRun& run) {
     Debug::LogWarning("Scenes/Main has no GameManager; one is made for the run");
     engine::GameObject::Create("GameManager", nullptr, &run.game)->AddComponent<GameManager>();
   }
-  if (g_options.cloudTest && engine::Application::platform() == "host") OpenCloudTestPanel();
+  if (g_options.cloudTest && engine::Application::platform() == "host") OpenCloudTestPanel(run.game);
   auto* keeper = engine::GameObject::Create("(run)");
   keeper->AddComponent<StoreKeeper>();
   engine::Engine::MarkDirty();
@@ -273,11 +273,11 @@ const std::string& HeadlessGame::startError() const {
 
 bool HeadlessGame::Start() {
   Stop();
-  error_ = PrepareRun(options_);
+  error_ = PrepareRun(options_, outside_);
   if (error_.empty() && !front_.Init(options_.width, options_.height))
     error_ = "the headless front cannot start (the log says why)";
   if (error_.empty()) {
-    run_ = std::make_unique<GameRun>(options_.clock, adNetwork_, loginService_);
+    run_ = std::make_unique<GameRun>(options_.clock, outside_);
     error_ = LoadGame(*run_);
   }
   if (!error_.empty()) {
@@ -326,9 +326,9 @@ std::string HeadlessGame::Restart() {
   EndRun();
   run_.reset();
   running_ = false;
-  std::string e = PrepareRun(options_);
+  std::string e = PrepareRun(options_, outside_);
   if (e.empty()) {
-    run_ = std::make_unique<GameRun>(options_.clock, adNetwork_, loginService_);
+    run_ = std::make_unique<GameRun>(options_.clock, outside_);
     e = LoadGame(*run_);
   }
   if (!e.empty()) {

@@ -49,9 +49,10 @@ void RegisterAll();
 // The assets folder a run would use: the option, else next to the running executable, else the source tree's.
 std::string AssetsDirFor(const Options& options);
 
-// Sets up the process for a run: flavour, assets, data directory, log, settings, random source, player store.
-// Answers empty, or what went wrong (the store cannot be opened, an unknown flavour).
-std::string PrepareRun(const Options& options);
+// Sets up the process for a run: flavour, assets, data directory, log, settings, random source, player store,
+// and the host among the outside services (kept when it serves the same service and account). Answers empty,
+// or what went wrong (the store cannot be opened, an unknown flavour).
+std::string PrepareRun(const Options& options, OutsideServices& outside);
 // Loads the main scene for the run, with the run's game as the scene's context, and the run's housekeeping;
 // answers empty or what went wrong. A start the designer's tables or templates refuse is no wrong use: it
 // answers empty and the reason is the run's game's startError.
@@ -97,9 +98,7 @@ private:
   Options options_;
   engine::HeadlessFront front_;
   std::unique_ptr<GameRun> run_;
-  // The services outside the game its runs talk to.
-  std::shared_ptr<ads::AdNetwork> adNetwork_ = MakeLocalAdNetwork();
-  std::shared_ptr<online::TapService> loginService_ = MakeLocalTapService();
+  OutsideServices outside_;
   std::string error_;
   bool running_ = false;
 };

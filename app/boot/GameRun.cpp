@@ -2,9 +2,8 @@
 
 namespace boot {
 
-GameRun::GameRun(WallClock* clock, std::shared_ptr<ads::AdNetwork> adNetwork,
-                 std::shared_ptr<online::TapService> loginService)
-    : ads_(game, std::move(adNetwork)), login_(game, std::move(loginService)) {
+GameRun::GameRun(WallClock* clock, const OutsideServices& outside)
+    : ads_(game, outside.adNetwork), login_(game, outside.loginService), host_(game, outside.host) {
   game.services = {.ads = &ads_, .login = &login_, .host = &host_, .screens = &screens_, .clock = clock};
 }
 

@@ -13,12 +13,18 @@
 
 namespace boot {
 
+// The services outside the game that its runs talk to. They outlive a run: steering given before a restart
+// still holds, and the host keeps its account while the flavour's service and account stay the same.
+struct OutsideServices {
+  std::shared_ptr<ads::AdNetwork> adNetwork = MakeLocalAdNetwork();
+  std::shared_ptr<online::TapService> loginService = MakeLocalTapService();
+  std::shared_ptr<host::HostPlatform> host; // the host flavour's; none on the device
+};
+
 class GameRun {
 public:
-  // The wall clock of the run (none: the system clock), and the ad network and the login service, which
-  // outlive the runs (none: the run has a local one of its own).
-  explicit GameRun(WallClock* clock = nullptr, std::shared_ptr<ads::AdNetwork> adNetwork = nullptr,
-                   std::shared_ptr<online::TapService> loginService = nullptr);
+  // The wall clock of the run (none: the system clock) and the outside services it talks to.
+  explicit GameRun(WallClock* clock = nullptr, const OutsideServices& outside = {});
   ~GameRun();
   GameRun(const GameRun&) = delete;
   GameRun& operator=(const GameRun&) = delete;
@@ -26,12 +32,13 @@ public:
   Game game;
   AdLayer& ads() { return ads_; }
   LoginLayer& login() { return login_; }
+  host::HostPlatform* host() const { return host_.platform(); }
 
 private:
   PanelScreens screens_;
   AdLayer ads_;
   LoginLayer login_;
-  HostBridgeService host_{game};
+  HostBridgeService host_;
 };
 
 } // namespace boot

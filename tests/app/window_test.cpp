@@ -253,11 +253,12 @@ TEST_F(WindowTest, EscClosesTheTopPanelAsksBeforeQuittingAndF11SwitchesFullScree
   o.assetsDir = BLESSING_ASSETS_DIR;
   o.seed = 7;
   o.logLevel = "warning";
-  ASSERT_EQ(boot::PrepareRun(o), "");
+  boot::OutsideServices outside;
+  ASSERT_EQ(boot::PrepareRun(o, outside), "");
   // A returning player: the game goes straight to the ready notice over the main screen.
   engine::PlayerPrefs::SetString("Privacy", "ok");
   engine::PlayerPrefs::SetString("playerId", "player1");
-  boot::GameRun run;
+  boot::GameRun run(nullptr, outside);
   ASSERT_EQ(boot::LoadGame(run), "");
 
   auto panel = [](UIPanelType t) { return UIManager::Instance()->FindPanel(t); };

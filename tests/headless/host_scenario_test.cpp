@@ -259,7 +259,7 @@ protected:
 TEST_F(EmbeddedCloudScenarioTest, WithNoServiceSetTheGameRunsItsOwnAndRestoresFromIt) {
   Play("phone", "ann");
   ASSERT_EQ(Run(kFirstStart), 0) << err.str();
-  auto* h = host::CurrentLocalHost();
+  auto* h = dynamic_cast<host::LocalHost*>(game->run()->host());
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(h->cloudUrl().rfind("http://127.0.0.1:", 0), 0u) << h->cloudUrl();
   EXPECT_TRUE(fs::is_regular_file(root + "/cloud.db")); // beside the account, not in the data directory

@@ -147,15 +147,14 @@ protected:
     engine::Application::SetPersistentDataPath(dir_.string());
     ASSERT_TRUE(engine::PlayerPrefs::Open(dir_.string()));
     fake = std::make_shared<FakeHost>();
-    host::Install(fake);
-    hostBridge = std::make_unique<HostBridgeService>(run->game);
+    hostBridge = std::make_unique<HostBridgeService>(run->game, fake);
     run->game.services = {.host = hostBridge.get(), .screens = &screens};
     gm = run->Manager();
     mainScreens = 0;
   }
   void TearDown() override {
     engine::Engine::Reset();
-    host::Install(nullptr);
+    hostBridge.reset();
     run.reset();
     engine::Settings::Clear();
     engine::PlayerPrefs::Close();

@@ -180,7 +180,7 @@ TEST_F(HostIntegrationTest, TheStoredAreaGoesToTheRankingByNameAndNoneIsUnknown)
 
 TEST_F(HostIntegrationTest, TheCloudTestSendsItsSamplesAndLogsTheAnswers) {
   RegisterCloudTest();
-  auto* object = engine::GameObject::Create("Test");
+  auto* object = run->Object("Test");
   auto* test = object->AddComponent<WXCloudTest>();
   Frames(1);
   EXPECT_TRUE(fake->cloudStarted);
