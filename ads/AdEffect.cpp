@@ -219,12 +219,12 @@ void AdEffect::StartQuiet(Offer& offer) {
   const int seconds = engine::Random::Range(range[0], range[1]);
   offer.cd2 = true;
   // Not named: a quiet period started while one runs does not replace it; the first to end clears the flag.
-  engine::Timers::Add(this, static_cast<float>(seconds), [&offer] { offer.cd2 = false; });
+  After(static_cast<float>(seconds), [&offer] { offer.cd2 = false; });
 }
 
 void AdEffect::StartCooldown(Offer& offer) {
   offer.cd = true;
-  engine::Timers::Add(this, static_cast<float>(offer.cfg->AdCD), [&offer] { offer.cd = false; });
+  After(static_cast<float>(offer.cfg->AdCD), [&offer] { offer.cd = false; });
 }
 
 void AdEffect::StartBlessAdCD2() { StartQuiet(Of(OfferType::Bless)); }

@@ -73,23 +73,17 @@ public:
   // ---- the blessing offer ----
   Row& clickBlessCfg = offers[0].cfg;
   float& clickBlessRatio = offers[0].ratio;
-  bool& isBlessAdCD = offers[0].cd;
-  bool& isBlessAdCD2 = offers[0].cd2;
   bool& isBlessExist = offers[0].exist;
   bool& isBlessAdPlaying = offers[0].playing;
   engine::Countdown* blessCountdown = nullptr;
   // ---- the cat offer ----
   Row& clickCatCfg = offers[1].cfg;
   float& clickCatRatio = offers[1].ratio;
-  bool& isCatAdCD = offers[1].cd;
-  bool& isCatAdCD2 = offers[1].cd2;
   bool& isCatAdExist = offers[1].exist;
   bool& isCatAdPlaying = offers[1].playing;
   // ---- the red-bag offer ----
   Row& clickRedBagCfg = offers[2].cfg; // the rain reads its EffectTime and Value
   float& clickRedBagRatio = offers[2].ratio;
-  bool& isRedBagAdCD = offers[2].cd;
-  bool& isRedBagAdCD2 = offers[2].cd2;
   bool& isRedBagExist = offers[2].exist;
   engine::Countdown* redBagCountdown = nullptr;
   // ---- the main screen's widgets ----

@@ -30,7 +30,7 @@ public:
 
   void InitAdProviders() override { rewardAds.InitAds(); }
   AdEffect* SchedulerOf(engine::Component* bound) override;
-  void ShowNextRewardAds() override { rewardAds.ShowNextRewardAds(); }
+  void ShowNextRewardAds(std::function<void()> reward) override { rewardAds.ShowNextRewardAds(std::move(reward)); }
 
 private:
   Game& game_;

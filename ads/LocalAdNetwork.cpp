@@ -1,5 +1,6 @@
 #include "ads/LocalAdNetwork.h"
 
+#include "engine/Lifetime.h"
 #include "engine/Log.h"
 #include "engine/Settings.h"
 #include "engine/Timers.h"
@@ -19,7 +20,7 @@ public:
     if (!network) return;
     if (slot.codeId.empty()) engine::Debug::LogWarning("本地广告网络: 广告位未配置");
     std::weak_ptr<LocalAdNetwork> weak = network_;
-    engine::Timers::Add(LocalAdNetwork::kLoadSeconds, [weak, listener] {
+    engine::Timers::Add(network.get(), LocalAdNetwork::kLoadSeconds, [weak, listener] {
       auto live = weak.lock();
       if (!live) return;
       // Decided when the answer comes, so that steering given while the load is under way still reaches it.
@@ -40,9 +41,10 @@ public:
   }
 
   void LoadExpressRewardAd(const AdSlot&, std::shared_ptr<IRewardVideoAdListener> listener) override {
-    if (!listener) return;
+    auto network = network_.lock();
+    if (!listener || !network) return;
     // This network renders no templates.
-    engine::Timers::Add(LocalAdNetwork::kLoadSeconds,
+    engine::Timers::Add(network.get(), LocalAdNetwork::kLoadSeconds,
                         [listener] { listener->OnError(40029, "template rewarded video not offered"); });
   }
 
@@ -72,6 +74,9 @@ std::string_view AdModeName(AdMode mode) {
   return "complete";
 }
 
+// Its pending answers (and those of its videos) go with it.
+LocalAdNetwork::~LocalAdNetwork() { engine::ForgetOwner(this); }
+
 std::shared_ptr<AdNative> LocalAdNetwork::CreateAdNative() {
   return std::make_shared<LocalAdNative>(weak_from_this());
 }
@@ -81,7 +86,7 @@ void LocalAdNetwork::Init(std::function<void(bool, std::string)> done) {
   bool configured = engine::Settings::Get("pangle_app_id").has_value();
   if (!configured) engine::Debug::LogWarning("本地广告网络: 应用未配置, 以测试应用运行");
   if (!done) return;
-  engine::Timers::Add(kInitSeconds, [done = std::move(done), configured] {
+  engine::Timers::Add(this, kInitSeconds, [done = std::move(done), configured] {
     done(true, configured ? "init success" : "init success (test application)");
   });
 }
@@ -121,8 +126,9 @@ AdMode LocalAdNetwork::TakeLoadMode() {
 
 void LocalRewardVideoAd::Post(std::function<void(IRewardAdInteractionListener&)> events) {
   auto listener = listener_;
-  if (!listener) return;
-  engine::Timers::Add(0, [listener, events = std::move(events)] { events(*listener); });
+  auto network = network_.lock();
+  if (!listener || !network) return;
+  engine::Timers::Add(network.get(), 0, [listener, events = std::move(events)] { events(*listener); });
 }
 
 void LocalRewardVideoAd::ShowRewardVideoAd() {

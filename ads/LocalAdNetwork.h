@@ -31,6 +31,7 @@ public:
   static constexpr float kViewerSkipSeconds = 1.5f;
   static constexpr float kErrorSeconds = 1.0f;
 
+  ~LocalAdNetwork() override;
   std::shared_ptr<AdNative> CreateAdNative() override;
   void Init(std::function<void(bool, std::string)> done) override;
 

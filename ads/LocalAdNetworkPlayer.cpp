@@ -24,10 +24,10 @@ using engine::build::Box;
 using engine::build::Label;
 using engine::build::Node;
 
-constexpr Color kGold{0.95f, 0.76f, 0.31f, 1};
-constexpr Color kRed{0.78f, 0.06f, 0.18f, 1};
-constexpr Color kDeepRed{0.45f, 0.03f, 0.09f, 1};
-constexpr Color kCream{1.0f, 0.95f, 0.86f, 1};
+constexpr Color kGold = engine::build::kSheet.gold;
+constexpr Color kRed = engine::build::kSheet.red;
+constexpr Color kDeepRed = engine::build::kSheet.deepRed;
+constexpr Color kCream = engine::build::kSheet.cream;
 
 // Drives one showing: the clock, the animation and the outcome.
 class AdPlayer final : public engine::Component {
@@ -129,15 +129,11 @@ private:
 } // namespace
 
 void OpenAdOverlay(std::shared_ptr<LocalRewardVideoAd> video, AdMode mode) {
-  auto* root = GameObject::Create(std::string(kAdOverlayName));
-  root->AddComponent<engine::Canvas>()->SetSortingOrder(10000); // over every screen and tip
-  root->AddComponent<engine::CanvasGroup>();
+  // Over every screen and tip; the game underneath takes no touches while the video plays.
+  auto* root = engine::build::SheetRoot(std::string(kAdOverlayName), 10000)->gameObject();
+  engine::build::Backdrop(root, engine::build::kSheet.shade.WithAlpha(0.94f));
 
-  auto* backdrop = Box("Backdrop", root, {0, 0}, {0, 0}, {0.06f, 0.02f, 0.03f, 0.94f}, 0);
-  backdrop->gameObject()->rect.Fill();
-  backdrop->SetRaycastTarget(true); // the game underneath takes no touches while the video plays
-
-  auto* clouds = Box("Clouds", root, {0, 840}, {1080, 240}, {kGold.r, kGold.g, kGold.b, 0.28f}, 0);
+  auto* clouds = Box("Clouds", root, {0, 840}, {1080, 240}, kGold.WithAlpha(0.28f), 0);
   clouds->SetSprite(engine::Resources::LoadSprite("UI/Ads/Clouds"));
 
   auto* tag = Box("Tag", root, {-420, -880}, {130, 56}, {1, 1, 1, 0.18f}, 28);
@@ -153,7 +149,7 @@ void OpenAdOverlay(std::shared_ptr<LocalRewardVideoAd> video, AdMode mode) {
   player->mode = mode;
 
   auto* stage = Node("Stage", face, {0, 0}, {872, 760});
-  auto* rays = Box("Rays", stage, {0, -40}, {780, 780}, {1.0f, 0.85f, 0.45f, 0.35f}, 0);
+  auto* rays = Box("Rays", stage, {0, -40}, {780, 780}, engine::build::kSheet.rays, 0);
   rays->SetSprite(engine::Resources::LoadSprite("UI/Ads/Rays"));
   player->rays = rays->gameObject();
   for (int i = 0; i < 6; ++i) {
@@ -181,15 +177,15 @@ void OpenAdOverlay(std::shared_ptr<LocalRewardVideoAd> video, AdMode mode) {
   player->progress = fill;
 
   auto* more = engine::build::PillButton("More", face, {0, 545}, {320, 84}, "了解更多", kGold, kDeepRed, 36);
-  more->onClick.AddListener([player] { player->BarClick(); });
+  player->Listen(more->onClick, [player] { player->BarClick(); });
 
   player->countdown = Label("Countdown", root, {250, -880}, {200, 56},
                             fmt::format("{0} 秒", static_cast<int>(LocalAdNetwork::kVideoSeconds)), 34, kCream);
-  auto* skip = engine::build::PillButton("Skip", root, {430, -880}, {150, 64}, "跳过", {1, 1, 1, 0.22f}, kCream, 32);
-  skip->onClick.AddListener([player] { player->Skip(); });
+  auto* skip = engine::build::PillButton("Skip", root, {430, -880}, {150, 64}, "跳过", engine::build::kSheet.glass, kCream, 32);
+  player->Listen(skip->onClick, [player] { player->Skip(); });
   player->skipButton = skip->gameObject();
   auto* close = engine::build::PillButton("Close", root, {430, -880}, {150, 64}, "关闭", kGold, kDeepRed, 32);
-  close->onClick.AddListener([player] { player->Close(); });
+  player->Listen(close->onClick, [player] { player->Close(); });
   player->closeButton = close->gameObject();
   player->closeButton->SetActive(false);
 

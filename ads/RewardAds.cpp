@@ -10,14 +10,14 @@ void RewardAds::InitAds() {
   layer_.unionAds.Init();
 }
 
-void RewardAds::ShowNextRewardAds() {
+void RewardAds::ShowNextRewardAds(std::function<void()> reward) {
   engine::Debug::Log("尝试播放广告");
-  // The host flavour plays the host's own video; its close hands the pending reward over when watched.
+  // The host flavour plays the host's own video; its close hands the reward over when watched.
   if (Game::IsWebGL()) {
-    layer_.game().ShowHostRewardedVideo();
+    layer_.game().ShowHostRewardedVideo(std::move(reward));
     return;
   }
-  layer_.unionAds.ShowRewardAd();
+  layer_.unionAds.ShowRewardAd(std::move(reward));
 }
 
 void RewardAds::OnAdLoaded(RewardAdsSource source) { LoadedAdsQueue.push(source); }

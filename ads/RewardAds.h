@@ -1,7 +1,7 @@
 #pragma once
-// The one door to rewarded videos. A screen asks for a video (ShowNextRewardAds) and then puts its reward
-// into the run's Game::csjCallback; the provider runs that reward once when the video has paid out. One per
-// run, in the run's ad layer (ads/AdServices.h).
+// The one door to rewarded videos. A screen asks for a video with its reward (ShowNextRewardAds); the
+// provider runs that reward once when the video has paid out. One per run, in the run's ad layer
+// (ads/AdServices.h).
 #include <functional>
 #include <memory>
 #include <queue>
@@ -28,7 +28,7 @@ public:
   void SetRewardAdFinishCallback(std::function<void(bool)> cb) { rewardAdFinishCallback_ = std::move(cb); }
 
   void InitAds();
-  void ShowNextRewardAds();
+  void ShowNextRewardAds(std::function<void()> reward);
   void OnAdLoaded(RewardAdsSource source);
   bool HasAds();
   bool HasInited() const;

@@ -68,7 +68,8 @@ void UnionAds::LoadRewardAd() {
   engine::Debug::Log("激励视频初始化结束");
 }
 
-void UnionAds::ShowRewardAd() {
+void UnionAds::ShowRewardAd(std::function<void()> reward) {
+  pendingReward_ = std::move(reward);
   if (RewardAd) {
     RewardAd->ShowRewardVideoAd();
     return;
@@ -86,10 +87,10 @@ void UnionAds::OnLoadedHandler() {
 
 void UnionAds::OnFinishHandler(bool flag) {
   engine::Debug::Log("穿山甲广告播放完毕:{0}", flag ? "True" : "False");
-  if (Game* gm = &layer_.game(); gm->csjCallback) {
-    // Taken out before it runs: the reward may itself arm the next video's reward.
-    auto reward = std::move(gm->csjCallback);
-    gm->csjCallback = nullptr;
+  if (pendingReward_) {
+    // Taken out before it runs: the reward may itself ask for the next video with its own reward.
+    auto reward = std::move(pendingReward_);
+    pendingReward_ = nullptr;
     reward();
   }
   layer_.rewardAds.OnAdLoaded(RewardAdsSource::Union);

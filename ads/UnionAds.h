@@ -32,7 +32,9 @@ public:
   void Init();
   void PangleCallBack(bool suc, const std::string& msg);
   void LoadRewardAd();
-  void ShowRewardAd();
+  // The reward becomes the pending one (replacing that of an earlier request) before the video is asked for.
+  void ShowRewardAd(std::function<void()> reward);
+  bool rewardPending() const { return static_cast<bool>(pendingReward_); }
   void DisposeAds() { RewardAd = nullptr; }
 
 private:
@@ -40,4 +42,5 @@ private:
   void OnLoadedHandler();
   void OnFinishHandler(bool flag);
   AdLayer& layer_;
+  std::function<void()> pendingReward_; // run once by the next video that pays out
 };

@@ -87,8 +87,10 @@ private:
 // Rasterised art is kept in the user's cache folder between runs; once the first frame is shown, the art the
 // earlier runs drew is read back in the background, ready for the screens the player opens.
 void UsePictureCache() {
-  engine::sdl::RasterCache::Get().SetDirectory(engine::sdl::RasterCache::DefaultDirectory());
-  engine::Timers::Add(0, [] { engine::Timers::Add(0, [] { engine::sdl::RasterCache::Get().Prefetch(16u << 20); }); });
+  auto& cache = engine::sdl::RasterCache::Get();
+  cache.SetDirectory(engine::sdl::RasterCache::DefaultDirectory());
+  // The cache lives as long as the process: it owns the two frames' wait.
+  engine::Timers::Add(&cache, 0, [&cache] { engine::Timers::Add(&cache, 0, [&cache] { cache.Prefetch(16u << 20); }); });
 }
 
 int RunHeadless(Flags f) {

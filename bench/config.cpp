@@ -61,7 +61,7 @@ void DecodeStoredTitles(benchmark::State& state) {
     text += std::to_string(id * 7);
   }
   for (auto _ : state)
-    benchmark::DoNotOptimize(Util::ParseStringToIntIntDictionary(text));
+    benchmark::DoNotOptimize(Util::TryParseIntIntDictionary(std::string_view(text)));
 }
 BENCHMARK(DecodeStoredTitles);
 

@@ -46,7 +46,7 @@ int main() {
   row->Ratio = 0;
   ads->clickBlessCfg = row;
   ads->clickBlessRatio = 0;
-  ads->isBlessAdCD = ads->isBlessExist = ads->isBlessAdCD2 = false;
+  ads->Of(AdEffect::OfferType::Bless).cd = ads->isBlessExist = ads->Of(AdEffect::OfferType::Bless).cd2 = false;
 
   std::vector<double> with, without;
   with.reserve(kTaps / 2);
@@ -54,7 +54,7 @@ int main() {
   for (int i = 0; i < kTaps; ++i) {
     const bool rolling = i % 2 == 0;
     gm->game().adEffect = rolling ? ads : nullptr;
-    ads->isBlessAdCD2 = false; // a quiet period drawn at start would end the rolls otherwise
+    ads->Of(AdEffect::OfferType::Bless).cd2 = false; // a quiet period drawn at start would end the rolls otherwise
     const auto a = Clock::now();
     main->OnClickGo();
     const double us = std::chrono::duration<double, std::micro>(Clock::now() - a).count();
@@ -71,7 +71,7 @@ int main() {
   std::vector<double> roll;
   roll.reserve(kTaps);
   for (int i = 0; i < kTaps; ++i) {
-    ads->isBlessAdCD2 = false;
+    ads->Of(AdEffect::OfferType::Bless).cd2 = false;
     const auto a = Clock::now();
     ads->OnClickBless();
     roll.push_back(std::chrono::duration<double, std::micro>(Clock::now() - a).count());

@@ -398,6 +398,13 @@ class SqlStorage final : public Storage {
     });
   }
 
+  SignInState SignInOf(std::int64_t account) override {
+    return Run(false, [&](SqlConnection& c) {
+      auto rows = Q(c, Stmt::SignInGet, {account});
+      return SignInState{false, rows.empty() ? 0 : ToInt(rows[0][0]), rows.empty() ? 0 : ToInt(rows[0][1])};
+    }, false);
+  }
+
   bool AdmitRequest(std::int64_t account, std::int64_t windowStart, std::int64_t limit) override {
     if (singleWriter_) return local_.Hit(account, windowStart) <= limit;
     return shared_.Admit(account, windowStart, limit, [this](std::int64_t id, std::int64_t window, std::int64_t hits) {

@@ -122,6 +122,8 @@ class Storage {
   // two devices asking at once claim it once; the cloud values "signInDay" and "signInStreak" follow in the
   // same transaction. Answers the state after the call and whether this call claimed.
   virtual SignInState ClaimSignIn(std::int64_t account, std::int64_t day) = 0;
+  // The state as it stands, nothing claimed (day and streak 0 when nothing ever was).
+  virtual SignInState SignInOf(std::int64_t account) = 0;
 
   // Counts one request of the account in the minute starting at windowStart: false when the account has had
   // more than limit requests in it. Exact on one process; where several processes share the database the

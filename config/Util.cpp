@@ -6,11 +6,12 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <optional>
 
 namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -18,36 +19,6 @@ std::string_view Trim(std::string_view s) {
   while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
   while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
   return s;
-}
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Finds the next run matching \d+\.?\d* at or after from; answers its start and length.
-bool NextNumberRun(std::string_view s, std::size_t from, std::size_t& start, std::size_t& len) {
-  std::size_t i = from;
-  while (i < s.size() && !IsDigit(s[i])) ++i;
-  if (i >= s.size()) return false;
-  start = i;
-  while (i < s.size() && IsDigit(s[i])) ++i;
-  if (i < s.size() && s[i] == '.') {
-    ++i;
-    while (i < s.size() && IsDigit(s[i])) ++i;
-  }
-  len = i - start;
-  return true;
-}
-
-double RunValue(std::string_view run) {
-  double v = 0;
-  auto r = std::from_chars(run.data(), run.data() + run.size(), v);
-  return r.ec == std::errc{} ? v : 0;
-}
-
-int SaturatingInt(double v) {
-  if (!(v == v)) return 0;
-  if (v >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
-  if (v <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
-  return static_cast<int>(v);
 }
 
 // The weighted walk shared by the entry pickers: the third number of an entry is its weight.
@@ -104,27 +75,6 @@ int IntOrZero(std::string_view piece) {
 
 std::string Text(std::string_view piece) { return std::string(piece); }
 
-template <class Dic>
-Dic LogIfMalformed(Decoded<Dic> d, std::string_view text) {
-  if (d.Malformed()) engine::Debug::LogError("字典文本格式错误：\"{0}\"，{1}", text, d.error);
-  return std::move(d.value);
-}
-
-float PieceFloat(const std::vector<std::string_view>& pieces, std::size_t i, float fallback = 0) {
-  float v = fallback;
-  if (i < pieces.size() && !Util::TryParseFloat(pieces[i], v)) v = 0;
-  return v;
-}
-
-float At(const std::vector<float>& v, std::size_t i) { return i < v.size() ? v[i] : 0.0f; }
-
-std::vector<std::string_view> SplitWithoutParens(std::string& buffer, std::string_view text) {
-  buffer.clear();
-  for (char c : text)
-    if (c != Util::splitStrs[3] && c != Util::splitStrs[4]) buffer.push_back(c);
-  return Util::Split(buffer, Util::splitStrs[0]);
-}
-
 } // namespace
 
 // ---- integers and splitting ----
@@ -150,17 +100,6 @@ bool Util::TryParseInt(std::string_view piece, int& out) {
   return true;
 }
 
-bool Util::TryParseFloat(std::string_view piece, float& out) {
-  std::string_view s = Trim(piece);
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  if (s.empty()) return false;
-  float v = 0;
-  auto r = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
-  if (r.ec != std::errc{} || r.ptr != s.data() + s.size() || !std::isfinite(v)) return false;
-  out = v;
-  return true;
-}
-
 std::vector<std::string_view> Util::Split(std::string_view text, char sep) {
   std::vector<std::string_view> out;
   std::size_t start = 0;
@@ -177,20 +116,6 @@ std::vector<std::string_view> Util::Split(std::string_view text, char sep) {
 
 bool Util::IsBlank(std::string_view text) { return Trim(text).empty(); }
 
-// ---- concatenation ----
-
-std::string Util::StringBuilder(const std::vector<std::string>& values) {
-  std::string out;
-  for (const auto& v : values) out += v;
-  return out;
-}
-
-std::string Util::FloatToText(float v) {
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
-
 // ---- codecs ----
 
 std::vector<int> Util::ParseStringToIntList(std::string_view text) {
@@ -203,7 +128,12 @@ std::vector<int> Util::ParseStringToIntList(std::string_view text) {
 }
 
 std::vector<std::vector<int>> Util::ParseStringToIntArray(std::string_view text) {
-  return ParseStringToIntLists(text, splitStrs[1]);
+  std::vector<std::vector<int>> out;
+  for (auto entry : Split(text, splitStrs[1])) {
+    auto& nums = out.emplace_back();
+    for (auto piece : Split(entry, splitStrs[0])) nums.push_back(IntOrZero(piece));
+  }
+  return out;
 }
 
 std::optional<std::vector<int>> Util::ReturnStringToIntList(std::string_view text) {
@@ -223,14 +153,6 @@ Decoded<IntIntDic> Util::TryParseIntIntDictionary(std::optional<std::string_view
 
 Decoded<StringStringDic> Util::TryParseStringStringDictionary(std::optional<std::string_view> text) {
   return DecodePairs<std::string, std::string>(text, Text, Text);
-}
-
-IntIntDic Util::ParseStringToIntIntDictionary(std::string_view text) {
-  return LogIfMalformed(TryParseIntIntDictionary(text), text);
-}
-
-StringStringDic Util::ParseStringToStringStringDictionary(std::string_view text) {
-  return LogIfMalformed(TryParseStringStringDictionary(text), text);
 }
 
 std::optional<std::vector<std::string>> Util::ParseStringListText(std::optional<std::string_view> text) {
@@ -301,190 +223,4 @@ std::string Util::DicToText(const IntIntDic& dic) {
     out += std::to_string(v);
   }
   return out;
-}
-
-// ---- further decoders ----
-
-OrderedDict<int, std::string> Util::ParseStringToIntStringDictionary(std::string_view text) {
-  return LogIfMalformed(DecodePairs<int, std::string>(text, IntOrZero, Text), text);
-}
-
-std::vector<std::vector<float>> Util::ParseStringToFloatArray(std::optional<std::string_view> text) {
-  std::vector<std::vector<float>> out;
-  if (!text || text->empty()) return out;
-  for (auto entry : Split(*text, splitStrs[1])) {
-    auto& nums = out.emplace_back();
-    for (auto piece : Split(entry, splitStrs[0])) {
-      float v = 0;
-      if (!TryParseFloat(piece, v)) v = 0;
-      nums.push_back(v);
-    }
-  }
-  return out;
-}
-
-std::vector<float> Util::Parse1stFloatArray(std::string_view text) {
-  std::vector<float> out;
-  for (const auto& e : ParseStringToFloatArray(text)) out.push_back(At(e, 0));
-  return out;
-}
-
-std::vector<int> Util::Parse1stIntArray(std::string_view text) {
-  std::vector<int> out;
-  for (const auto& e : ParseStringToIntArray(text)) out.push_back(e.empty() ? 0 : e[0]);
-  return out;
-}
-
-std::vector<float> Util::ParseFloatArray(std::string_view text) {
-  auto all = ParseStringToFloatArray(text);
-  return all.empty() ? std::vector<float>{} : all.front();
-}
-
-std::vector<int> Util::ParseIntArray(std::string_view text) { return ParseStringToIntArray(text).front(); }
-
-std::vector<std::vector<int>> Util::ParseStringToIntLists(std::string_view text, char entrySep) {
-  std::vector<std::vector<int>> out;
-  for (auto entry : Split(text, entrySep)) {
-    auto& nums = out.emplace_back();
-    for (auto piece : Split(entry, splitStrs[0])) nums.push_back(IntOrZero(piece));
-  }
-  return out;
-}
-
-std::vector<std::vector<std::string>> Util::ParseStringToStringArray(std::string_view text) {
-  std::vector<std::vector<std::string>> out;
-  for (auto entry : Split(text, splitStrs[1])) {
-    auto& pieces = out.emplace_back();
-    for (auto piece : Split(entry, splitStrs[0])) pieces.emplace_back(piece);
-  }
-  return out;
-}
-
-std::vector<std::string> Util::ParseStringToStringList(std::string_view text) {
-  return ParseStringToStringLists(text, splitStrs[0]);
-}
-
-std::vector<std::string> Util::ParseStringToStringLists(std::string_view text, char sep) {
-  std::vector<std::string> out;
-  for (auto piece : Split(text, sep)) out.emplace_back(piece);
-  return out;
-}
-
-std::optional<std::vector<int>> Util::ParseStringToIntList(std::string_view text, char sep) {
-  std::vector<int> out;
-  for (auto piece : Split(text, sep)) {
-    int v;
-    if (!TryParseInt(piece, v)) {
-      engine::Debug::LogError("整数列表格式错误：\"{0}\"，\"{1}\"不是整数", text, piece);
-      return std::nullopt;
-    }
-    out.push_back(v);
-  }
-  return out;
-}
-
-std::vector<int> Util::ParseListsToIntList(std::string_view text) {
-  auto entries = ParseStringToIntArray(text);
-  int chosen = ChooseWeighted(entries);
-  if (chosen == -2) engine::Debug::LogError("权重配置错误，每项至少需要三个数字：{0}", text);
-  return entries[chosen >= 0 ? static_cast<std::size_t>(chosen) : 0];
-}
-
-Vector3 Util::ParseStringToVector3(std::string_view text) {
-  auto firsts = Parse1stFloatArray(text);
-  return {At(firsts, 0), At(firsts, 1), At(firsts, 2)};
-}
-
-std::vector<Vector3> Util::ParseStringToVector3List(std::string_view text) {
-  std::vector<Vector3> out;
-  for (const auto& e : ParseStringToFloatArray(text)) out.push_back({At(e, 0), At(e, 1), At(e, 2)});
-  return out;
-}
-
-OrderedDict<int, Vector3> Util::ParseStringToVector3Dict(std::string_view text) {
-  OrderedDict<int, Vector3> out;
-  for (const auto& e : ParseStringToFloatArray(text))
-    out.Set(SaturatingInt(std::trunc(At(e, 0))), {At(e, 1), At(e, 2), At(e, 3)});
-  return out;
-}
-
-engine::Vector2 Util::ParseStringToVector2(std::string_view text) {
-  std::string buffer;
-  auto pieces = SplitWithoutParens(buffer, text);
-  return {PieceFloat(pieces, 0), PieceFloat(pieces, 1)};
-}
-
-engine::Color Util::ParseStringToColor(std::string_view text) {
-  std::string buffer;
-  auto pieces = SplitWithoutParens(buffer, text);
-  return {PieceFloat(pieces, 0), PieceFloat(pieces, 1), PieceFloat(pieces, 2), PieceFloat(pieces, 3, 1.0f)};
-}
-
-// ---- numbers ----
-
-float Util::Range() { return static_cast<float>(engine::Random::Range(0, 100)) / 100.0f; }
-
-std::string Util::GetTimeString(int seconds) {
-  if (seconds < 0) seconds = 0;
-  return fmt::format("{:02}:{:02}", seconds / 60, seconds % 60);
-}
-
-int Util::GetIntFromString(std::string_view text) {
-  std::size_t start, len;
-  if (!NextNumberRun(text, 0, start, len)) return 0;
-  return SaturatingInt(std::trunc(RunValue(text.substr(start, len))));
-}
-
-float Util::GetFloatFromString(std::string_view text) {
-  std::size_t start, len;
-  if (!NextNumberRun(text, 0, start, len)) return 0;
-  return static_cast<float>(RunValue(text.substr(start, len)));
-}
-
-namespace {
-
-// The run plus addVal as a float's text; none when the run or the sum is beyond the range of a float.
-std::optional<std::string> FloatSum(std::string_view run, double addVal) {
-  double v = 0;
-  if (std::from_chars(run.data(), run.data() + run.size(), v).ec != std::errc{}) return std::nullopt;
-  v += addVal;
-  if (!(std::abs(v) <= static_cast<double>(std::numeric_limits<float>::max()))) return std::nullopt;
-  return Util::FloatToText(static_cast<float>(v));
-}
-
-// Every number run of text replaced by what `sum` makes of it; when a run cannot be summed, the text is
-// reported and answered unchanged.
-template <class Sum> std::string ReplaceRuns(std::string_view text, std::string_view addVal, Sum sum) {
-  std::string out;
-  std::size_t pos = 0, start, len;
-  while (NextNumberRun(text, pos, start, len)) {
-    out.append(text.substr(pos, start - pos));
-    auto replaced = sum(text.substr(start, len));
-    if (!replaced) {
-      engine::Debug::LogError("AddValueToString: \"{0}\" 加 {1} 超出数值范围，文本不变", text.substr(start, len),
-                              addVal);
-      return std::string(text);
-    }
-    out += *replaced;
-    pos = start + len;
-  }
-  out.append(text.substr(pos));
-  return out;
-}
-
-} // namespace
-
-std::string Util::AddValueToString(std::string_view text, int addVal) {
-  return ReplaceRuns(text, std::to_string(addVal), [addVal](std::string_view run) -> std::optional<std::string> {
-    if (run.find('.') != std::string_view::npos) return FloatSum(run, addVal);
-    // Whole numbers stay exact: a run and a sum that a 64-bit integer holds.
-    long long v = 0, sum = 0;
-    if (std::from_chars(run.data(), run.data() + run.size(), v).ec != std::errc{}) return std::nullopt;
-    if (__builtin_add_overflow(v, static_cast<long long>(addVal), &sum)) return std::nullopt;
-    return std::to_string(sum);
-  });
-}
-
-std::string Util::AddValueToString(std::string_view text, float addVal) {
-  return ReplaceRuns(text, FloatToText(addVal), [addVal](std::string_view run) { return FloatSum(run, addVal); });
 }

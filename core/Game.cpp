@@ -21,8 +21,8 @@ void Game::CatchStoreFailures() {
 
 void Game::ShowTips(const std::string& content) const { ::ShowTips(services, content); }
 
-void Game::ShowNextRewardAds() const {
-  if (services.ads) services.ads->ShowNextRewardAds();
+void Game::ShowNextRewardAds(std::function<void()> reward) const {
+  if (services.ads) services.ads->ShowNextRewardAds(std::move(reward));
 }
 
 bool Game::IsWebGL() { return engine::Application::platform() == "host"; }
@@ -52,8 +52,8 @@ void Game::OnShareClick() const {
   if (HostService* h = services.host) h->OnShareClick();
 }
 
-void Game::ShowHostRewardedVideo() const {
-  if (HostService* h = services.host) h->ShowHostRewardedVideo();
+void Game::ShowHostRewardedVideo(std::function<void()> reward) const {
+  if (HostService* h = services.host) h->ShowHostRewardedVideo(std::move(reward));
 }
 
 void Game::CallSetAreaRank(std::function<void()> done) const {

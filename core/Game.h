@@ -54,10 +54,6 @@ public:
 
   GameManager* manager = nullptr; // the scene's game component, while it lives
   AdEffect* adEffect = nullptr;   // the scene's ad offer scheduler, while it lives
-  // The reward of the rewarded video about to be shown; the ad provider runs it once and clears it.
-  std::function<void()> csjCallback;
-  // Run by the wish screen when it opens; armed by the main screen when every random title is lit.
-  std::function<void()> wishCallback;
   std::shared_ptr<engine::Sprite> headSprite; // the player's avatar from the host
   std::string userName;                       // the player's nickname from the host, empty until given
 
@@ -68,8 +64,8 @@ public:
   void CatchStoreFailures();
 
   void ShowTips(const std::string& content) const;
-  // The next rewarded video, through the ad service handed over (none: no video).
-  void ShowNextRewardAds() const;
+  // The next rewarded video with its reward, through the ad service handed over (none: no video).
+  void ShowNextRewardAds(std::function<void()> reward) const;
   // The host flavour.
   static bool IsWebGL();
 
@@ -86,9 +82,8 @@ public:
   void SaveImgToAlbum(const std::string& filePath) const;
   void InitWXSDK() const;
   void OnShareClick() const;
-  // Shows a rewarded video of the host: the pending reward csjCallback runs once when it was watched to
-  // the end.
-  void ShowHostRewardedVideo() const;
+  // Shows a rewarded video of the host: `reward` runs once when it was watched to the end.
+  void ShowHostRewardedVideo(std::function<void()> reward) const;
   // The province ranking: the stored area to "setRankData"; the rows of "getRank" to the callback.
   void CallSetAreaRank(std::function<void()> done = {}) const;
   void CallGetAreaRank(std::function<void(std::optional<std::vector<RankData>>)> callback) const;

@@ -30,9 +30,8 @@ public:
   virtual void InitAdProviders() = 0;
   // The scene's "adEffect" reference as the ad layer's offer scheduler; none when it is something else.
   virtual AdEffect* SchedulerOf(engine::Component* bound) = 0;
-  // Shows the next rewarded video (the host's own in the host flavour); the pending reward is the game's
-  // csjCallback.
-  virtual void ShowNextRewardAds() = 0;
+  // Shows the next rewarded video (the host's own in the host flavour); `reward` runs once when it paid out.
+  virtual void ShowNextRewardAds(std::function<void()> reward) = 0;
 };
 
 class LoginService {
@@ -60,7 +59,7 @@ public:
   // The host flavour's start (once per run).
   virtual void InitWXSDK() = 0;
   virtual void OnShareClick() = 0;
-  virtual void ShowHostRewardedVideo() = 0;
+  virtual void ShowHostRewardedVideo(std::function<void()> reward) = 0;
   virtual void CallSetAreaRank(std::function<void()> done) = 0;
   virtual void CallGetAreaRank(std::function<void(std::optional<std::vector<RankData>>)> callback) = 0;
   virtual engine::Task CaptureByUI(engine::Rect UIRect, std::string mFileName, Text callback,

@@ -93,6 +93,8 @@ bool ClaimWaits(const Game& game) { return CanClaim(Stored(), LocalDay(game.Now(
 
 std::string ClaimRequest(int today) { return nlohmann::json{{"day", today}}.dump(); }
 
+std::string PeekRequest() { return nlohmann::json{{"peek", true}}.dump(); }
+
 bool ParseClaimAnswer(const std::string& text, bool& claimed, State& state) {
   const auto j = nlohmann::json::parse(text, nullptr, false);
   if (!j.is_object()) return false;
@@ -101,7 +103,8 @@ bool ParseClaimAnswer(const std::string& text, bool& claimed, State& state) {
       !s->is_number_integer())
     return false;
   const auto day = d->get<long long>(), streak = s->get<long long>();
-  if (day < 0 || day > INT32_MAX || streak < 1 || streak > kWeekDays) return false;
+  const bool never = day == 0 && streak == 0 && !c->get<bool>();
+  if (!never && (day < 0 || day > INT32_MAX || streak < 1 || streak > kWeekDays)) return false;
   claimed = c->get<bool>();
   state = {static_cast<int>(day), static_cast<int>(streak)};
   return true;
@@ -118,7 +121,7 @@ void ClaimToday(Game& gm, std::function<void(const Outcome&)> done) {
     bool claimed = false;
     State cloud;
     Game* now = alive.expired() ? nullptr : game;
-    if (!ParseClaimAnswer(text, claimed, cloud) || (claimed && cloud.lastDay != today) || !now) {
+    if (!ParseClaimAnswer(text, claimed, cloud) || cloud.streak == 0 || (claimed && cloud.lastDay != today) || !now) {
       Debug::LogError("签到: 云端的回答无法使用");
       return (*finish)({Outcome::Unreachable, 0, {}});
     }
@@ -137,6 +140,17 @@ void ClaimToday(Game& gm, std::function<void(const Outcome&)> done) {
     Debug::LogError("签到: 没有宿主，无法向云端确认");
     (*finish)({Outcome::Unreachable, 0, {}});
   }
+}
+
+void AdoptCloudState(HostService& host) {
+  auto success = [](const std::string& text) {
+    bool claimed = false;
+    State cloud;
+    if (!ParseClaimAnswer(text, claimed, cloud)) return Debug::LogError("签到: 云端的回答无法使用");
+    if (cloud.lastDay > Stored().lastDay) Store(cloud);
+  };
+  auto fail = [](const std::string& err) { Debug::LogWarning("签到: 云端没有回答 ({0})", err); };
+  host.CallFunction(std::string(kClaimFunction), PeekRequest(), success, fail);
 }
 
 } // namespace signin

@@ -15,6 +15,7 @@
 #include <string>
 
 class Game;
+class HostService;
 
 namespace signin {
 
@@ -74,10 +75,17 @@ struct Outcome {
 // once, at once on a device, when the service answers in the host flavour.
 void ClaimToday(Game& game, std::function<void(const Outcome&)> done);
 
-// The function of the service and the texts of its call and answer.
+// The host flavour: asks the service for the account's state and stores it when another device claimed a later
+// day than this store knows, so that the badge and the week say so before the player tries. Run when the
+// cloud record was read; an unanswered ask changes nothing.
+void AdoptCloudState(HostService& host);
+
+// The function of the service and the texts of its calls and answer.
 inline constexpr std::string_view kClaimFunction = protocol::kClaimSignIn;
 std::string ClaimRequest(int today);
-// {"claimed": bool, "day": N, "streak": N}; false when the text is not such an answer.
+std::string PeekRequest();
+// {"claimed": bool, "day": N, "streak": N}; false when the text is not such an answer. A state never claimed
+// (day and streak 0) is an answer only to a peek.
 bool ParseClaimAnswer(const std::string& text, bool& claimed, State& state);
 
 } // namespace signin

@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Lifetime.h"
+#include "engine/Timers.h"
 
 namespace engine {
 
@@ -17,6 +18,8 @@ std::shared_ptr<const Lifetime> Component::LifetimeToken() {
   if (!life_) life_ = std::make_shared<Lifetime>();
   return life_;
 }
+
+void Component::After(float seconds, std::function<void()> fn) { Timers::Add(this, seconds, std::move(fn)); }
 
 RectTransform& Component::rect() const { return gameObject_->rect; }
 Context* Component::context() const { return gameObject_ ? gameObject_->context() : nullptr; }

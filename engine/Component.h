@@ -1,8 +1,10 @@
 #pragma once
 // Components: behaviour attached to a scene object, called by the frame loop.
+#include "engine/Event.h"
 #include "engine/Task.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -82,6 +84,14 @@ public:
   CoroutineId StartCoroutine(Task task);
   void StopCoroutine(CoroutineId id);
   void StopAllCoroutines();
+
+  // Owned by this component: the timer never runs and the listener is dropped once it is destroyed.
+  // After runs `fn` once, on the first frame whose game time reaches now + seconds.
+  void After(float seconds, std::function<void()> fn);
+  template <class... Args, class F>
+  ListenerHandle Listen(Event<Args...>& event, F fn) {
+    return event.AddListener(ListenerKey{this, {}}, std::move(fn));
+  }
 
   template <class T>
   T* GetComponent() const;

@@ -58,11 +58,17 @@ Engine& Engine::Get() {
 
 Engine::Engine() : s_(std::make_unique<State>()), root_(new GameObject("")) {}
 
+namespace {
+bool engineGone = false; // set when the process-wide engine is destroyed at exit
+} // namespace
+
 Engine::~Engine() {
   // The process is ending: drop everything without running game callbacks.
   for (auto& t : s_->tasks)
     if (t->handle) t->handle.destroy();
   s_->tasks.clear();
+  root_.reset(); // while the engine still answers the owners that go with the scene
+  engineGone = true;
 }
 
 void Engine::Reset() {
@@ -185,7 +191,11 @@ void Engine::ForgetOwner(const void* owner) {
 void TrackOwnedListener(const void* owner, std::weak_ptr<ListenerSlot> slot) {
   Engine::Get().TrackListener(owner, std::move(slot));
 }
-void ForgetOwner(const void* owner) { Engine::Get().ForgetOwner(owner); }
+// Also called by owners that are not scene objects (shared services) from their destructors, which may run
+// after the engine at exit.
+void ForgetOwner(const void* owner) {
+  if (!engineGone) Engine::Get().ForgetOwner(owner);
+}
 
 namespace {
 double DueIn(float seconds) { return Time::time + std::max(0.0f, seconds); }

@@ -11,8 +11,9 @@ namespace engine {
 struct ListenerSlot {
   bool alive = true;
 };
-// Ties a listener to its owner. ForgetOwner, which a component and an object call when they are destroyed,
-// marks every listener of the owner dead and cancels the owner's timers.
+// Ties a listener to its owner. ForgetOwner, which a component and an object call when they are destroyed
+// (and any other owner of timers or listeners from its destructor), marks every listener of the owner dead
+// and cancels the owner's timers.
 void TrackOwnedListener(const void* owner, std::weak_ptr<ListenerSlot> slot);
 void ForgetOwner(const void* owner);
 

@@ -35,6 +35,7 @@ struct Color {
   static constexpr Color white() { return {1, 1, 1, 1}; }
   static constexpr Color black() { return {0, 0, 0, 1}; }
   static constexpr Color clear() { return {0, 0, 0, 0}; }
+  constexpr Color WithAlpha(float alpha) const { return {r, g, b, alpha}; }
   // "#rgb", "#rrggbb" or "#rrggbbaa"; answers false for anything else.
   static bool Parse(std::string_view text, Color& out);
 };

@@ -35,4 +35,20 @@ Button* PillButton(const char* name, GameObject* parent, Vector2 pos, Vector2 si
   return img->gameObject()->AddComponent<Button>();
 }
 
+Sheet* SheetRoot(const std::string& name, int order, std::function<void(GameObject*)> gone) {
+  auto* root = GameObject::Create(name);
+  root->AddComponent<Canvas>()->SetSortingOrder(order);
+  root->AddComponent<CanvasGroup>();
+  auto* sheet = root->AddComponent<Sheet>();
+  sheet->gone = std::move(gone);
+  return sheet;
+}
+
+Image* Backdrop(GameObject* root, Color c) {
+  auto* b = Box("Backdrop", root, {0, 0}, {0, 0}, c, 0);
+  b->gameObject()->rect.Fill();
+  b->SetRaycastTarget(true);
+  return b;
+}
+
 } // namespace engine::build

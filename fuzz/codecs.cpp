@@ -1,4 +1,4 @@
-// The list and pair texts of the player's stored values and the number helpers of Util. Every decoder takes
+// The list and pair texts of the player's stored values and the tables' number lists. Every decoder takes
 // any text; a text the game wrote itself comes back as it was written.
 #include "config/Util.h"
 #include "engine/Log.h"
@@ -31,22 +31,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)Util::ParseStringToIntList(text);
   (void)Util::ParseStringToIntArray(text);
   (void)Util::ReturnStringToIntList(text);
-  (void)Util::ParseListsToIntList(text);
-  (void)Util::ParseStringToIntIntDictionary(text);
-  (void)Util::ParseStringToStringStringDictionary(text);
-  (void)Util::ParseStringToIntStringDictionary(text);
-  (void)Util::ParseStringToFloatArray(text);
-  (void)Util::Parse1stIntArray(text);
-  (void)Util::ParseFloatArray(text);
-  (void)Util::ParseStringToIntLists(text, '&');
-  (void)Util::ParseStringToStringArray(text);
-  (void)Util::ParseStringToIntList(text, '/');
-  (void)Util::ParseStringToVector3Dict(text);
-  (void)Util::ParseStringToVector2(text);
-  (void)Util::ParseStringToColor(text);
-  (void)Util::GetIntFromString(text);
-  (void)Util::GetFloatFromString(text);
-  (void)Util::AddValueToString(text, size % 2 ? 2147483647 : -7);
-  (void)Util::AddValueToString(text, 3.5f);
   return 0;
 }

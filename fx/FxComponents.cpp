@@ -6,6 +6,7 @@
 #include "fx/CheckFrame.h"
 #include "fx/Floating.h"
 #include "fx/RoleSpineMgr.h"
+#include "fx/Tweens.h"
 
 void RegisterFxComponents() {
   using engine::ComponentRegistry;
@@ -14,6 +15,7 @@ void RegisterFxComponents() {
   ComponentRegistry::Register<Floating>("Floating");
   ComponentRegistry::Register<BGMContinue>("BGMContinue");
   ComponentRegistry::Register<CheckFrame>("CheckFrame");
+  RegisterTweens();
   ComponentRegistry::RegisterMethod("RoleSpineMgr.StartSpine", &RoleSpineMgr::StartSpine);
   ComponentRegistry::RegisterMethod("RoleSpineMgr.PlaySound", &RoleSpineMgr::PlaySound);
   ComponentRegistry::RegisterMethod("BGMContinue.OnShowBgm", &BGMContinue::OnShowBgm);

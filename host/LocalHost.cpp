@@ -6,6 +6,7 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
+#include "engine/Lifetime.h"
 #include "engine/Log.h"
 #include "engine/MainThread.h"
 #include "engine/PlayerPrefs.h"
@@ -129,7 +130,7 @@ const std::string& LocalHost::cloudUrl() {
   return options_.cloudUrl;
 }
 
-LocalHost::~LocalHost() = default;
+LocalHost::~LocalHost() { engine::ForgetOwner(this); }
 
 void LocalHost::ResetForNewRun() {
   onHide_.clear();
@@ -185,7 +186,7 @@ void LocalHost::InitSDK(std::function<void(int)> ready) {
     TakeInvite(options_.invite);
     options_.invite.clear();
   }
-  engine::Timers::Add(kReadySeconds, [self, ready = std::move(ready)] {
+  engine::Timers::Add(this, kReadySeconds, [self, ready = std::move(ready)] {
     if (self.lock() && ready) ready(0);
   });
 }
@@ -227,7 +228,8 @@ std::shared_ptr<UserInfoButton> LocalHost::CreateUserInfoButton(int x, int y, in
   img->SetRaycastTarget(true);
   std::weak_ptr<Button> weakButton = button;
   auto self = weak_from_this();
-  hit->AddComponent<engine::Button>()->onClick.AddListener([self, weakButton] {
+  auto* area = hit->AddComponent<engine::Button>();
+  area->Listen(area->onClick, [self, weakButton] {
     auto h = self.lock();
     auto btn = weakButton.lock();
     if (h && btn) h->UserInfoTapped(btn);

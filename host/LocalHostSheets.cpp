@@ -26,38 +26,26 @@ using engine::build::Box;
 using engine::build::Label;
 using engine::build::Node;
 using engine::build::PillButton;
+using engine::build::Sheet;
 
-constexpr Color kGold{0.96f, 0.77f, 0.32f, 1};
-constexpr Color kLightGold{1.0f, 0.93f, 0.72f, 1};
-constexpr Color kRed{0.76f, 0.07f, 0.13f, 1};
-constexpr Color kDeepRed{0.42f, 0.03f, 0.07f, 1};
-constexpr Color kCream{1.0f, 0.97f, 0.90f, 1};
-constexpr Color kInk{0.30f, 0.10f, 0.08f, 1};
-constexpr Color kMuted{0.55f, 0.40f, 0.34f, 1};
+constexpr Color kGold = engine::build::kSheet.gold;
+constexpr Color kLightGold = engine::build::kSheet.lightGold;
+constexpr Color kRed = engine::build::kSheet.red;
+constexpr Color kDeepRed = engine::build::kSheet.deepRed;
+constexpr Color kCream = engine::build::kSheet.cream;
+constexpr Color kInk = engine::build::kSheet.ink;
+constexpr Color kMuted = engine::build::kSheet.muted;
+constexpr Color kQuiet = engine::build::kSheet.quietButton;
 
-// Tells the host when a sheet leaves the scene (answered, or the end of the run).
-class HostSheet final : public engine::Component {
-public:
-  std::weak_ptr<LocalHost> host;
-  const char* TypeName() const override { return "HostSheet"; }
-  void OnDestroy() override {
-    if (auto h = host.lock()) h->SheetGone(gameObject());
-  }
-};
-
-GameObject* SheetRoot(LocalHost& host, const char* name, int order) {
-  auto* root = GameObject::Create(name);
-  root->AddComponent<engine::Canvas>()->SetSortingOrder(order);
-  root->AddComponent<engine::CanvasGroup>();
-  root->AddComponent<HostSheet>()->host = host.weak_from_this();
-  return root;
+// The host hears when a sheet leaves the scene (answered, or the end of the run).
+Sheet* SheetRoot(LocalHost& host, const char* name, int order) {
+  return engine::build::SheetRoot(name, order, [weak = host.weak_from_this()](GameObject* root) {
+    if (auto h = weak.lock()) h->SheetGone(root);
+  });
 }
 
-void Backdrop(GameObject* root, float alpha) {
-  auto* b = Box("Backdrop", root, {0, 0}, {0, 0}, {0.10f, 0.01f, 0.02f, alpha}, 0);
-  b->gameObject()->rect.Fill();
-  b->SetRaycastTarget(true); // the game underneath takes no touches while the host has the screen
-}
+// The game underneath takes no touches while the host has the screen.
+void Backdrop(GameObject* root, float alpha) { engine::build::Backdrop(root, engine::build::kSheet.shade.WithAlpha(alpha)); }
 
 // A sheet that rises from the bottom edge: a gold rim round a cream face, the host's name on top.
 GameObject* BottomSheet(GameObject* root, float height, const std::string& caption) {
@@ -165,7 +153,8 @@ private:
 } // namespace
 
 GameObject* OpenConsentSheetUI(LocalHost& host, const std::string& nickname, const std::string&) {
-  auto* root = SheetRoot(host, "HostConsentSheet", 9100);
+  Sheet* sheet = SheetRoot(host, "HostConsentSheet", 9100);
+  GameObject* root = sheet->gameObject();
   Backdrop(root, 0.55f);
   auto* face = BottomSheet(root, 760, "福猫祈福 申请");
   const float top = -(760 + 48) / 2.0f;
@@ -182,21 +171,20 @@ GameObject* OpenConsentSheetUI(LocalHost& host, const std::string& nickname, con
   sub->SetAlignment(engine::TextAnchor::MiddleLeft);
 
   auto self = host.weak_from_this();
-  PillButton("Deny", face, {-240, top + 610}, {400, 112}, "拒绝", {0.93f, 0.88f, 0.82f, 1}, kMuted, 44)
-      ->onClick.AddListener([self] {
-        if (auto h = self.lock()) h->AnswerConsent(false);
-      });
-  PillButton("Allow", face, {240, top + 610}, {400, 112}, "允许", kRed, kLightGold, 44)
-      ->onClick.AddListener([self] {
-        if (auto h = self.lock()) h->AnswerConsent(true);
-      });
+  sheet->Listen(PillButton("Deny", face, {-240, top + 610}, {400, 112}, "拒绝", kQuiet, kMuted, 44)->onClick, [self] {
+    if (auto h = self.lock()) h->AnswerConsent(false);
+  });
+  sheet->Listen(PillButton("Allow", face, {240, top + 610}, {400, 112}, "允许", kRed, kLightGold, 44)->onClick, [self] {
+    if (auto h = self.lock()) h->AnswerConsent(true);
+  });
   engine::Engine::MarkDirty();
   return root;
 }
 
 GameObject* OpenShareSheetUI(LocalHost& host, const std::string& title, const std::string& imageUrl,
                              const std::string& inviteCode) {
-  auto* root = SheetRoot(host, "HostShareSheet", 9100);
+  Sheet* sheet = SheetRoot(host, "HostShareSheet", 9100);
+  GameObject* root = sheet->gameObject();
   Backdrop(root, 0.55f);
   constexpr float kHeight = 1220;
   auto* face = BottomSheet(root, kHeight, "发送给朋友");
@@ -227,31 +215,32 @@ GameObject* OpenShareSheetUI(LocalHost& host, const std::string& title, const st
   field->SetCharacterLimit(32);
   auto self = host.weak_from_this();
   auto* note = Label("Note", face, {0, top + 1030}, {940, 40}, "", 30, kMuted);
-  PillButton("Add", paste, {320, 0}, {280, 96}, "加好友", kGold, kDeepRed, 40)
-      ->onClick.AddListener([self, field, note] {
-        auto h = self.lock();
-        if (!h) return;
-        const std::string code = field->text().substr(field->text().rfind('/') + 1); // a whole link also works
-        if (code.empty()) return;
-        h->TakeInvite(code);
-        note->SetText("已发送好友邀请：" + code);
-        field->SetText("");
-      });
+  sheet->Listen(PillButton("Add", paste, {320, 0}, {280, 96}, "加好友", kGold, kDeepRed, 40)->onClick,
+                [self, field, note] {
+                  auto h = self.lock();
+                  if (!h) return;
+                  // A whole link also works.
+                  const std::string code = field->text().substr(field->text().rfind('/') + 1);
+                  if (code.empty()) return;
+                  h->TakeInvite(code);
+                  note->SetText("已发送好友邀请：" + code);
+                  field->SetText("");
+                });
 
-  PillButton("Cancel", face, {-240, top + 1120}, {400, 112}, "取消", {0.93f, 0.88f, 0.82f, 1}, kMuted, 44)
-      ->onClick.AddListener([self] {
-        if (auto h = self.lock()) h->AnswerShare(false);
-      });
-  PillButton("Share", face, {240, top + 1120}, {400, 112}, "分享", kRed, kLightGold, 44)
-      ->onClick.AddListener([self] {
-        if (auto h = self.lock()) h->AnswerShare(true);
-      });
+  sheet->Listen(PillButton("Cancel", face, {-240, top + 1120}, {400, 112}, "取消", kQuiet, kMuted, 44)->onClick,
+                [self] {
+                  if (auto h = self.lock()) h->AnswerShare(false);
+                });
+  sheet->Listen(PillButton("Share", face, {240, top + 1120}, {400, 112}, "分享", kRed, kLightGold, 44)->onClick,
+                [self] {
+                  if (auto h = self.lock()) h->AnswerShare(true);
+                });
   engine::Engine::MarkDirty();
   return root;
 }
 
 GameObject* OpenFriendsOverlayUI(LocalHost& host, engine::Rect area) {
-  auto* root = SheetRoot(host, "HostFriendsRanking", 8000);
+  GameObject* root = SheetRoot(host, "HostFriendsRanking", 8000)->gameObject();
   // Drawn over the game's own screen, which keeps its touches and its back key.
   root->GetComponent<engine::CanvasGroup>()->SetBlocksRaycasts(false);
   auto* body = GameObject::Create("Body", root);
@@ -300,10 +289,8 @@ void FillFriendsOverlayUI(LocalHost& host, GameObject* overlay, const std::vecto
 }
 
 GameObject* OpenVideoUI(LocalHost& host, std::shared_ptr<LocalHost::VideoAd> ad, VideoMode mode) {
-  auto* root = SheetRoot(host, "HostVideo", 10000);
-  auto* bg = Box("Backdrop", root, {0, 0}, {0, 0}, {0.08f, 0.01f, 0.02f, 0.97f}, 0);
-  bg->gameObject()->rect.Fill();
-  bg->SetRaycastTarget(true);
+  GameObject* root = SheetRoot(host, "HostVideo", 10000)->gameObject();
+  Backdrop(root, 0.97f);
 
   auto* player = root->AddComponent<VideoPlayer>();
   player->host = host.weak_from_this();
@@ -314,11 +301,11 @@ GameObject* OpenVideoUI(LocalHost& host, std::shared_ptr<LocalHost::VideoAd> ad,
   auto* who = Label("Caption", bar, {-250, 0}, {460, 60}, "福猫祈福 · 激励视频", 34, kLightGold);
   who->SetAlignment(engine::TextAnchor::MiddleLeft);
   player->countdown = Label("Countdown", bar, {210, 0}, {200, 60}, "5 秒", 34, kLightGold, true);
-  auto* skip = PillButton("Skip", bar, {420, 0}, {150, 70}, "跳过", {1, 1, 1, 0.22f}, kCream, 32);
-  skip->onClick.AddListener([player] { player->Skip(); });
+  auto* skip = PillButton("Skip", bar, {420, 0}, {150, 70}, "跳过", engine::build::kSheet.glass, kCream, 32);
+  player->Listen(skip->onClick, [player] { player->Skip(); });
   player->skip = skip->gameObject();
   auto* close = PillButton("Close", bar, {420, 0}, {150, 70}, "关闭", kGold, kDeepRed, 32);
-  close->onClick.AddListener([player] { player->Close(); });
+  player->Listen(close->onClick, [player] { player->Close(); });
   player->close = close->gameObject();
   player->close->SetActive(false);
 
@@ -326,7 +313,7 @@ GameObject* OpenVideoUI(LocalHost& host, std::shared_ptr<LocalHost::VideoAd> ad,
   auto* screen = Box("Face", frame, {0, 0}, {936, 1276}, kDeepRed, 40)->gameObject();
   Label("Title", screen, {0, -540}, {860, 100}, "新春纳福", 80, kGold, true);
   Label("Subtitle", screen, {0, -450}, {860, 56}, "看完视频，福气加倍", 40, kLightGold);
-  auto* rays = Box("Rays", screen, {0, -60}, {820, 820}, {1.0f, 0.80f, 0.40f, 0.30f}, 0);
+  auto* rays = Box("Rays", screen, {0, -60}, {820, 820}, engine::build::kSheet.rays, 0);
   rays->SetSprite(engine::Resources::LoadSprite("UI/Ads/Rays"));
   player->rays = rays->gameObject();
   auto* lantern = Node("Lantern", screen, {0, -60}, {420, 520});

@@ -57,8 +57,8 @@ void HostBridgeService::InitWXSDK() {
 void HostBridgeService::OnShareClick() {
   if (HostBridge* b = Bridge()) b->OnShareClick();
 }
-void HostBridgeService::ShowHostRewardedVideo() {
-  if (HostBridge* b = Bridge()) b->ShowHostRewardedVideo();
+void HostBridgeService::ShowHostRewardedVideo(std::function<void()> reward) {
+  if (HostBridge* b = Bridge()) b->ShowHostRewardedVideo(std::move(reward));
 }
 void HostBridgeService::CallSetAreaRank(std::function<void()> done) {
   if (HostBridge* b = Bridge()) b->CallSetAreaRank(std::move(done));

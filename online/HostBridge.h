@@ -55,9 +55,8 @@ public:
   bool LoadAd(const std::string& adUnitId, std::function<void(bool)> adClosed,
               std::shared_ptr<host::RewardedVideoAd>& outAd);
   void AdReportShareBehavior(const std::shared_ptr<host::RewardedVideoAd>& video, int shareValue);
-  // Shows a rewarded video of the host: the manager's pending reward csjCallback runs once when it was
-  // watched to the end.
-  void ShowHostRewardedVideo();
+  // Shows a rewarded video of the host: `reward` runs once when it was watched to the end.
+  void ShowHostRewardedVideo(std::function<void()> reward);
   // The province ranking: the stored area to "setRankData"; the rows of "getRank" to the callback (not
   // called when the call fails; none when the answer has no "data"). `done` runs once the call has answered
   // (either way).
@@ -160,7 +159,7 @@ public:
   void SetUserCloudStorage() override;
   void InitWXSDK() override;
   void OnShareClick() override;
-  void ShowHostRewardedVideo() override;
+  void ShowHostRewardedVideo(std::function<void()> reward) override;
   void CallSetAreaRank(std::function<void()> done) override;
   void CallGetAreaRank(std::function<void(std::optional<std::vector<RankData>>)> callback) override;
   engine::Task CaptureByUI(engine::Rect UIRect, std::string mFileName, Text callback, TextureFormat format) override;

@@ -13,6 +13,7 @@
 #include "core/CloudMerge.h"
 #include "core/GameManager.h"
 #include "core/GameUserData.h"
+#include "core/SignIn.h"
 
 #include "config/Util.h"
 #include "engine/Log.h"
@@ -247,7 +248,7 @@ void HostBridge::ArmCloudRetry() {
   retrySeconds_ = retrySeconds_ <= 0 ? kFirstRetrySeconds : std::min(retrySeconds_ * 2, kLongestRetrySeconds);
   if (retryArmed_) return;
   retryArmed_ = true;
-  engine::Timers::Add(this, retrySeconds_, [this] {
+  After(retrySeconds_, [this] {
     retryArmed_ = false;
     RetrySync();
   });
@@ -287,6 +288,8 @@ void HostBridge::OnUserDataAnswer(const std::string& result) {
   }
   retrySeconds_ = 0;
   OnCloudRecord(*cloud);
+  // The account is known now: a sign-in another device claimed shows here before the player tries.
+  if (HostService* service = game().services.host) signin::AdoptCloudState(*service);
 }
 
 void HostBridge::OnCloudRecord(const protocol::CloudRecord& answer) {

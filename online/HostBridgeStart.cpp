@@ -111,19 +111,15 @@ void HostBridge::AdReportShareBehavior(const std::shared_ptr<host::RewardedVideo
   video->ReportShareBehavior(b);
 }
 
-void HostBridge::ShowHostRewardedVideo() {
+void HostBridge::ShowHostRewardedVideo(std::function<void()> reward) {
   std::shared_ptr<host::RewardedVideoAd> video;
-  const bool made = LoadAd(engine::Settings::Get("host_ad_unit_id", ""), [this](bool watched) {
+  const bool made = LoadAd(engine::Settings::Get("host_ad_unit_id", ""), [this, reward = std::move(reward)](bool watched) {
     AdReportShareBehavior(ad, 0);
     if (!watched) {
       Debug::Log("视频未看完, 没有奖励");
-      game().csjCallback = nullptr;
       game().ShowTips("视频没有看完，这次没有奖励哦");
       return;
     }
-    // Taken out before it runs: the reward may itself arm the next video's reward.
-    auto reward = std::move(game().csjCallback);
-    game().csjCallback = nullptr;
     if (reward) reward();
   }, video);
   if (!made) {

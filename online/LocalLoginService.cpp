@@ -1,6 +1,7 @@
 #include "online/LocalLoginService.h"
 
 #include "engine/GameObject.h"
+#include "engine/Lifetime.h"
 #include "engine/Log.h"
 #include "engine/Settings.h"
 #include "engine/Timers.h"
@@ -46,6 +47,9 @@ int LocalLoginService::TakeCode() {
   return engine::Settings::GetInt("anti_addiction_code", kAntiAddictionPassCode);
 }
 
+// Its pending answers go with it.
+LocalLoginService::~LocalLoginService() { engine::ForgetOwner(this); }
+
 void LocalLoginService::AntiAddictionStart(const std::string& playerId) {
   ++checks_;
   lastChecked_ = playerId;
@@ -55,7 +59,7 @@ void LocalLoginService::AntiAddictionStart(const std::string& playerId) {
   }
   int code = TakeCode();
   std::weak_ptr<LocalLoginService> weak = weak_from_this();
-  engine::Timers::Add(kAnswerSeconds, [weak, code] {
+  engine::Timers::Add(this, kAnswerSeconds, [weak, code] {
     auto self = weak.lock();
     if (!self || !self->handler_) return;
     auto handler = self->handler_; // the handler may start another check
@@ -103,7 +107,7 @@ void LocalLoginService::AnswerLogin(bool confirm) {
     result.player = offered_;
   else
     result.error = TapError{kLoginCancelCode, "用户取消登录"};
-  engine::Timers::Add(kAnswerSeconds, [done = std::move(done), result = std::move(result)] { done(result); });
+  engine::Timers::Add(this, kAnswerSeconds, [done = std::move(done), result = std::move(result)] { done(result); });
 }
 
 TapPlayer LocalLoginService::NewPlayer() {

@@ -18,6 +18,7 @@ inline constexpr std::string_view kLoginSheetName = "TapLoginSheet";
 class LocalLoginService final : public TapService, public std::enable_shared_from_this<LocalLoginService> {
 public:
   static constexpr float kAnswerSeconds = 0.3f;
+  ~LocalLoginService() override;
 
   void Init(const TapConfig& config) override;
   void AntiAddictionInit(const AntiAddictionConfig& config, std::function<void(int, std::string)> handler) override;

@@ -83,8 +83,8 @@ void OpenCloudTestPanel(Game& game) {
   using engine::build::Box;
   using engine::build::Label;
   using engine::build::PillButton;
-  constexpr engine::Color kGold{0.96f, 0.77f, 0.32f, 1}, kRed{0.76f, 0.07f, 0.13f, 1};
-  constexpr engine::Color kDeep{0.42f, 0.03f, 0.07f, 1}, kCream{1.0f, 0.95f, 0.86f, 1};
+  constexpr engine::Color kGold = engine::build::kSheet.gold, kRed = engine::build::kSheet.red;
+  constexpr engine::Color kDeep = engine::build::kSheet.deepRed, kCream = engine::build::kSheet.cream;
   auto* root = engine::GameObject::Create("CloudTest", nullptr, &game);
   root->AddComponent<engine::Canvas>()->SetSortingOrder(8600); // above the host's user-info area
   auto* test = root->AddComponent<WXCloudTest>();
@@ -93,11 +93,11 @@ void OpenCloudTestPanel(Game& game) {
   card->GetComponent<engine::Image>()->SetRaycastTarget(true);
   auto* face = Box("Face", card, {0, 0}, {984, 234}, kDeep, 26)->gameObject();
   Label("Title", face, {0, -72}, {900, 56}, "云函数测试", 40, kGold, true);
-  PillButton("SetRank", face, {-320, 36}, {290, 96}, "setRank", kRed, kCream, 34)
-      ->onClick.AddListener([test] { test->CallSetRank(); });
-  PillButton("SetUserData", face, {0, 36}, {290, 96}, "setUserData", kRed, kCream, 34)
-      ->onClick.AddListener([test] { test->CallSetUserData(); });
-  PillButton("GetUserData", face, {320, 36}, {290, 96}, "getUserData", kRed, kCream, 34)
-      ->onClick.AddListener([test] { test->CallGetUserData(); });
+  test->Listen(PillButton("SetRank", face, {-320, 36}, {290, 96}, "setRank", kRed, kCream, 34)->onClick,
+               [test] { test->CallSetRank(); });
+  test->Listen(PillButton("SetUserData", face, {0, 36}, {290, 96}, "setUserData", kRed, kCream, 34)->onClick,
+               [test] { test->CallSetUserData(); });
+  test->Listen(PillButton("GetUserData", face, {320, 36}, {290, 96}, "getUserData", kRed, kCream, 34)->onClick,
+               [test] { test->CallGetUserData(); });
   engine::Engine::MarkDirty();
 }

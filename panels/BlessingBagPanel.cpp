@@ -42,11 +42,10 @@ void BlessingBagPanel::OnEnter() {
 void BlessingBagPanel::OnClickAd() {
   Game* gm = Game::Of(*this);
   if (!gm) return;
-  gm->ShowNextRewardAds();
-  gm->csjCallback = [this] {
+  gm->ShowNextRewardAds([this] {
     OnExit();
     StartWhenVideoGone();
-  };
+  });
 }
 
 void BlessingBagPanel::StartWhenVideoGone() {

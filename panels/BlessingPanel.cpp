@@ -41,9 +41,8 @@ void BlessingCatSlot::OnSelect() const {
 
 void BlessingCatSlot::OnUnlockRequest() const {
   if (!owner || !owner->game) return;
-  owner->game->ShowNextRewardAds();
   // A copy: the slot records are made afresh on every refresh, the reward may run after several.
-  owner->game->csjCallback = [record = *this] { record.OnUnlocked(); };
+  owner->game->ShowNextRewardAds([record = *this] { record.OnUnlocked(); });
 }
 
 void BlessingCatSlot::OnUnlocked() const {
@@ -122,11 +121,11 @@ void BlessingPanel::InitUI() {
     const BlessingCatSlot record{cat, slot, this};
     if (engine::Button* lock = ButtonAt(slot, "Lock/Button")) {
       lock->onClick.RemoveAllListeners();
-      lock->onClick.AddListener([record] { record.OnUnlockRequest(); });
+      Listen(lock->onClick, [record] { record.OnUnlockRequest(); });
     }
     if (engine::Button* pick = ButtonAt(slot, "Icon")) {
       pick->onClick.RemoveAllListeners();
-      pick->onClick.AddListener([record] { record.OnSelect(); });
+      Listen(pick->onClick, [record] { record.OnSelect(); });
     }
     targets.push_back(slot);
   }

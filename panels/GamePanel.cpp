@@ -13,17 +13,16 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/Prefab.h"
 #include "engine/Time.h"
-#include "engine/Timers.h"
 #include "engine/Widgets.h"
 #include "fx/RoleSpineMgr.h"
+#include "fx/Tweens.h"
 #include "panels/Sfx.h"
+#include "panels/WishPanel.h"
 #include "ui/ButtonWiring.h"
 #include "ui/UIComponents.h"
 #include "ui/UIManager.h"
 
 
-#include <algorithm>
-#include <cmath>
 #include <string>
 
 using engine::Debug;
@@ -161,50 +160,9 @@ void GamePanel::Bind(engine::Binder& b) {
   b.Field("coinBurst", coinBurst);
 }
 
-// The level bar filling to its new place over a moment; a new target while it runs carries on from where
-// the bar stands.
-class FillTween : public engine::Component {
-public:
-  const char* TypeName() const override { return "FillTween"; }
-  void Play(float from, float to) {
-    from_ = from;
-    to_ = to;
-    t_ = 0;
-    running_ = true;
-    Apply();
-  }
-  void Retarget(float to) { to_ = to; }
-  bool running() const { return running_; }
-  void Update() override {
-    if (!running_) return;
-    t_ += engine::Time::deltaTime;
-    Apply();
-    if (t_ >= kDuration)
-      running_ = false;
-    else
-      engine::Engine::RequestFrame();
-  }
-
-private:
-  static constexpr float kDuration = 0.6f;
-  void Apply() {
-    auto* image = GetComponent<engine::Image>();
-    if (!image) return;
-    const float k = engine::EvaluateEase(engine::TweenEase::OutCubic, std::min(1.0f, t_ / kDuration));
-    image->SetFillAmount(from_ + (to_ - from_) * k);
-  }
-  float from_ = 0, to_ = 0, t_ = 0;
-  bool running_ = false;
-};
-
 void GamePanel::Awake() {
   BasePanel::Awake();
   game = Game::Of(*this);
-}
-
-void GamePanel::OnDestroy() {
-  if (game && wishArmed_) game->wishCallback = nullptr;
-  BasePanel::OnDestroy();
 }
 
 void GamePanel::OnEnter() {
@@ -260,8 +218,10 @@ void GamePanel::WireButtons() {
   auto push = [](UIPanelType type) { return [type] { UIManager::Instance()->PushPanel(type); }; };
   wire(goBtn, "goBtn", [this] { OnClickGo(); });
   wire(redBag ? redBag->GetComponent<engine::Button>() : nullptr, "redBag", [this] { OnClickRedBag(); });
-  wire(wishBtn, "wishBtn", push(UIPanelType::WishPanel));
-  wire(wishTwin, "wishTwin", push(UIPanelType::WishPanel));
+  // A lit row's wish screen draws the fresh row as it opens.
+  auto wish = [this] { WishPanel::Open(wishArmed_ ? std::function<void()>([this] { AllLitAction(); }) : nullptr); };
+  wire(wishBtn, "wishBtn", wish);
+  wire(wishTwin, "wishTwin", wish);
   wire(rankBtn, "rankBtn", push(UIPanelType::RankPanel));
   wire(friendsRankBtn, "friendsRankBtn", push(UIPanelType::FriendsRankPanel));
   wire(wishListBtn, "wishListBtn", push(UIPanelType::WishListPanel));
@@ -326,13 +286,13 @@ void GamePanel::ShowLump(long long points) {
   if (points <= 0 || !game) return;
   const Lump lump{points, LvFill ? LvFill->fillAmount() : 0.0f, game->progression.CurLevel > shownLevel_};
   // A frame later, once whoever gave the points has opened what it opens.
-  engine::Timers::Add(this, 0.0f, [this, lump] { ShowLumpWhenSeen(lump); });
+  After(0.0f, [this, lump] { ShowLumpWhenSeen(lump); });
 }
 
 void GamePanel::ShowLumpWhenSeen(const Lump& lump) {
   // A video pays before its end card closes: the points rise, and sound, once the player is back.
   if (engine::Engine::Get().FindRoot(ads::kAdOverlayName)) {
-    engine::Timers::Add(this, 0.1f, [this, lump] { ShowLumpWhenSeen(lump); });
+    After(0.1f, [this, lump] { ShowLumpWhenSeen(lump); });
     return;
   }
   // The reset's bonus comes with the ready notice over this screen, and is shown when the notice closes.
@@ -482,7 +442,6 @@ void GamePanel::UpdateRandomTitle() {
   // A lit row pays one wish, recorded with the row in the store; later redraws and restarts only keep the
   // all-lit state.
   if (game->progression.PayLitRowWish()) game->audio.PlaySound(allTitleGotAudio);
-  game->wishCallback = [this] { AllLitAction(); };
   wishArmed_ = true;
 }
 
@@ -490,8 +449,6 @@ void GamePanel::LeaveAllLit() {
   SetShown(wishTwin, false);
   SetShown(wishTwinBlock, false);
   if (goBtn) goBtn->SetEnabled(true);
-  // Only the action this screen armed: another screen's wish action stays.
-  if (wishArmed_ && game) game->wishCallback = nullptr;
   wishArmed_ = false;
 }
 
@@ -593,43 +550,10 @@ void RegisterGamePanel() {
   ComponentRegistry::Register<ObjectSwitch>("ObjectSwitch");
   ComponentRegistry::RegisterMethod<ObjectSwitch>("ObjectSwitch.Show", &ObjectSwitch::Show);
   ComponentRegistry::RegisterMethod<ObjectSwitch>("ObjectSwitch.Hide", &ObjectSwitch::Hide);
-  ComponentRegistry::Register<ScaleSpring>("ScaleSpring");
-  ComponentRegistry::Register<FillTween>("FillTween");
+  RegisterTweens(); // the template's
 }
 
 // ---- designer helpers of the main screen's template ----
 
 void ObjectSwitch::Show() { gameObject()->SetActive(true); }
 void ObjectSwitch::Hide() { gameObject()->SetActive(false); }
-
-void ScaleSpring::Bind(engine::Binder& b) {
-  b.Field("restScale", restScale);
-  b.Field("duration", duration);
-}
-
-void ScaleSpring::Update() {
-  auto near = [](engine::Vector2 a, engine::Vector2 b) {
-    return std::abs(a.x - b.x) < 1e-4f && std::abs(a.y - b.y) < 1e-4f;
-  };
-  const engine::Vector2 s = rect().localScale();
-  if (!animating_ || !near(s, last_)) {
-    // Someone moved the scale away from rest (the red bag's pop): spring back from there.
-    if (near(s, restScale)) {
-      animating_ = false;
-      return;
-    }
-    from_ = s;
-    elapsed_ = 0;
-    animating_ = true;
-  }
-  elapsed_ += engine::Time::deltaTime;
-  const float t = duration > 0 ? std::min(1.0f, elapsed_ / duration) : 1.0f;
-  const float e = engine::EvaluateEase(engine::TweenEase::OutBack, t);
-  last_ = t >= 1 ? restScale
-                 : engine::Vector2{from_.x + (restScale.x - from_.x) * e, from_.y + (restScale.y - from_.y) * e};
-  rect().SetLocalScale(last_);
-  if (t >= 1)
-    animating_ = false;
-  else
-    engine::Engine::RequestFrame();
-}

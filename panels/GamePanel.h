@@ -85,7 +85,6 @@ public:
   void Bind(engine::Binder& b) override;
   void Awake() override;
   void Start() override;
-  void OnDestroy() override;
   void OnEnter() override;
 
   void OnClickGo();
@@ -112,10 +111,12 @@ public:
   void ShowLump(long long points);
   // The row of random titles was drawn afresh by the game manager.
   void OnRandomTitlesDrawn();
+  // The row is lit: the wish screen opened from this screen draws a fresh row.
+  bool wishArmed() const { return wishArmed_; }
 
 private:
   void AllLitAction();
-  // Back from the all-lit state: the twin and its overlay hidden, the pray button on, the wish action gone.
+  // Back from the all-lit state: the twin and its overlay hidden, the pray button on, the wish disarmed.
   void LeaveAllLit();
   void WireButtons();
   void ShowFloatingText(int points, int ratio);
@@ -139,7 +140,7 @@ private:
   int floatLane_ = 0;                 // where the next floating text rises
   unsigned tapSeed_ = 0x9e3779b9u;    // the tap sound's own choice, apart from the game's random source
   FillTween* fillTween_ = nullptr;
-  bool wishArmed_ = false; // game->wishCallback holds this screen's all-lit action
+  bool wishArmed_ = false; // the row is lit: the wish screen opened from here draws a fresh one
   bool started_ = false;   // its first frame has run
   bool fittingTitles_ = false;
 };
@@ -151,22 +152,6 @@ public:
   const char* TypeName() const override { return "ObjectSwitch"; }
   void Show();
   void Hide();
-};
-
-// Brings its object's scale back to rest with a short spring whenever something sets it elsewhere (the red
-// bag pops at 0.7 on every level gained).
-class ScaleSpring : public engine::Component {
-public:
-  const char* TypeName() const override { return "ScaleSpring"; }
-  engine::Vector2 restScale{1, 1};
-  float duration = 0.35f;
-  void Bind(engine::Binder& b) override;
-  void Update() override;
-
-private:
-  engine::Vector2 from_{1, 1}, last_{1, 1};
-  float elapsed_ = 0;
-  bool animating_ = false;
 };
 
 // Registers the main screen and its designer-bindable methods with the prefab loader.

@@ -6,8 +6,7 @@
 #include "engine/Time.h"
 #include "engine/Timers.h"
 #include "engine/Widgets.h"
-#include "panels/BlessAdPanel.h"
-#include "panels/CatAdPanel.h"
+#include "panels/AdOfferPanel.h"
 #include "panels/GamePanel.h"
 #include "panels/RedBagAdPanel.h"
 #include "panels/RedBagRainPanel.h"
@@ -49,15 +48,14 @@ bool MainScreenFree() {
 class OfferScreens final : public AdEffect::Screens {
 public:
   void OpenBlessAd(const std::string& txt, const std::string& count, AdEffect::OfferActions a) override {
-    WhenFree([txt, count, a] {
-      if (auto* panel = Push<BlessAdPanel>(UIPanelType::BlessAdPanel))
-        panel->Init(txt, count, a.click, a.reward, a.cancel);
+    // The lead names the multiplier the table gives, whatever it is.
+    WhenFree([texts = AdOfferPanel::Texts{txt, count, "观看视频，每次祈福福气×" + txt}, a] {
+      if (auto* panel = Push<AdOfferPanel>(UIPanelType::BlessAdPanel)) panel->Init(texts, a.click, a.reward, a.cancel);
     });
   }
   void OpenCatAd(const std::string& txt, AdEffect::OfferActions a) override {
     WhenFree([txt, a] {
-      if (auto* panel = Push<CatAdPanel>(UIPanelType::CatAdPanel))
-        panel->Init(txt, a.click, a.reward, a.cancel);
+      if (auto* panel = Push<AdOfferPanel>(UIPanelType::CatAdPanel)) panel->Init({.content = txt}, a.click, a.reward, a.cancel);
     });
   }
   void OpenRedBagRain() override {
@@ -100,8 +98,9 @@ void ConnectAdScheduler() {
 
 void RegisterOfferPanels() {
   RegisterAdEffect();
-  RegisterPanelType<BlessAdPanel>("BlessAdPanel");
-  RegisterPanelType<CatAdPanel>("CatAdPanel");
+  // One screen type under both offers' templates.
+  RegisterPanelType<AdOfferPanel>("BlessAdPanel");
+  RegisterPanelType<AdOfferPanel>("CatAdPanel");
   RegisterPanelType<RedBagAdPanel>("RedBagAdPanel");
   RegisterPanelType<RedBagRainPanel>("RedBagRainPanel");
   ComponentRegistry::RegisterMethod<RedBagRainPanel>("RedBagRainPanel.OnStart", &RedBagRainPanel::OnStart);

@@ -42,9 +42,7 @@ void ResetPanel::Start() {
 }
 
 void ResetPanel::OnAd() {
-  if (!game) return;
-  game->ShowNextRewardAds();
-  game->csjCallback = [this] { ResetReward(); };
+  if (game) game->ShowNextRewardAds([this] { ResetReward(); });
 }
 
 void ResetPanel::ResetReward() {

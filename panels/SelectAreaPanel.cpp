@@ -75,7 +75,7 @@ void SelectAreaPanel::InitUI() {
     Light(row, area > 0 && province->Province == marked);
     if (auto* button = row->GetComponent<engine::Button>()) {
       button->onClick.RemoveAllListeners();
-      button->onClick.AddListener([this, i] { OnPick(i); });
+      Listen(button->onClick, [this, i] { OnPick(i); });
     } else {
       Debug::LogError("{0} 不是按钮", row->Path());
     }

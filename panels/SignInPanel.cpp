@@ -74,6 +74,7 @@ void SignInPanel::Refresh() {
   const signin::State state = signin::Stored();
   const int today = signin::LocalDay(NowOf(Game::Of(*this)));
   shownDay_ = today;
+  shownChanges_ = signin::Changes();
   const auto slots = signin::Slots(state, today);
   for (size_t i = 0; i < days.size() && i < slots.size(); ++i) {
     GameObject* day = days[i];
@@ -136,8 +137,8 @@ void SignInPanel::OnClaimed(const signin::Outcome& outcome) {
 }
 
 void SignInPanel::Update() {
-  // Midnight passes while the week is on the screen.
-  if (entered() && signin::LocalDay(NowOf(Game::Of(*this))) != shownDay_) Refresh();
+  // Midnight passes, or another device's claim arrives, while the week is on the screen.
+  if (entered() && (signin::LocalDay(NowOf(Game::Of(*this))) != shownDay_ || signin::Changes() != shownChanges_)) Refresh();
 }
 
 void SignInPanel::OnDestroy() {

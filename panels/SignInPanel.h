@@ -42,9 +42,10 @@ private:
 
   // The service may answer after this panel is gone (the run ended): the answer then only pays.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-  int shownDay_ = -1;    // the day the week was drawn for
-  bool asking_ = false;  // a claim waits for the service
-  bool paidNow_ = false; // points were paid since the panel opened: the main screen shows them on close
+  int shownDay_ = -1;         // the day the week was drawn for
+  unsigned shownChanges_ = 0; // signin::Changes() when it was drawn
+  bool asking_ = false;       // a claim waits for the service
+  bool paidNow_ = false;      // points were paid since the panel opened: the main screen shows them on close
 };
 
 // On the main screen's sign-in button: shows its child "New" while a claim waits today.

@@ -11,6 +11,7 @@
 #include "panels/GamePanel.h"
 #include "panels/RewardFx.h"
 #include "ui/ButtonWiring.h"
+#include "ui/UIManager.h"
 
 using engine::Debug;
 
@@ -85,6 +86,15 @@ void WishPanel::Start() {
   test = false;
 }
 
+WishPanel* WishPanel::Open(std::function<void()> whenOpen) {
+  auto* wish = dynamic_cast<WishPanel*>(UIManager::Instance()->GetPanel(UIPanelType::WishPanel));
+  if (!wish) return nullptr;
+  wish->whenOpen_ = std::move(whenOpen);
+  UIManager::Instance()->PushPanel(UIPanelType::WishPanel);
+  wish->whenOpen_ = nullptr;
+  return wish;
+}
+
 void WishPanel::OnEnter() {
   BasePanel::OnEnter();
   Debug::Log("打开许愿页面");
@@ -95,14 +105,13 @@ void WishPanel::OnEnter() {
     iconInd = PlayerStore::GetIntData(StoreKeys::WishIconInd, 0);
     ShowIcon();
     UpdateWishCnt();
-    if (game && game->wishCallback) {
-      // A copy: the action clears the manager's slot while it runs.
-      auto action = game->wishCallback;
+    if (whenOpen_) {
+      auto action = std::move(whenOpen_);
+      whenOpen_ = nullptr;
       action();
     }
   }
   if (GamePanel* main = GamePanel::Existing()) main->UpdateWishRed();
-  Debug::Log(std::string("wishCallback：") + (game && game->wishCallback ? "已设置" : "null"));
   Debug::Log("OnEnter 函数执行结束");
 }
 

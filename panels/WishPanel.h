@@ -42,6 +42,10 @@ public:
   bool test = false;
   Game* game = nullptr;
 
+  // Pushes the wish screen; `whenOpen` runs as it opens, in one store operation with its badge going off
+  // (the main screen's lit row draws its fresh row so). Answers the screen, none when it cannot be made.
+  static WishPanel* Open(std::function<void()> whenOpen = {});
+
   const char* TypeName() const override { return "WishPanel"; }
   void Bind(engine::Binder& b) override;
   void Awake() override;
@@ -66,6 +70,7 @@ public:
   static std::string StoredWishText(std::string_view text);
 
 private:
+  std::function<void()> whenOpen_; // only while Open pushes the screen
   void ShowIcon();
   // The wish as typed (the input's own text: the text widget also shows the caret and the IME composition).
   std::string CurrentWish() const;

@@ -1,6 +1,5 @@
 #pragma once
 // Small utilities for scene objects and lists, used by every screen.
-#include "config/Util.h" // Vector3
 #include "engine/GameObject.h"
 #include "engine/Random.h"
 
@@ -20,12 +19,6 @@ public:
   static float Max(float a, float b) { return a > b ? a : b; }
   static float Min(float a, float b) { return a < b ? a : b; }
   static int ToMillisecond(float seconds) { return static_cast<int>(seconds * 1000); }
-
-  // x and y drawn uniformly within ± radius of the position's; z unchanged.
-  static Vector3 RandomPostionXY(Vector3 pos, float radius);
-  static engine::Vector2 RandomPostionXY(engine::Vector2 pos, float radius);
-  // x within ± radius plus offsetX, z within ± radius plus offsetZ; y unchanged.
-  static Vector3 RandomPostionXZ(Vector3 pos, float radius, float offsetX, float offsetZ);
 
   template <class T>
   static T* TryAddComponent(engine::GameObject* go) {

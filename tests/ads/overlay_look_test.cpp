@@ -40,9 +40,8 @@ protected:
 };
 
 TEST_F(OverlayLook, VideoCoversTheScreenAndItsBarFills) {
-  GameManager* gm = StartGame();
-  adLayer->rewardAds.ShowNextRewardAds();
-  gm->game().csjCallback = [] {};
+  StartGame();
+  adLayer->rewardAds.ShowNextRewardAds([] {});
   front.RunSeconds(2.5);
   ASSERT_TRUE(front.Screenshot(ShotFile("ad_overlay.png")));
   auto frame = front.Pixels();
@@ -61,9 +60,8 @@ TEST_F(OverlayLook, VideoCoversTheScreenAndItsBarFills) {
 }
 
 TEST_F(OverlayLook, EndCardOffersTheCloseButton) {
-  GameManager* gm = StartGame();
-  adLayer->rewardAds.ShowNextRewardAds();
-  gm->game().csjCallback = [] {};
+  StartGame();
+  adLayer->rewardAds.ShowNextRewardAds([] {});
   front.RunSeconds(5.5);
   ASSERT_NE(Overlay(), nullptr);
   ASSERT_TRUE(front.Screenshot(ShotFile("ad_endcard.png")));
@@ -85,13 +83,12 @@ class AdDriver : public OverlayLook {};
 
 TEST_F(AdDriver, AdCommandSteersTheNextVideo) {
   engine::LogCapture log;
-  GameManager* gm = StartGame();
+  StartGame();
   std::ostringstream out, err;
   engine::ScriptDriver driver(front, out, err, ::testing::TempDir());
   ASSERT_EQ(driver.RunText("ad skip\n"), engine::ScriptDriver::kOk) << err.str();
   int rewards = 0;
-  adLayer->rewardAds.ShowNextRewardAds();
-  gm->game().csjCallback = [&] { ++rewards; };
+  adLayer->rewardAds.ShowNextRewardAds([&] { ++rewards; });
   ASSERT_EQ(driver.RunText("wait 2\n"), engine::ScriptDriver::kOk) << err.str();
   EXPECT_EQ(Overlay(), nullptr);
   // Gone from the scene, the overlay is an unknown widget to the driver, which stops the script.
@@ -106,12 +103,11 @@ TEST_F(AdDriver, AdCommandSteersTheNextVideo) {
 }
 
 TEST_F(AdDriver, OverlayButtonsAreReachableByName) {
-  GameManager* gm = StartGame();
+  StartGame();
   std::ostringstream out, err;
   engine::ScriptDriver driver(front, out, err, ::testing::TempDir());
-  adLayer->rewardAds.ShowNextRewardAds();
   int rewards = 0;
-  gm->game().csjCallback = [&] { ++rewards; };
+  adLayer->rewardAds.ShowNextRewardAds([&] { ++rewards; });
   EXPECT_EQ(driver.RunText("wait 1\ntap RewardVideo.Skip\nwait 0.2\n"), engine::ScriptDriver::kOk) << err.str();
   EXPECT_EQ(rewards, 1);
   EXPECT_EQ(Overlay(), nullptr);
@@ -123,28 +119,25 @@ class AdDriverNoFill : public OverlayLook, public ::testing::WithParamInterface<
 
 TEST_P(AdDriverNoFill, RefusesTheNextVideo) {
   const bool whileLoading = GetParam();
-  GameManager* gm = StartGame();
+  StartGame();
   std::ostringstream out, err;
   engine::ScriptDriver driver(front, out, err, ::testing::TempDir());
   int rewards = 0;
   if (whileLoading) {
-    adLayer->rewardAds.ShowNextRewardAds();
-    gm->game().csjCallback = [&] { ++rewards; };
+    adLayer->rewardAds.ShowNextRewardAds([&] { ++rewards; });
     Run(5.1f); // watched to its end: the provider is loading the next video
     ASSERT_EQ(rewards, 1);
     ASSERT_TRUE(adLayer->unionAds.IsRewardLoading);
   }
   ASSERT_EQ(driver.RunText("ad nofill\nwait 1\n"), engine::ScriptDriver::kOk) << err.str();
   tips.clear();
-  adLayer->rewardAds.ShowNextRewardAds();
-  gm->game().csjCallback = [&] { rewards += 10; };
+  adLayer->rewardAds.ShowNextRewardAds([&] { rewards += 10; });
   Run(6.0f);
   EXPECT_EQ(tips, std::vector<std::string>{"广告还没准备好"});
   EXPECT_EQ(rewards, whileLoading ? 1 : 0);
   // The refused request loads again, so the player's next ask plays and pays.
   ASSERT_TRUE(adLayer->unionAds.RewardAd);
-  adLayer->rewardAds.ShowNextRewardAds();
-  gm->game().csjCallback = [&] { rewards += 100; };
+  adLayer->rewardAds.ShowNextRewardAds([&] { rewards += 100; });
   Run(6.0f);
   EXPECT_EQ(rewards, (whileLoading ? 1 : 0) + 100);
 }

@@ -22,8 +22,7 @@ TEST_F(AdsFixture, CompletedVideoPaysOnceAfterTwoInitsAndLoadsTheNext) {
   auto first = union_->RewardAd;
 
   int rewards = 0;
-  adLayer->rewardAds.ShowNextRewardAds();
-  gm->game().csjCallback = [&] { ++rewards; };
+  adLayer->rewardAds.ShowNextRewardAds([&] { ++rewards; });
   EXPECT_FALSE(log.Contains("rewardVideoAd show")) << "events arrive on a later frame, never inside the call";
   ASSERT_NE(Overlay(), nullptr);
   EXPECT_TRUE(engine::AudioDevice::allPaused());
@@ -37,7 +36,7 @@ TEST_F(AdsFixture, CompletedVideoPaysOnceAfterTwoInitsAndLoadsTheNext) {
 
   Run(3.2f); // the video has played to its end
   EXPECT_EQ(rewards, 1);
-  EXPECT_FALSE(gm->game().csjCallback);
+  EXPECT_FALSE(adLayer->unionAds.rewardPending());
   EXPECT_EQ(CountLines(log, "穿山甲广告播放完毕:True"), 1);
   EXPECT_TRUE(log.Contains("verify:True"));
   ASSERT_NE(Overlay(), nullptr) << "the end card stays until closed";
@@ -58,14 +57,13 @@ TEST_F(AdsFixture, CompletedVideoPaysOnceAfterTwoInitsAndLoadsTheNext) {
 }
 
 TEST_F(AdsFixture, SoundsWaitWhileTheVideoPlaysAndGoOnAfter) {
-  GameManager* gm = StartGame();
+  StartGame();
   // A one-second sound: had it gone on under the video, it would be over when the video leaves.
   auto* sound = engine::GameObject::Create("Sound")->AddComponent<engine::AudioSource>();
   sound->clip = std::make_shared<engine::AudioClip>(engine::AudioClip{"Audio/Chime", "", 1.0f});
   sound->Play();
 
-  adLayer->rewardAds.ShowNextRewardAds();
-  gm->game().csjCallback = [] {};
+  adLayer->rewardAds.ShowNextRewardAds([] {});
   EXPECT_TRUE(engine::AudioDevice::allPaused());
   Run(2.0f);
   Tap("Skip");
@@ -90,14 +88,13 @@ class ShownVideoAnswers : public AdsFixture, public ::testing::WithParamInterfac
 TEST_P(ShownVideoAnswers, EndAsTheProviderPromises) {
   const ShowCase& c = GetParam();
   engine::LogCapture log;
-  GameManager* gm = StartGame();
+  StartGame();
   auto first = adLayer->unionAds.RewardAd;
   ASSERT_TRUE(first);
 
   SetNextAdMode(c.mode);
   int rewards = 0;
-  adLayer->rewardAds.ShowNextRewardAds();
-  gm->game().csjCallback = [&] { ++rewards; };
+  adLayer->rewardAds.ShowNextRewardAds([&] { ++rewards; });
   Run(2.0f);
   EXPECT_EQ(rewards, c.rewarded ? 1 : 0);
   EXPECT_TRUE(log.Contains(c.logLine)) << c.logLine;
@@ -111,8 +108,7 @@ TEST_P(ShownVideoAnswers, EndAsTheProviderPromises) {
   EXPECT_FALSE(adLayer->unionAds.IsRewardLoading);
 
   // The mode was used up: the next video plays to its end.
-  adLayer->rewardAds.ShowNextRewardAds();
-  gm->game().csjCallback = [&] { rewards += 10; };
+  adLayer->rewardAds.ShowNextRewardAds([&] { rewards += 10; });
   Run(5.5f);
   EXPECT_EQ(rewards, (c.rewarded ? 1 : 0) + 10);
 }
@@ -124,10 +120,9 @@ INSTANTIATE_TEST_SUITE_P(Modes, ShownVideoAnswers,
 
 TEST_F(AdsFixture, SkipButtonOnTheOverlayTakesTheTap) {
   engine::LogCapture log;
-  GameManager* gm = StartGame();
+  StartGame();
   int rewards = 0;
-  adLayer->rewardAds.ShowNextRewardAds();
-  gm->game().csjCallback = [&] { ++rewards; };
+  adLayer->rewardAds.ShowNextRewardAds([&] { ++rewards; });
   Run(1.0f);
   Tap("Skip");
   Run(0.1f);
@@ -139,9 +134,8 @@ TEST_F(AdsFixture, SkipButtonOnTheOverlayTakesTheTap) {
 
 TEST_F(AdsFixture, CloseButtonEndsTheEndCard) {
   engine::LogCapture log;
-  GameManager* gm = StartGame();
-  adLayer->rewardAds.ShowNextRewardAds();
-  gm->game().csjCallback = [] {};
+  StartGame();
+  adLayer->rewardAds.ShowNextRewardAds([] {});
   Run(5.2f);
   ASSERT_NE(Overlay(), nullptr);
   EXPECT_FALSE(Overlay()->Find("Skip")->activeSelf());
@@ -163,23 +157,21 @@ TEST_P(FailedLoads, LeaveTheProviderWithoutVideo) {
   EXPECT_FALSE(adLayer->unionAds.IsRewardLoading);
 
   int rewards = 0;
-  adLayer->rewardAds.ShowNextRewardAds();
-  gm->game().csjCallback = [&] { ++rewards; };
+  adLayer->rewardAds.ShowNextRewardAds([&] { ++rewards; });
   EXPECT_EQ(tips, std::vector<std::string>{"广告还没准备好"});
   EXPECT_TRUE(log.Contains("请先加载广告"));
   EXPECT_EQ(Overlay(), nullptr);
   log.Clear();
   Run(5.0f);
   EXPECT_EQ(rewards, 0);
-  EXPECT_TRUE(gm->game().csjCallback) << "the pending reward stays until a screen replaces it";
+  EXPECT_TRUE(adLayer->unionAds.rewardPending()) << "the pending reward stays until a screen replaces it";
   EXPECT_FALSE(log.Contains("激励视频初始化开始")) << "no load without a finished video or a start-up";
 
   // The game's start loads again, and that video pays the reward armed last.
   gm->startGame();
   Run(1.0f);
   ASSERT_TRUE(adLayer->unionAds.RewardAd);
-  adLayer->rewardAds.ShowNextRewardAds();
-  gm->game().csjCallback = [&] { rewards += 10; };
+  adLayer->rewardAds.ShowNextRewardAds([&] { rewards += 10; });
   Run(5.5f);
   EXPECT_EQ(rewards, 10);
 }
@@ -190,16 +182,14 @@ INSTANTIATE_TEST_SUITE_P(Answers, FailedLoads,
 
 TEST_F(AdsFixture, AskingBeforeAnyVideoLoadedShowsTheTipAndTheLaterScreenGetsPaid) {
   engine::LogCapture log;
-  GameManager* gm = StartGame(false);
+  StartGame(false);
   int early = 0, later = 0;
-  adLayer->rewardAds.ShowNextRewardAds();
-  gm->game().csjCallback = [&] { ++early; };
+  adLayer->rewardAds.ShowNextRewardAds([&] { ++early; });
   EXPECT_EQ(tips, std::vector<std::string>{"广告还没准备好"});
   Run(1.0f);
   EXPECT_EQ(early, 0);
 
-  adLayer->rewardAds.ShowNextRewardAds();
-  gm->game().csjCallback = [&] { ++later; };
+  adLayer->rewardAds.ShowNextRewardAds([&] { ++later; });
   Run(5.5f);
   EXPECT_EQ(early, 0);
   EXPECT_EQ(later, 1);
@@ -227,25 +217,25 @@ public:
 TEST_F(AdsFixture, UnavailableServiceAnswersTheTip) {
   engine::LogCapture log;
   UseNetwork(std::make_shared<NoLoaderNetwork>());
-  GameManager* gm = StartGame();
+  StartGame();
   EXPECT_TRUE(log.Contains("【穿山甲】广告初始化失败"));
   EXPECT_TRUE(log.Contains("穿山甲初始化结束:False  =>unavailable"));
   EXPECT_TRUE(adLayer->unionAds.initOver);
   int rewards = 0;
-  adLayer->rewardAds.ShowNextRewardAds();
-  gm->game().csjCallback = [&] { ++rewards; };
+  adLayer->rewardAds.ShowNextRewardAds([&] { ++rewards; });
   Run(1.0f);
   EXPECT_EQ(rewards, 0);
   EXPECT_EQ(tips, std::vector<std::string>{"广告还没准备好"});
 }
 
-TEST_F(AdsFixture, RewardThatArmsTheNextRewardKeepsIt) {
-  GameManager* gm = StartGame();
-  int second = 0;
-  adLayer->rewardAds.ShowNextRewardAds();
-  gm->game().csjCallback = [&] { gm->game().csjCallback = [&] { ++second; }; };
+TEST_F(AdsFixture, ARewardThatAsksForTheNextVideoKeepsThatRequestsReward) {
+  StartGame();
+  int first = 0;
+  adLayer->rewardAds.ShowNextRewardAds([&] {
+    ++first;
+    adLayer->rewardAds.ShowNextRewardAds([] {});
+  });
   Run(5.5f);
-  ASSERT_TRUE(gm->game().csjCallback);
-  gm->game().csjCallback();
-  EXPECT_EQ(second, 1);
+  EXPECT_EQ(first, 1);
+  EXPECT_TRUE(adLayer->unionAds.rewardPending()) << "the paid reward is taken out before it runs";
 }

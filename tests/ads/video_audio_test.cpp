@@ -85,12 +85,11 @@ TEST_P(VideoAudio, MusicAndSoundsWaitForTheVideo) {
   ASSERT_TRUE(EarDevice::Audible("Audio/Tap"));
 
   if (ending == Ending::PlaybackError) SetNextAdMode(ads::AdMode::Error);
-  adLayer->rewardAds.ShowNextRewardAds();
   // The reward sounds while the end card is still up: it is dropped, not held to sound late (the screens show
   // their rewards, and sound them, once the video is gone).
-  gm->game().csjCallback = [gm] {
+  adLayer->rewardAds.ShowNextRewardAds([gm] {
     gm->game().audio.PlaySound(std::make_shared<engine::AudioClip>(engine::AudioClip{"Audio/Gift", "", 2.0f}));
-  };
+  });
   Run(0.5f);
   EXPECT_FALSE(EarDevice::Audible("Audio/Bgm"));
   EXPECT_FALSE(EarDevice::Audible("Audio/Tap"));
@@ -132,14 +131,13 @@ INSTANTIATE_TEST_SUITE_P(Endings, VideoAudio,
 
 // Music the player had already paused (the application lost focus) stays paused after the video.
 TEST_F(VideoAudio, MusicPausedBeforeTheVideoStaysPaused) {
-  GameManager* gm = StartGame();
+  StartGame();
   auto* music = engine::GameObject::Create("BGM")->AddComponent<engine::AudioSource>();
   music->clip = std::make_shared<engine::AudioClip>(engine::AudioClip{"Audio/Bgm", "", 30.0f});
   music->loop = true;
   music->Play();
   music->Pause();
-  adLayer->rewardAds.ShowNextRewardAds();
-  gm->game().csjCallback = [] {};
+  adLayer->rewardAds.ShowNextRewardAds([] {});
   Run(0.5f);
   Tap("Skip");
   Run(0.1f);

@@ -53,6 +53,21 @@ TEST_F(SignIn, EachDayIsClaimedOnceAndTheWeekFollowsTheDays) {
   }
 }
 
+TEST_F(SignIn, APeekAnswersTheStateAndClaimsNothing) {
+  Player p = client->NewPlayer();
+  auto peek = [&](const char* body) {
+    auto r = client->Post("/v1/functions/claimSignIn", body, p.token);
+    EXPECT_TRUE(r);
+    return r ? std::pair{r->status, json::parse(r->body, nullptr, false)} : std::pair{0, json{}};
+  };
+  EXPECT_EQ(peek(R"({"peek": true})"), std::pair(200, State(false, 0, 0)));
+  EXPECT_EQ(Claim(*client, p, 100), State(true, 100, 1));
+  EXPECT_EQ(peek(R"({"peek": true, "day": 101})"), std::pair(200, State(false, 100, 1)));
+  EXPECT_EQ(Claim(*client, p, 101), State(true, 101, 2));  // the peek of day 101 claimed nothing
+  EXPECT_EQ(peek(R"({"peek": "yes"})").first, 400);
+  EXPECT_EQ(peek(R"({"peek": false})").first, 400);  // no peek: a claim, and it names no day
+}
+
 TEST_F(SignIn, TwoDevicesClaimingOneDayAtOnceClaimItOnce) {
   Player p = client->NewPlayer();
   constexpr int kDevices = 6, kDays = 5;

@@ -162,7 +162,7 @@ TEST_F(Progression, ChangeRedBagWish) {
     void SetUserCloudStorage() override { ++n; }
     void InitWXSDK() override {}
     void OnShareClick() override {}
-    void ShowHostRewardedVideo() override {}
+    void ShowHostRewardedVideo(std::function<void()>) override {}
     void CallSetAreaRank(std::function<void()>) override {}
     void CallGetAreaRank(std::function<void(std::optional<std::vector<RankData>>)>) override {}
     engine::Task CaptureByUI(engine::Rect, std::string, Text, TextureFormat) override { return {}; }
@@ -227,7 +227,7 @@ TEST_F(Progression, StartUpHooksAndPanels) {
     int ads = 0, login = 0;
     void InitAdProviders() override { ++ads; }
     AdEffect* SchedulerOf(engine::Component*) override { return nullptr; }
-    void ShowNextRewardAds() override {}
+    void ShowNextRewardAds(std::function<void()>) override {}
     void StartLogin() override { ++login; }
   } counted;
   game->services = {.ads = &counted, .login = &counted, .screens = &screens};

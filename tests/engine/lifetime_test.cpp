@@ -138,3 +138,27 @@ TEST_F(LifetimeTest, WhileAliveRunsOnlyWhileItsTargetLives) {
   reward(); // a video paying out after the scene went
   EXPECT_EQ(gCalls, 1);
 }
+
+TEST_F(LifetimeTest, AComponentsAfterAndListenGoWithIt) {
+  Owner* keep = MakeOwner("Keep");
+  Owner* gone = MakeOwner("Gone");
+  Event<int> ev;
+  int sum = 0;
+  keep->After(0.2f, [keep] { keep->Hit(); });
+  gone->After(0.2f, [gone] { gone->Hit(); });
+  keep->Listen(ev, [keep, &sum](int v) {
+    keep->Hit();
+    sum += v;
+  });
+  gone->Listen(ev, [gone](int) { gone->Hit(); });
+  gone->Listen(ev, [gone](int) { gone->Hit(); }); // several of one owner all go
+  EXPECT_EQ(ev.listenerCount(), 3);
+  GameObject::Destroy(gone->gameObject());
+  Frames(60);
+  EXPECT_EQ(gCalls, 1); // keep's timer only
+  EXPECT_EQ(ev.listenerCount(), 1);
+  ev.Invoke(5);
+  EXPECT_EQ(gCalls, 2);
+  EXPECT_EQ(sum, 5);
+  EXPECT_EQ(Timers::pendingCount(), 0);
+}

@@ -198,7 +198,7 @@ TEST_F(OffersScenario, ACatOfferDeclinedIsTakenLaterFromItsCountdown) {
                 std::to_string(gm->game().progression.CurNeedExp) + "\nexpect GamePanel.redBag active\n"),
             0)
       << "the main screen was redrawn: " << err.str();
-  EXPECT_TRUE(gm->game().adEffect->isCatAdCD);
+  EXPECT_TRUE(gm->game().adEffect->Of(AdEffect::OfferType::Cat).cd);
 }
 
 TEST_F(OffersScenario, TwoRedBagRainsFromTheirRollsToTheirResults) {

@@ -64,7 +64,7 @@ TEST_F(StoreOperations, EveryOperationThatWritesSeveralKeysCommitsOnce) {
        }},
       {"the wish of a lit row", lightRow, [&] { main->UpdateRandomTitle(); }},
       {"opening the wish screen on the lit row", [] {},
-       [&] { UIManager::Instance()->PushPanel(UIPanelType::WishPanel); }},
+       [&] { main->wishTwin->onClick.Invoke(); }},
       {"making a wish",
        [&] {
          Run("frames 2\ntype WishPanel.inputField 平安\n");

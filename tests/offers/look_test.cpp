@@ -4,8 +4,7 @@
 #include "offers_fixture.h"
 #include "rain_tables.h"
 
-#include "panels/BlessAdPanel.h"
-#include "panels/CatAdPanel.h"
+#include "panels/AdOfferPanel.h"
 #include "panels/GamePanel.h"
 #include "panels/RedBagAdPanel.h"
 #include "panels/RedBagRainPanel.h"
@@ -84,12 +83,12 @@ TEST_F(LookTest, TheOfferScreens) {
   ads->OpenBlessAd();
   Run(1.0); // the appearance has played
   EXPECT_TRUE(Matches("bless_offer"));
-  Tap(dynamic_cast<BlessAdPanel*>(UIManager::Instance()->FindPanel(UIPanelType::BlessAdPanel))->cancelBtn);
+  Tap(dynamic_cast<AdOfferPanel*>(UIManager::Instance()->FindPanel(UIPanelType::BlessAdPanel))->cancelBtn);
 
   ads->OpenCatAd();
   Run(1.0);
   EXPECT_TRUE(Matches("cat_offer"));
-  Tap(dynamic_cast<CatAdPanel*>(UIManager::Instance()->FindPanel(UIPanelType::CatAdPanel))->cancelBtn);
+  Tap(dynamic_cast<AdOfferPanel*>(UIManager::Instance()->FindPanel(UIPanelType::CatAdPanel))->cancelBtn);
 
   auto* redBagOffer = dynamic_cast<RedBagAdPanel*>(UIManager::Instance()->PushPanel(UIPanelType::RedBagAdPanel));
   ASSERT_NE(redBagOffer, nullptr);
@@ -103,17 +102,17 @@ TEST_F(LookTest, TheOffersOnTheMainScreen) {
   // Both offers declined: they wait as countdown buttons, and the cat glows.
   ads->OpenBlessAd();
   Run(0.5);
-  Tap(dynamic_cast<BlessAdPanel*>(UIManager::Instance()->FindPanel(UIPanelType::BlessAdPanel))->cancelBtn);
+  Tap(dynamic_cast<AdOfferPanel*>(UIManager::Instance()->FindPanel(UIPanelType::BlessAdPanel))->cancelBtn);
   ads->OpenCatAd();
   Run(0.5);
-  Tap(dynamic_cast<CatAdPanel*>(UIManager::Instance()->FindPanel(UIPanelType::CatAdPanel))->cancelBtn);
+  Tap(dynamic_cast<AdOfferPanel*>(UIManager::Instance()->FindPanel(UIPanelType::CatAdPanel))->cancelBtn);
   Run(2.0);
   EXPECT_TRUE(Matches("main_declined", kHolders));
 
   // The blessing taken from its countdown: the multiplier runs, and a tap floats its larger points.
   Tap(ads->blessCancelCountdown);
   Run(0.5);
-  Tap(dynamic_cast<BlessAdPanel*>(UIManager::Instance()->FindPanel(UIPanelType::BlessAdPanel))->adBtn);
+  Tap(dynamic_cast<AdOfferPanel*>(UIManager::Instance()->FindPanel(UIPanelType::BlessAdPanel))->adBtn);
   Run(ads::LocalAdNetwork::kVideoSeconds + ads::LocalAdNetwork::kEndCardSeconds + 1.0);
   ASSERT_EQ(ads->offerRules->blessAdRatio, 3);
   Tap(main->goBtn);

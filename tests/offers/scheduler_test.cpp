@@ -78,29 +78,29 @@ TEST_F(SchedulerTest, NoGrowthInAQuietPeriodButGrowthThroughACooldown) {
   Rows rows;
   rows.bless = AdRow(1, 1, 10, 20, "3", 5, 15, "5,5");
   Start(rows);
-  ASSERT_TRUE(ads->isBlessAdCD2) << "every offer starts behind a quiet period";
+  ASSERT_TRUE(ads->Of(AdEffect::OfferType::Bless).cd2) << "every offer starts behind a quiet period";
   for (int i = 0; i < 4; ++i) ads->OnClickBless();
   EXPECT_FLOAT_EQ(ads->clickBlessRatio, 10);
   Run(5.1);
-  EXPECT_FALSE(ads->isBlessAdCD2);
+  EXPECT_FALSE(ads->Of(AdEffect::OfferType::Bless).cd2);
 
   ads->OpenBlessAd();
   ASSERT_EQ(blessOpened.size(), 1u);
   TakeLast();
-  EXPECT_TRUE(ads->isBlessAdCD);
-  EXPECT_TRUE(ads->isBlessAdCD2) << "the reward starts a new quiet period";
+  EXPECT_TRUE(ads->Of(AdEffect::OfferType::Bless).cd);
+  EXPECT_TRUE(ads->Of(AdEffect::OfferType::Bless).cd2) << "the reward starts a new quiet period";
   EXPECT_FLOAT_EQ(ads->clickBlessRatio, 10);
   ads->OnClickBless();
   EXPECT_FLOAT_EQ(ads->clickBlessRatio, 10) << "quiet: no growth";
   // The effect (5 s) ends with a quiet period of its own; once that is over the cool-down still blocks.
   Run(10.2);
-  ASSERT_FALSE(ads->isBlessAdCD2);
-  ASSERT_TRUE(ads->isBlessAdCD);
+  ASSERT_FALSE(ads->Of(AdEffect::OfferType::Bless).cd2);
+  ASSERT_TRUE(ads->Of(AdEffect::OfferType::Bless).cd);
   for (int i = 0; i < 9; ++i) ads->OnClickBless();
   EXPECT_FLOAT_EQ(ads->clickBlessRatio, 100) << "cooling: every tap adds Ratio";
   EXPECT_EQ(blessOpened.size(), 1u);
   Run(10);
-  ASSERT_FALSE(ads->isBlessAdCD);
+  ASSERT_FALSE(ads->Of(AdEffect::OfferType::Bless).cd);
   ads->OnClickBless();
   EXPECT_EQ(blessOpened.size(), 2u) << "the first roll after the cool-down succeeds at 100 %";
 }
@@ -115,7 +115,7 @@ TEST_F(SchedulerTest, NothingRollsBeforeTheFirstPrayTapAndTheFirstQuietCountsFro
   MakeScheduler();
   // A newcomer reads the notices for two minutes, then taps the cat and closes a title.
   Run(120);
-  EXPECT_FALSE(ads->isBlessAdCD2);
+  EXPECT_FALSE(ads->Of(AdEffect::OfferType::Bless).cd2);
   for (int i = 0; i < 5; ++i) {
     ads->OnClickCat();
     ads->OnClickRedBag();
@@ -123,7 +123,7 @@ TEST_F(SchedulerTest, NothingRollsBeforeTheFirstPrayTapAndTheFirstQuietCountsFro
   EXPECT_EQ(catOpened.size() + static_cast<std::size_t>(rainsOpened), 0u);
   // The first pray tap starts the quiet period; the offer comes up only after it.
   ads->OnClickBless();
-  EXPECT_TRUE(ads->isBlessAdCD2);
+  EXPECT_TRUE(ads->Of(AdEffect::OfferType::Bless).cd2);
   for (int i = 0; i < 4; ++i) ads->OnClickBless();
   EXPECT_TRUE(blessOpened.empty());
   Run(5.1);
@@ -140,7 +140,7 @@ TEST_F(SchedulerTest, TheRedBagChanceNeverGrows) {
   for (int i = 0; rainsOpened == 0 && i < 200; ++i) ads->OnClickRedBag();
   ASSERT_EQ(rainsOpened, 1);
   EXPECT_FLOAT_EQ(ads->clickRedBagRatio, 20);
-  EXPECT_TRUE(ads->isRedBagAdCD) << "the cool-down counts from the start of the rain";
+  EXPECT_TRUE(ads->Of(AdEffect::OfferType::RedBag).cd) << "the cool-down counts from the start of the rain";
   EXPECT_TRUE(AdEffect::IsShown(redBag));
   EXPECT_FALSE(AdEffect::IsShown(redBagCancel));
   for (int i = 0; i < 50; ++i) ads->OnClickRedBag();
@@ -175,12 +175,12 @@ TEST_P(QuietPeriods, FollowTheirRange) {
     auto* quiet = run->Object("AdEffect")->AddComponent<AdEffect>();
     quiet->FirstPrayTap();
     if (c.longest == 0) {
-      EXPECT_FALSE(quiet->isBlessAdCD2);
+      EXPECT_FALSE(quiet->Of(AdEffect::OfferType::Bless).cd2);
       break;
     }
-    ASSERT_TRUE(quiet->isBlessAdCD2);
+    ASSERT_TRUE(quiet->Of(AdEffect::OfferType::Bless).cd2);
     double t = 0;
-    while (quiet->isBlessAdCD2 && t < 30) {
+    while (quiet->Of(AdEffect::OfferType::Bless).cd2 && t < 30) {
       Run(0.25);
       t += 0.25;
     }
@@ -244,7 +244,7 @@ TEST_F(SchedulerTest, ADeclinedCatOfferIsTakenFromItsCancelCountdown) {
   TakeLast();
   EXPECT_FALSE(AdEffect::IsShown(catCancel)) << "the reward takes the countdown away";
   EXPECT_FALSE(catEffect->activeSelf());
-  EXPECT_TRUE(ads->isCatAdCD);
+  EXPECT_TRUE(ads->Of(AdEffect::OfferType::Cat).cd);
   EXPECT_FALSE(ads->isCatAdPlaying);
   EXPECT_EQ(mainScreenRefreshed, refreshed + 1);
   // 100 points or more gain levels at the start (level 1 needs far fewer), each with its red bag.
@@ -348,9 +348,9 @@ TEST_F(SchedulerTest, ResetRestoresTheChancesAndEndsTheCooldowns) {
   ads->OpenRedBagAd();
   ads->clickCatRatio = 70;
   ads->Reset();
-  EXPECT_FALSE(ads->isBlessAdCD);
-  EXPECT_FALSE(ads->isRedBagAdCD);
-  EXPECT_TRUE(ads->isBlessAdCD2) << "a new quiet period";
+  EXPECT_FALSE(ads->Of(AdEffect::OfferType::Bless).cd);
+  EXPECT_FALSE(ads->Of(AdEffect::OfferType::RedBag).cd);
+  EXPECT_TRUE(ads->Of(AdEffect::OfferType::Bless).cd2) << "a new quiet period";
   EXPECT_FLOAT_EQ(ads->clickCatRatio, 10);
   EXPECT_FLOAT_EQ(ads->clickRedBagRatio, 20);
   EXPECT_EQ(ads->offerRules->blessAdRatio, 3) << "a running effect goes on";

@@ -3,8 +3,8 @@
 #include "offers_fixture.h"
 
 #include "ads/RewardAds.h"
-#include "panels/BlessAdPanel.h"
-#include "panels/CatAdPanel.h"
+#include "ads/UnionAds.h"
+#include "panels/AdOfferPanel.h"
 #include "panels/RedBagAdPanel.h"
 
 namespace offerstest {
@@ -33,14 +33,12 @@ protected:
 
 TEST_F(ScreensTest, WatchingRunsTheClickActionThenAsksForTheVideoThenHandsOverTheReward) {
   StartGame(/*waitForVideo=*/false); // no video loaded yet
-  auto* p = Open<BlessAdPanel>(UIPanelType::BlessAdPanel);
+  auto* p = Open<AdOfferPanel>(UIPanelType::BlessAdPanel);
   ASSERT_NE(p, nullptr);
-  int earlier = 0, rewards = 0;
-  gm->game().csjCallback = [&] { ++earlier; };
+  int rewards = 0;
   bool clickSawNothingYet = false;
-  p->Init("3", "30",
-          [&] { clickSawNothingYet = tips.empty() && static_cast<bool>(gm->game().csjCallback) && !earlier; }, [&] { ++rewards; },
-          nullptr);
+  p->Init({"3", "30", ""}, [&] { clickSawNothingYet = tips.empty() && !run->ads->unionAds.rewardPending(); },
+          [&] { ++rewards; }, nullptr);
   EXPECT_EQ(p->content->text(), "3");
   EXPECT_EQ(p->timeTxt->text(), "30");
   Tap(p->adBtn);
@@ -49,27 +47,26 @@ TEST_F(ScreensTest, WatchingRunsTheClickActionThenAsksForTheVideoThenHandsOverTh
   EXPECT_FALSE(p->visible()) << "the screen closes whether or not a video could be shown";
   Run(kVideo);
   EXPECT_EQ(rewards, 0) << "no video, no reward";
-  ASSERT_TRUE(gm->game().csjCallback) << "the pending reward was set after the request all the same";
-  gm->game().csjCallback();
+  ASSERT_TRUE(run->ads->unionAds.rewardPending()) << "the reward went with the request all the same";
+  run->ads->unionAds.OnRewarAdFinish.Invoke(true);
   EXPECT_EQ(rewards, 1);
-  EXPECT_EQ(earlier, 0);
 }
 
 TEST_F(ScreensTest, DecliningRunsTheCancelActionAfterTheScreenHasClosed) {
   StartGame();
-  auto* p = Open<CatAdPanel>(UIPanelType::CatAdPanel);
+  auto* p = Open<AdOfferPanel>(UIPanelType::CatAdPanel);
   ASSERT_NE(p, nullptr);
   bool closedFirst = false;
-  p->Init("150", nullptr, nullptr, [&] { closedFirst = !p->visible(); });
+  p->Init({.content = "150"}, nullptr, nullptr, [&] { closedFirst = !p->visible(); });
   Tap(p->cancelBtn);
   EXPECT_TRUE(closedFirst);
   EXPECT_TRUE(tips.empty());
   EXPECT_EQ(engine::Engine::Get().FindRoot(ads::kAdOverlayName), nullptr) << "declining shows no video";
 
   // The back key declines as the button does.
-  p = Open<CatAdPanel>(UIPanelType::CatAdPanel);
+  p = Open<AdOfferPanel>(UIPanelType::CatAdPanel);
   bool declined = false;
-  p->Init("150", nullptr, nullptr, [&] { declined = !p->visible(); });
+  p->Init({.content = "150"}, nullptr, nullptr, [&] { declined = !p->visible(); });
   p->OnBackKey();
   EXPECT_TRUE(declined);
 }
@@ -77,14 +74,14 @@ TEST_F(ScreensTest, DecliningRunsTheCancelActionAfterTheScreenHasClosed) {
 TEST_F(ScreensTest, OpeningTheCatOfferTwiceKeepsOnlyTheSecondOpening) {
   StartGame();
   std::vector<std::string> ran;
-  auto* p = Open<CatAdPanel>(UIPanelType::CatAdPanel);
+  auto* p = Open<AdOfferPanel>(UIPanelType::CatAdPanel);
   ASSERT_NE(p, nullptr);
   p->Init(
-      "120", [&] { ran.emplace_back("click1"); }, [&] { ran.emplace_back("reward1"); },
+      {.content = "120"}, [&] { ran.emplace_back("click1"); }, [&] { ran.emplace_back("reward1"); },
       [&] { ran.emplace_back("cancel1"); });
-  p = Open<CatAdPanel>(UIPanelType::CatAdPanel);
+  p = Open<AdOfferPanel>(UIPanelType::CatAdPanel);
   p->Init(
-      "180", [&] { ran.emplace_back("click2"); }, [&] { ran.emplace_back("reward2"); },
+      {.content = "180"}, [&] { ran.emplace_back("click2"); }, [&] { ran.emplace_back("reward2"); },
       [&] { ran.emplace_back("cancel2"); });
   EXPECT_EQ(p->content->text(), "180");
   Tap(p->adBtn);
@@ -114,7 +111,7 @@ TEST_F(ScreensTest, TheBlessingOfferTakenThroughItsScreenMultipliesTapsForItsTim
   MakeScheduler();
   ads->OpenBlessAd();
   Run(0.1);
-  auto* p = dynamic_cast<BlessAdPanel*>(UIManager::Instance()->GetPanel(UIPanelType::BlessAdPanel));
+  auto* p = dynamic_cast<AdOfferPanel*>(UIManager::Instance()->GetPanel(UIPanelType::BlessAdPanel));
   ASSERT_NE(p, nullptr);
   ASSERT_TRUE(p->visible());
   EXPECT_EQ(p->content->text(), "3");
@@ -137,14 +134,14 @@ TEST_F(ScreensTest, AVideoThatIsNotReadyLeavesTheOfferWatching) {
   MakeScheduler();
   ads->OpenCatAd();
   Run(0.1);
-  auto* p = dynamic_cast<CatAdPanel*>(UIManager::Instance()->GetPanel(UIPanelType::CatAdPanel));
+  auto* p = dynamic_cast<AdOfferPanel*>(UIManager::Instance()->GetPanel(UIPanelType::CatAdPanel));
   ASSERT_NE(p, nullptr);
   Tap(p->adBtn);
   EXPECT_EQ(tips, std::vector<std::string>{"广告还没准备好"});
   Run(kVideo);
   EXPECT_TRUE(ads->isCatAdPlaying);
   EXPECT_FLOAT_EQ(ads->clickCatRatio, 0);
-  EXPECT_FALSE(ads->isCatAdCD);
+  EXPECT_FALSE(ads->Of(AdEffect::OfferType::Cat).cd);
   EXPECT_FALSE(AdEffect::IsShown(catCancel));
   EXPECT_EQ(gm->game().progression.CurLevel, 1) << "no points";
 }

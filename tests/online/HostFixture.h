@@ -69,6 +69,9 @@ public:
   std::shared_ptr<FakeVideo> lastVideo;
   std::vector<std::function<void(const std::string&)>> hide, show, resume;
   bool cloudStarted = false;
+  // The sign-in's ask for the account's state, which follows every cloud read, is answered at once (nothing
+  // claimed) unless a test holds it to answer it itself.
+  bool holdSignInPeeks = false;
 
   void InitSDK(std::function<void(int)> r) override { ready = std::move(r); }
   host::SystemInfo GetSystemInfoSync() override { return info; }
@@ -80,6 +83,10 @@ public:
   }
   void CloudInit(const std::string&, bool) override { cloudStarted = true; }
   void CallFunction(const std::string& name, const std::string& data, host::Callbacks cb) override {
+    if (!holdSignInPeeks && name == "claimSignIn" && data == R"({"peek":true})") {
+      if (cb.success) cb.success(R"({"claimed":false,"day":0,"streak":0})");
+      return;
+    }
     calls.push_back({name, data, std::move(cb)});
   }
   void SetUserCloudStorage(const std::vector<host::KeyValue>& v, host::Callbacks) override { cloudValues.push_back(v); }

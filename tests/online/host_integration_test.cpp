@@ -120,8 +120,7 @@ TEST_F(HostIntegrationTest, TheHostVideoPaysOnlyWhenWatchedAndOffersAShareOnErro
     SCOPED_TRACE(c.how);
     rewards = 0;
     fake->shares.clear();
-    gm->game().ShowHostRewardedVideo();
-    gm->game().csjCallback = [&] { ++rewards; };
+    gm->game().ShowHostRewardedVideo([&] { ++rewards; });
     auto video = fake->lastVideo;
     ASSERT_EQ(video->shows, 1);
     engine::LogCapture log;

@@ -85,5 +85,41 @@ TEST_F(SignInHostTest, ADayClaimedAlreadyAsksTheServiceNothing) {
   EXPECT_EQ(fake->CallsNamed(std::string(signin::kClaimFunction)), 0);
 }
 
+TEST_F(SignInHostTest, AClaimOfAnotherDeviceIsTakenWhenItIsLater) {
+  struct Case {
+    const char* what;
+    bool ok;
+    std::string answer;
+    int storedDay; // before the ask, with streak 2
+    int wantDay;
+  };
+  const Case cases[] = {
+      {"another device claimed today", true, ClaimAnswer(false, 0, 3), -1, 0},
+      {"the cloud knows no later day", true, ClaimAnswer(false, -1, 2), 0, 0},
+      {"nothing was ever claimed", true, ClaimAnswer(false, -today, 0), -1, -1},
+      {"the service cannot be reached", false, "timeout", -1, -1},
+      {"an answer that is no state", true, R"({"ok": true})", -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    fake->holdSignInPeeks = true;
+    PlayerStore::SaveIntData("SignInDay", today + c.storedDay);
+    PlayerStore::SaveIntData("SignInStreak", 2);
+    signin::AdoptCloudState(*run->game.services.host);
+    ASSERT_EQ(fake->CallsNamed(std::string(signin::kClaimFunction)), 1);
+    EXPECT_EQ(nlohmann::json::parse(fake->calls.back().data), (nlohmann::json{{"peek", true}}));
+    std::string answer = c.answer;
+    if (auto j = nlohmann::json::parse(answer, nullptr, false); j.contains("day")) {
+      j["day"] = today + j["day"].get<int>();
+      answer = j.dump();
+    }
+    fake->Answer(c.ok, answer);
+    EXPECT_EQ(PlayerStore::GetIntData("SignInDay", 0), today + c.wantDay);
+    EXPECT_EQ(signin::ClaimWaits(run->game), c.wantDay != 0);
+  }
+}
+
 } // namespace
 } // namespace hosttest

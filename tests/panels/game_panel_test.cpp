@@ -138,7 +138,7 @@ TEST_F(MainScreenTest, ALitRowPaysOneWishAndKeepsItsStateOnRedraws) {
   EXPECT_TRUE(Shown(main->wishTwin));
   EXPECT_TRUE(Shown(main->wishTwinBlock));
   EXPECT_TRUE(Shown(main->wishBtn->gameObject()->Find("New")));
-  ASSERT_TRUE(gm->game().wishCallback);
+  ASSERT_TRUE(main->wishArmed());
   EXPECT_FALSE(main->goBtn->enabled()); // the pray button does nothing now
 
   // The twin sits over the pray button; it opens the wish screen, which runs the all-lit action: a fresh
@@ -149,7 +149,7 @@ TEST_F(MainScreenTest, ALitRowPaysOneWishAndKeepsItsStateOnRedraws) {
   EXPECT_TRUE(Shown(wish->gameObject()));
   wish->OnExit();
   front.RunFrames(1);
-  EXPECT_FALSE(gm->game().wishCallback);
+  EXPECT_FALSE(main->wishArmed());
   EXPECT_FALSE(Shown(main->wishTwin));
   EXPECT_FALSE(Shown(main->wishTwinBlock));
   EXPECT_EQ(gm->game().progression.GetRandomTitleLighted(), 0);
@@ -203,7 +203,7 @@ TEST_F(MainScreenTest, AFreshRowDrawnWhileTheRowIsLitBringsThePrayButtonBack) {
     EXPECT_FALSE(Shown(main->wishTwin));
     EXPECT_FALSE(Shown(main->wishTwinBlock));
     EXPECT_TRUE(main->goBtn->enabled());
-    EXPECT_FALSE(gm->game().wishCallback);
+    EXPECT_FALSE(main->wishArmed());
     engine::AudioDevice::ClearRecorded();
     Tap(main->goBtn);
     EXPECT_EQ(PlayerPrefs::GetInt("BlessingCnt"), 1);
@@ -220,7 +220,7 @@ TEST_F(MainScreenTest, AFreshRowDrawnWhileTheRowIsLitBringsThePrayButtonBack) {
     EXPECT_EQ(PlayerPrefs::GetInt("Wish"), 2);
     EXPECT_EQ(Played(main->allTitleGotAudio), 1);
     EXPECT_FALSE(main->goBtn->enabled());
-    EXPECT_TRUE(gm->game().wishCallback);
+    EXPECT_TRUE(main->wishArmed());
   }
 }
 

@@ -1,6 +1,7 @@
 // The settings, the paid reset, the ready notice, the tip and the privacy notice, in the booted game.
 #include "notices_fixture.h"
 
+#include "ads/UnionAds.h"
 #include "engine/Resources.h"
 #include "panels/GamePanel.h"
 #include "panels/Privacy.h"
@@ -143,7 +144,7 @@ TEST_F(NoticesTest, PaidResetGivesAFreshRowAndTheBonus) {
   auto* ready = Find<ReadyPanel>(UIPanelType::ReadyPanel);
   EXPECT_TRUE(IsOpen(ready));
   EXPECT_EQ(UIManager::Instance()->StackContents().back(), ready);
-  EXPECT_EQ(gm->game().csjCallback, nullptr) << "the reward ran once";
+  EXPECT_FALSE(game->run()->ads().unionAds.rewardPending()) << "the reward ran once";
 }
 
 // Always the first level's need, whatever the player's level.

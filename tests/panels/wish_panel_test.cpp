@@ -168,15 +168,11 @@ TEST_F(WishPanelTest, EnteringClearsTheBadgeAndRunsThePendingAllLitActionOnce) {
   main->UpdateWishRed();
   ASSERT_TRUE(badge->activeSelf()) << "a new wish shows the badge";
   int runs = 0;
-  gm->game().wishCallback = [this, &runs] {
-    ++runs;
-    gm->game().wishCallback = nullptr;
-  };
-  WishPanel* p = Open();
+  WishPanel* p = WishPanel::Open([&runs] { ++runs; });
   ASSERT_NE(p, nullptr);
+  front.RunFrames(2);
   EXPECT_EQ(Stored("WishNew"), 0);
   EXPECT_EQ(runs, 1);
-  EXPECT_FALSE(gm->game().wishCallback);
   EXPECT_FALSE(badge->activeSelf()) << "entering the wish screen clears the main screen's badge";
   Shot("wish_open");
   p->OnExit();

@@ -57,26 +57,11 @@ TEST_F(SceneTest, ComponentHelpers) {
   EXPECT_FALSE(added->enabled());
 }
 
-TEST(ExtensionsTest, NumbersAndPositions) {
+TEST(ExtensionsTest, Numbers) {
   EXPECT_EQ(Extensions::Max(2.5f, -1), 2.5f);
   EXPECT_EQ(Extensions::Min(2.5f, -1), -1);
   EXPECT_EQ(Extensions::ToMillisecond(1.2345f), 1234);
   EXPECT_EQ(Extensions::ToMillisecond(0.0009f), 0);
-  Random::Seed(7);
-  for (int i = 0; i < 200; ++i) {
-    Vector3 p = Extensions::RandomPostionXY({10, 20, 30}, 5);
-    EXPECT_GE(p.x, 5);
-    EXPECT_LT(p.x, 15);
-    EXPECT_GE(p.y, 15);
-    EXPECT_LT(p.y, 25);
-    EXPECT_EQ(p.z, 30);
-    Vector3 q = Extensions::RandomPostionXZ({10, 20, 30}, 5, 100, -100);
-    EXPECT_GE(q.x, 105);
-    EXPECT_LT(q.x, 115);
-    EXPECT_EQ(q.y, 20);
-    EXPECT_GE(q.z, -75);
-    EXPECT_LT(q.z, -65);
-  }
 }
 
 TEST(ExtensionsTest, ShuffleAnswersAPermutedCopy) {
