@@ -44,6 +44,11 @@ AdEffect::Screens* gScreens = nullptr;
 
 AdEffect::Screens* AdEffect::UseScreens(Screens* screens) { return std::exchange(gScreens, screens); }
 
+UIManager* AdEffect::RunScreens() const {
+  Game* game = Game::Of(*this);
+  return game ? &game->ui : nullptr;
+}
+
 // ---------------------------------------------------------------- lifecycle
 
 void AdEffect::Awake() {
@@ -310,8 +315,8 @@ void AdEffect::OpenBlessAd() {
     StartCountdown(blessCancelCountdown);
     isBlessExist = true;
   });
-  if (!gScreens) return Debug::LogError("祈福加成界面未接入，奖励无法显示");
-  gScreens->OpenBlessAd(clickBlessCfg->Value, std::to_string(clickBlessCfg->EffectTime), std::move(actions));
+  if (!gScreens || !RunScreens()) return Debug::LogError("祈福加成界面未接入，奖励无法显示");
+  gScreens->OpenBlessAd(*RunScreens(), clickBlessCfg->Value, std::to_string(clickBlessCfg->EffectTime), std::move(actions));
 }
 
 void AdEffect::OpenCatAd() {
@@ -336,15 +341,15 @@ void AdEffect::OpenCatAd() {
     StartCatAdCD2();
     StopCountdown(catCancelCountdown);
     if (Game* game = Game::Of(*this)) game->progression.AddBlessingCnt(points);
-    if (gScreens) gScreens->RefreshMainScreen();
+    if (gScreens && RunScreens()) gScreens->RefreshMainScreen(*RunScreens());
     StartCooldown(Of(OfferType::Cat));
   });
   actions.cancel = engine::WhileAlive(this, [this] {
     StartCountdown(catCancelCountdown);
     isCatAdExist = true;
   });
-  if (!gScreens) return Debug::LogError("招财猫界面未接入，奖励无法显示");
-  gScreens->OpenCatAd(std::to_string(points), std::move(actions));
+  if (!gScreens || !RunScreens()) return Debug::LogError("招财猫界面未接入，奖励无法显示");
+  gScreens->OpenCatAd(*RunScreens(), std::to_string(points), std::move(actions));
 }
 
 void AdEffect::OpenRedBagAd() {
@@ -354,8 +359,8 @@ void AdEffect::OpenRedBagAd() {
   StopCountdown(redbagCancelCountdown);
   // The cool-down counts from the start of the rain.
   StartCooldown(Of(OfferType::RedBag));
-  if (!gScreens) return Debug::LogError("红包雨界面未接入");
-  gScreens->OpenRedBagRain();
+  if (!gScreens || !RunScreens()) return Debug::LogError("红包雨界面未接入");
+  gScreens->OpenRedBagRain(*RunScreens());
 }
 
 void AdEffect::Reset() {

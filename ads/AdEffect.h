@@ -20,6 +20,7 @@
 #include <string>
 
 class OfferRules;
+class UIManager;
 namespace engine {
 class Countdown;
 class GameObject;
@@ -43,13 +44,14 @@ public:
   class Screens {
   public:
     virtual ~Screens() = default;
+    // Each on the run's screens (the scheduler's game's panel manager).
     // Pushes the blessing offer with the multiplier and the seconds it lasts.
-    virtual void OpenBlessAd(const std::string& txt, const std::string& count, OfferActions actions) = 0;
+    virtual void OpenBlessAd(UIManager& ui, const std::string& txt, const std::string& count, OfferActions actions) = 0;
     // Pushes the cat offer with the points.
-    virtual void OpenCatAd(const std::string& txt, OfferActions actions) = 0;
-    virtual void OpenRedBagRain() = 0;
+    virtual void OpenCatAd(UIManager& ui, const std::string& txt, OfferActions actions) = 0;
+    virtual void OpenRedBagRain(UIManager& ui) = 0;
     // Redraws the main screen (points, level, red bags) after the cat's gift.
-    virtual void RefreshMainScreen() = 0;
+    virtual void RefreshMainScreen(UIManager& ui) = 0;
   };
   // Answers the screens handed over before (none at first).
   static Screens* UseScreens(Screens* screens);
@@ -146,6 +148,9 @@ public:
 
 private:
   bool prayed_ = false;
+
+  // The panel manager of the run it belongs to; none outside a run.
+  UIManager* RunScreens() const;
 
   // A quiet period of the offer, when its row gives one; a cool-down from its row's AdCD.
   void StartQuiet(Offer& offer);

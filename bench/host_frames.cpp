@@ -54,7 +54,7 @@ void KeepInFlight(host::HostPlatform& host, int wanted, const std::string& recor
 
 void Frames(boot::HeadlessGame& game, int frames, int inFlight, const std::string& record, std::vector<double>& us) {
   engine::HeadlessFront& front = game.front();
-  GamePanel* main = dynamic_cast<GamePanel*>(UIManager::Instance()->FindPanel(UIPanelType::GamePanel));
+  GamePanel* main = dynamic_cast<GamePanel*>(game.run()->game.ui.FindPanel(UIPanelType::GamePanel));
   for (int i = 0; i < frames; ++i) {
     KeepInFlight(*game.run()->host(), inFlight, record);
     const auto a = Clock::now();

@@ -77,7 +77,7 @@ int main() {
     roll.push_back(std::chrono::duration<double, std::micro>(Clock::now() - a).count());
   }
   Print("the roll alone (OnClickBless)", Summarise(roll));
-  const BasePanel* offer = UIManager::Instance()->FindPanel(UIPanelType::BlessAdPanel);
+  const BasePanel* offer = gm->game().ui.FindPanel(UIPanelType::BlessAdPanel);
   if (ads->clickBlessRatio != 0 || (offer && offer->visible()))
     std::fprintf(stderr, "warning: the blessing offer opened during the run; the figures include it\n");
   return 0;

@@ -193,14 +193,15 @@ public:
   double settle = 8, seconds = 20;
   Figure* out = nullptr;
   engine::sdl::WindowFront* window = nullptr;
+  UIManager* ui = nullptr; // the run's panel manager
 
   void Update() override {
     double since = Seconds(start_, Clock::now());
     if (!staged_ && since >= 2) {
       staged_ = true;
       if (!keepReady)
-        if (BasePanel* p = UIManager::Instance()->FindPanel(UIPanelType::ReadyPanel); p && p->entered()) p->OnExit();
-      if (panel >= 0) UIManager::Instance()->PushPanel(static_cast<UIPanelType>(panel));
+        if (BasePanel* p = ui->FindPanel(UIPanelType::ReadyPanel); p && p->entered()) p->OnExit();
+      if (panel >= 0) ui->PushPanel(static_cast<UIPanelType>(panel));
       if (rain) StartRain();
     }
     if (!measuring_ && since >= settle) {
@@ -225,8 +226,8 @@ public:
 
 private:
   void StartRain() {
-    UIManager::Instance()->PushPanel(UIPanelType::RedBagRainPanel);
-    auto* p = dynamic_cast<RedBagRainPanel*>(UIManager::Instance()->FindPanel(UIPanelType::RedBagRainPanel));
+    ui->PushPanel(UIPanelType::RedBagRainPanel);
+    auto* p = dynamic_cast<RedBagRainPanel*>(ui->FindPanel(UIPanelType::RedBagRainPanel));
     if (!p) return;
     p->OnStart();
     if (p->countdown) {
@@ -264,6 +265,7 @@ Figure RunGame(const std::string& dataDir, bool keepReady, int panel, double set
   stage->seconds = seconds;
   stage->out = &f;
   stage->window = &window;
+  stage->ui = &run.game.ui;
   window.Run();
   boot::EndRun();
   return f;

@@ -14,6 +14,11 @@ Game* Game::Of(const engine::GameObject* object) {
 
 Game* Game::Of(const engine::Component& component) { return Of(component.gameObject()); }
 
+UIManager* Game::ScreensOf(const engine::Component& component) {
+  Game* game = Of(component);
+  return game ? &game->ui : nullptr;
+}
+
 void Game::CatchStoreFailures() {
   catching_ = true;
   engine::PlayerPrefs::SetFailureHandler([this](const std::string&, bool diskFull) { store.OnStoreFailed(diskFull); });

@@ -2,8 +2,9 @@
 // The run's game: one per run, made by the boot before the scene loads and handed to every object made for
 // the run (engine::Context: the scene's objects and, through the canvas, every screen), so that each part
 // reaches the others through the object it was handed. It owns the core's parts — the player's state in
-// the store, the progression, the offer rules, the audio settings — and the services the layers above hand
-// over (core/GameServices.h); it holds the scene's game component while that lives, and the ad scheduler.
+// the store, the progression, the offer rules, the audio settings, the panel manager — and the services the
+// layers above hand over (core/GameServices.h); it holds the scene's game component while that lives, and the
+// ad scheduler.
 //
 // A service that nobody has handed over does nothing, or its documented default.
 #include "config/GameData.h"
@@ -16,6 +17,7 @@
 #include "engine/GameObject.h"
 #include "engine/Math.h"
 #include "engine/Task.h"
+#include "ui/UIManager.h"
 
 #include <chrono>
 #include <functional>
@@ -40,6 +42,8 @@ public:
   // The run the component's (or object's) object was made for; none outside a run.
   static Game* Of(const engine::Component& component);
   static Game* Of(const engine::GameObject* object);
+  // The panel manager of that run; none outside a run.
+  static UIManager* ScreensOf(const engine::Component& component);
 
   GameServices services;
   std::shared_ptr<GameData> gameData; // the designer data (the scene's game component loads it)
@@ -47,6 +51,7 @@ public:
   PlayerStore store{progression, services, gameData};
   OfferRules offers;
   AudioSettings audio;
+  UIManager ui; // the run's screens: the panel manager
 
   // Why this run's start was refused (the designer's tables or templates break the game's rules); empty
   // after a good start. The program ends with a failure status when it is set.

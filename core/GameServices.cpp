@@ -1,10 +1,7 @@
 #include "core/GameServices.h"
 
-#include "ui/UIManager.h"
-
 BasePanel* OpenScreen(const GameServices& services, UIPanelType type) {
-  if (services.screens) return services.screens->PushPanel(type);
-  return UIManager::Instance()->PushPanel(type);
+  return services.screens ? services.screens->PushPanel(type) : nullptr;
 }
 
 void ShowTips(const GameServices& services, const std::string& content) {

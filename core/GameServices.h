@@ -3,8 +3,7 @@
 // anti-addiction check (online/), the host bridge (online/: cloud save, host start-up, capture and album,
 // sharing, the host's video and cloud functions), the screens (panels/) and the wall clock. Each run's
 // owner (app/boot's GameRun) hands them to the run's game (Game::services); a test hands over its own. A service
-// nobody handed over does nothing, except the two with a default of their own: unhanded screens still open,
-// through the panel manager, and an unhanded clock is the system clock.
+// nobody handed over does nothing, except the clock: an unhanded clock is the system clock.
 #include "core/GameUserData.h"
 #include "engine/Math.h"
 #include "engine/Task.h"
@@ -105,7 +104,7 @@ struct GameServices {
   WallClock* clock = nullptr;
 };
 
-// Opens a screen through the screens handed over, else through the panel manager.
+// Opens a screen through the screens handed over; none when none were.
 BasePanel* OpenScreen(const GameServices& services, UIPanelType type);
 // The tips panel with the text.
 void ShowTips(const GameServices& services, const std::string& content);

@@ -15,15 +15,6 @@
 
 namespace engine {
 
-namespace {
-std::vector<void (*)()>& ResetHooks() {
-  static std::vector<void (*)()> hooks;
-  return hooks;
-}
-} // namespace
-
-void AddRunResetHook(void (*hook)()) { ResetHooks().push_back(hook); }
-
 struct TaskEntry {
   CoroutineId id;
   Component* owner;
@@ -89,7 +80,6 @@ void Engine::Reset() {
   e.quitRequested_ = false;
   MainThread::DiscardPosted(); // answers for the run that ended
   UIInput::Get().Reset();       // no press or guard of the run that ended
-  for (auto hook : ResetHooks()) hook();
 }
 
 GameObject* Engine::FindRoot(std::string_view name) const {

@@ -517,20 +517,20 @@ std::shared_ptr<Prefab> ParsePrefab(std::string_view text, std::string name) {
   return p;
 }
 
-GameObject* Instantiate(const Prefab& prefab, GameObject* parent) {
+GameObject* Instantiate(const Prefab& prefab, GameObject* parent, Context* context) {
   if (!prefab.data) return nullptr;
   std::vector<GameObject*> roots;
   std::string error;
-  if (!Build(*prefab.data, &prefab.data->root, parent, true, roots, error)) {
+  if (!Build(*prefab.data, &prefab.data->root, parent, true, roots, error, context)) {
     Debug::LogError("cannot instantiate {}", error);
     return nullptr;
   }
   return roots.front();
 }
 
-GameObject* Instantiate(std::string_view path, GameObject* parent) {
+GameObject* Instantiate(std::string_view path, GameObject* parent, Context* context) {
   auto prefab = Resources::LoadPrefab(path);
-  return prefab ? Instantiate(*prefab, parent) : nullptr;
+  return prefab ? Instantiate(*prefab, parent, context) : nullptr;
 }
 
 bool CheckPrefab(std::string_view path, std::string* error) {

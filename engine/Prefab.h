@@ -113,8 +113,9 @@ private:
 // Builds the tree of a prefab under `parent` (none: the scene root), binds the fields and runs Awake at once;
 // Start follows on the next frame. Answers none with one error line (file, node path, problem) on any fault,
 // leaving nothing behind.
-GameObject* Instantiate(const Prefab& prefab, GameObject* parent = nullptr);
-GameObject* Instantiate(std::string_view prefabPath, GameObject* parent = nullptr);
+// Under a parent the tree takes the parent's context; at the root the one given.
+GameObject* Instantiate(const Prefab& prefab, GameObject* parent = nullptr, Context* context = nullptr);
+GameObject* Instantiate(std::string_view prefabPath, GameObject* parent = nullptr, Context* context = nullptr);
 // Parses a prefab from a JSON text; `name` is used in error lines. Answers none on a parse error.
 std::shared_ptr<Prefab> ParsePrefab(std::string_view text, std::string name);
 // Loads a template or scene by path and builds and binds it without keeping anything (no Awake runs): the

@@ -378,7 +378,7 @@ void HostBridge::OnCloudRecord(const protocol::CloudRecord& answer) {
 
 void HostBridge::TellSynced(const std::string& text) {
   // The start's ready notice comes first; the news of the sync follows when the player has closed it.
-  BasePanel* ready = UIManager::Instance()->FindPanel(UIPanelType::ReadyPanel);
+  BasePanel* ready = game().ui.FindPanel(UIPanelType::ReadyPanel);
   if (!ready || !ready->entered()) {
     game().ShowTips(text);
     return;

@@ -11,6 +11,7 @@ class LoginLayer;
 class TapTapLogin {
 public:
   explicit TapTapLogin(LoginLayer& layer) : layer_(layer) {}
+  LoginLayer& layer() const { return layer_; }
   TapTapLogin(const TapTapLogin&) = delete;
   TapTapLogin& operator=(const TapTapLogin&) = delete;
 

@@ -54,5 +54,5 @@ void BlessingBagPanel::StartWhenVideoGone() {
     engine::Timers::Add(this, "autoBlessing", 0.1f, [this] { StartWhenVideoGone(); });
     return;
   }
-  if (GamePanel* main = blessing_detail::MainScreen(kPanel)) main->AutoClick();
+  if (GamePanel* main = blessing_detail::MainScreen(*this, kPanel)) main->AutoClick();
 }

@@ -136,7 +136,7 @@ void BlessingPanel::InitUI() {
 void BlessingPanel::OnClickOk() {
   if (!game) return;
   PlayerStore::SaveIntData(StoreKeys::UsingCatId, selectCatId);
-  if (GamePanel* main = blessing_detail::MainScreen(kPanel)) main->UpdateCat(selectCatId);
+  if (GamePanel* main = blessing_detail::MainScreen(*this, kPanel)) main->UpdateCat(selectCatId);
   InitUI();
   OnExit();
 }

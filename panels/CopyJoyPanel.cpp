@@ -116,7 +116,7 @@ void CopyJoyPanel::OnShare() {
     PlayerStore::SaveIntData(StoreKeys::ShareCDStartTime,
                              static_cast<int>(GameManager::ConvertToUnixOfTime(NowOf(game))));
   }
-  if (auto* main = GamePanel::Existing()) main->UpdateUI();
+  if (auto* main = GamePanel::Existing(Game::ScreensOf(*this))) main->UpdateUI();
   OnExit();
   // The wait as stored: a gift that could not be saved is still there to take.
   Countdown();

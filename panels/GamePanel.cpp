@@ -200,26 +200,32 @@ void GamePanel::Start() {
       Debug::LogError("主界面的猫咪 {0} 没有按钮", cat->Path());
     }
   }
-  if (BasePanel* ready = UIManager::Instance()->PushPanel(UIPanelType::ReadyPanel))
+  if (BasePanel* ready = game ? game->ui.PushPanel(UIPanelType::ReadyPanel) : nullptr)
     ready->closeCallback = [this] { ShowRandomTitles(); };
   UpdateWishRed();
   SetShown(catEffect, false);
   started_ = true;
 }
 
-GamePanel* GamePanel::Existing() {
-  return dynamic_cast<GamePanel*>(UIManager::Instance()->FindPanel(UIPanelType::GamePanel));
+GamePanel* GamePanel::Existing(const UIManager* ui) {
+  return ui ? dynamic_cast<GamePanel*>(ui->FindPanel(UIPanelType::GamePanel)) : nullptr;
 }
 
 void GamePanel::WireButtons() {
   auto wire = [this](engine::Button* button, const char* name, std::function<void()> action) {
     WireButton(button, this, "GamePanel", name, std::move(action));
   };
-  auto push = [](UIPanelType type) { return [type] { UIManager::Instance()->PushPanel(type); }; };
+  auto push = [this](UIPanelType type) {
+    return [this, type] {
+      if (game) game->ui.PushPanel(type);
+    };
+  };
   wire(goBtn, "goBtn", [this] { OnClickGo(); });
   wire(redBag ? redBag->GetComponent<engine::Button>() : nullptr, "redBag", [this] { OnClickRedBag(); });
   // A lit row's wish screen draws the fresh row as it opens.
-  auto wish = [this] { WishPanel::Open(wishArmed_ ? std::function<void()>([this] { AllLitAction(); }) : nullptr); };
+  auto wish = [this] {
+    if (game) WishPanel::Open(game->ui, wishArmed_ ? std::function<void()>([this] { AllLitAction(); }) : nullptr);
+  };
   wire(wishBtn, "wishBtn", wish);
   wire(wishTwin, "wishTwin", wish);
   wire(rankBtn, "rankBtn", push(UIPanelType::RankPanel));
@@ -296,7 +302,7 @@ void GamePanel::ShowLumpWhenSeen(const Lump& lump) {
     return;
   }
   // The reset's bonus comes with the ready notice over this screen, and is shown when the notice closes.
-  BasePanel* ready = UIManager::Instance()->FindPanel(UIPanelType::ReadyPanel);
+  BasePanel* ready = game ? game->ui.FindPanel(UIPanelType::ReadyPanel) : nullptr;
   if (ready && ready->entered())
     pendingLump_ = lump;
   else
@@ -350,7 +356,7 @@ void GamePanel::OnClickRedBag() {
   engine::PlayerPrefsScope scope;
   sfx::Play(gameObject(), sfx::kRedBagOpen);
   game->progression.GetTitle();
-  if (BasePanel* award = UIManager::Instance()->GetPanel(UIPanelType::GetBlessNamePanel))
+  if (BasePanel* award = game ? game->ui.GetPanel(UIPanelType::GetBlessNamePanel) : nullptr)
     award->closeCallback = [this] { panel_ads::OnClickRedBag(game); };
   PlayerStore::SaveIntData(StoreKeys::RedBag, PlayerStore::GetIntData(StoreKeys::RedBag, 0) - 1);
   game->progression.CurRedBagCnt -= 1;

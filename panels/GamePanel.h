@@ -2,7 +2,7 @@
 // The main screen: the pray button and its floating points, the level bar, the red bag, the row of random
 // titles, the chosen cat, the wish button with its badge and the buttons that open every other screen.
 // It keeps no progression state of its own: everything it shows is read from GameManager. Created once by
-// the game's start-up and never exited; other screens refresh it through UIManager::GetPanel.
+// the game's start-up and never exited; other screens refresh it through the run's panel manager.
 #include "engine/Math.h"
 #include "ui/BasePanel.h"
 
@@ -20,13 +20,15 @@ class Text;
 struct AudioClip;
 } // namespace engine
 class Game;
+class UIManager;
 class RoleSpineMgr;
 class FillTween;
 
 class GamePanel : public BasePanel {
 public:
   // The panel manager's main screen once it has been made; none before (other screens never make it).
-  static GamePanel* Existing();
+  // The main screen of the panel manager, while it exists.
+  static GamePanel* Existing(const UIManager* ui);
 
   // ---- designer-set widgets, objects and sounds ----
   engine::Text* LvCnt = nullptr;

@@ -63,5 +63,5 @@ void GetBlessNamePanel::Init(const std::string& titelName) {
 void GetBlessNamePanel::OnExit() {
   // The base exit runs the opener's close action (the red-bag offer roll) before the title is lit.
   BasePanel::OnExit();
-  if (GamePanel* main = blessing_detail::MainScreen(kPanel)) main->AfterGetTitle();
+  if (GamePanel* main = blessing_detail::MainScreen(*this, kPanel)) main->AfterGetTitle();
 }

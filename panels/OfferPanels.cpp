@@ -17,8 +17,8 @@ using engine::ComponentRegistry;
 
 namespace {
 
-template <class P> P* Push(UIPanelType type) {
-  auto* panel = dynamic_cast<P*>(UIManager::Instance()->PushPanel(type));
+template <class P> P* Push(UIManager& ui, UIPanelType type) {
+  auto* panel = dynamic_cast<P*>(ui.PushPanel(type));
   if (!panel) engine::Debug::LogError("无法打开 {0}", UIPanelTypeName(type));
   return panel;
 }
@@ -29,11 +29,11 @@ constexpr float kOfferPollSeconds = 0.1f;
 
 // The main screen is free for an offer: it is the top screen, and the player is not praying. Without a main
 // screen (the offer screens shown on their own) there is nothing to wait for.
-bool MainScreenFree() {
-  GamePanel* main = GamePanel::Existing();
+bool MainScreenFree(const UIManager& ui) {
+  auto* main = dynamic_cast<GamePanel*>(ui.FindPanel(UIPanelType::GamePanel));
   if (!main) return true;
   if (!main->entered()) return false;
-  const auto stack = UIManager::Instance()->StackContents();
+  const auto stack = ui.StackContents();
   for (auto it = stack.rbegin(); it != stack.rend(); ++it)
     if (*it != main && (*it)->entered()) return false;
   return !main->Praying(kPrayPauseSeconds);
@@ -47,34 +47,36 @@ bool MainScreenFree() {
 // moment in time is let go, as if it had not come up.
 class OfferScreens final : public AdEffect::Screens {
 public:
-  void OpenBlessAd(const std::string& txt, const std::string& count, AdEffect::OfferActions a) override {
+  void OpenBlessAd(UIManager& ui, const std::string& txt, const std::string& count, AdEffect::OfferActions a) override {
     // The lead names the multiplier the table gives, whatever it is.
-    WhenFree([texts = AdOfferPanel::Texts{txt, count, "观看视频，每次祈福福气×" + txt}, a] {
-      if (auto* panel = Push<AdOfferPanel>(UIPanelType::BlessAdPanel)) panel->Init(texts, a.click, a.reward, a.cancel);
+    WhenFree(ui, [&ui, texts = AdOfferPanel::Texts{txt, count, "观看视频，每次祈福福气×" + txt}, a] {
+      if (auto* panel = Push<AdOfferPanel>(ui, UIPanelType::BlessAdPanel)) panel->Init(texts, a.click, a.reward, a.cancel);
     });
   }
-  void OpenCatAd(const std::string& txt, AdEffect::OfferActions a) override {
-    WhenFree([txt, a] {
-      if (auto* panel = Push<AdOfferPanel>(UIPanelType::CatAdPanel)) panel->Init({.content = txt}, a.click, a.reward, a.cancel);
+  void OpenCatAd(UIManager& ui, const std::string& txt, AdEffect::OfferActions a) override {
+    WhenFree(ui, [&ui, txt, a] {
+      if (auto* panel = Push<AdOfferPanel>(ui, UIPanelType::CatAdPanel)) panel->Init({.content = txt}, a.click, a.reward, a.cancel);
     });
   }
-  void OpenRedBagRain() override {
-    WhenFree([] { Push<RedBagRainPanel>(UIPanelType::RedBagRainPanel); });
+  void OpenRedBagRain(UIManager& ui) override {
+    WhenFree(ui, [&ui] { Push<RedBagRainPanel>(ui, UIPanelType::RedBagRainPanel); });
   }
-  void RefreshMainScreen() override {
-    if (auto* main = GamePanel::Existing()) main->UpdateUI();
+  void RefreshMainScreen(UIManager& ui) override {
+    if (auto* main = dynamic_cast<GamePanel*>(ui.FindPanel(UIPanelType::GamePanel))) main->UpdateUI();
   }
 
 private:
-  void WhenFree(std::function<void()> open) {
+  // The offer waits on the run's screens; its poll goes with the run (the engine's timers do).
+  void WhenFree(UIManager& ui, std::function<void()> open) {
     // One offer waits at a time: the scheduler opens no second one while the first is up.
+    ui_ = &ui;
     waiting_ = std::move(open);
     since_ = engine::Time::time;
     Poll();
   }
   void Poll() {
-    if (!waiting_) return;
-    if (MainScreenFree()) {
+    if (!waiting_ || !ui_) return;
+    if (MainScreenFree(*ui_)) {
       auto open = std::move(waiting_);
       waiting_ = nullptr;
       open();
@@ -87,6 +89,7 @@ private:
     }
     engine::Timers::Add(this, "offer", kOfferPollSeconds, [this] { Poll(); });
   }
+  UIManager* ui_ = nullptr;
   std::function<void()> waiting_;
   double since_ = 0;
 };

@@ -20,11 +20,9 @@ void RegisterRankPanels() {
 
 namespace AreaRank {
 
-void RefreshUserInfo() {
-  if (!UIManager::HasInstance()) return;
-  UIManager* ui = UIManager::Instance();
-  if (auto* area = dynamic_cast<SelectAreaPanel*>(ui->FindPanel(UIPanelType::SelectAreaPanel))) area->ShowUser();
-  if (auto* rank = dynamic_cast<RankPanel*>(ui->FindPanel(UIPanelType::RankPanel))) rank->ShowAvatar();
+void RefreshUserInfo(const UIManager& ui) {
+  if (auto* area = dynamic_cast<SelectAreaPanel*>(ui.FindPanel(UIPanelType::SelectAreaPanel))) area->ShowUser();
+  if (auto* rank = dynamic_cast<RankPanel*>(ui.FindPanel(UIPanelType::RankPanel))) rank->ShowAvatar();
 }
 
 std::string ProvinceName(int areaId) {

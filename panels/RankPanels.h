@@ -10,6 +10,7 @@
 #include <vector>
 
 class Game;
+class UIManager;
 
 void RegisterRankPanels();
 
@@ -32,6 +33,6 @@ void CallSetAreaRank(const Game* game, std::function<void()> done = {});
 void CallGetAreaRank(const Game* game, std::function<void(std::optional<std::vector<RankData>>)> callback);
 
 // The host gave the nickname or the avatar: the area screen and the ranking rows show them.
-void RefreshUserInfo();
+void RefreshUserInfo(const UIManager& ui);
 
 } // namespace AreaRank

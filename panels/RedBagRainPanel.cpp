@@ -327,7 +327,7 @@ void RedBagRainPanel::AfterRain() {
     if (id != 0) result_[id] += 1;
   }
   ShowResultRows();
-  if (GamePanel* main = GamePanel::Existing()) main->UpdateRandomTitle();
+  if (GamePanel* main = GamePanel::Existing(Game::ScreensOf(*this))) main->UpdateRandomTitle();
 }
 
 void RedBagRainPanel::ShowResultRows() {
@@ -424,7 +424,7 @@ GameObject* RedBagRainPanel::RowAt(int index, GameObject* templ) {
 void RedBagRainPanel::OnExit() {
   BasePanel::OnExit();
   if (game && !game->audio.bgms.empty()) game->audio.ChangeBgm(game->audio.bgms[0]);
-  if (GamePanel* main = GamePanel::Existing()) main->PlayTween();
+  if (GamePanel* main = GamePanel::Existing(Game::ScreensOf(*this))) main->PlayTween();
 }
 
 // ---------------------------------------------------------------- the falling layers

@@ -53,10 +53,10 @@ void ResetPanel::ResetReward() {
     game->progression.OnReset();
     game->progression.AddBlessingCnt(point);
   }
-  if (auto* main = GamePanel::Existing())
+  if (auto* main = GamePanel::Existing(Game::ScreensOf(*this)))
     main->UpdateUI();
   else
     engine::Debug::LogError("{0}: 主界面不存在，重置后无法刷新", kPanel);
-  UIManager::Instance()->PushPanel(UIPanelType::ReadyPanel);
+  if (UIManager* ui = Game::ScreensOf(*this)) ui->PushPanel(UIPanelType::ReadyPanel);
   OnExit();
 }

@@ -101,32 +101,30 @@ void SelectAreaPanel::OnPick(int index) {
 }
 
 void SelectAreaPanel::OnChange() {
-  if (selectAreaId <= 0) return;
+  if (selectAreaId <= 0 || !game) return;
   // The choice is final: the player is asked once more.
   const std::string name = AreaRank::ProvinceName(selectAreaId);
-  ChoiceNotice* n = ChoiceNotice::Open("选择地区", fmt::format("确定选择{0}吗？选择后不可更改", name),
+  ChoiceNotice* n = ChoiceNotice::Open(*game, "选择地区", fmt::format("确定选择{0}吗？选择后不可更改", name),
                                        {"确定", engine::WhileAlive(this, [this] { Choose(); })}, {"再看看", nullptr});
   if (n) n->onBack = [n] { n->Close(); };
 }
 
 void SelectAreaPanel::Choose() {
-  if (selectAreaId <= 0) return;
+  if (selectAreaId <= 0 || !game) return;
+  UIManager& ui = game->ui;
   const std::string name = AreaRank::ProvinceName(selectAreaId);
   PlayerStore::SaveIntData(StoreKeys::UserArea, selectAreaId);
   if (curArea) curArea->SetText(AreaRank::ProvinceName(selectAreaId));
-  if (auto* rank = dynamic_cast<RankPanel*>(UIManager::Instance()->GetPanel(UIPanelType::RankPanel)))
-    rank->ShowMyIcon(selectAreaId);
+  if (auto* rank = dynamic_cast<RankPanel*>(ui.GetPanel(UIPanelType::RankPanel))) rank->ShowMyIcon(selectAreaId);
   UpdateChangeBtn(selectAreaId);
   // The host's province sums count the player from the moment the area is chosen.
-  if (game && game->IsWebGL())
-    AreaRank::CallSetAreaRank(game, [] {
-      if (!UIManager::HasInstance()) return;
-      if (auto* rank = dynamic_cast<RankPanel*>(UIManager::Instance()->FindPanel(UIPanelType::RankPanel)))
-        rank->Refresh();
+  if (game->IsWebGL())
+    AreaRank::CallSetAreaRank(game, [&ui] {
+      if (auto* rank = dynamic_cast<RankPanel*>(ui.FindPanel(UIPanelType::RankPanel))) rank->Refresh();
     });
   OnExit();
   // Said where the player looks next: over the ranking's header.
-  if (auto* rank = dynamic_cast<RankPanel*>(UIManager::Instance()->FindPanel(UIPanelType::RankPanel)); rank && rank->entered()) {
+  if (auto* rank = dynamic_cast<RankPanel*>(ui.FindPanel(UIPanelType::RankPanel)); rank && rank->entered()) {
     GameObject* header = rank->changeBtn ? rank->changeBtn->gameObject()->parent() : nullptr;
     rewardfx::Celebrate(header ? header : rank->gameObject(), fmt::format("已选择{0}", name), rewardfx::Burst::Lantern,
                         sfx::kTitleLit);

@@ -77,7 +77,7 @@ void SettingPanel::OnClickRestore() {
     UpdateRestore();
     return;
   }
-  ChoiceNotice::Open("恢复本机进度", DescribeBackup(backups.back()), {"恢复", [this] { ConfirmRestore(); }},
+  ChoiceNotice::Open(*game, "恢复本机进度", DescribeBackup(backups.back()), {"恢复", [this] { ConfirmRestore(); }},
                      {"再想想", nullptr});
 }
 

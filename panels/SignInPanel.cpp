@@ -66,7 +66,7 @@ void SignInPanel::OnExit() {
   BasePanel::OnExit();
   // The points paid here rise on the main screen's bar now that it is in view again.
   if (paidNow_)
-    if (auto* main = GamePanel::Existing()) main->UpdateUI();
+    if (auto* main = GamePanel::Existing(Game::ScreensOf(*this))) main->UpdateUI();
   paidNow_ = false;
 }
 

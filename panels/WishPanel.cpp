@@ -86,11 +86,11 @@ void WishPanel::Start() {
   test = false;
 }
 
-WishPanel* WishPanel::Open(std::function<void()> whenOpen) {
-  auto* wish = dynamic_cast<WishPanel*>(UIManager::Instance()->GetPanel(UIPanelType::WishPanel));
+WishPanel* WishPanel::Open(UIManager& ui, std::function<void()> whenOpen) {
+  auto* wish = dynamic_cast<WishPanel*>(ui.GetPanel(UIPanelType::WishPanel));
   if (!wish) return nullptr;
   wish->whenOpen_ = std::move(whenOpen);
-  UIManager::Instance()->PushPanel(UIPanelType::WishPanel);
+  ui.PushPanel(UIPanelType::WishPanel);
   wish->whenOpen_ = nullptr;
   return wish;
 }
@@ -111,7 +111,7 @@ void WishPanel::OnEnter() {
       action();
     }
   }
-  if (GamePanel* main = GamePanel::Existing()) main->UpdateWishRed();
+  if (GamePanel* main = GamePanel::Existing(Game::ScreensOf(*this))) main->UpdateWishRed();
   Debug::Log("OnEnter 函数执行结束");
 }
 

@@ -20,6 +20,7 @@ struct AudioClip;
 struct Sprite;
 } // namespace engine
 class Game;
+class UIManager;
 
 class WishPanel : public BasePanel {
 public:
@@ -44,7 +45,7 @@ public:
 
   // Pushes the wish screen; `whenOpen` runs as it opens, in one store operation with its badge going off
   // (the main screen's lit row draws its fresh row so). Answers the screen, none when it cannot be made.
-  static WishPanel* Open(std::function<void()> whenOpen = {});
+  static WishPanel* Open(UIManager& ui, std::function<void()> whenOpen = {});
 
   const char* TypeName() const override { return "WishPanel"; }
   void Bind(engine::Binder& b) override;

@@ -74,7 +74,12 @@ void RegisterDriverHooks() {
   engine::DriverCommands::AddRootResolver([](std::string_view name, engine::WidgetRoot& out) {
     engine::GameObject* object = nullptr;
     bool shown = false;
-    if (!UIManager::LookupPanel(name, object, shown)) return false;
+    if (!g_current || !g_current->run() || !g_current->run()->game.ui.LookupPanel(name, object, shown)) {
+      // No run: the name still tells a panel type from a widget root.
+      if (!ParseUIPanelType(name)) return false;
+      object = nullptr;
+      shown = false;
+    }
     out.object = object;
     out.isPanel = true;
     out.state = !object ? engine::PanelState::None : shown ? engine::PanelState::Shown : engine::PanelState::Hidden;
@@ -117,7 +122,7 @@ bool CheckRequiredTemplates(GameRun& run) {
   std::vector<std::pair<std::string, const char*>> required;
   for (auto [type, what] : {std::pair{UIPanelType::GamePanel, "the main screen"},
                             std::pair{UIPanelType::TipsPanel, "the tips panel"}}) {
-    auto path = UIManager::Instance()->PathOf(type);
+    auto path = run.game.ui.PathOf(type);
     if (!path) {
       run.game.startError = fmt::format("the panel path table names no template for {}", what);
       Debug::LogError("{}", run.game.startError);

@@ -261,7 +261,7 @@ TEST_F(WindowTest, EscClosesTheTopPanelAsksBeforeQuittingAndF11SwitchesFullScree
   boot::GameRun run(nullptr, outside);
   ASSERT_EQ(boot::LoadGame(run), "");
 
-  auto panel = [](UIPanelType t) { return UIManager::Instance()->FindPanel(t); };
+  auto panel = [&run](UIPanelType t) { return run.game.ui.FindPanel(t); };
   bool readyBefore = false, readyAfter = true, asked = false, keptPlaying = false, full = false, windowedAgain = false;
   auto fullscreen = [&] { return (SDL_GetWindowFlags(front.window()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; };
   auto* pilot = engine::GameObject::Create("(pilot)")->AddComponent<Pilot>();

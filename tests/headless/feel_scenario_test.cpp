@@ -27,11 +27,11 @@ protected:
     ASSERT_EQ(Run(kToMainScreen), 0) << err.str();
   }
   GameManager* Gm() const { return game->run()->game.manager; }
-  static GamePanel* Main() { return GamePanel::Existing(); }
+  GamePanel* Main() const { return GamePanel::Existing(&game->run()->game.ui); }
   // The screens the player has open besides the main screen.
-  static std::vector<std::string> OpenPanels() {
+  std::vector<std::string> OpenPanels() const {
     std::vector<std::string> open;
-    for (BasePanel* p : UIManager::Instance()->StackContents())
+    for (BasePanel* p : game->run()->game.ui.StackContents())
       if (p && p->entered() && p != Main()) open.push_back(p->gameObject()->name);
     return open;
   }
@@ -48,7 +48,7 @@ protected:
 };
 
 TEST_F(FeelScenario, TappingOnPastTheRainsEndNeitherClosesTheResultNorReachesTheMainScreen) {
-  auto* rain = dynamic_cast<RedBagRainPanel*>(UIManager::Instance()->PushPanel(UIPanelType::RedBagRainPanel));
+  auto* rain = dynamic_cast<RedBagRainPanel*>(game->run()->game.ui.PushPanel(UIPanelType::RedBagRainPanel));
   ASSERT_NE(rain, nullptr);
   ASSERT_EQ(Run("wait 0.5\ntap RedBagRainPanel.startBtn\n"), 0) << err.str();
   const engine::Vector2 at = engine::WidgetCenter(rain->getBtn->gameObject());
@@ -101,7 +101,7 @@ TEST_F(FeelScenario, ButtonsThatStartOrCloseSomethingSound) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tap);
     if (std::string(c.tap).find("RedBagRainPanel") != std::string::npos)
-      UIManager::Instance()->PushPanel(UIPanelType::RedBagRainPanel);
+      game->run()->game.ui.PushPanel(UIPanelType::RedBagRainPanel);
     ASSERT_EQ(Run(std::string(c.open) + "wait 0.5\n"), 0) << err.str();
     const std::size_t before = engine::AudioDevice::Recorded().size();
     ASSERT_EQ(Run(c.tap), 0) << err.str();

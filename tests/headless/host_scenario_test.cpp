@@ -56,7 +56,7 @@ TEST_F(HostScenarioTest, ANewPlayerGivesConsentAndMeetsTheirNameAndAvatarOnTheAr
                 nickname + "\nscreenshot area.png\n"),
             0)
       << err.str();
-  auto* area = dynamic_cast<SelectAreaPanel*>(UIManager::Instance()->FindPanel(UIPanelType::SelectAreaPanel));
+  auto* area = dynamic_cast<SelectAreaPanel*>(game->run()->game.ui.FindPanel(UIPanelType::SelectAreaPanel));
   ASSERT_TRUE(area && area->userIcon && area->userIcon->sprite());
   EXPECT_NE(area->userIcon->sprite()->file.find("/host/cache/"), std::string::npos); // downloaded over HTTP
 

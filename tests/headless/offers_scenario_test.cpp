@@ -73,9 +73,9 @@ protected:
     std::error_code ec;
     if (!assetsDir.empty()) std::filesystem::remove_all(assetsDir, ec);
   }
-  static GamePanel* Main() { return dynamic_cast<GamePanel*>(UIManager::Instance()->FindPanel(UIPanelType::GamePanel)); }
+  GamePanel* Main() const { return dynamic_cast<GamePanel*>(game->run()->game.ui.FindPanel(UIPanelType::GamePanel)); }
   // The floating text the last tap showed.
-  static engine::Text* LastFloat() {
+  engine::Text* LastFloat() const {
     engine::Text* found = nullptr;
     GamePanel* main = Main();
     for (int i = 0; main && i < main->addParent->childCount(); ++i)
@@ -230,7 +230,7 @@ TEST_F(OffersScenario, TwoRedBagRainsFromTheirRollsToTheirResults) {
                 "print RedBagRainPanel.resultCnt\n"),
             0)
       << err.str();
-  auto* rain = dynamic_cast<RedBagRainPanel*>(UIManager::Instance()->FindPanel(UIPanelType::RedBagRainPanel));
+  auto* rain = dynamic_cast<RedBagRainPanel*>(game->run()->game.ui.FindPanel(UIPanelType::RedBagRainPanel));
   ASSERT_NE(rain, nullptr);
   ASSERT_GT(rain->getCnts, 0) << "thirty taps at the shipped chance catch something";
   EXPECT_EQ(Printed(out.str(), "RedBagRainPanel.resultCnt"), "本轮抢到" + std::to_string(rain->getCnts) + "个红包");

@@ -43,9 +43,9 @@ protected:
     log.reset();
   }
   static GameManager* Manager() { return engine::Engine::Get().FindObjectOfType<GameManager>(); }
-  static int GamePanelPushes() {
-    auto stack = UIManager::Instance()->StackContents();
-    BasePanel* main = UIManager::Instance()->FindPanel(UIPanelType::GamePanel);
+  int GamePanelPushes() const {
+    auto stack = game->run()->game.ui.StackContents();
+    BasePanel* main = game->run()->game.ui.FindPanel(UIPanelType::GamePanel);
     return static_cast<int>(std::count(stack.begin(), stack.end(), main));
   }
   bool Logged(const std::string& line) const { return log->Contains(line); }
@@ -99,20 +99,20 @@ TEST_F(StartupTest, EveryPanelOfTheGameOpens) {
   ASSERT_EQ(Run(kAcceptAndLogIn), ScriptDriver::kOk) << err.str();
   engine::GameObject* canvas = engine::Engine::Get().FindRoot("Canvas");
   log->Clear();
-  const size_t before = UIManager::Instance()->StackContents().size();
+  const size_t before = game->run()->game.ui.StackContents().size();
   for (int i = 0; i < kUIPanelTypeCount; ++i) {
     auto type = static_cast<UIPanelType>(i);
     SCOPED_TRACE(std::string(UIPanelTypeName(type)));
     EXPECT_EQ(ParseUIPanelType(UIPanelTypeName(type)), type);
-    ASSERT_TRUE(UIManager::Instance()->PathOf(type).has_value());
-    BasePanel* panel = UIManager::Instance()->PushPanel(type);
+    ASSERT_TRUE(game->run()->game.ui.PathOf(type).has_value());
+    BasePanel* panel = game->run()->game.ui.PushPanel(type);
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->visible());
     EXPECT_EQ(panel->gameObject()->parent(), canvas);
     game->RunFrames(1);
   }
   EXPECT_TRUE(log->Errors().empty()) << log->Errors()[0];
-  EXPECT_EQ(UIManager::Instance()->StackContents().size(), before + kUIPanelTypeCount);
+  EXPECT_EQ(game->run()->game.ui.StackContents().size(), before + kUIPanelTypeCount);
 }
 
 TEST_F(StartupTest, FirstRunGoesThroughPrivacyLoginAndTheReadyNoticeToTheFirstTap) {

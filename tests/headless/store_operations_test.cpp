@@ -35,8 +35,8 @@ std::map<std::string, std::string> Snapshot() {
   return out;
 }
 
-template <class P> P* Panel(UIPanelType type) {
-  return dynamic_cast<P*>(UIManager::Instance()->FindPanel(type));
+template <class P> P* Panel(const boot::HeadlessGame& game, UIPanelType type) {
+  return dynamic_cast<P*>(game.run()->game.ui.FindPanel(type));
 }
 
 class StoreOperations : public MainGameTest {};
@@ -45,7 +45,7 @@ TEST_F(StoreOperations, EveryOperationThatWritesSeveralKeysCommitsOnce) {
   Boot();
   ASSERT_EQ(Run(kToMainScreen), 0) << err.str();
   GameManager* gm = game->run()->game.manager;
-  auto* main = GamePanel::Existing();
+  auto* main = GamePanel::Existing(&game->run()->game.ui);
   ASSERT_TRUE(gm && main);
   auto lightRow = [&] {
     for (auto& [name, lit] : gm->game().progression.randomTitles) lit = "1";
@@ -69,20 +69,20 @@ TEST_F(StoreOperations, EveryOperationThatWritesSeveralKeysCommitsOnce) {
        [&] {
          Run("frames 2\ntype WishPanel.inputField 平安\n");
        },
-       [&] { Panel<WishPanel>(UIPanelType::WishPanel)->OnCost(); }},
+       [&] { Panel<WishPanel>(*game, UIPanelType::WishPanel)->OnCost(); }},
       {"the shared-joy gift",
        [&] {
          Run("tap WishPanel.closeBtn\nframes 2\n");
-         UIManager::Instance()->PushPanel(UIPanelType::CopyJoyPanel);
+         game->run()->game.ui.PushPanel(UIPanelType::CopyJoyPanel);
          Run("frames 2\n");
        },
-       [&] { Panel<CopyJoyPanel>(UIPanelType::CopyJoyPanel)->OnShare(); }},
+       [&] { Panel<CopyJoyPanel>(*game, UIPanelType::CopyJoyPanel)->OnShare(); }},
       {"the paid reset's reward",
        [&] {
-         UIManager::Instance()->PushPanel(UIPanelType::ResetPanel);
+         game->run()->game.ui.PushPanel(UIPanelType::ResetPanel);
          Run("frames 2\n");
        },
-       [&] { Panel<ResetPanel>(UIPanelType::ResetPanel)->ResetReward(); }},
+       [&] { Panel<ResetPanel>(*game, UIPanelType::ResetPanel)->ResetReward(); }},
       {"exchanging a set of titles",
        [&] {
          Run("tap ReadyPanel.closeBtn\nframes 2\n");
@@ -90,10 +90,10 @@ TEST_F(StoreOperations, EveryOperationThatWritesSeveralKeysCommitsOnce) {
          for (const auto& t : *ConfigLoader::GetConfigsList<TitleConfig>())
            owned += (owned.empty() ? "" : "|") + std::to_string(t->id) + ",2";
          PlayerStore::SaveStringData(StoreKeys::HadTitle, owned);
-         UIManager::Instance()->PushPanel(UIPanelType::TreasureBagPanel);
+         game->run()->game.ui.PushPanel(UIPanelType::TreasureBagPanel);
          Run("frames 2\n");
        },
-       [&] { Panel<TreasureBagPanel>(UIPanelType::TreasureBagPanel)->OnOneKey(); }},
+       [&] { Panel<TreasureBagPanel>(*game, UIPanelType::TreasureBagPanel)->OnOneKey(); }},
   };
   for (const auto& op : operations) {
     SCOPED_TRACE(op.name);
@@ -107,7 +107,7 @@ TEST_F(StoreOperations, EveryOperationThatWritesSeveralKeysCommitsOnce) {
     EXPECT_GE(changed, 2) << "the operation writes several keys";
     EXPECT_EQ(PlayerPrefs::commits() - commits, 1u) << "one transaction";
     Run("frames 2\n");
-    if (auto* award = UIManager::Instance()->FindPanel(UIPanelType::GetBlessNamePanel)) {
+    if (auto* award = game->run()->game.ui.FindPanel(UIPanelType::GetBlessNamePanel)) {
       (void)award;
       Run("tap GetBlessNamePanel.closeBtn\nframes 2\n");
     }

@@ -91,7 +91,7 @@ TEST_F(WishScenarioTest, ALitRowEarnsAWishThatIsMadeListedAndSavedAsACard) {
                 "expect TipsPanel.text 愿望卡已保存到相册\ntap TipsPanel.closeBtn\nframes 2\n"),
             0)
       << err.str();
-  auto* list = dynamic_cast<WishListPanel*>(UIManager::Instance()->FindPanel(UIPanelType::WishListPanel));
+  auto* list = dynamic_cast<WishListPanel*>(game->run()->game.ui.FindPanel(UIPanelType::WishListPanel));
   ASSERT_NE(list, nullptr);
   const engine::Rect area = GameManager::ScreenRectOf(list->selectBgs[static_cast<size_t>(list->curBgInd)]);
   auto picture = wishpng::LoadPng(engine::Application::persistentDataPath() + "/wish.png");

@@ -112,18 +112,18 @@ protected:
   struct Catcher final : AdEffect::Screens {
     OffersTest& t;
     explicit Catcher(OffersTest& test) : t(test) {}
-    void OpenBlessAd(const std::string& txt, const std::string& count, AdEffect::OfferActions a) override {
+    void OpenBlessAd(UIManager&, const std::string& txt, const std::string& count, AdEffect::OfferActions a) override {
       t.blessOpened.push_back(txt + "/" + count);
       t.last = std::move(a);
     }
-    void OpenCatAd(const std::string& txt, AdEffect::OfferActions a) override {
+    void OpenCatAd(UIManager&, const std::string& txt, AdEffect::OfferActions a) override {
       t.catOpened.push_back(std::stoi(txt));
       t.last = std::move(a);
     }
-    void OpenRedBagRain() override { ++t.rainsOpened; }
-    void RefreshMainScreen() override {
+    void OpenRedBagRain(UIManager&) override { ++t.rainsOpened; }
+    void RefreshMainScreen(UIManager& ui) override {
       ++t.mainScreenRefreshed;
-      if (real) real->RefreshMainScreen();
+      if (real) real->RefreshMainScreen(ui);
     }
     AdEffect::Screens* real = nullptr; // the game's, which still redraws the main screen
   };

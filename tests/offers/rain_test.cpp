@@ -22,12 +22,12 @@ protected:
     UseAssets(RainTables(ratio, needFix, drop, firstLimit));
     ASSERT_FALSE(gm->game().progression.randomTitles.empty());
     // The main screen exists below the rain (the rain redraws its titles), as in the game.
-    ASSERT_NE(UIManager::Instance()->GetPanel(UIPanelType::GamePanel), nullptr);
+    ASSERT_NE(run->game.ui.GetPanel(UIPanelType::GamePanel), nullptr);
     front.RunFrames(2); // its first frame pushes the ready notice, which the player closes
-    if (BasePanel* ready = UIManager::Instance()->FindPanel(UIPanelType::ReadyPanel)) ready->OnExit();
+    if (BasePanel* ready = run->game.ui.FindPanel(UIPanelType::ReadyPanel)) ready->OnExit();
   }
   RedBagRainPanel* Enter() {
-    auto* p = dynamic_cast<RedBagRainPanel*>(UIManager::Instance()->PushPanel(UIPanelType::RedBagRainPanel));
+    auto* p = dynamic_cast<RedBagRainPanel*>(run->game.ui.PushPanel(UIPanelType::RedBagRainPanel));
     Run(0.5); // past the moment the opening screen ignores taps
     return p;
   }

@@ -16,7 +16,7 @@ class ScreensTest : public OffersTest {
 protected:
   template <class P>
   P* Open(UIPanelType type) {
-    auto* panel = dynamic_cast<P*>(UIManager::Instance()->PushPanel(type));
+    auto* panel = dynamic_cast<P*>(run->game.ui.PushPanel(type));
     Run(0.1);
     return panel;
   }
@@ -111,7 +111,7 @@ TEST_F(ScreensTest, TheBlessingOfferTakenThroughItsScreenMultipliesTapsForItsTim
   MakeScheduler();
   ads->OpenBlessAd();
   Run(0.1);
-  auto* p = dynamic_cast<AdOfferPanel*>(UIManager::Instance()->GetPanel(UIPanelType::BlessAdPanel));
+  auto* p = dynamic_cast<AdOfferPanel*>(run->game.ui.GetPanel(UIPanelType::BlessAdPanel));
   ASSERT_NE(p, nullptr);
   ASSERT_TRUE(p->visible());
   EXPECT_EQ(p->content->text(), "3");
@@ -134,7 +134,7 @@ TEST_F(ScreensTest, AVideoThatIsNotReadyLeavesTheOfferWatching) {
   MakeScheduler();
   ads->OpenCatAd();
   Run(0.1);
-  auto* p = dynamic_cast<AdOfferPanel*>(UIManager::Instance()->GetPanel(UIPanelType::CatAdPanel));
+  auto* p = dynamic_cast<AdOfferPanel*>(run->game.ui.GetPanel(UIPanelType::CatAdPanel));
   ASSERT_NE(p, nullptr);
   Tap(p->adBtn);
   EXPECT_EQ(tips, std::vector<std::string>{"广告还没准备好"});

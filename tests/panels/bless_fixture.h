@@ -107,22 +107,22 @@ protected:
   GameManager* Boot() {
     gm = run->Manager();
     front.RunSeconds(1.0);
-    if (BasePanel* ready = UIManager::Instance()->FindPanel(UIPanelType::ReadyPanel)) ready->OnExit();
+    if (BasePanel* ready = run->game.ui.FindPanel(UIPanelType::ReadyPanel)) ready->OnExit();
     front.RunFrames(1);
     return gm;
   }
 
   template <class T>
   T* Push(UIPanelType type) {
-    auto* panel = dynamic_cast<T*>(UIManager::Instance()->PushPanel(type));
+    auto* panel = dynamic_cast<T*>(run->game.ui.PushPanel(type));
     EXPECT_NE(panel, nullptr) << "panel " << static_cast<int>(type) << " was not opened";
     front.RunFrames(2);
     return panel;
   }
 
   template <class T>
-  static T* Main() {
-    return dynamic_cast<T*>(UIManager::Instance()->FindPanel(UIPanelType::GamePanel));
+  T* Main() const {
+    return dynamic_cast<T*>(run->game.ui.FindPanel(UIPanelType::GamePanel));
   }
 
   // A finger on the widget's centre: whatever is topmost there takes it.

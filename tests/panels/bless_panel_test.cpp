@@ -215,7 +215,7 @@ protected:
     return {};
   }
   GetBlessNamePanel* Award() {
-    return dynamic_cast<GetBlessNamePanel*>(UIManager::Instance()->FindPanel(UIPanelType::GetBlessNamePanel));
+    return dynamic_cast<GetBlessNamePanel*>(run->game.ui.FindPanel(UIPanelType::GetBlessNamePanel));
   }
 };
 

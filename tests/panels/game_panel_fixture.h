@@ -65,9 +65,9 @@ protected:
   GamePanel* Boot() {
     gm = run->Manager();
     front.RunFrames(2);
-    if (BasePanel* ready = UIManager::Instance()->FindPanel(UIPanelType::ReadyPanel)) ready->OnExit();
+    if (BasePanel* ready = run->game.ui.FindPanel(UIPanelType::ReadyPanel)) ready->OnExit();
     front.RunFrames(1);
-    main = dynamic_cast<GamePanel*>(UIManager::Instance()->FindPanel(UIPanelType::GamePanel));
+    main = dynamic_cast<GamePanel*>(run->game.ui.FindPanel(UIPanelType::GamePanel));
     engine::AudioDevice::ClearRecorded();
     return main;
   }

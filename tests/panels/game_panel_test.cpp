@@ -95,7 +95,7 @@ TEST_F(MainScreenTest, OpeningTheRedBagAwardsATitleThatLightsItsSlotOnClose) {
   StoreRow({"0", "0", "0", "0"});
   Boot();
   Tap(main->redBag);
-  auto* award = UIManager::Instance()->FindPanel(UIPanelType::GetBlessNamePanel);
+  auto* award = run->game.ui.FindPanel(UIPanelType::GetBlessNamePanel);
   ASSERT_NE(award, nullptr);
   EXPECT_TRUE(Shown(award->gameObject()));
   EXPECT_EQ(PlayerPrefs::GetInt("RedBag"), 1 - 1);
@@ -144,7 +144,7 @@ TEST_F(MainScreenTest, ALitRowPaysOneWishAndKeepsItsStateOnRedraws) {
   // The twin sits over the pray button; it opens the wish screen, which runs the all-lit action: a fresh
   // row and the pray button back.
   Tap(main->wishTwin);
-  BasePanel* wish = UIManager::Instance()->FindPanel(UIPanelType::WishPanel);
+  BasePanel* wish = run->game.ui.FindPanel(UIPanelType::WishPanel);
   ASSERT_NE(wish, nullptr);
   EXPECT_TRUE(Shown(wish->gameObject()));
   wish->OnExit();
@@ -171,7 +171,7 @@ TEST_F(MainScreenTest, ARowStoredLitPaysOnceWhenTheGameStarts) {
   StoreRow({"1", "1", "1", "1"});
   gm = run->Manager();
   front.RunFrames(2);
-  main = dynamic_cast<GamePanel*>(UIManager::Instance()->FindPanel(UIPanelType::GamePanel));
+  main = dynamic_cast<GamePanel*>(run->game.ui.FindPanel(UIPanelType::GamePanel));
   ASSERT_NE(main, nullptr);
   main->UpdateUI();
   main->ShowRandomTitles(); // the ready notice's close action
@@ -208,7 +208,7 @@ TEST_F(MainScreenTest, AFreshRowDrawnWhileTheRowIsLitBringsThePrayButtonBack) {
     Tap(main->goBtn);
     EXPECT_EQ(PlayerPrefs::GetInt("BlessingCnt"), 1);
     EXPECT_EQ(Played(main->finishTitleAudio), 1);
-    BasePanel* wish = UIManager::Instance()->FindPanel(UIPanelType::WishPanel);
+    BasePanel* wish = run->game.ui.FindPanel(UIPanelType::WishPanel);
     EXPECT_TRUE(wish == nullptr || !Shown(wish->gameObject()));
     EXPECT_EQ(PlayerPrefs::GetString("RandomTitles", ""), row) << "the drawn row is kept";
     EXPECT_EQ(PlayerPrefs::GetInt("Wish"), 1);
@@ -361,7 +361,7 @@ TEST_F(MainScreenTest, EveryButtonOpensItsScreen) {
     ASSERT_NE(button, nullptr);
     button->onClick.Invoke();
     front.RunFrames(1);
-    BasePanel* panel = UIManager::Instance()->FindPanel(type);
+    BasePanel* panel = run->game.ui.FindPanel(type);
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(Shown(panel->gameObject()));
     panel->OnExit();

@@ -72,19 +72,19 @@ protected:
     ASSERT_NE(gm, nullptr);
     if (!known) return;
     game->front().RunSeconds(1.0);
-    if (BasePanel* ready = UIManager::Instance()->FindPanel(UIPanelType::ReadyPanel)) ready->OnExit();
+    if (BasePanel* ready = game->run()->game.ui.FindPanel(UIPanelType::ReadyPanel)) ready->OnExit();
     Frames(1);
   }
 
   template <class T>
   T* Push(UIPanelType type) {
-    auto* panel = dynamic_cast<T*>(UIManager::Instance()->PushPanel(type));
+    auto* panel = dynamic_cast<T*>(game->run()->game.ui.PushPanel(type));
     Frames(2);
     return panel;
   }
   template <class T>
-  static T* Find(UIPanelType type) {
-    return dynamic_cast<T*>(UIManager::Instance()->FindPanel(type));
+  T* Find(UIPanelType type) const {
+    return dynamic_cast<T*>(game->run()->game.ui.FindPanel(type));
   }
 
   void Tap(const engine::GameObject* widget) {

@@ -143,7 +143,7 @@ TEST_F(NoticesTest, PaidResetGivesAFreshRowAndTheBonus) {
   EXPECT_FALSE(IsOpen(p));
   auto* ready = Find<ReadyPanel>(UIPanelType::ReadyPanel);
   EXPECT_TRUE(IsOpen(ready));
-  EXPECT_EQ(UIManager::Instance()->StackContents().back(), ready);
+  EXPECT_EQ(game->run()->game.ui.StackContents().back(), ready);
   EXPECT_FALSE(game->run()->ads().unionAds.rewardPending()) << "the reward ran once";
 }
 

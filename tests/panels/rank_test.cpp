@@ -92,7 +92,7 @@ TEST_F(RankTest, TheAvatarShowsOnTheRowOfThePlayersProvinceOnly) {
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(AvatarRows(p), c.avatarRows);
   }
-  RankPanel* p = dynamic_cast<RankPanel*>(UIManager::Instance()->FindPanel(UIPanelType::RankPanel));
+  RankPanel* p = dynamic_cast<RankPanel*>(run->game.ui.FindPanel(UIPanelType::RankPanel));
   p->ShowMyIcon(18);
   EXPECT_EQ(AvatarRows(p), "湖南");
   p->ShowMyIcon(0);
@@ -153,7 +153,7 @@ TEST_F(RankTest, APickedAndConfirmedProvinceIsStoredOnceAndShownInTheRanking) {
   RankPanel* rank = OpenRank();
   Tap(rank->changeBtn);
   front.RunFrames(2);
-  auto* p = dynamic_cast<SelectAreaPanel*>(UIManager::Instance()->FindPanel(UIPanelType::SelectAreaPanel));
+  auto* p = dynamic_cast<SelectAreaPanel*>(run->game.ui.FindPanel(UIPanelType::SelectAreaPanel));
   ASSERT_NE(p, nullptr);
   EXPECT_TRUE(IsOpen(p));
   // A second pick moves the mark; the last one counts.

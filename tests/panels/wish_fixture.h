@@ -123,7 +123,7 @@ protected:
     gm = run->Manager();
     front.RunFrames(2);
     // The main screen greets with the ready notice; these screens are looked at without it.
-    if (BasePanel* ready = UIManager::Instance()->FindPanel(UIPanelType::ReadyPanel)) ready->OnExit();
+    if (BasePanel* ready = run->game.ui.FindPanel(UIPanelType::ReadyPanel)) ready->OnExit();
     front.RunFrames(1);
   }
 
@@ -133,7 +133,7 @@ protected:
   }
 
   template <class T> T* Push(UIPanelType type) {
-    auto* panel = dynamic_cast<T*>(UIManager::Instance()->PushPanel(type));
+    auto* panel = dynamic_cast<T*>(run->game.ui.PushPanel(type));
     EXPECT_NE(panel, nullptr) << "no panel of type " << static_cast<int>(type);
     front.RunFrames(2);
     return panel;

@@ -10,7 +10,7 @@ class WishListPanelTest : public WishTest {
 protected:
   WishListPanel* Open() { return Push<WishListPanel>(UIPanelType::WishListPanel); }
   void CloseTips() {
-    if (BasePanel* tip = UIManager::Instance()->FindPanel(UIPanelType::TipsPanel)) tip->OnExit();
+    if (BasePanel* tip = run->game.ui.FindPanel(UIPanelType::TipsPanel)) tip->OnExit();
     front.RunFrames(1);
   }
   static std::string Shown(const WishListPanel* p) { return p->firstContent ? p->firstContent->text() : "(none)"; }

@@ -160,7 +160,7 @@ TEST_F(WishPanelTest, IconButtonCyclesAllButTheLastIcon) {
 TEST_F(WishPanelTest, EnteringClearsTheBadgeAndRunsThePendingAllLitActionOnce) {
   PlayerStore::SaveIntData("Wish", 1);
   PlayerStore::SaveIntData("WishNew", 1);
-  auto* main = dynamic_cast<GamePanel*>(UIManager::Instance()->FindPanel(UIPanelType::GamePanel));
+  auto* main = dynamic_cast<GamePanel*>(run->game.ui.FindPanel(UIPanelType::GamePanel));
   ASSERT_NE(main, nullptr);
   ASSERT_NE(main->wishBtn, nullptr);
   engine::GameObject* badge = main->wishBtn->gameObject()->Find("New");
@@ -168,7 +168,7 @@ TEST_F(WishPanelTest, EnteringClearsTheBadgeAndRunsThePendingAllLitActionOnce) {
   main->UpdateWishRed();
   ASSERT_TRUE(badge->activeSelf()) << "a new wish shows the badge";
   int runs = 0;
-  WishPanel* p = WishPanel::Open([&runs] { ++runs; });
+  WishPanel* p = WishPanel::Open(run->game.ui, [&runs] { ++runs; });
   ASSERT_NE(p, nullptr);
   front.RunFrames(2);
   EXPECT_EQ(Stored("WishNew"), 0);

@@ -15,6 +15,7 @@
 #include "engine/Widgets.h"
 #include "engine/headless/HeadlessFront.h"
 #include "fx/FxComponents.h"
+#include "panels/ChoiceNotice.h"
 #include "panels/PanelScreens.h"
 #include "panels/PanelsComponents.h"
 #include "tests/support/TestGame.h"
@@ -60,7 +61,6 @@ inline std::string MakeTempDir(const std::string& prefix, const char* what) {
 // No objects and no screens left from before.
 inline void ClearGame() {
   engine::Engine::Reset();
-  UIManager::ResetInstance();
 }
 
 // The run a fixture plays, as the boot makes one: its game, with the game's screens handed over; the objects
@@ -68,7 +68,12 @@ inline void ClearGame() {
 struct TestRun : TestGame {
   PanelScreens screens;
   std::unique_ptr<AdLayer> ads;
-  TestRun() { game.services.screens = &screens; }
+  TestRun() {
+    screens.ui = &game.ui;
+    game.services.screens = &screens;
+    InstallKeyRouting(game);
+  }
+  ~TestRun() { RemoveKeyRouting(); }
   // The game's rewarded-video providers for the run, over a fresh local network (the manager's creation
   // starts them).
   void UseAds() {
@@ -86,7 +91,10 @@ struct CaughtTips : PanelScreens {
     tips.push_back(content);
     if (closeTips && panel) panel->OnExit();
   }
-  void Use(Game& game) { game.services.screens = this; }
+  void Use(Game& game) {
+    ui = &game.ui;
+    game.services.screens = this;
+  }
 };
 
 // The assets and tables from this folder, nothing cached from another.
