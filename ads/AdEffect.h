@@ -5,10 +5,10 @@
 // cool-downs and random quiet periods. A declined offer stays available for a while as a countdown button
 // on the main screen. Nothing here is stored: every run starts afresh.
 //
-// A scene component; it hands itself to GameManager::adEffect when it is created. The main screen gives it
-// five countdown displays (each a child of a holder object that is shown and hidden with it; the holders
-// of the three cancel countdowns are buttons) and its cat effect, which is shown exactly while at least
-// one of the five countdowns is.
+// A scene component; it hands itself to its run's game (Game::adEffect) when it is created. The main screen
+// gives it five countdown displays (each a child of a holder object that is shown and hidden with it; the
+// holders of the three cancel countdowns are buttons) and its cat effect, which is shown exactly while at
+// least one of the five countdowns is.
 //
 // The offer screens live above this layer: their library hands the scheduler its Screens.
 #include "config/Config.h"

@@ -35,7 +35,7 @@ AdEffect* AdLayer::SchedulerOf(engine::Component* bound) { return dynamic_cast<A
 
 std::shared_ptr<ads::AdNetwork> MakeLocalAdNetwork() { return std::make_shared<ads::LocalAdNetwork>(); }
 
-void RegisterAdServices(std::function<AdLayer*()> currentLayer) {
+void RegisterAdServices(const std::function<AdLayer*()>& currentLayer) {
   // "ad MODE": how the local network answers the next video.
   engine::DriverCommands::Register("ad", [currentLayer](const std::vector<std::string>& args) -> std::string {
     if (args.size() != 1) return "ad: expected one mode (complete, skip, error, nofill, loaderror)";

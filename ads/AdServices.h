@@ -46,4 +46,4 @@ std::shared_ptr<ads::AdNetwork> MakeLocalAdNetwork();
 
 // Registers the driver's "ad MODE" command over the layer of the run going on (none: no run). Once a
 // process, before the scene is created.
-void RegisterAdServices(std::function<AdLayer*()> currentLayer);
+void RegisterAdServices(const std::function<AdLayer*()>& currentLayer);

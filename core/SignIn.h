@@ -73,7 +73,7 @@ struct Outcome {
 // Claims today: pays the gift and stores the new state in one store operation. In the host flavour the
 // service is asked first and pays only on its "claimed now"; its state is stored either way. `done` runs
 // once, at once on a device, when the service answers in the host flavour.
-void ClaimToday(Game& game, std::function<void(const Outcome&)> done);
+void ClaimToday(Game& gm, std::function<void(const Outcome&)> done);
 
 // The host flavour: asks the service for the account's state and stores it when another device claimed a later
 // day than this store knows, so that the badge and the week say so before the player tries. Run when the

@@ -4,7 +4,8 @@
 // (HostBridgeStart.cpp), the capture of a screen area and the album (HostBridgeCapture.cpp).
 //
 // One bridge per game manager, on the manager's own object, so that it lives and goes with the run; the
-// core reaches it through the host service (HostBridgeService), the layers above through Of().
+// core reaches it through the run's host service (HostBridgeService, which holds the run's host), the layers
+// above through Of().
 #include "core/GameManager.h"
 #include "core/GameServices.h"
 #include "core/GameUserData.h"

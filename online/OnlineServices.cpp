@@ -18,7 +18,7 @@ online::LocalLoginService* LoginLayer::localService() const {
 
 std::shared_ptr<online::TapService> MakeLocalTapService() { return std::make_shared<online::LocalLoginService>(); }
 
-void RegisterOnlineServices(std::function<LoginLayer*()> currentLogin) {
+void RegisterOnlineServices(const std::function<LoginLayer*()>& currentLogin) {
   auto local = [currentLogin]() -> online::LocalLoginService* {
     LoginLayer* layer = currentLogin ? currentLogin() : nullptr;
     return layer ? layer->localService() : nullptr;

@@ -42,4 +42,4 @@ std::shared_ptr<online::TapService> MakeLocalTapService();
 
 // Registers the driver's "login" and "anti-addiction" commands over the login of the run going on (none: no
 // run). Once a process, before the scene is created.
-void RegisterOnlineServices(std::function<LoginLayer*()> currentLogin);
+void RegisterOnlineServices(const std::function<LoginLayer*()>& currentLogin);
