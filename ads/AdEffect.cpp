@@ -1,5 +1,6 @@
 #include "ads/AdEffect.h"
 
+#include "ads/AdServices.h"
 #include "config/ConfigLoader.h"
 #include "config/Util.h"
 #include "core/Game.h"
@@ -38,11 +39,13 @@ void SetShown(GameObject* o, bool shown) {
   if (o) o->SetActive(shown);
 }
 
-AdEffect::Screens* gScreens = nullptr;
-
 } // namespace
 
-AdEffect::Screens* AdEffect::UseScreens(Screens* screens) { return std::exchange(gScreens, screens); }
+AdEffect::Screens* AdEffect::OfferScreens() const {
+  Game* game = Game::Of(*this);
+  auto* layer = game ? dynamic_cast<AdLayer*>(game->services.ads) : nullptr;
+  return layer ? layer->offerScreens : nullptr;
+}
 
 UIManager* AdEffect::RunScreens() const {
   Game* game = Game::Of(*this);
@@ -315,8 +318,9 @@ void AdEffect::OpenBlessAd() {
     StartCountdown(blessCancelCountdown);
     isBlessExist = true;
   });
-  if (!gScreens || !RunScreens()) return Debug::LogError("祈福加成界面未接入，奖励无法显示");
-  gScreens->OpenBlessAd(*RunScreens(), clickBlessCfg->Value, std::to_string(clickBlessCfg->EffectTime), std::move(actions));
+  Screens* screens = OfferScreens();
+  if (!screens || !RunScreens()) return Debug::LogError("祈福加成界面未接入，奖励无法显示");
+  screens->OpenBlessAd(*RunScreens(), clickBlessCfg->Value, std::to_string(clickBlessCfg->EffectTime), std::move(actions));
 }
 
 void AdEffect::OpenCatAd() {
@@ -341,15 +345,16 @@ void AdEffect::OpenCatAd() {
     StartCatAdCD2();
     StopCountdown(catCancelCountdown);
     if (Game* game = Game::Of(*this)) game->progression.AddBlessingCnt(points);
-    if (gScreens && RunScreens()) gScreens->RefreshMainScreen(*RunScreens());
+    if (Screens* screens = OfferScreens(); screens && RunScreens()) screens->RefreshMainScreen(*RunScreens());
     StartCooldown(Of(OfferType::Cat));
   });
   actions.cancel = engine::WhileAlive(this, [this] {
     StartCountdown(catCancelCountdown);
     isCatAdExist = true;
   });
-  if (!gScreens || !RunScreens()) return Debug::LogError("招财猫界面未接入，奖励无法显示");
-  gScreens->OpenCatAd(*RunScreens(), std::to_string(points), std::move(actions));
+  Screens* screens = OfferScreens();
+  if (!screens || !RunScreens()) return Debug::LogError("招财猫界面未接入，奖励无法显示");
+  screens->OpenCatAd(*RunScreens(), std::to_string(points), std::move(actions));
 }
 
 void AdEffect::OpenRedBagAd() {
@@ -359,8 +364,9 @@ void AdEffect::OpenRedBagAd() {
   StopCountdown(redbagCancelCountdown);
   // The cool-down counts from the start of the rain.
   StartCooldown(Of(OfferType::RedBag));
-  if (!gScreens || !RunScreens()) return Debug::LogError("红包雨界面未接入");
-  gScreens->OpenRedBagRain(*RunScreens());
+  Screens* screens = OfferScreens();
+  if (!screens || !RunScreens()) return Debug::LogError("红包雨界面未接入");
+  screens->OpenRedBagRain(*RunScreens());
 }
 
 void AdEffect::Reset() {

@@ -39,8 +39,8 @@ public:
     Action cancel;
   };
 
-  // What the scheduler asks of the offer screens above it. The screens' library hands one over at start
-  // (UseScreens); without one an offer is logged and not shown. A test hands its own.
+  // What the scheduler asks of the offer screens above it: the run's, which the run hands its ad layer
+  // (AdLayer::offerScreens); without them an offer is logged and not shown. A test hands its own.
   class Screens {
   public:
     virtual ~Screens() = default;
@@ -53,8 +53,6 @@ public:
     // Redraws the main screen (points, level, red bags) after the cat's gift.
     virtual void RefreshMainScreen(UIManager& ui) = 0;
   };
-  // Answers the screens handed over before (none at first).
-  static Screens* UseScreens(Screens* screens);
 
   // The AdConfig "Type" of each offer.
   enum class OfferType { Bless = 1, RedBag = 2, Cat = 3 };
@@ -149,8 +147,10 @@ public:
 private:
   bool prayed_ = false;
 
-  // The panel manager of the run it belongs to; none outside a run.
+  // The panel manager of the run it belongs to, and the offer screens the run handed its ad layer; none
+  // outside a run.
   UIManager* RunScreens() const;
+  Screens* OfferScreens() const;
 
   // A quiet period of the offer, when its row gives one; a cool-down from its row's AdCD.
   void StartQuiet(Offer& offer);

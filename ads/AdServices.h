@@ -3,6 +3,7 @@
 // network the run's owner hands in, and the ad service the run's game reaches them by (core/GameServices.h).
 // The network lives outside the runs (steering given before a restart still holds); the providers are the
 // run's. The driver's "ad MODE" command steers the network of the run going on.
+#include "ads/AdEffect.h"
 #include "ads/RewardAds.h"
 #include "ads/UnionAds.h"
 #include "ads/UnionAdsService.h"
@@ -22,6 +23,9 @@ public:
   AdLayer(Game& game, std::shared_ptr<ads::AdNetwork> network = nullptr);
   AdLayer(const AdLayer&) = delete;
   AdLayer& operator=(const AdLayer&) = delete;
+
+  // The run's offer screens (the screens' library makes them); none: the scheduler shows no offer.
+  AdEffect::Screens* offerScreens = nullptr;
 
   Game& game() const { return game_; }
   ads::AdNetwork& network() const { return *network_; }

@@ -41,62 +41,50 @@ bool MainScreenFree(const UIManager& ui) {
 
 } // namespace
 
-// The scheduler sits below the screens; it reaches them through these. An offer opens over the main screen
-// only, never over another screen or a running automatic blessing, and once the player pauses praying, so no
-// tap meant for the pray button is caught by the opening offer. Until then it waits; one that finds no free
-// moment in time is let go, as if it had not come up.
-class OfferScreens final : public AdEffect::Screens {
-public:
-  void OpenBlessAd(UIManager& ui, const std::string& txt, const std::string& count, AdEffect::OfferActions a) override {
-    // The lead names the multiplier the table gives, whatever it is.
-    WhenFree(ui, [&ui, texts = AdOfferPanel::Texts{txt, count, "观看视频，每次祈福福气×" + txt}, a] {
-      if (auto* panel = Push<AdOfferPanel>(ui, UIPanelType::BlessAdPanel)) panel->Init(texts, a.click, a.reward, a.cancel);
-    });
-  }
-  void OpenCatAd(UIManager& ui, const std::string& txt, AdEffect::OfferActions a) override {
-    WhenFree(ui, [&ui, txt, a] {
-      if (auto* panel = Push<AdOfferPanel>(ui, UIPanelType::CatAdPanel)) panel->Init({.content = txt}, a.click, a.reward, a.cancel);
-    });
-  }
-  void OpenRedBagRain(UIManager& ui) override {
-    WhenFree(ui, [&ui] { Push<RedBagRainPanel>(ui, UIPanelType::RedBagRainPanel); });
-  }
-  void RefreshMainScreen(UIManager& ui) override {
-    if (auto* main = dynamic_cast<GamePanel*>(ui.FindPanel(UIPanelType::GamePanel))) main->UpdateUI();
-  }
+void OfferScreens::OpenBlessAd(UIManager& ui, const std::string& txt, const std::string& count,
+                               AdEffect::OfferActions a) {
+  // The lead names the multiplier the table gives, whatever it is.
+  WhenFree(ui, [&ui, texts = AdOfferPanel::Texts{txt, count, "观看视频，每次祈福福气×" + txt}, a] {
+    if (auto* panel = Push<AdOfferPanel>(ui, UIPanelType::BlessAdPanel)) panel->Init(texts, a.click, a.reward, a.cancel);
+  });
+}
 
-private:
-  // The offer waits on the run's screens; its poll goes with the run (the engine's timers do).
-  void WhenFree(UIManager& ui, std::function<void()> open) {
-    // One offer waits at a time: the scheduler opens no second one while the first is up.
-    ui_ = &ui;
-    waiting_ = std::move(open);
-    since_ = engine::Time::time;
-    Poll();
-  }
-  void Poll() {
-    if (!waiting_ || !ui_) return;
-    if (MainScreenFree(*ui_)) {
-      auto open = std::move(waiting_);
-      waiting_ = nullptr;
-      open();
-      return;
-    }
-    if (engine::Time::time - since_ > kOfferWaitSeconds) {
-      engine::Debug::Log("优惠未找到空闲时机, 不再显示");
-      waiting_ = nullptr;
-      return;
-    }
-    engine::Timers::Add(this, "offer", kOfferPollSeconds, [this] { Poll(); });
-  }
-  UIManager* ui_ = nullptr;
-  std::function<void()> waiting_;
-  double since_ = 0;
-};
+void OfferScreens::OpenCatAd(UIManager& ui, const std::string& txt, AdEffect::OfferActions a) {
+  WhenFree(ui, [&ui, txt, a] {
+    if (auto* panel = Push<AdOfferPanel>(ui, UIPanelType::CatAdPanel)) panel->Init({.content = txt}, a.click, a.reward, a.cancel);
+  });
+}
 
-void ConnectAdScheduler() {
-  static OfferScreens screens;
-  AdEffect::UseScreens(&screens);
+void OfferScreens::OpenRedBagRain(UIManager& ui) {
+  WhenFree(ui, [&ui] { Push<RedBagRainPanel>(ui, UIPanelType::RedBagRainPanel); });
+}
+
+void OfferScreens::RefreshMainScreen(UIManager& ui) {
+  if (auto* main = dynamic_cast<GamePanel*>(ui.FindPanel(UIPanelType::GamePanel))) main->UpdateUI();
+}
+
+void OfferScreens::WhenFree(UIManager& ui, std::function<void()> open) {
+  // One offer waits at a time: the scheduler opens no second one while the first is up.
+  ui_ = &ui;
+  waiting_ = std::move(open);
+  since_ = engine::Time::time;
+  Poll();
+}
+
+void OfferScreens::Poll() {
+  if (!waiting_ || !ui_) return;
+  if (MainScreenFree(*ui_)) {
+    auto open = std::move(waiting_);
+    waiting_ = nullptr;
+    open();
+    return;
+  }
+  if (engine::Time::time - since_ > kOfferWaitSeconds) {
+    engine::Debug::Log("优惠未找到空闲时机, 不再显示");
+    waiting_ = nullptr;
+    return;
+  }
+  engine::Timers::Add(this, "offer", kOfferPollSeconds, [this] { Poll(); });
 }
 
 void RegisterOfferPanels() {
@@ -110,5 +98,4 @@ void RegisterOfferPanels() {
   ComponentRegistry::RegisterMethod<RedBagRainPanel>("RedBagRainPanel.OnGet", &RedBagRainPanel::OnGet);
   ComponentRegistry::RegisterMethod<RedBagRainPanel>("RedBagRainPanel.AfterRain", &RedBagRainPanel::AfterRain);
   ComponentRegistry::Register<RainFall>("RainFall");
-  ConnectAdScheduler();
 }

@@ -7,6 +7,7 @@
 #include "core/Game.h"
 #include "online/HostBridge.h"
 #include "online/OnlineServices.h"
+#include "panels/OfferPanels.h"
 #include "panels/PanelScreens.h"
 
 #include <memory>
@@ -36,6 +37,7 @@ public:
 
 private:
   PanelScreens screens_;
+  OfferScreens offerScreens_;
   AdLayer ads_;
   LoginLayer login_;
   HostBridgeService host_;

@@ -54,7 +54,6 @@ protected:
   }
 
   void TearDown() override {
-    ConnectAdScheduler(); // a test may have caught the screens
     gamerun::EndRun(front, run, {dataDir_, assetsDir_});
   }
 
@@ -128,7 +127,8 @@ protected:
     AdEffect::Screens* real = nullptr; // the game's, which still redraws the main screen
   };
   void CatchOffers() {
-    if (auto* before = AdEffect::UseScreens(&catcher_); before != &catcher_) catcher_.real = before;
+    if (run->ads->offerScreens != &catcher_) catcher_.real = run->ads->offerScreens;
+    run->ads->offerScreens = &catcher_;
   }
 
   // Game time without drawing (a video's overlay would be redrawn every frame); a screenshot draws.

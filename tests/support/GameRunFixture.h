@@ -16,6 +16,7 @@
 #include "engine/headless/HeadlessFront.h"
 #include "fx/FxComponents.h"
 #include "panels/ChoiceNotice.h"
+#include "panels/OfferPanels.h"
 #include "panels/PanelScreens.h"
 #include "panels/PanelsComponents.h"
 #include "tests/support/TestGame.h"
@@ -68,6 +69,7 @@ inline void ClearGame() {
 struct TestRun : TestGame {
   PanelScreens screens;
   std::unique_ptr<AdLayer> ads;
+  OfferScreens offerScreens;
   TestRun() {
     screens.ui = &game.ui;
     game.services.screens = &screens;
@@ -78,6 +80,7 @@ struct TestRun : TestGame {
   // starts them).
   void UseAds() {
     ads = std::make_unique<AdLayer>(game);
+    ads->offerScreens = &offerScreens;
     game.services.ads = ads.get();
   }
 };
