@@ -320,7 +320,8 @@ void AdEffect::OpenBlessAd() {
   });
   Screens* screens = OfferScreens();
   if (!screens || !RunScreens()) return Debug::LogError("祈福加成界面未接入，奖励无法显示");
-  screens->OpenBlessAd(*RunScreens(), clickBlessCfg->Value, std::to_string(clickBlessCfg->EffectTime), std::move(actions));
+  screens->OpenBlessAd(*RunScreens(), clickBlessCfg->Value, std::to_string(clickBlessCfg->EffectTime),
+                       std::move(actions));
 }
 
 void AdEffect::OpenCatAd() {

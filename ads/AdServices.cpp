@@ -4,8 +4,8 @@
 #include "ads/LocalAdNetwork.h"
 #include "ads/RewardAds.h"
 #include "ads/UnionAds.h"
-#include "engine/Log.h"
 #include "engine/DriverCommands.h"
+#include "engine/Log.h"
 
 namespace {
 

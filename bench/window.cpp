@@ -242,7 +242,8 @@ private:
   int frames0_ = 0;
 };
 
-Figure RunGame(const std::string& dataDir, bool keepReady, int panel, double settle, double seconds, bool rain = false) {
+Figure RunGame(const std::string& dataDir, bool keepReady, int panel, double settle, double seconds,
+               bool rain = false) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   engine::sdl::WindowFront window;
   if (!window.Init("window bench", 540, 960)) return {};
@@ -332,7 +333,8 @@ int main(int argc, char** argv) {
   auto wanted = [&](const char* name) { return only.empty() || only == name; };
   if (wanted("main"))
     Print("main screen at rest", InChild([&] { return RunGame(dir, false, -1, settle, seconds); }), anchor);
-  if (wanted("ready")) Print("ready notice open", InChild([&] { return RunGame(dir, true, -1, settle, seconds); }), anchor);
+  if (wanted("ready"))
+    Print("ready notice open", InChild([&] { return RunGame(dir, true, -1, settle, seconds); }), anchor);
   if (wanted("rain"))
     Print("red-bag rain", InChild([&] { return RunGame(dir, false, -1, settle, seconds, true); }), anchor);
   for (const std::string& name : panels) {

@@ -8,9 +8,7 @@ Game::~Game() {
   if (catching_) engine::PlayerPrefs::SetFailureHandler(nullptr);
 }
 
-Game* Game::Of(const engine::GameObject* object) {
-  return object ? dynamic_cast<Game*>(object->context()) : nullptr;
-}
+Game* Game::Of(const engine::GameObject* object) { return object ? dynamic_cast<Game*>(object->context()) : nullptr; }
 
 Game* Game::Of(const engine::Component& component) { return Of(component.gameObject()); }
 
@@ -32,16 +30,13 @@ void Game::ShowNextRewardAds(std::function<void()> reward) const {
 
 bool Game::IsWebGL() { return engine::Application::platform() == "host"; }
 
-Game::TimePoint Game::Now() const {
-  return services.clock ? services.clock->Now() : std::chrono::system_clock::now();
-}
+Game::TimePoint Game::Now() const { return services.clock ? services.clock->Now() : std::chrono::system_clock::now(); }
 
 Game::TimePoint NowOf(const Game* game) { return game ? game->Now() : std::chrono::system_clock::now(); }
 
 engine::Task Game::CaptureByUI(engine::Rect UIRect, std::string mFileName,
                                std::function<void(const std::string&)> callback, TextureFormat format) const {
-  if (HostService* h = services.host)
-    return h->CaptureByUI(UIRect, std::move(mFileName), std::move(callback), format);
+  if (HostService* h = services.host) return h->CaptureByUI(UIRect, std::move(mFileName), std::move(callback), format);
   return {}; // an empty task: starting it does nothing
 }
 

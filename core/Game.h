@@ -57,8 +57,8 @@ public:
   // after a good start. The program ends with a failure status when it is set.
   std::string startError;
 
-  GameManager* manager = nullptr; // the scene's game component, while it lives
-  AdEffect* adEffect = nullptr;   // the scene's ad offer scheduler, while it lives
+  GameManager* manager = nullptr;             // the scene's game component, while it lives
+  AdEffect* adEffect = nullptr;               // the scene's ad offer scheduler, while it lives
   std::shared_ptr<engine::Sprite> headSprite; // the player's avatar from the host
   std::string userName;                       // the player's nickname from the host, empty until given
 

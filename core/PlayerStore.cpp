@@ -20,8 +20,7 @@ void ReportMalformed(std::string_view key, const Decoded<T>& decoded, const std:
 }
 
 // A stored pair text through its parser; a broken one is reported and reads as empty.
-template <class Dic, class Parse>
-Dic ReadDictionary(std::string_view key, Parse parse) {
+template <class Dic, class Parse> Dic ReadDictionary(std::string_view key, Parse parse) {
   auto stored = PlayerStore::GetStringData(key);
   auto decoded = parse(stored ? std::optional<std::string_view>(*stored) : std::nullopt);
   if (decoded.Malformed()) {

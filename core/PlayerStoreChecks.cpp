@@ -40,7 +40,8 @@ std::optional<std::vector<int>> PlayerStore::GetUnlockedCats() const {
   for (int id : *ids)
     if (HasCat(*gameData_, id)) known.push_back(id);
   if (known.size() != ids->size())
-    Debug::LogError("存储的 \"{0}\" 含有不存在的猫咪 id，已忽略：{1}", StoreKeys::UnlcokCats, GetStringData(StoreKeys::UnlcokCats, ""));
+    Debug::LogError("存储的 \"{0}\" 含有不存在的猫咪 id，已忽略：{1}", StoreKeys::UnlcokCats,
+                    GetStringData(StoreKeys::UnlcokCats, ""));
   return known;
 }
 

@@ -76,8 +76,8 @@ int Progression::GetNeedFixCnt(int id) const {
 }
 
 int Progression::GetRandomTitleLighted() const {
-  return static_cast<int>(std::count_if(randomTitles.begin(), randomTitles.end(),
-                                        [](const auto& e) { return e.second == "1"; }));
+  return static_cast<int>(
+      std::count_if(randomTitles.begin(), randomTitles.end(), [](const auto& e) { return e.second == "1"; }));
 }
 
 void Progression::GetTitle() {
@@ -85,7 +85,8 @@ void Progression::GetTitle() {
   std::shared_ptr<const TitleConfig> title;
   if (GetRandomTitleLighted() < target && !randomTitles.empty()) {
     // Any title of the row, lit or not.
-    const auto& entry = randomTitles.At(static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(randomTitles.size()))));
+    const auto& entry =
+        randomTitles.At(static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(randomTitles.size()))));
     title = TitleByName(entry.first);
     if (!title) Debug::LogError("随机祝福语 \"{0}\" 不在 TitleConfig 中，改为按等级掉落", entry.first);
   }

@@ -79,7 +79,7 @@ void Engine::Reset() {
   e.lastInput_ = e.lastFrame_ = 0;
   e.quitRequested_ = false;
   MainThread::DiscardPosted(); // answers for the run that ended
-  UIInput::Get().Reset();       // no press or guard of the run that ended
+  UIInput::Get().Reset();      // no press or guard of the run that ended
 }
 
 GameObject* Engine::FindRoot(std::string_view name) const {

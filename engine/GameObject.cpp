@@ -75,7 +75,8 @@ GameObject* GameObject::Create(std::string name, GameObject* parent, Context* co
 
 void GameObject::SetContext(Context* context) {
   context_ = context;
-  for (auto& ch : children_) ch->SetContext(context);
+  for (auto& ch : children_)
+    ch->SetContext(context);
 }
 
 void GameObject::Destroy(GameObject* o) {

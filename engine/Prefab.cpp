@@ -461,7 +461,8 @@ bool Build(const PrefabData& data, const json* single, GameObject* parent, bool 
   });
   if (built && ctx.error.empty() && single && roots.empty()) ctx.error = data.file + ": nothing to build";
   if (context)
-    for (GameObject* root : roots) root->SetContext(context);
+    for (GameObject* root : roots)
+      root->SetContext(context);
   if (!built || !BindAll(ctx)) {
     error = ctx.error;
     roots.clear();

@@ -176,4 +176,3 @@ private:
   std::shared_ptr<host::HostPlatform> platform_;
   HostKeyboardBridge keyboard_{platform_.get()};
 };
-

@@ -189,9 +189,9 @@ void HostBridge::SendPendingUpload() {
   if (base.record && record == *base.record) return;
   if (record.ToJson() == refusedRecord_) return; // too large for the service, and unchanged since
   PlayerStore::SaveStringData(kCloudInFlightKey,
-                 nlohmann::ordered_json{{"baseVersion", VersionJson(base.version)},
-                                        {"record", nlohmann::ordered_json::parse(record.ToJson())}}
-                     .dump());
+                              nlohmann::ordered_json{{"baseVersion", VersionJson(base.version)},
+                                                     {"record", nlohmann::ordered_json::parse(record.ToJson())}}
+                                  .dump());
   uploadInFlight_ = true;
   host::Callbacks cb;
   cb.success = [this, record, built = base.version](const std::string& text) {

@@ -1,8 +1,8 @@
 #include "online/HostServices.h"
 
+#include "engine/DriverCommands.h"
 #include "engine/Log.h"
 #include "engine/MainThread.h"
-#include "engine/DriverCommands.h"
 #include "host/HttpWorker.h"
 #include "host/LocalHost.h"
 #include "online/HostBridge.h"
@@ -91,7 +91,8 @@ void RegisterHostServices(std::function<host::HostPlatform*()> currentHost) {
   RegisterCloudTest();
 }
 
-std::shared_ptr<host::HostPlatform> HostFor(const HostRunOptions& options, std::shared_ptr<host::HostPlatform> current) {
+std::shared_ptr<host::HostPlatform> HostFor(const HostRunOptions& options,
+                                            std::shared_ptr<host::HostPlatform> current) {
   auto* local = dynamic_cast<host::LocalHost*>(current.get());
   const std::string account = options.accountFile.empty() ? host::HostAccount::DefaultPath() : options.accountFile;
   if (local && local->serviceKey() == options.serviceKey && local->accountPath() == account && options.invite.empty())

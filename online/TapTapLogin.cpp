@@ -43,9 +43,10 @@ void TapTapLogin::loadSdk() {
 void TapTapLogin::preventAddiction() {
   Debug::Log("TapTap防沉迷认证-------开始");
   auto& service = layer_.service();
-  service.AntiAddictionInit(CheckConfig(), [weak = std::weak_ptr<TapTapLogin*>(self_)](int code, const std::string& message) {
-    if (auto self = weak.lock()) (*self)->OnAntiAddiction(code, message);
-  });
+  service.AntiAddictionInit(CheckConfig(),
+                            [weak = std::weak_ptr<TapTapLogin*>(self_)](int code, const std::string& message) {
+                              if (auto self = weak.lock()) (*self)->OnAntiAddiction(code, message);
+                            });
   std::string id = engine::PlayerPrefs::GetString(kPlayerIdKey, "");
   if (!id.empty() && !PlausiblePlayerId(id)) {
     Debug::LogWarning("stored playerId is not a player id; logging in again");

@@ -57,8 +57,8 @@ BasePanel* TopPanel(UIManager& ui) {
 }
 
 void AskBeforeQuitting(Game& game) {
-  ChoiceNotice* n = ChoiceNotice::Open(game, "退出游戏", "福气都为你存好了，\n确定要离开福猫吗？", {"继续祈福", nullptr},
-                                       {"退出游戏", [] { engine::Application::Quit(); }});
+  ChoiceNotice* n = ChoiceNotice::Open(game, "退出游戏", "福气都为你存好了，\n确定要离开福猫吗？",
+                                       {"继续祈福", nullptr}, {"退出游戏", [] { engine::Application::Quit(); }});
   if (n) n->onBack = [n] { n->Close(); };
 }
 
@@ -96,8 +96,8 @@ void ChoiceNotice::Bind(engine::Binder& b) {
 
 ChoiceNotice* ChoiceNotice::Current() { return g_open; }
 
-ChoiceNotice* ChoiceNotice::Open(Game& game, const std::string& titleText, const std::string& messageText,
-                                 Choice first, Choice second) {
+ChoiceNotice* ChoiceNotice::Open(Game& game, const std::string& titleText, const std::string& messageText, Choice first,
+                                 Choice second) {
   ChoiceNotice* n = g_open;
   if (!n) {
     GameObject* o = engine::Instantiate("UI/Notices/ChoiceNotice", nullptr, &game);

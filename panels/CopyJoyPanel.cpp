@@ -66,8 +66,7 @@ void CopyJoyPanel::OnEnter() {
 void CopyJoyPanel::OnExit() { BasePanel::OnExit(); }
 
 void CopyJoyPanel::UpdateWishCnt() {
-  if (redBagCnt)
-    redBagCnt->SetText(std::to_string(PlayerStore::GetIntData(StoreKeys::RedBagWish, 0)));
+  if (redBagCnt) redBagCnt->SetText(std::to_string(PlayerStore::GetIntData(StoreKeys::RedBagWish, 0)));
 }
 
 void CopyJoyPanel::Countdown() {

@@ -1,8 +1,8 @@
 #include "panels/FriendsRankPanel.h"
 
 #include "core/GameManager.h"
-#include "engine/Prefab.h"
 #include "engine/GameObject.h"
+#include "engine/Prefab.h"
 #include "engine/Widgets.h"
 #include "host/HostPlatform.h"
 #include "online/HostBridge.h"

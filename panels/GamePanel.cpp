@@ -320,9 +320,9 @@ void GamePanel::PlayLump(const Lump& lump) {
       PlayFx(coinBurst->GetChild(i));
   sfx::Play(gameObject(), sfx::kCoins);
   if (fillTween_ && LvFill && game) {
-    const float to = game->progression.CurNeedExp == 0
-                         ? 1.0f
-                         : static_cast<float>(game->progression.CurClickCnt) / static_cast<float>(game->progression.CurNeedExp);
+    const float to = game->progression.CurNeedExp == 0 ? 1.0f
+                                                       : static_cast<float>(game->progression.CurClickCnt) /
+                                                             static_cast<float>(game->progression.CurNeedExp);
     fillTween_->Play(lump.levelRose ? 0.0f : lump.fromFill, to);
   }
   if (lump.levelRose) PlayLevelGained();
@@ -367,7 +367,8 @@ void GamePanel::UpdateRedBag() {
   if (!redBag || !game) return;
   redBag->SetActive(game->progression.CurRedBagCnt > 0);
   if (auto* count = Child(redBag, "Text"))
-    if (auto* text = count->GetComponent<engine::Text>()) text->SetText("x" + std::to_string(game->progression.CurRedBagCnt));
+    if (auto* text = count->GetComponent<engine::Text>())
+      text->SetText("x" + std::to_string(game->progression.CurRedBagCnt));
 }
 
 void GamePanel::PlayTween() {
@@ -380,9 +381,9 @@ void GamePanel::PlayRedBagTween() {
 
 void GamePanel::UpdateExp() {
   if (!game) return;
-  const float fill = game->progression.CurNeedExp == 0
-                         ? 1.0f
-                         : static_cast<float>(game->progression.CurClickCnt) / static_cast<float>(game->progression.CurNeedExp);
+  const float fill = game->progression.CurNeedExp == 0 ? 1.0f
+                                                       : static_cast<float>(game->progression.CurClickCnt) /
+                                                             static_cast<float>(game->progression.CurNeedExp);
   if (fillTween_ && fillTween_->running())
     fillTween_->Retarget(fill);
   else if (LvFill)
@@ -394,7 +395,8 @@ void GamePanel::UpdateExp() {
 
 void GamePanel::UpdateBlessingTxt() {
   if (!game || !blessingCnt) return;
-  blessingCnt->SetText(std::to_string(game->progression.CurClickCnt) + "/" + std::to_string(game->progression.CurNeedExp));
+  blessingCnt->SetText(std::to_string(game->progression.CurClickCnt) + "/" +
+                       std::to_string(game->progression.CurNeedExp));
 }
 
 void GamePanel::UpdateUI() {
@@ -525,8 +527,7 @@ void GamePanel::UpdateCat(int catId) {
 
 void GamePanel::UpdateWishRed() {
   if (!wishBtn) return;
-  SetShown(Child(wishBtn->gameObject(), "New"),
-           PlayerStore::GetIntData(StoreKeys::RedBagWishNew, 0) > 0);
+  SetShown(Child(wishBtn->gameObject(), "New"), PlayerStore::GetIntData(StoreKeys::RedBagWishNew, 0) > 0);
 }
 
 void GamePanel::AutoClick() {

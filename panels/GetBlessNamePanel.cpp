@@ -1,10 +1,10 @@
 #include "panels/GetBlessNamePanel.h"
 
 #include "core/GameManager.h"
-#include "engine/Prefab.h"
 #include "engine/Feedback.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
+#include "engine/Prefab.h"
 #include "engine/Widgets.h"
 #include "panels/BlessingPanelsDetail.h"
 #include "panels/GamePanel.h"

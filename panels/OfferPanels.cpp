@@ -45,13 +45,15 @@ void OfferScreens::OpenBlessAd(UIManager& ui, const std::string& txt, const std:
                                AdEffect::OfferActions a) {
   // The lead names the multiplier the table gives, whatever it is.
   WhenFree(ui, [&ui, texts = AdOfferPanel::Texts{txt, count, "观看视频，每次祈福福气×" + txt}, a] {
-    if (auto* panel = Push<AdOfferPanel>(ui, UIPanelType::BlessAdPanel)) panel->Init(texts, a.click, a.reward, a.cancel);
+    if (auto* panel = Push<AdOfferPanel>(ui, UIPanelType::BlessAdPanel))
+      panel->Init(texts, a.click, a.reward, a.cancel);
   });
 }
 
 void OfferScreens::OpenCatAd(UIManager& ui, const std::string& txt, AdEffect::OfferActions a) {
   WhenFree(ui, [&ui, txt, a] {
-    if (auto* panel = Push<AdOfferPanel>(ui, UIPanelType::CatAdPanel)) panel->Init({.content = txt}, a.click, a.reward, a.cancel);
+    if (auto* panel = Push<AdOfferPanel>(ui, UIPanelType::CatAdPanel))
+      panel->Init({.content = txt}, a.click, a.reward, a.cancel);
   });
 }
 

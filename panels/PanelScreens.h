@@ -22,4 +22,3 @@ private:
   // The main screen while it exists.
   GamePanel* MainScreen() const;
 };
-

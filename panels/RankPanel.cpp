@@ -74,10 +74,9 @@ void RankPanel::Awake() {
 void RankPanel::Start() {
   game = Game::Of(*this);
   WireButton(closeBtn, this, kPanel, "closeBtn", [this] { OnExit(); });
-  WireButton(changeBtn, this, kPanel, "changeBtn",
-             [this] {
-               if (game) game->ui.PushPanel(UIPanelType::SelectAreaPanel);
-             });
+  WireButton(changeBtn, this, kPanel, "changeBtn", [this] {
+    if (game) game->ui.PushPanel(UIPanelType::SelectAreaPanel);
+  });
   // The host flavour asks on every entry (OnEnter); the device flavour's list never changes.
   if (!game || !game->IsWebGL()) ShowRank(SampleRanks());
   if (cheatBtn) WireButton(cheatBtn, this, kPanel, "cheatBtn", [this] { OnCheat(); });

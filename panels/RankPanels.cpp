@@ -31,9 +31,7 @@ std::string ProvinceName(int areaId) {
   return row ? row->Province : std::string("未知");
 }
 
-int StoredArea() {
-  return PlayerStore::GetIntData(StoreKeys::UserArea, 0);
-}
+int StoredArea() { return PlayerStore::GetIntData(StoreKeys::UserArea, 0); }
 
 void CallSetAreaRank(const Game* game, std::function<void()> done) {
   if (game) game->CallSetAreaRank(std::move(done));

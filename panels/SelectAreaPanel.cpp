@@ -2,10 +2,10 @@
 
 #include "config/ConfigLoader.h"
 #include "core/GameManager.h"
-#include "engine/Prefab.h"
 #include "engine/GameObject.h"
 #include "engine/Lifetime.h"
 #include "engine/Log.h"
+#include "engine/Prefab.h"
 #include "engine/Widgets.h"
 #include "panels/BlessingPanelsDetail.h"
 #include "panels/ChoiceNotice.h"

@@ -138,7 +138,8 @@ void SignInPanel::OnClaimed(const signin::Outcome& outcome) {
 
 void SignInPanel::Update() {
   // Midnight passes, or another device's claim arrives, while the week is on the screen.
-  if (entered() && (signin::LocalDay(NowOf(Game::Of(*this))) != shownDay_ || signin::Changes() != shownChanges_)) Refresh();
+  if (entered() && (signin::LocalDay(NowOf(Game::Of(*this))) != shownDay_ || signin::Changes() != shownChanges_))
+    Refresh();
 }
 
 void SignInPanel::OnDestroy() {

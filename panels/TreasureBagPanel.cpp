@@ -2,11 +2,11 @@
 
 #include "config/ConfigLoader.h"
 #include "core/GameManager.h"
-#include "engine/Prefab.h"
 #include "engine/Feedback.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/PlayerPrefs.h"
+#include "engine/Prefab.h"
 #include "engine/Widgets.h"
 #include "panels/BlessingPanelsDetail.h"
 #include "panels/RewardFx.h"
@@ -121,8 +121,7 @@ void TreasureBagPanel::InitUI() {
   totalPageCnt = blessing_detail::PageCount(static_cast<int>(targets.size()), kSlotsPerPage);
   curInd = 0;
   UpdatePageTxt();
-  if (redBagCnt)
-    redBagCnt->SetText(std::to_string(PlayerStore::GetIntData(StoreKeys::RedBagWish, 0)));
+  if (redBagCnt) redBagCnt->SetText(std::to_string(PlayerStore::GetIntData(StoreKeys::RedBagWish, 0)));
 }
 
 bool TreasureBagPanel::HadAllKindTitles() const {

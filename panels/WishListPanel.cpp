@@ -52,7 +52,8 @@ void WishListPanel::Awake() {
 void WishListPanel::Start() {
   WireButton(closeBtn, this, "WishListPanel", "closeBtn", [this] { OnExit(); });
   WireButton(leftPageBtn, this, "WishListPanel", "leftPageBtn", sfx::PageTurn(gameObject(), [this] { OnLeftPage(); }));
-  WireButton(rightPageBtn, this, "WishListPanel", "rightPageBtn", sfx::PageTurn(gameObject(), [this] { OnRightPage(); }));
+  WireButton(rightPageBtn, this, "WishListPanel", "rightPageBtn",
+             sfx::PageTurn(gameObject(), [this] { OnRightPage(); }));
   WireButton(refreshBtn, this, "WishListPanel", "refreshBtn", [this] { OnRefresh(); });
   WireButton(shareBtn, this, "WishListPanel", "shareBtn", [this] { OnShare(); });
 }
@@ -83,8 +84,7 @@ void WishListPanel::OnEnter() {
     // The device flavour has no host nickname: the card keeps the template's greeting.
     if (userName && !game->userName.empty()) userName->SetText(game->userName);
   }
-  wishes = PlayerStore::GetStringListData(StoreKeys::BlessingContents)
-               .value_or(std::vector<std::string>{});
+  wishes = PlayerStore::GetStringListData(StoreKeys::BlessingContents).value_or(std::vector<std::string>{});
   firstContent = nullptr;
   if (engine::GameObject* text = wishContent ? wishContent->Find("0/WishContent") : nullptr)
     firstContent = text->GetComponent<engine::Text>();

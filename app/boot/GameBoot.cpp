@@ -152,8 +152,10 @@ void RegisterAll() {
   RegisterPanelComponents();
   RegisterBlessingPanels();
   RegisterAdServices([]() -> AdLayer* { return g_current && g_current->run() ? &g_current->run()->ads() : nullptr; });
-  RegisterOnlineServices([]() -> LoginLayer* { return g_current && g_current->run() ? &g_current->run()->login() : nullptr; });
-  RegisterHostServices([]() -> host::HostPlatform* { return g_current && g_current->run() ? g_current->run()->host() : nullptr; });
+  RegisterOnlineServices(
+      []() -> LoginLayer* { return g_current && g_current->run() ? &g_current->run()->login() : nullptr; });
+  RegisterHostServices(
+      []() -> host::HostPlatform* { return g_current && g_current->run() ? g_current->run()->host() : nullptr; });
   SetHostFrameRunner([] {
     if (g_current) g_current->RunFrames(1);
   });

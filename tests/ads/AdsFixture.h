@@ -21,8 +21,8 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
-#include <unistd.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 class AdsFixture : public ::testing::Test {

@@ -133,7 +133,6 @@ protected:
   RecordingScreens screens;
   std::vector<UIPanelType>& pushed = screens.pushed;
   std::unique_ptr<Game> game; // the test's run
-
 };
 
 } // namespace coretest

@@ -28,7 +28,8 @@ TEST_F(Progression, FirstRunCreatesTheDefaults) {
   EXPECT_EQ(gm->game().progression.CurNeedExp, 10); // level 1 of the real table
   EXPECT_EQ(pushed, std::vector<UIPanelType>{UIPanelType::GamePanel});
   ASSERT_FALSE(gm->game().progression.randomTitles.empty());
-  for (const auto& [name, lit] : gm->game().progression.randomTitles) EXPECT_EQ(lit, "0") << name;
+  for (const auto& [name, lit] : gm->game().progression.randomTitles)
+    EXPECT_EQ(lit, "0") << name;
   EXPECT_EQ(StoredText("RandomTitles"), Util::DicToText(gm->game().progression.randomTitles));
   EXPECT_EQ(game->manager, gm); // the run holds its manager
 }
@@ -71,7 +72,8 @@ TEST_F(Progression, BrokenStoredCountersAreRepairedAtStart) {
   EXPECT_EQ(gm->game().progression.CurClickReward, 1);
   EXPECT_EQ(gm->game().progression.CurRedBagCnt, 0);
   EXPECT_EQ(gm->game().progression.CurNeedExp, 10);
-  EXPECT_FALSE(gm->game().progression.AddBlessingCnt(gm->game().progression.CurClickReward)) << "a tap adds, never takes";
+  EXPECT_FALSE(gm->game().progression.AddBlessingCnt(gm->game().progression.CurClickReward))
+      << "a tap adds, never takes";
   EXPECT_EQ(StoredInt("BlessingCnt"), 1);
 
   PlayerPrefs::SetString("Level", "七");

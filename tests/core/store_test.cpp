@@ -22,9 +22,13 @@ TEST_F(Store, WritersProduceTheExactTexts) {
       {"list add to one item", "a", [] { PlayerStore::AddStringListData("K", "b"); }, "a|b"},
       {"list add to empty text", "", [] { PlayerStore::AddStringListData("K", "b"); }, "b"},
       {"list add keeps a blank text without separator", "  ", [] { PlayerStore::AddStringListData("K", "b"); }, "  b"},
-      {"list add keeps the separators inside the item", "a", [] { PlayerStore::AddStringListData("K", "x|y"); }, "a|x|y"},
+      {"list add keeps the separators inside the item", "a", [] { PlayerStore::AddStringListData("K", "x|y"); },
+       "a|x|y"},
       {"list save of nothing", "a|b", [] { PlayerStore::SaveStringListData("K", {}); }, ""},
-      {"list save keeps empty items", std::nullopt, [] { PlayerStore::SaveStringListData("K", {"心想事成", "", "y"}); },
+      {"list save keeps empty items", std::nullopt,
+       [] {
+         PlayerStore::SaveStringListData("K", {"心想事成", "", "y"});
+       },
        "心想事成||y"},
       {"pair add to nothing", std::nullopt, [] { PlayerStore::AddStringDicData("K", 3, 1); }, "3,1"},
       {"pair add to a blank text", " ", [] { PlayerStore::AddStringDicData("K", 3, 1); }, "3,1"},
@@ -36,7 +40,9 @@ TEST_F(Store, WritersProduceTheExactTexts) {
        "1,2|3,9"},
       {"pair save of nothing", "a,1", [] { PlayerStore::SaveAllStringDicData("K", {}); }, ""},
       {"pair save in order", std::nullopt,
-       [] { PlayerStore::SaveAllStringDicData("K", PlayerStore::StringDic{{"吉祥如意", "0"}, {"万事如意", "1"}}); },
+       [] {
+         PlayerStore::SaveAllStringDicData("K", PlayerStore::StringDic{{"吉祥如意", "0"}, {"万事如意", "1"}});
+       },
        "吉祥如意,0|万事如意,1"},
   };
   for (const auto& c : cases) {

@@ -118,7 +118,8 @@ TEST_F(Titles, OwnedCountsStopAt999) {
   for (const auto& t : *ConfigLoader::GetConfigsList<TitleConfig>())
     full += (full.empty() ? "" : "|") + Util::StringBuilder(t->id, ",999");
   PlayerPrefs::SetString("HadTitle", full);
-  for (int i = 0; i < 5; ++i) gm->game().progression.GetTitle();
+  for (int i = 0; i < 5; ++i)
+    gm->game().progression.GetTitle();
   EXPECT_EQ(StoredText("HadTitle"), std::optional<std::string>(full));
 
   PlayerPrefs::SetString("HadTitle", "");
@@ -151,7 +152,8 @@ TEST_F(Titles, SetRandomTitleReplacesTheRow) {
   const int drawnBefore = screens.rowsDrawn;
   std::set<std::string> rows;
   for (int i = 0; i < 8; ++i) {
-    for (auto& e : gm->game().progression.randomTitles) e.second = "1";
+    for (auto& e : gm->game().progression.randomTitles)
+      e.second = "1";
     gm->game().progression.SetRandomTitle();
     ASSERT_EQ(gm->game().progression.randomTitles.size(), 4u); // DropConfig 1 of the real tables draws four titles
     EXPECT_EQ(gm->game().progression.GetRandomTitleLighted(), 0);

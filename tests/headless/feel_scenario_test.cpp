@@ -119,13 +119,15 @@ TEST_F(FeelScenario, PointsInOneLumpRiseOverTheBarAsItFills) {
             0)
       << err.str();
   const float shownAtOnce = std::stof(Printed("GamePanel.LvFill"));
-  EXPECT_EQ(Printed("GamePanel.Top/Level/LumpText/Label"), fmt::format("+{}", Gm()->game().progression.PointsAdded() - pointsBefore))
+  EXPECT_EQ(Printed("GamePanel.Top/Level/LumpText/Label"),
+            fmt::format("+{}", Gm()->game().progression.PointsAdded() - pointsBefore))
       << "the lump shows what it added";
   EXPECT_TRUE(Has(PlayedSince(before), "Audio/Sfx/coin"));
   ASSERT_EQ(Run("wait 1.5\nprint GamePanel.LvFill\nexpect GamePanel.Top/Level/LumpText inactive\n"), 0) << err.str();
   const float settled = std::stof(Printed("GamePanel.LvFill"));
-  const float truth =
-      Gm()->game().progression.CurNeedExp ? static_cast<float>(Gm()->game().progression.CurClickCnt) / static_cast<float>(Gm()->game().progression.CurNeedExp) : 1.0f;
+  const float truth = Gm()->game().progression.CurNeedExp ? static_cast<float>(Gm()->game().progression.CurClickCnt) /
+                                                                static_cast<float>(Gm()->game().progression.CurNeedExp)
+                                                          : 1.0f;
   EXPECT_NEAR(settled, truth, 1e-4);
   EXPECT_LT(shownAtOnce, settled) << "the bar fills over a moment rather than jumping";
 }
@@ -140,7 +142,8 @@ TEST_F(FeelScenario, TheResetsBonusRisesOnceTheReadyNoticeOverItCloses) {
             0)
       << err.str();
   EXPECT_GT(Gm()->game().progression.PointsAdded(), pointsBefore);
-  EXPECT_EQ(Printed("GamePanel.Top/Level/LumpText/Label"), fmt::format("+{}", Gm()->game().progression.PointsAdded() - pointsBefore));
+  EXPECT_EQ(Printed("GamePanel.Top/Level/LumpText/Label"),
+            fmt::format("+{}", Gm()->game().progression.PointsAdded() - pointsBefore));
 }
 
 TEST_F(FeelScenario, AWishMadeWithEnterIsSeenGoingIntoTheWishList) {

@@ -39,7 +39,9 @@ TEST_F(AccountCloudTest, TwoDataDirectoriesOfOneAccountAreOnePlayerOnTheShippedS
       << err.str() << out.str();
   EXPECT_EQ(AccountMember("host/ann", "token"), token) << "the service knew the account";
   const std::string folder = root + "/host";
-  EXPECT_EQ(fs::path(dynamic_cast<host::LocalHost*>(game->run()->host())->cloudUrl()).string().rfind("http://127.0.0.1:", 0), 0u);
+  EXPECT_EQ(
+      fs::path(dynamic_cast<host::LocalHost*>(game->run()->host())->cloudUrl()).string().rfind("http://127.0.0.1:", 0),
+      0u);
   ::umask(old);
 
   for (const char* device : {"phone", "tablet"})

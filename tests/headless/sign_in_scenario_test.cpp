@@ -140,11 +140,13 @@ TEST(SignInFullDisk, AClaimTheStoreRefusedStillWaits) {
     engine::PlayerPrefs::Flush();
     disk.Fill();
     if (g.Run("tap SignInPanel.claimBtn\nframes 2\n"
-            "expect TipsPanel.text " + std::string(PlayerStore::kDiskFullTip) + "\n"
-            "expect SignInPanel.Frame/Days/Day1/Stamp inactive\n"
-            "expect SignInPanel.claimTxt 签到领取\n"
-            "expect-store SignInStreak (none)\nexpect-store Level 1\n"
-            "tap TipsPanel.closeBtn\nframes 2\n") != 0)
+              "expect TipsPanel.text " +
+              std::string(PlayerStore::kDiskFullTip) +
+              "\n"
+              "expect SignInPanel.Frame/Days/Day1/Stamp inactive\n"
+              "expect SignInPanel.claimTxt 签到领取\n"
+              "expect-store SignInStreak (none)\nexpect-store Level 1\n"
+              "tap TipsPanel.closeBtn\nframes 2\n") != 0)
       return "while full: " + g.err.str();
     // No celebration of a gift that was not paid.
     if (engine::GameObject* day = engine::Engine::Get().FindRoot("Canvas")->Find("SignInPanel/Frame/Days/Day1");

@@ -71,7 +71,8 @@ TEST_F(StartupTest, TheSceneHoldsTheRunLongServices) {
   EXPECT_FALSE(gm->game().gameData->CatInfoes().empty());
   EXPECT_EQ(gm->game().audio.soundManager, engine::SoundManager::Instance());
   ASSERT_NE(gm->game().audio.soundFeedbacks, nullptr);
-  EXPECT_NE(gm->game().audio.soundFeedbacks->GetFeedback<engine::SoundFeedback>(0), nullptr) << "PlaySound swaps its clip";
+  EXPECT_NE(gm->game().audio.soundFeedbacks->GetFeedback<engine::SoundFeedback>(0), nullptr)
+      << "PlaySound swaps its clip";
   EXPECT_NE(gm->game().adEffect, nullptr);
   EXPECT_EQ(gm->game().adEffect, engine::Engine::Get().FindObjectOfType<AdEffect>());
   EXPECT_NE(engine::Engine::Get().FindObjectOfType<SaveCenter>(), nullptr);

@@ -23,14 +23,20 @@ using engine::PlayerPrefs;
 // The player's keys and the record of the lit row's payment, as the store holds them now.
 std::map<std::string, std::string> Snapshot() {
   std::map<std::string, std::string> out;
-  for (std::string key :
-       {StoreKeys::BlessingCnt, StoreKeys::Level, StoreKeys::BlessingContents, StoreKeys::WishIconInd,
-        StoreKeys::RandomTitles, StoreKeys::UnlcokCats, StoreKeys::UsingCatId, StoreKeys::TrusureBagExp,
-        StoreKeys::TrusureBagLevel, StoreKeys::HadTitle, StoreKeys::ClickReward, StoreKeys::RedBag,
-        StoreKeys::RedBagWish, StoreKeys::RedBagWishNew, StoreKeys::ShareCDStartTime, StoreKeys::FirstWishDay,
-        StoreKeys::AudioOpen, StoreKeys::BGMOpen, StoreKeys::UserArea, StoreKeys::RandomTitlesWished}) {
-    if (auto text = PlayerPrefs::GetString(key)) out[key] = "text:" + *text;
-    else if (PlayerPrefs::HasKey(key)) out[key] = "int:" + std::to_string(PlayerPrefs::GetInt(key));
+  for (std::string key : {StoreKeys::BlessingCnt,      StoreKeys::Level,
+                          StoreKeys::BlessingContents, StoreKeys::WishIconInd,
+                          StoreKeys::RandomTitles,     StoreKeys::UnlcokCats,
+                          StoreKeys::UsingCatId,       StoreKeys::TrusureBagExp,
+                          StoreKeys::TrusureBagLevel,  StoreKeys::HadTitle,
+                          StoreKeys::ClickReward,      StoreKeys::RedBag,
+                          StoreKeys::RedBagWish,       StoreKeys::RedBagWishNew,
+                          StoreKeys::ShareCDStartTime, StoreKeys::FirstWishDay,
+                          StoreKeys::AudioOpen,        StoreKeys::BGMOpen,
+                          StoreKeys::UserArea,         StoreKeys::RandomTitlesWished}) {
+    if (auto text = PlayerPrefs::GetString(key))
+      out[key] = "text:" + *text;
+    else if (PlayerPrefs::HasKey(key))
+      out[key] = "int:" + std::to_string(PlayerPrefs::GetInt(key));
   }
   return out;
 }
@@ -48,7 +54,8 @@ TEST_F(StoreOperations, EveryOperationThatWritesSeveralKeysCommitsOnce) {
   auto* main = GamePanel::Existing(&game->run()->game.ui);
   ASSERT_TRUE(gm && main);
   auto lightRow = [&] {
-    for (auto& [name, lit] : gm->game().progression.randomTitles) lit = "1";
+    for (auto& [name, lit] : gm->game().progression.randomTitles)
+      lit = "1";
     PlayerStore::SaveAllStringDicData(StoreKeys::RandomTitles, gm->game().progression.randomTitles);
   };
   struct Operation {
@@ -57,18 +64,12 @@ TEST_F(StoreOperations, EveryOperationThatWritesSeveralKeysCommitsOnce) {
     std::function<void()> run;
   };
   const Operation operations[] = {
-      {"a tap that gains a level", [] {}, [&] { gm->game().progression.AddBlessingCnt(gm->game().progression.CurNeedExp); }},
-      {"opening a red bag", [] {},
-       [&] {
-         main->OnClickRedBag();
-       }},
+      {"a tap that gains a level", [] {},
+       [&] { gm->game().progression.AddBlessingCnt(gm->game().progression.CurNeedExp); }},
+      {"opening a red bag", [] {}, [&] { main->OnClickRedBag(); }},
       {"the wish of a lit row", lightRow, [&] { main->UpdateRandomTitle(); }},
-      {"opening the wish screen on the lit row", [] {},
-       [&] { main->wishTwin->onClick.Invoke(); }},
-      {"making a wish",
-       [&] {
-         Run("frames 2\ntype WishPanel.inputField 平安\n");
-       },
+      {"opening the wish screen on the lit row", [] {}, [&] { main->wishTwin->onClick.Invoke(); }},
+      {"making a wish", [&] { Run("frames 2\ntype WishPanel.inputField 平安\n"); },
        [&] { Panel<WishPanel>(*game, UIPanelType::WishPanel)->OnCost(); }},
       {"the shared-joy gift",
        [&] {

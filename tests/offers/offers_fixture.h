@@ -53,9 +53,7 @@ protected:
     ASSERT_TRUE(front.Init(540, 960));
   }
 
-  void TearDown() override {
-    gamerun::EndRun(front, run, {dataDir_, assetsDir_});
-  }
+  void TearDown() override { gamerun::EndRun(front, run, {dataDir_, assetsDir_}); }
 
   // The tables (paths under the assets folder) the test replaces; then the canvas and the game manager,
   // whose start-up pushes no main screen here (unless mainScreen is set).

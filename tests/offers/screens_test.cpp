@@ -37,8 +37,9 @@ TEST_F(ScreensTest, WatchingRunsTheClickActionThenAsksForTheVideoThenHandsOverTh
   ASSERT_NE(p, nullptr);
   int rewards = 0;
   bool clickSawNothingYet = false;
-  p->Init({"3", "30", ""}, [&] { clickSawNothingYet = tips.empty() && !run->ads->unionAds.rewardPending(); },
-          [&] { ++rewards; }, nullptr);
+  p->Init(
+      {"3", "30", ""}, [&] { clickSawNothingYet = tips.empty() && !run->ads->unionAds.rewardPending(); },
+      [&] { ++rewards; }, nullptr);
   EXPECT_EQ(p->content->text(), "3");
   EXPECT_EQ(p->timeTxt->text(), "30");
   Tap(p->adBtn);

@@ -1,6 +1,7 @@
 #pragma once
 // A host that records what the game asks of it and answers cloud calls as the test says, with a game
 // manager in the host flavour on a fresh store.
+#include "config/ConfigLoader.h"
 #include "core/GameManager.h"
 #include "core/GameUserData.h"
 #include "engine/Application.h"
@@ -10,10 +11,9 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/Resources.h"
 #include "engine/Settings.h"
+#include "host/HostPlatform.h"
 #include "online/HostBridge.h"
 #include "online/HostServices.h"
-#include "host/HostPlatform.h"
-#include "config/ConfigLoader.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/TestGame.h"
 

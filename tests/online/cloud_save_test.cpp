@@ -228,7 +228,8 @@ TEST_F(CloudSaveTest, AConflictIsMergedAndWrittenOnTheCloudsVersionUntilItIsStor
   fake->Answer(true, Stored(7));
   EXPECT_TRUE(fake->calls.empty());
   EXPECT_EQ(StoredJson(HostBridge::kCloudBaseKey)["version"], 7);
-  EXPECT_EQ(PlayerStore::GetStringData("BlessingContents").value_or(""), "愿望：旧|愿望：云端一|愿望：云端二|愿望：本机");
+  EXPECT_EQ(PlayerStore::GetStringData("BlessingContents").value_or(""),
+            "愿望：旧|愿望：云端一|愿望：云端二|愿望：本机");
 }
 
 TEST_F(CloudSaveTest, AnAnswerNotOfTheRoutesShapeIsAFailureRetriedAndChangesNothing) {

@@ -126,7 +126,7 @@ TEST_F(LoginTest, SecondRunNeedsNoLogin) {
   EXPECT_EQ(mainScreens, 1);
 
   engine::Engine::Reset(); // the next start of the game on this device
-  UseService(service); // the next run's login over the same service
+  UseService(service);     // the next run's login over the same service
   gm = run->Manager();
   mainScreens = 0;
   gm->startGame();
@@ -190,7 +190,7 @@ TEST_F(LoginTest, DriverAnswerHoldsForOneCheckOnly) {
   EXPECT_TRUE(engine::Application::quitRequested());
 
   engine::Engine::Reset(); // started again: the steered answer was used up
-  UseService(service); // the next run's login over the same service
+  UseService(service);     // the next run's login over the same service
   gm = run->Manager();
   mainScreens = 0;
   gm->startGame();

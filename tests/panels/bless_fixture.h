@@ -120,10 +120,7 @@ protected:
     return panel;
   }
 
-  template <class T>
-  T* Main() const {
-    return dynamic_cast<T*>(run->game.ui.FindPanel(UIPanelType::GamePanel));
-  }
+  template <class T> T* Main() const { return dynamic_cast<T*>(run->game.ui.FindPanel(UIPanelType::GamePanel)); }
 
   // A finger on the widget's centre: whatever is topmost there takes it.
   void Tap(engine::GameObject* widget) { gamerun::TapCentre(front, widget); }

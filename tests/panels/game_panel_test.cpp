@@ -25,7 +25,8 @@ TEST_F(MainScreenTest, PrayTapCountsRewardTimesMultiplierAndFloatsIt) {
     if (c.ratio != 1) GiveAdEffect(c.ratio);
     Tap(main->goBtn);
     EXPECT_EQ(PlayerPrefs::GetInt("BlessingCnt"), c.points);
-    EXPECT_EQ(main->blessingCnt->text(), std::to_string(c.points) + "/" + std::to_string(gm->game().progression.CurNeedExp));
+    EXPECT_EQ(main->blessingCnt->text(),
+              std::to_string(c.points) + "/" + std::to_string(gm->game().progression.CurNeedExp));
     EXPECT_FLOAT_EQ(main->LvFill->fillAmount(), float(c.points) / float(gm->game().progression.CurNeedExp));
     auto floating = Floating();
     ASSERT_EQ(floating.size(), 1u);
@@ -102,7 +103,8 @@ TEST_F(MainScreenTest, OpeningTheRedBagAwardsATitleThatLightsItsSlotOnClose) {
   EXPECT_EQ(gm->game().progression.CurRedBagCnt, 0);
   EXPECT_FALSE(Shown(main->redBag));
   const std::string name = ConfigLoader::GetConfig<TitleConfig>(gm->game().progression.getTitleId)->Name;
-  ASSERT_TRUE(gm->game().progression.randomTitles.ContainsKey(name)) << "the first red bag of a fresh row is one of the row";
+  ASSERT_TRUE(gm->game().progression.randomTitles.ContainsKey(name))
+      << "the first red bag of a fresh row is one of the row";
   award->OnExit();
   front.RunFrames(1);
   int lit = 0;
@@ -161,7 +163,8 @@ TEST_F(MainScreenTest, ALitRowPaysOneWishAndKeepsItsStateOnRedraws) {
   EXPECT_EQ(Played(main->finishTitleAudio), 1);
 
   // The fresh row, once lit, pays its own wish.
-  for (auto& [name, value] : gm->game().progression.randomTitles) value = "1";
+  for (auto& [name, value] : gm->game().progression.randomTitles)
+    value = "1";
   main->UpdateRandomTitle();
   main->UpdateRandomTitle();
   EXPECT_EQ(PlayerPrefs::GetInt("Wish"), 2);
@@ -214,7 +217,8 @@ TEST_F(MainScreenTest, AFreshRowDrawnWhileTheRowIsLitBringsThePrayButtonBack) {
     EXPECT_EQ(PlayerPrefs::GetInt("Wish"), 1);
 
     // The new row, once lit, pays its own wish once and arms the wish screen again.
-    for (auto& [name, value] : gm->game().progression.randomTitles) value = "1";
+    for (auto& [name, value] : gm->game().progression.randomTitles)
+      value = "1";
     main->UpdateRandomTitle();
     main->UpdateRandomTitle();
     EXPECT_EQ(PlayerPrefs::GetInt("Wish"), 2);
@@ -333,7 +337,8 @@ TEST_F(MainScreenTest, AutomaticBlessingTapsByItselfForItsSeconds) {
   // Points blessed so far, counting the levels gained on the way.
   auto blessed = [this] {
     int points = gm->game().progression.CurClickCnt;
-    for (int level = 1; level < gm->game().progression.CurLevel; ++level) points += gm->game().progression.GetTheLevelConfig(level)->ClickCnt;
+    for (int level = 1; level < gm->game().progression.CurLevel; ++level)
+      points += gm->game().progression.GetTheLevelConfig(level)->ClickCnt;
     return points;
   };
   Simulate(1.0);

@@ -82,10 +82,7 @@ protected:
     Frames(2);
     return panel;
   }
-  template <class T>
-  T* Find(UIPanelType type) const {
-    return dynamic_cast<T*>(game->run()->game.ui.FindPanel(type));
-  }
+  template <class T> T* Find(UIPanelType type) const { return dynamic_cast<T*>(game->run()->game.ui.FindPanel(type)); }
 
   void Tap(const engine::GameObject* widget) {
     ASSERT_NE(widget, nullptr);

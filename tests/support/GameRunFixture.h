@@ -60,9 +60,7 @@ inline std::string MakeTempDir(const std::string& prefix, const char* what) {
 }
 
 // No objects and no screens left from before.
-inline void ClearGame() {
-  engine::Engine::Reset();
-}
+inline void ClearGame() { engine::Engine::Reset(); }
 
 // The run a fixture plays, as the boot makes one: its game, with the game's screens handed over; the objects
 // made for the run are made with the game as their context.
