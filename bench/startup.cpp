@@ -9,6 +9,7 @@
 //   cold and warm      the main screen composed on a start with an empty picture cache, and on the start
 //                      after it, which finds the pictures the first one drew
 //   peak memory        peak resident memory of a headless run of 600 frames (ten seconds of game time)
+//   libraries          the shared libraries the program maps at start (ldd)
 //
 // Usage: bench_startup [--runs N] [--program PATH]. Prints one line per figure with its target.
 #include "Timing.h"
@@ -232,6 +233,14 @@ int main(int argc, char** argv) {
   }
 
   std::printf("blessing start-up, %d runs each (%s)\n", runs, program.c_str());
+  // Every shared library mapped at start is paid for on every start, warm or cold.
+  if (FILE* ldd = popen(("ldd '" + program + "' 2>/dev/null").c_str(), "r")) {
+    int libraries = 0;
+    char line[512];
+    while (std::fgets(line, sizeof line, ldd)) libraries += std::strstr(line, ".so") ? 1 : 0;
+    pclose(ldd);
+    std::printf("%-60s %d\n", "shared libraries loaded at start", libraries);
+  }
   Print("process start -> first frame (new player)", benchtime::Summarise(first), "ms", 100);
   Print("process start -> first frame composed and written as PNG", benchtime::Summarise(firstShown), "ms");
   Print("process start -> main screen first frame (returning player)", benchtime::Summarise(mainFirst), "ms", 300);

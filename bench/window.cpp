@@ -10,6 +10,8 @@
 //   red-bag rain       the rain falling, the catch button waiting (its countdown set to outlast the run)
 //   <panel>            the main screen with that panel open (--panel NAME, as many as wanted)
 //
+// The game's cases also say how much of the window a frame composes on average.
+//
 // Usage: bench_window [--seconds N] [--settle N] [--panel NAME]... [--full-rate 1] [--only main|ready|rain] (resting animations at the
 // full rate throughout, as the game has them while the player plays). Every figure is one run of N seconds
 // (default 20) after N seconds of settling (default 8, longer than the idle time after which resting
@@ -112,6 +114,7 @@ struct Figure {
   double cpu = -1;   // share of one core, this process
   double server = 0; // share of one core, the X server meanwhile
   double fps = 0;
+  double composed = -1; // share of the window's pixels composed a frame (the game's cases)
 };
 
 // Runs `body` in a child process that writes its figure into a pipe.
@@ -211,10 +214,16 @@ public:
       frames0_ = window->renderer()->frameCount();
       m0_ = Clock::now();
     }
+    if (measuring_ && window->renderer()->frameCount() != lastFrame_) {
+      lastFrame_ = window->renderer()->frameCount();
+      for (const SDL_Rect& r : window->renderer()->lastRegions()) composedPixels_ += double(r.w) * r.h;
+    }
     if (measuring_ && since >= settle + seconds) {
       double wall = Seconds(m0_, Clock::now());
-      *out = {(CpuSeconds() - cpu0_) / wall, (ProcessCpuSeconds(g_server) - server0_) / wall,
-              (window->renderer()->frameCount() - frames0_) / wall};
+      const int frames = window->renderer()->frameCount() - frames0_;
+      const engine::Vector2 size = window->renderer()->outputSize();
+      *out = {(CpuSeconds() - cpu0_) / wall, (ProcessCpuSeconds(g_server) - server0_) / wall, frames / wall,
+              frames > 0 ? composedPixels_ / frames / (double(size.x) * size.y) : 0.0};
       engine::Application::Quit();
     }
     // Wake a few times a second to look at the clock, without asking for frames.
@@ -239,7 +248,8 @@ private:
   Clock::time_point start_ = Clock::now(), m0_;
   bool staged_ = false, measuring_ = false, waking_ = false;
   double cpu0_ = 0, server0_ = 0;
-  int frames0_ = 0;
+  int frames0_ = 0, lastFrame_ = -1;
+  double composedPixels_ = 0;
 };
 
 Figure RunGame(const std::string& dataDir, bool keepReady, int panel, double settle, double seconds,
@@ -278,8 +288,10 @@ void Print(const char* what, Figure f, Figure anchor) {
     return;
   }
   double total = f.cpu + f.server, anchorTotal = anchor.cpu + anchor.server;
-  std::printf("%-36s CPU %5.1f %% + X server %5.1f %% = %5.1f %% of a core  %5.1f frames/s  %5.2f x the anchor\n",
+  std::printf("%-36s CPU %5.1f %% + X server %5.1f %% = %5.1f %% of a core  %5.1f frames/s  %5.2f x the anchor",
               what, f.cpu * 100, f.server * 100, total * 100, f.fps, anchorTotal > 0 ? total / anchorTotal : 0.0);
+  if (f.composed >= 0) std::printf("  %3.0f %% of the window composed a frame", f.composed * 100);
+  std::printf("\n");
 }
 
 } // namespace

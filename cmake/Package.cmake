@@ -20,8 +20,8 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 set(CPACK_DEBIAN_BLESSING_PACKAGE_NAME blessing)
 set(CPACK_DEBIAN_BLESSING_PACKAGE_SECTION games)
 # The CJK text needs one of these fonts; none is shipped.
-# SDL_mixer is loaded at run time, so the library scan does not see it.
-set(CPACK_DEBIAN_BLESSING_PACKAGE_DEPENDS "libsdl2-mixer-2.0-0, fonts-noto-cjk | fonts-wqy-microhei")
+# SDL_mixer and libcurl are loaded at run time, so the library scan does not see them.
+set(CPACK_DEBIAN_BLESSING_PACKAGE_DEPENDS "libsdl2-mixer-2.0-0, libcurl4, fonts-noto-cjk | fonts-wqy-microhei")
 set(CPACK_DEBIAN_BLESSING_DESCRIPTION "festive tap game with a lucky cat
 A casual portrait tap game for the new year: tap the pray button to level
 up, open red bags that award blessing titles, light a row of titles and

@@ -283,8 +283,8 @@ public:
 // Clips the drawing (and hit testing) of its subtree to its object's rectangle.
 class Mask : public Component {};
 
-// Capture of the last frame drawn, for sharing pictures. The renderer installs the backend; without one
-// (a test without a renderer) a capture answers none.
+// Capture of the scene, for sharing pictures. The renderer installs the backend; without one (a test without
+// a renderer) a capture answers none.
 class ScreenCapture {
 public:
   struct Backend {
@@ -292,7 +292,7 @@ public:
     virtual std::shared_ptr<Texture> Capture(Rect canvasRect) = 0;
     virtual std::vector<uint8_t> EncodePNG(const Texture& t) = 0;
   };
-  // The pixels of a canvas rectangle, at the resolution of the screen.
+  // The pixels of a canvas rectangle (its part on the canvas), one per canvas unit whatever the window's size.
   static std::shared_ptr<Texture> Capture(Rect canvasRect);
   static std::vector<uint8_t> EncodePNG(const Texture& t); // empty on failure
   static bool WritePNG(const Texture& t, const std::string& file);

@@ -3,6 +3,7 @@
 #include "engine/MainThread.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <fmt/format.h>
 
 #include <atomic>
@@ -11,10 +12,74 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 
 namespace host {
 
 namespace {
+
+// libcurl, with the dozens of libraries it brings (TLS, Kerberos, LDAP...), is opened when the first request
+// is made: a run that never asks the network (the device flavour) does not load it at start.
+struct Curl {
+  decltype(&curl_global_init) global_init = nullptr;
+  decltype(&curl_multi_init) multi_init = nullptr;
+  decltype(&curl_multi_wakeup) multi_wakeup = nullptr;
+  decltype(&curl_multi_cleanup) multi_cleanup = nullptr;
+  decltype(&curl_multi_add_handle) multi_add_handle = nullptr;
+  decltype(&curl_multi_remove_handle) multi_remove_handle = nullptr;
+  decltype(&curl_multi_perform) multi_perform = nullptr;
+  decltype(&curl_multi_info_read) multi_info_read = nullptr;
+  decltype(&curl_multi_poll) multi_poll = nullptr;
+  decltype(&curl_easy_init) easy_init = nullptr;
+  decltype(&curl_easy_setopt) easy_setopt = nullptr;
+  decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
+  decltype(&curl_easy_strerror) easy_strerror = nullptr;
+  decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
+  decltype(&curl_slist_append) slist_append = nullptr;
+  decltype(&curl_slist_free_all) slist_free_all = nullptr;
+};
+
+// The loaded library, or none (with the reason in `why`) when it cannot be opened.
+const Curl* LoadCurl(std::string& why) {
+  static std::string failure;
+  static const Curl* loaded = []() -> const Curl* {
+    void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+      const char* e = dlerror();
+      failure = e ? e : "libcurl.so.4 cannot be opened";
+      return nullptr;
+    }
+    static Curl c;
+    bool complete = true;
+    auto bind = [&](auto& fn, const char* name) {
+      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+      complete = complete && fn;
+    };
+    bind(c.global_init, "curl_global_init");
+    bind(c.multi_init, "curl_multi_init");
+    bind(c.multi_wakeup, "curl_multi_wakeup");
+    bind(c.multi_cleanup, "curl_multi_cleanup");
+    bind(c.multi_add_handle, "curl_multi_add_handle");
+    bind(c.multi_remove_handle, "curl_multi_remove_handle");
+    bind(c.multi_perform, "curl_multi_perform");
+    bind(c.multi_info_read, "curl_multi_info_read");
+    bind(c.multi_poll, "curl_multi_poll");
+    bind(c.easy_init, "curl_easy_init");
+    bind(c.easy_setopt, "curl_easy_setopt");
+    bind(c.easy_getinfo, "curl_easy_getinfo");
+    bind(c.easy_strerror, "curl_easy_strerror");
+    bind(c.easy_cleanup, "curl_easy_cleanup");
+    bind(c.slist_append, "curl_slist_append");
+    bind(c.slist_free_all, "curl_slist_free_all");
+    if (!complete) {
+      failure = "libcurl.so.4 lacks functions this program calls";
+      return nullptr;
+    }
+    return &c;
+  }();
+  why = failure;
+  return loaded;
+}
 
 std::atomic<uint64_t> g_runEpoch{0};
 
@@ -68,68 +133,76 @@ struct HttpWorker::Impl {
   bool stopping = false;
   CURLM* multi = nullptr;
   std::thread thread;
+  const Curl* curl = nullptr;
+  std::string missing; // why there is no libcurl: every request answers this
 
-  Impl() {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    multi = curl_multi_init();
+  // Opened with the first request.
+  bool Open() {
+    if (curl || !missing.empty()) return curl != nullptr;
+    curl = LoadCurl(missing);
+    if (!curl) return false;
+    curl->global_init(CURL_GLOBAL_DEFAULT);
+    multi = curl->multi_init();
     thread = std::thread([this] { Loop(); });
+    return true;
   }
   ~Impl() {
+    if (!curl) return;
     {
       std::lock_guard lock(mutex);
       stopping = true;
     }
-    curl_multi_wakeup(multi);
+    curl->multi_wakeup(multi);
     thread.join();
-    curl_multi_cleanup(multi);
+    curl->multi_cleanup(multi);
   }
 
   void Start(std::unique_ptr<Job> job) {
-    CURL* easy = curl_easy_init();
+    CURL* easy = curl->easy_init();
     Job* raw = job.release();
     const HttpRequest& r = raw->request;
-    curl_easy_setopt(easy, CURLOPT_URL, r.url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, raw);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, std::min(r.timeoutMs, 5000L));
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, r.timeoutMs);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, raw->errorBuffer);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WriteBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &raw->response.body);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &ReadHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &raw->response.retryAfter);
-    curl_easy_setopt(easy, CURLOPT_TCP_NODELAY, 1L);
-    for (const auto& h : r.headers) raw->headers = curl_slist_append(raw->headers, h.c_str());
+    curl->easy_setopt(easy, CURLOPT_URL, r.url.c_str());
+    curl->easy_setopt(easy, CURLOPT_PRIVATE, raw);
+    curl->easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl->easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, std::min(r.timeoutMs, 5000L));
+    curl->easy_setopt(easy, CURLOPT_TIMEOUT_MS, r.timeoutMs);
+    curl->easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl->easy_setopt(easy, CURLOPT_ERRORBUFFER, raw->errorBuffer);
+    curl->easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WriteBody);
+    curl->easy_setopt(easy, CURLOPT_WRITEDATA, &raw->response.body);
+    curl->easy_setopt(easy, CURLOPT_HEADERFUNCTION, &ReadHeader);
+    curl->easy_setopt(easy, CURLOPT_HEADERDATA, &raw->response.retryAfter);
+    curl->easy_setopt(easy, CURLOPT_TCP_NODELAY, 1L);
+    for (const auto& h : r.headers) raw->headers = curl->slist_append(raw->headers, h.c_str());
     if (!r.body.empty() || r.method == "POST" || r.method == "PUT")
-      raw->headers = curl_slist_append(raw->headers, "Content-Type: application/json");
-    raw->headers = curl_slist_append(raw->headers, "Expect:");
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, raw->headers);
+      raw->headers = curl->slist_append(raw->headers, "Content-Type: application/json");
+    raw->headers = curl->slist_append(raw->headers, "Expect:");
+    curl->easy_setopt(easy, CURLOPT_HTTPHEADER, raw->headers);
     if (r.method == "POST") {
-      curl_easy_setopt(easy, CURLOPT_POST, 1L);
+      curl->easy_setopt(easy, CURLOPT_POST, 1L);
     } else if (r.method != "GET") {
-      curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, r.method.c_str());
+      curl->easy_setopt(easy, CURLOPT_CUSTOMREQUEST, r.method.c_str());
     }
     if (r.method != "GET") {
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(r.body.size()));
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDS, r.body.c_str());
+      curl->easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(r.body.size()));
+      curl->easy_setopt(easy, CURLOPT_POSTFIELDS, r.body.c_str());
     }
-    curl_multi_add_handle(multi, easy);
+    curl->multi_add_handle(multi, easy);
   }
 
   void Finish(CURL* easy, CURLcode code) {
     Job* raw = nullptr;
-    curl_easy_getinfo(easy, CURLINFO_PRIVATE, &raw);
+    curl->easy_getinfo(easy, CURLINFO_PRIVATE, &raw);
     std::unique_ptr<Job> job(raw);
     if (code == CURLE_OK) {
-      curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &job->response.status);
+      curl->easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &job->response.status);
     } else {
-      job->response.error = job->errorBuffer[0] ? job->errorBuffer : curl_easy_strerror(code);
+      job->response.error = job->errorBuffer[0] ? job->errorBuffer : curl->easy_strerror(code);
       job->response.status = 0;
     }
-    curl_multi_remove_handle(multi, easy);
-    curl_easy_cleanup(easy);
-    curl_slist_free_all(job->headers);
+    curl->multi_remove_handle(multi, easy);
+    curl->easy_cleanup(easy);
+    curl->slist_free_all(job->headers);
     job->headers = nullptr;
     Deliver(std::move(job));
   }
@@ -157,11 +230,11 @@ struct HttpWorker::Impl {
       }
       for (auto& job : batch) Start(std::move(job));
       int running = 0;
-      curl_multi_perform(multi, &running);
+      curl->multi_perform(multi, &running);
       int left = 0;
-      while (CURLMsg* msg = curl_multi_info_read(multi, &left))
+      while (CURLMsg* msg = curl->multi_info_read(multi, &left))
         if (msg->msg == CURLMSG_DONE) Finish(msg->easy_handle, msg->data.result);
-      curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+      curl->multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
   }
 };
@@ -191,11 +264,16 @@ void HttpWorker::Send(HttpRequest request, std::function<void(const HttpResponse
     impl_->Deliver(std::move(job));
     return;
   }
+  if (!impl_->Open()) {
+    job->response.error = impl_->missing;
+    impl_->Deliver(std::move(job));
+    return;
+  }
   {
     std::lock_guard lock(impl_->mutex);
     impl_->incoming.push_back(std::move(job));
   }
-  curl_multi_wakeup(impl_->multi);
+  impl_->curl->multi_wakeup(impl_->multi);
 }
 
 int HttpWorker::inFlight() const { return impl_->inFlight; }

@@ -28,37 +28,30 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The captured pixels as a texture of exactly the asked size: the renderer rounds the rectangle's corners
-// to whole pixels, which can give one pixel more than the truncated size.
-std::shared_ptr<engine::Texture> CaptureRect(engine::Rect screenRect, int width, int height) {
-  if (width <= 0 || height <= 0) {
-    Debug::LogError("CaptureByUI: 截图区域为空 {0}x{1}", screenRect.w, screenRect.h);
-    return nullptr;
-  }
+// A screen area as a picture at the canvas's own scale (one pixel per canvas unit), the same size at any
+// window size; whole units, the fraction cut off: an area of 300.7 x 200.2 units gives a 300 x 200 picture.
+std::vector<uint8_t> CapturePNG(engine::Rect screenRect, TextureFormat format) {
   const engine::Letterbox lb = engine::ComputeLetterbox(engine::Application::screenSize());
   const engine::Vector2 topLeft = lb.ToCanvas({screenRect.x, screenRect.y});
-  const engine::Rect canvasRect{topLeft.x, topLeft.y, static_cast<float>(width) / lb.scale,
-                                static_cast<float>(height) / lb.scale};
-  auto shot = engine::ScreenCapture::Capture(canvasRect);
-  if (!shot) return nullptr;
-  if (shot->width == width && shot->height == height) return shot;
+  // The tolerance keeps a whole size that went through the window's scale and back whole.
+  const int width = static_cast<int>(screenRect.w / lb.scale + 1e-3f);
+  const int height = static_cast<int>(screenRect.h / lb.scale + 1e-3f);
+  if (width <= 0 || height <= 0) {
+    Debug::LogError("CaptureByUI: 截图区域为空 {0}x{1}", screenRect.w, screenRect.h);
+    return {};
+  }
+  auto shot = engine::ScreenCapture::Capture({topLeft.x, topLeft.y, static_cast<float>(width), static_cast<float>(height)});
+  if (!shot) return {};
+  // The renderer rounds the rectangle's corners to whole units, which can give one more than the cut size.
   const int w = std::min(width, shot->width), h = std::min(height, shot->height);
-  auto out = std::make_shared<engine::Texture>();
-  out->width = w;
-  out->height = h;
-  out->rgba.resize(engine::RgbaBytes(w, h));
+  auto pixels = std::make_shared<engine::Texture>();
+  pixels->width = w;
+  pixels->height = h;
+  pixels->rgba.resize(engine::RgbaBytes(w, h));
   for (int y = 0; y < h; ++y)
-    std::memcpy(out->rgba.data() + engine::RgbaBytes(w, y), shot->rgba.data() + engine::RgbaBytes(shot->width, y),
+    std::memcpy(pixels->rgba.data() + engine::RgbaBytes(w, y), shot->rgba.data() + engine::RgbaBytes(shot->width, y),
                 engine::RgbaBytes(w, 1));
-  out->version = 1;
-  return out;
-}
-
-std::vector<uint8_t> CapturePNG(engine::Rect rect, TextureFormat format) {
-  // Whole pixels, the fraction cut off: a 300.7 x 200.2 area gives a 300 x 200 picture.
-  const int width = static_cast<int>(rect.w), height = static_cast<int>(rect.h);
-  auto pixels = CaptureRect(rect, width, height);
-  if (!pixels) return {};
+  pixels->version = 1;
   if (format == TextureFormat::RGB24)
     for (size_t i = 3; i < pixels->rgba.size(); i += 4)
       pixels->rgba[i] = 255;

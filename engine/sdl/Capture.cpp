@@ -1,3 +1,4 @@
+#include "engine/Application.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/sdl/Renderer.h"
@@ -82,35 +83,34 @@ std::vector<uint8_t> EncodePNG(const Texture& t) {
 bool SavePNG(const Texture& t, const std::string& file) { return ScreenCapture::WritePNG(t, file); }
 
 std::shared_ptr<Texture> Renderer::Capture(Rect canvasRect) {
-  // Draw the current scene into the target (not presented) so that the pixels are this frame's.
-  Draw();
-  Engine::MarkDirty();
-  Letterbox lb = letterbox();
-  Vector2 size = outputSize();
-  Vector2 a = lb.ToTarget({canvasRect.x, canvasRect.y});
-  Vector2 b = lb.ToTarget({canvasRect.x + canvasRect.w, canvasRect.y + canvasRect.h});
-  int x0 = std::clamp(static_cast<int>(std::lround(a.x)), 0, static_cast<int>(size.x));
-  int y0 = std::clamp(static_cast<int>(std::lround(a.y)), 0, static_cast<int>(size.y));
-  int x1 = std::clamp(static_cast<int>(std::lround(b.x)), 0, static_cast<int>(size.x));
-  int y1 = std::clamp(static_cast<int>(std::lround(b.y)), 0, static_cast<int>(size.y));
+  // The part of the rectangle on the canvas, in whole canvas units.
+  const Vector2 canvas = Application::referenceSize();
+  const int canvasW = static_cast<int>(canvas.x), canvasH = static_cast<int>(canvas.y);
+  const int x0 = std::max(0, static_cast<int>(std::lround(canvasRect.x)));
+  const int y0 = std::max(0, static_cast<int>(std::lround(canvasRect.y)));
+  const int x1 = std::min(canvasW, static_cast<int>(std::lround(canvasRect.x + canvasRect.w)));
+  const int y1 = std::min(canvasH, static_cast<int>(std::lround(canvasRect.y + canvasRect.h)));
   if (x1 <= x0 || y1 <= y0) {
     Debug::LogError("screen capture: the rectangle {},{} {}x{} is off the screen", canvasRect.x, canvasRect.y, canvasRect.w,
                     canvasRect.h);
     return nullptr;
   }
-  auto t = std::make_shared<Texture>();
-  t->width = x1 - x0;
-  t->height = y1 - y0;
-  t->rgba.resize(RgbaBytes(t->width, t->height));
-  SDL_Rect r{x0, y0, t->width, t->height};
-  if (layer_) SDL_SetRenderTarget(r_, layer_);
-  int failed = SDL_RenderReadPixels(r_, &r, SDL_PIXELFORMAT_ABGR8888, t->rgba.data(), t->width * 4);
-  if (layer_) SDL_SetRenderTarget(r_, nullptr);
-  if (failed != 0) {
-    Debug::LogError("screen capture failed: {}", SDL_GetError());
-    return nullptr;
+  // The window's pixels are only as fine as the window: the scene is drawn again at the canvas's own scale
+  // on a surface of the rectangle's size, with pictures of its own.
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, x1 - x0, y1 - y0, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* soft = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+  std::shared_ptr<Texture> t;
+  if (soft) {
+    {
+      Renderer off(soft, Letterbox{1, {static_cast<float>(-x0), static_cast<float>(-y0)}});
+      off.Draw();
+      SDL_RenderFlush(soft);
+    }
+    SDL_DestroyRenderer(soft);
+    t = SurfaceToTexture(surface);
   }
-  t->version = 1;
+  if (!t) Debug::LogError("screen capture failed: {}", SDL_GetError());
+  if (surface) SDL_FreeSurface(surface);
   return t;
 }
 

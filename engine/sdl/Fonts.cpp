@@ -10,7 +10,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace engine::sdl {
 
@@ -42,6 +45,69 @@ bool Match(const char* pattern, bool bold, FontFace& out, bool needCjk) {
   }
   FcPatternDestroy(m);
   return ok;
+}
+
+// Starting fontconfig reads its whole configuration, several ms of every start; the faces it found are kept
+// beside the picture cache and used again while its configuration, its caches and the font folders of the
+// user are as they were (installing a font changes one of them) and the files are there.
+std::string FontconfigStamp() {
+  std::string stamp;
+  auto env = [](const char* name, const std::string& otherwise) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::string(v) : otherwise;
+  };
+  const std::string home = env("HOME", "");
+  for (const char* name : {"FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT"}) stamp += env(name, "") + "|";
+  const std::string places[] = {"/etc/fonts", "/etc/fonts/conf.d", "/etc/fonts/fonts.conf", "/etc/fonts/local.conf",
+                                "/var/cache/fontconfig", env("XDG_CACHE_HOME", home + "/.cache") + "/fontconfig",
+                                env("XDG_CONFIG_HOME", home + "/.config") + "/fontconfig",
+                                env("XDG_DATA_HOME", home + "/.local/share") + "/fonts", home + "/.fonts",
+                                "/usr/local/share/fonts"};
+  for (const std::string& place : places) {
+    std::error_code ec;
+    const auto when = std::filesystem::last_write_time(place, ec);
+    stamp += place + "@" + (ec ? "-" : std::to_string(when.time_since_epoch().count())) + "|";
+  }
+  return stamp;
+}
+
+std::string KeptFacesFile() {
+  const std::string& dir = RasterCache::Get().directory();
+  return dir.empty() ? std::string() : dir + "/faces.txt";
+}
+
+bool ReadFace(std::istream& in, FontFace& face) {
+  std::string line;
+  if (!std::getline(in, line)) return false;
+  std::istringstream fields(line);
+  int synthetic = 0;
+  if (!(fields >> face.index >> synthetic) || !std::getline(fields >> std::ws, face.file)) return false;
+  face.syntheticBold = synthetic != 0;
+  std::error_code ec;
+  return std::filesystem::is_regular_file(face.file, ec);
+}
+
+bool KeptFaces(FontFace& regular, FontFace& bold) {
+  const std::string file = KeptFacesFile();
+  if (file.empty()) return false;
+  std::ifstream in(file);
+  std::string stamp;
+  return std::getline(in, stamp) && stamp == FontconfigStamp() && ReadFace(in, regular) && ReadFace(in, bold);
+}
+
+void KeepFaces(const FontFace& regular, const FontFace& bold) {
+  const std::string file = KeptFacesFile();
+  if (file.empty() || regular.file.find('\n') != std::string::npos || bold.file.find('\n') != std::string::npos) return;
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
+  const std::string part = file + ".part";
+  {
+    std::ofstream out(part, std::ios::trunc);
+    out << FontconfigStamp() << '\n';
+    for (const FontFace* f : {&regular, &bold}) out << f->index << ' ' << (f->syntheticBold ? 1 : 0) << ' ' << f->file << '\n';
+    if (!out) return;
+  }
+  std::filesystem::rename(part, file, ec);
 }
 
 bool FindSystemFace(bool bold, FontFace& out) {
@@ -98,8 +164,10 @@ Fonts& Fonts::Get() {
 
 bool Fonts::UseSystemFaces() {
   fromSetting_ = false;
+  FcInit();
   if (FindSystemFace(false, regular_)) {
     if (!FindSystemFace(true, bold_)) bold_ = {regular_.file, regular_.index, true};
+    KeepFaces(regular_, bold_);
     return true;
   }
   if (Match("sans-serif", false, regular_, false)) {
@@ -118,7 +186,6 @@ bool Fonts::Ready() {
     Debug::LogError("font engine failed to start: {}", TTF_GetError());
     return false;
   }
-  FcInit();
   if (auto file = Settings::Get("font"); file && !file->empty()) {
     std::error_code ec;
     if (std::filesystem::is_regular_file(*file, ec)) {
@@ -128,6 +195,10 @@ bool Fonts::Ready() {
       return ok_;
     }
     Debug::LogError("font file {} not found; using the system font", *file);
+  }
+  if (KeptFaces(regular_, bold_)) {
+    ok_ = true;
+    return ok_;
   }
   ok_ = UseSystemFaces();
   return ok_;
@@ -256,6 +327,10 @@ SDL_Surface* Fonts::Render(const TextStyle& st) {
   if (st.text.empty()) return nullptr;
   TTF_Font* font = Open(st.bold, st.pixelSize);
   if (!font) return nullptr;
+  if (const std::string& dir = RasterCache::Get().directory(); !dir.empty())
+    runs_.SetVerdictFile(fmt::format("{}/glyph-runs-{:016x}.txt", dir, FaceKey()));
+  else
+    runs_.SetVerdictFile({});
   auto lines = Wrap(font, st.text, st.wrapWidth);
   int skip = std::max(1, static_cast<int>(std::lround(static_cast<float>(TTF_FontLineSkip(font)) * st.lineSpacing)));
   int height = TTF_FontHeight(font);

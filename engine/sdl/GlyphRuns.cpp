@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <vector>
 
 namespace engine::sdl {
@@ -112,24 +113,51 @@ SDL_Surface* GlyphRuns::Compose(TTF_Font* font, Style& st, SDL_Color color, cons
   return out;
 }
 
+void GlyphRuns::SetVerdictFile(std::string file) {
+  if (file == verdictFile_) return;
+  verdictFile_ = std::move(file);
+  verdictsRead_ = false;
+  verdicts_.clear();
+}
+
+// 1 when lines of this style put together have exactly the font engine's pixels, else -1.
+int GlyphRuns::Verdict(const Key& k, TTF_Font* font, Style& st, SDL_Color color) {
+  if (!verdictFile_.empty() && !verdictsRead_) {
+    verdictsRead_ = true;
+    std::ifstream in(verdictFile_);
+    int style = 0, outline = 0, verdict = 0;
+    uint32_t rgba = 0;
+    while (in >> style >> outline >> std::hex >> rgba >> std::dec >> verdict)
+      if (verdict == 1 || verdict == -1) verdicts_[{style, outline, rgba}] = verdict;
+  }
+  if (auto it = verdicts_.find(k); it != verdicts_.end()) return it->second;
+  int verdict = -1;
+  SDL_Surface* ours = Compose(font, st, color, kProbe);
+  SDL_Surface* theirs = TTF_RenderUTF8_Blended(font, kProbe, color);
+  if (ours && theirs && ours->w == theirs->w && ours->h == theirs->h &&
+      theirs->format->format == SDL_PIXELFORMAT_ARGB8888) {
+    verdict = 1;
+    for (int y = 0; y < ours->h && verdict == 1; ++y)
+      if (std::memcmp(static_cast<const uint8_t*>(ours->pixels) + y * ours->pitch,
+                      static_cast<const uint8_t*>(theirs->pixels) + y * theirs->pitch, static_cast<size_t>(ours->w) * 4) != 0)
+        verdict = -1;
+  }
+  const bool drawn = ours && theirs;
+  SDL_FreeSurface(ours);
+  SDL_FreeSurface(theirs);
+  if (!verdictFile_.empty() && drawn) {
+    verdicts_[k] = verdict;
+    std::ofstream(verdictFile_, std::ios::app) << std::get<0>(k) << ' ' << std::get<1>(k) << ' ' << std::hex
+                                                 << std::get<2>(k) << std::dec << ' ' << verdict << '\n';
+  }
+  return verdict;
+}
+
 SDL_Surface* GlyphRuns::Render(TTF_Font* font, int styleKey, int outline, SDL_Color color, const std::string& line) {
   const uint32_t rgba = (uint32_t{color.r} << 24) | (uint32_t{color.g} << 16) | (uint32_t{color.b} << 8) | color.a;
-  Style& st = StyleOf({styleKey, outline, rgba});
-  if (st.checked == 0) {
-    st.checked = -1;
-    SDL_Surface* ours = Compose(font, st, color, kProbe);
-    SDL_Surface* theirs = TTF_RenderUTF8_Blended(font, kProbe, color);
-    if (ours && theirs && ours->w == theirs->w && ours->h == theirs->h &&
-        theirs->format->format == SDL_PIXELFORMAT_ARGB8888) {
-      st.checked = 1;
-      for (int y = 0; y < ours->h && st.checked == 1; ++y)
-        if (std::memcmp(static_cast<const uint8_t*>(ours->pixels) + y * ours->pitch,
-                        static_cast<const uint8_t*>(theirs->pixels) + y * theirs->pitch, static_cast<size_t>(ours->w) * 4) != 0)
-          st.checked = -1;
-    }
-    SDL_FreeSurface(ours);
-    SDL_FreeSurface(theirs);
-  }
+  const Key key{styleKey, outline, rgba};
+  Style& st = StyleOf(key);
+  if (st.checked == 0) st.checked = Verdict(key, font, st, color);
   return st.checked == 1 ? Compose(font, st, color, line) : nullptr;
 }
 

@@ -27,6 +27,9 @@ public:
   // the font engine). `styleKey` names the face (bold or not) and size.
   SDL_Surface* Render(TTF_Font* font, int styleKey, int outline, SDL_Color color, const std::string& line);
   void Clear();
+  // A file that keeps the verdicts of the styles checked, for the faces as they are now, so that a later run
+  // does not check them again (the check draws every counter character and a whole line); empty keeps none.
+  void SetVerdictFile(std::string file);
   // Styles kept at most; the least recently used goes first.
   static constexpr size_t kMaxStyles = 12;
 
@@ -45,8 +48,12 @@ private:
   Style& StyleOf(const Key& k);
   const Glyph* GlyphOf(TTF_Font* font, Style& st, SDL_Color color, char c);
   SDL_Surface* Compose(TTF_Font* font, Style& st, SDL_Color color, const std::string& line);
+  int Verdict(const Key& k, TTF_Font* font, Style& st, SDL_Color color);
   std::map<Key, Style> styles_;
   std::list<Key> order_; // most recent first
+  std::string verdictFile_;
+  bool verdictsRead_ = false;
+  std::map<Key, int> verdicts_; // from the file
 };
 
 } // namespace engine::sdl

@@ -78,9 +78,14 @@ Renderer::Renderer(SDL_Renderer* r)
     keepsPixels_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0 || !(info.flags & SDL_RENDERER_TARGETTEXTURE);
 }
 
+Renderer::Renderer(SDL_Renderer* r, Letterbox fixed)
+    : r_(r), fixed_(fixed), cache_(std::make_unique<TextureCache>(r)), turned_(std::make_unique<TurnedCopies>(r)) {}
+
 Renderer::~Renderer() {
-  ScreenCapture::SetBackend(nullptr);
-  SetGlyphProbe(nullptr);
+  if (!fixed_) {
+    ScreenCapture::SetBackend(nullptr);
+    SetGlyphProbe(nullptr);
+  }
   if (layer_) SDL_DestroyTexture(layer_);
   cache_.reset();
 }
@@ -115,7 +120,7 @@ void Renderer::Draw() {
   Vector2 size = outputSize();
   if (size != lastSize_) fullDamage_ = true;
   lastSize_ = size;
-  Walk w{ComputeLetterbox(lastSize_), {0, 0, static_cast<int>(lastSize_.x), static_cast<int>(lastSize_.y)}};
+  Walk w{letterbox(), {0, 0, static_cast<int>(lastSize_.x), static_cast<int>(lastSize_.y)}};
   walk_.Clear();
   visited_.clear();
   Matrix2D base = Matrix2D::Translate(w.lb.offset) * Matrix2D::Scale({w.lb.scale, w.lb.scale});
@@ -136,16 +141,17 @@ void Renderer::Compose() {
   int w = static_cast<int>(lastSize_.x), h = static_cast<int>(lastSize_.y);
   SDL_Rect area{0, 0, w, h};
   // What a picture covering the whole canvas hides is not drawn, and its objects learn that they are hidden.
-  Letterbox lb = ComputeLetterbox(lastSize_);
+  Letterbox lb = letterbox();
   Vector2 c0 = lb.ToTarget({0, 0}), c1 = lb.ToTarget({1080, 1920});
   SDL_Rect canvasPx{static_cast<int>(std::ceil(c0.x)), static_cast<int>(std::ceil(c0.y)), 0, 0};
   canvasPx.w = static_cast<int>(std::floor(c1.x)) - canvasPx.x;
   canvasPx.h = static_cast<int>(std::floor(c1.y)) - canvasPx.y;
   SDL_IntersectRect(&canvasPx, &area, &canvasPx);
-  GameObject::NewScreenStamp();
+  if (!fixed_) GameObject::NewScreenStamp();
   if (int k = LastCovering(walk_, canvasPx); k > 0) {
-    for (const Visited& v : visited_)
-      if (v.end <= static_cast<size_t>(k)) v.object->MarkHiddenOnScreen();
+    if (!fixed_)
+      for (const Visited& v : visited_)
+        if (v.end <= static_cast<size_t>(k)) v.object->MarkHiddenOnScreen();
     DropHidden(walk_, canvasPx);
   }
   if (recording_)
@@ -346,6 +352,12 @@ void Renderer::DrawImage(const Image& img, const NodeFrame& f, const GameObject&
     if (!composing_) {
       ++drawCount_;
       return;
+    }
+    // Off screen, most of the scene lies outside the small target: its pictures are not rasterised for it.
+    if (fixed_) {
+      SDL_Rect b = PixelBounds(f.world, l), on;
+      b = {b.x - 2, b.y - 2, b.w + 4, b.h + 4};
+      if (!SDL_IntersectRect(&b, w.clip ? w.clip : &w.area, &on)) return;
     }
     t = cache_->SpriteTexture(*sp, rw, rh, img.grey());
     if (!t) return;

@@ -10,6 +10,7 @@
 #include "engine/sdl/DrawList.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,10 +50,11 @@ public:
   const std::vector<SDL_Rect>& lastRegions() const { return lastRegions_; }
 
   Vector2 outputSize() const;
-  Letterbox letterbox() const { return ComputeLetterbox(outputSize()); }
+  Letterbox letterbox() const { return fixed_ ? *fixed_ : ComputeLetterbox(outputSize()); }
   SDL_Renderer* sdl() const { return r_; }
 
-  // ScreenCapture backend: reads the pixels of a canvas rectangle of the current frame.
+  // ScreenCapture backend: the scene drawn again off screen at one pixel per canvas unit, whatever the
+  // window's size, and cut to a canvas rectangle.
   std::shared_ptr<Texture> Capture(Rect canvasRect) override;
   std::vector<uint8_t> EncodePNG(const Texture& t) override;
 
@@ -72,6 +74,9 @@ public:
   static constexpr Color kBackground{0.23f, 0.03f, 0.04f, 1};
 
 private:
+  // Draws off screen with `renderer` at a fixed placement of the canvas; it is no capture backend and
+  // leaves the objects' on-screen state alone.
+  Renderer(SDL_Renderer* renderer, Letterbox fixed);
   struct Walk;
   void Compose();
   void DrawNode(GameObject* o, const NodeFrame& f, float alpha, const SDL_Rect* clip, Walk& w);
@@ -84,6 +89,7 @@ private:
   DrawItem& Push(DrawItem::Op op, Walk& w);
 
   SDL_Renderer* r_;
+  std::optional<Letterbox> fixed_;
   std::unique_ptr<TextureCache> cache_;
   std::unique_ptr<TurnedCopies> turned_;
   Vector2 lastSize_{};

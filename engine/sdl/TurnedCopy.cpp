@@ -12,6 +12,7 @@ TurnedCopies::TurnedCopies(SDL_Renderer* r) : r_(r) {
 
 TurnedCopies::~TurnedCopies() {
   if (scratch_) SDL_DestroyTexture(scratch_);
+  for (auto& [key, k] : kept_) SDL_DestroyTexture(k.texture);
 }
 
 namespace {
@@ -58,6 +59,17 @@ uint32_t Mix(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, uint32_t fx
     out |= std::min<uint32_t>(255, static_cast<uint32_t>(c * inv + 0.5f)) << shift; // NOLINT(bugprone-incorrect-roundings)
   }
   return out;
+}
+
+// A translucent copy's alpha goes into the turned pixels (as SDL would modulate them), so that SDL blends them
+// on its plain path rather than its much slower modulating one.
+void BakeAlpha(uint32_t* pixels, int pitch, int w, int h, uint32_t mod) {
+  if (mod == 255) return;
+  for (int j = 0; j < h; ++j) {
+    uint32_t* row = pixels + static_cast<size_t>(j) * static_cast<size_t>(pitch);
+    for (int i = 0; i < w; ++i)
+      if (const uint32_t a = row[i] >> 24) row[i] = (row[i] & 0x00FFFFFFu) | ((a * mod / 255) << 24);
+  }
 }
 
 } // namespace
@@ -119,6 +131,19 @@ void TurnPixels(const uint32_t* pixels, int pitch, SDL_Rect src, SDL_FRect dst, 
   }
 }
 
+bool TurnedCopies::Key::operator==(const Key& o) const {
+  return texture == o.texture && textureId == o.textureId && src.x == o.src.x && src.y == o.src.y &&
+         src.w == o.src.w && src.h == o.src.h && w == o.w && h == o.h && step == o.step && stepDeg == o.stepDeg &&
+         flip == o.flip && alpha == o.alpha && smooth == o.smooth;
+}
+
+size_t TurnedCopies::KeyHash::operator()(const Key& k) const {
+  uint64_t h = k.textureId * 0x9E3779B97F4A7C15ull;
+  for (int v : {k.src.x, k.src.y, k.src.w, k.src.h, k.w, k.h, k.step, k.flip, static_cast<int>(k.alpha)})
+    h = (h ^ static_cast<uint64_t>(static_cast<uint32_t>(v))) * 0x100000001B3ull;
+  return static_cast<size_t>(h);
+}
+
 void TurnedCopies::EndFrame() {
   constexpr long long kKeptBytes = 1 << 20;
   if (scratch_ && static_cast<long long>(scratchW_) * scratchH_ * 4 > kKeptBytes) {
@@ -126,6 +151,61 @@ void TurnedCopies::EndFrame() {
     scratch_ = nullptr;
     scratchW_ = scratchH_ = 0;
   }
+  ++frame_;
+  if (frame_ % 60 != 0) return;
+  for (auto it = kept_.begin(); it != kept_.end();) {
+    if (frame_ - it->second.used <= kKeptFrames) {
+      ++it;
+      continue;
+    }
+    keptBytes_ -= static_cast<size_t>(it->second.box.w) * static_cast<size_t>(it->second.box.h) * 4;
+    SDL_DestroyTexture(it->second.texture);
+    it = kept_.erase(it);
+  }
+}
+
+const TurnedCopies::Kept* TurnedCopies::KeptFor(const DrawItem& it, const uint32_t* pixels, int pitch, bool smooth) {
+  const float w = std::trunc(it.fdst.w), h = std::trunc(it.fdst.h);
+  if (it.textureId == 0 || w <= 0 || h <= 0) return nullptr;
+  // A step of turn moves a corner by a pixel at most, so the kept turn is within half a pixel of the asked one.
+  const float stepDeg = static_cast<float>(180.0 / M_PI) / (0.5f * std::hypot(w, h));
+  const Key key{it.texture,
+                it.textureId,
+                it.src,
+                static_cast<int>(w),
+                static_cast<int>(h),
+                static_cast<int>(std::lround(it.angle / stepDeg)),
+                stepDeg,
+                it.flip,
+                it.color.a,
+                smooth};
+  if (auto found = kept_.find(key); found != kept_.end()) {
+    found->second.used = frame_;
+    return &found->second;
+  }
+  const double angle = key.step * static_cast<double>(stepDeg), rad = angle * M_PI / 180.0;
+  const double ex = (std::abs(std::cos(rad)) * w + std::abs(std::sin(rad)) * h) / 2;
+  const double ey = (std::abs(std::sin(rad)) * w + std::abs(std::cos(rad)) * h) / 2;
+  SDL_Rect box{static_cast<int>(std::floor(w / 2 - ex)) - 1, static_cast<int>(std::floor(h / 2 - ey)) - 1, 0, 0};
+  box.w = static_cast<int>(std::ceil(w / 2 + ex)) + 1 - box.x;
+  box.h = static_cast<int>(std::ceil(h / 2 + ey)) + 1 - box.y;
+  const size_t bytes = static_cast<size_t>(box.w) * static_cast<size_t>(box.h) * 4;
+  if (box.w * box.h > kKeptPixels || keptBytes_ + bytes > kKeptBudget) return nullptr;
+  SDL_Texture* t = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, box.w, box.h);
+  if (!t) return nullptr;
+  void* out = nullptr;
+  int outPitch = 0;
+  if (SDL_LockTexture(t, nullptr, &out, &outPitch) != 0) {
+    SDL_DestroyTexture(t);
+    return nullptr;
+  }
+  TurnPixels(pixels, pitch, it.src, {0, 0, w, h}, angle, it.flip, smooth, box.x, box.y, box.w, box.h,
+             static_cast<uint32_t*>(out), outPitch / 4);
+  BakeAlpha(static_cast<uint32_t*>(out), outPitch / 4, box.w, box.h, it.color.a);
+  SDL_UnlockTexture(t);
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  keptBytes_ += bytes;
+  return &kept_.emplace(key, Kept{t, box, frame_}).first->second;
 }
 
 bool TurnedCopies::Draw(const DrawItem& it, const SDL_Rect& clip) {
@@ -137,6 +217,20 @@ bool TurnedCopies::Draw(const DrawItem& it, const SDL_Rect& clip) {
   if (SDL_QueryTexture(it.texture, &format, &access, nullptr, nullptr) != 0 || access != SDL_TEXTUREACCESS_STREAMING ||
       format != SDL_PIXELFORMAT_ARGB8888)
     return false;
+  SDL_ScaleMode mode = SDL_ScaleModeLinear;
+  SDL_GetTextureScaleMode(it.texture, &mode);
+  const bool smooth = mode != SDL_ScaleModeNearest;
+  void* srcPixels = nullptr;
+  int srcPitch = 0;
+  if (SDL_LockTexture(it.texture, nullptr, &srcPixels, &srcPitch) != 0) return false;
+  if (const Kept* k = KeptFor(it, static_cast<const uint32_t*>(srcPixels), srcPitch, smooth)) {
+    SDL_UnlockTexture(it.texture);
+    const SDL_Rect whole{static_cast<int>(std::trunc(it.fdst.x)) + k->box.x, static_cast<int>(std::trunc(it.fdst.y)) + k->box.y,
+                         k->box.w, k->box.h};
+    SDL_Rect at;
+    if (!SDL_IntersectRect(&whole, &box, &at)) return true;
+    return Blend(k->texture, {at.x - whole.x, at.y - whole.y, at.w, at.h}, at, it);
+  }
   if (!scratch_ || scratchW_ < box.w || scratchH_ < box.h) {
     if (scratch_) SDL_DestroyTexture(scratch_);
     scratchW_ = std::max(scratchW_, box.w);
@@ -144,13 +238,11 @@ bool TurnedCopies::Draw(const DrawItem& it, const SDL_Rect& clip) {
     scratch_ = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, scratchW_, scratchH_);
     if (!scratch_) {
       scratchW_ = scratchH_ = 0;
+      SDL_UnlockTexture(it.texture);
       return false;
     }
     SDL_SetTextureBlendMode(scratch_, SDL_BLENDMODE_BLEND);
   }
-  void* srcPixels = nullptr;
-  int srcPitch = 0;
-  if (SDL_LockTexture(it.texture, nullptr, &srcPixels, &srcPitch) != 0) return false;
   void* outPixels = nullptr;
   int outPitch = 0;
   SDL_Rect part{0, 0, box.w, box.h};
@@ -158,25 +250,18 @@ bool TurnedCopies::Draw(const DrawItem& it, const SDL_Rect& clip) {
     SDL_UnlockTexture(it.texture);
     return false;
   }
-  SDL_ScaleMode mode = SDL_ScaleModeLinear;
-  SDL_GetTextureScaleMode(it.texture, &mode);
-  TurnPixels(static_cast<const uint32_t*>(srcPixels), srcPitch, it.src, it.fdst, it.angle, it.flip,
-             mode != SDL_ScaleModeNearest, box.x, box.y, box.w, box.h, static_cast<uint32_t*>(outPixels), outPitch / 4);
-  // A translucent copy's alpha goes into the turned pixels (as SDL would modulate them), so that SDL blends
-  // them on its plain path rather than its much slower modulating one.
-  if (it.color.a != 255) {
-    const uint32_t mod = it.color.a;
-    for (int j = 0; j < box.h; ++j) {
-      uint32_t* row = static_cast<uint32_t*>(outPixels) + static_cast<size_t>(j) * static_cast<size_t>(outPitch / 4);
-      for (int i = 0; i < box.w; ++i)
-        if (const uint32_t a = row[i] >> 24) row[i] = (row[i] & 0x00FFFFFFu) | ((a * mod / 255) << 24);
-    }
-  }
+  TurnPixels(static_cast<const uint32_t*>(srcPixels), srcPitch, it.src, it.fdst, it.angle, it.flip, smooth, box.x, box.y,
+             box.w, box.h, static_cast<uint32_t*>(outPixels), outPitch / 4);
+  BakeAlpha(static_cast<uint32_t*>(outPixels), outPitch / 4, box.w, box.h, it.color.a);
   SDL_UnlockTexture(scratch_);
   SDL_UnlockTexture(it.texture);
-  SDL_SetTextureColorMod(scratch_, it.color.r, it.color.g, it.color.b);
-  SDL_SetTextureAlphaMod(scratch_, 255);
-  SDL_RenderCopy(r_, scratch_, &part, &box);
+  return Blend(scratch_, part, box, it);
+}
+
+bool TurnedCopies::Blend(SDL_Texture* t, SDL_Rect part, SDL_Rect at, const DrawItem& it) {
+  SDL_SetTextureColorMod(t, it.color.r, it.color.g, it.color.b);
+  SDL_SetTextureAlphaMod(t, 255);
+  SDL_RenderCopy(r_, t, &part, &at);
   return true;
 }
 

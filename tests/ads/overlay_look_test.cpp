@@ -2,6 +2,7 @@
 #include "AdsFixture.h"
 #include "engine/headless/HeadlessFront.h"
 #include "engine/headless/ScriptDriver.h"
+#include "tests/support/Files.h"
 
 #include <cstdlib>
 #include <sstream>
@@ -17,13 +18,6 @@ Pixel Under(const engine::Texture& t, float x, float y) {
   const uint8_t* p =
       t.rgba.data() + (static_cast<size_t>(y / 2) * static_cast<size_t>(t.width) + static_cast<size_t>(x / 2)) * 4;
   return {p[0], p[1], p[2]};
-}
-
-// Screenshots go to BLESSING_SCREENSHOT_DIR when it is set (to look at them), else to a private temp file.
-std::string ShotFile(const std::string& name) {
-  const char* dir = std::getenv("BLESSING_SCREENSHOT_DIR");
-  if (dir && *dir) return std::string(dir) + "/" + name;
-  return ::testing::TempDir() + std::to_string(::getpid()) + "-" + name;
 }
 
 class OverlayLook : public AdsFixture {
@@ -43,7 +37,7 @@ TEST_F(OverlayLook, VideoCoversTheScreenAndItsBarFills) {
   StartGame();
   adLayer->rewardAds.ShowNextRewardAds([] {});
   front.RunSeconds(2.5);
-  ASSERT_TRUE(front.Screenshot(ShotFile("ad_overlay.png")));
+  ASSERT_TRUE(testsupport::TakeLookShot(front, "ad_overlay.png"));
   auto frame = front.Pixels();
   ASSERT_TRUE(frame);
 
@@ -64,7 +58,7 @@ TEST_F(OverlayLook, EndCardOffersTheCloseButton) {
   adLayer->rewardAds.ShowNextRewardAds([] {});
   front.RunSeconds(5.5);
   ASSERT_NE(Overlay(), nullptr);
-  ASSERT_TRUE(front.Screenshot(ShotFile("ad_endcard.png")));
+  ASSERT_TRUE(testsupport::TakeLookShot(front, "ad_endcard.png"));
   auto frame = front.Pixels();
   ASSERT_TRUE(frame);
   Pixel close = Under(*frame, 970, 80); // the gold close button where the skip button was

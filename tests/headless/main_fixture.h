@@ -37,14 +37,14 @@ protected:
     std::filesystem::remove_all(dataDir, ec);
     if (!assetsDir.empty()) std::filesystem::remove_all(assetsDir, ec);
   }
-  void Boot(const std::string& assets = BLESSING_ASSETS_DIR) {
+  void Boot(const std::string& assets = BLESSING_ASSETS_DIR, int width = 180, int height = 320) {
     boot::Options o;
     o.dataDir = dataDir;
     o.assetsDir = assets;
     o.seed = 7;
     o.logLevel = "warning";
-    o.width = 180;
-    o.height = 320;
+    o.width = width;
+    o.height = height;
     o.clock = clock;
     game = std::make_unique<boot::HeadlessGame>(o);
     ASSERT_TRUE(game->Start()) << game->error();

@@ -1,6 +1,6 @@
 // A wish from end to end through the driver: a row of titles lit by red bags earns a wish, the wish screen
 // draws a fresh row, a typed wish is made, the wish list shows it with its day count, and its card is saved
-// as a picture of exactly the card.
+// as a picture of the card at its own size, whatever the window's.
 #include "main_fixture.h"
 
 #include "../panels/wish_support.h"
@@ -39,6 +39,22 @@ protected:
     return Printed("RandomTitles");
   }
 
+  // The saved card is the card at its size in canvas units, and what the frame shows of it, finer.
+  void ExpectTheSavedCard(const char* window) {
+    auto* list = dynamic_cast<WishListPanel*>(game->run()->game.ui.FindPanel(UIPanelType::WishListPanel));
+    ASSERT_NE(list, nullptr);
+    const engine::GameObject* card = list->selectBgs[static_cast<size_t>(list->curBgInd)];
+    auto picture = wishpng::LoadPng(engine::Application::persistentDataPath() + "/wish.png");
+    ASSERT_NE(picture, nullptr) << window;
+    EXPECT_EQ(picture->width, std::lround(card->WorldRect().w)) << window;
+    EXPECT_EQ(picture->height, std::lround(card->WorldRect().h)) << window;
+    auto frame = game->front().Pixels();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_LT(wishpng::MeanDifference(*frame, GameManager::ScreenRectOf(card), *picture), 12.0)
+        << window << ": the picture is the card as drawn";
+    EXPECT_GT(wishpng::Colours(*picture), 200u) << window << ": the card's art and words, not a blank";
+  }
+
   wishpng::ScopedEnv env_;
 };
 
@@ -48,7 +64,8 @@ TEST_F(WishScenarioTest, ALitRowEarnsAWishThatIsMadeListedAndSavedAsACard) {
       std::regex_replace(ReadTable("ConstConfig"), std::regex(R"("id": 9, "value": 0, "stringVal": "[^"]*")"),
                          R"("id": 9, "value": 0, "stringVal": "4,100")");
   ASSERT_NE(consts, ReadTable("ConstConfig"));
-  Boot(AssetsWithTable("ConstConfig", consts));
+  const std::string assets = AssetsWithTable("ConstConfig", consts);
+  Boot(assets);
   ASSERT_EQ(Run(kToMainScreen), 0) << err.str();
   ASSERT_EQ(Run("expect-store Wish (none)\n"), 0) << err.str();
 
@@ -91,20 +108,19 @@ TEST_F(WishScenarioTest, ALitRowEarnsAWishThatIsMadeListedAndSavedAsACard) {
                 "expect TipsPanel.text 愿望卡已保存到相册\ntap TipsPanel.closeBtn\nframes 2\n"),
             0)
       << err.str();
-  auto* list = dynamic_cast<WishListPanel*>(game->run()->game.ui.FindPanel(UIPanelType::WishListPanel));
-  ASSERT_NE(list, nullptr);
-  const engine::Rect area = GameManager::ScreenRectOf(list->selectBgs[static_cast<size_t>(list->curBgInd)]);
-  auto picture = wishpng::LoadPng(engine::Application::persistentDataPath() + "/wish.png");
-  ASSERT_NE(picture, nullptr);
-  EXPECT_EQ(picture->width, static_cast<int>(area.w));
-  EXPECT_EQ(picture->height, static_cast<int>(area.h));
-  auto frame = game->front().Pixels();
-  ASSERT_NE(frame, nullptr);
-  const int x0 = static_cast<int>(std::lround(area.x)), y0 = static_cast<int>(std::lround(area.y));
-  EXPECT_TRUE(wishpng::Crop(*frame, x0, y0, picture->width, picture->height) == picture->rgba)
-      << "the picture is the card as drawn";
+  ExpectTheSavedCard("180x320");
   EXPECT_EQ(std::distance(fs::directory_iterator(dataDir + "/Pictures"), fs::directory_iterator()), 1)
       << "one copy in the album";
+
+  // The same card from a window of another size and shape.
+  game.reset();
+  Boot(assets, 500, 800);
+  ASSERT_EQ(Run("frames 30\nlogin confirm\nwait 2\ntap-if-shown ReadyPanel.closeBtn\nframes 2\n"
+                "tap GamePanel.wishListBtn\nframes 2\ntap WishListPanel.shareBtn\nframes 2\n"
+                "expect TipsPanel.text 愿望卡已保存到相册\ntap TipsPanel.closeBtn\nframes 2\n"),
+            0)
+      << err.str();
+  ExpectTheSavedCard("500x800");
 }
 
 } // namespace

@@ -11,14 +11,15 @@
 #include "online/OnlineServices.h"
 #include "online/TapTapLogin.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/Files.h"
 #include "tests/support/TestGame.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <unistd.h>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -30,12 +31,6 @@ Pixel Under(const engine::Texture& t, float x, float y) {
   const uint8_t* p =
       t.rgba.data() + (static_cast<size_t>(y / 2) * static_cast<size_t>(t.width) + static_cast<size_t>(x / 2)) * 4;
   return {p[0], p[1], p[2]};
-}
-
-std::string ShotFile(const std::string& name) {
-  const char* dir = std::getenv("BLESSING_SCREENSHOT_DIR");
-  if (dir && *dir) return std::string(dir) + "/" + name;
-  return ::testing::TempDir() + std::to_string(::getpid()) + "-" + name;
 }
 
 class LoginSheetLook : public ::testing::Test {
@@ -90,7 +85,7 @@ TEST_F(LoginSheetLook, SheetShowsTheAccountAndBothButtons) {
   gm->startGame();
   front.RunSeconds(0.3);
   ASSERT_NE(Sheet(), nullptr);
-  ASSERT_TRUE(front.Screenshot(ShotFile("login_sheet.png")));
+  ASSERT_TRUE(testsupport::TakeLookShot(front, "login_sheet.png"));
   auto frame = front.Pixels();
   ASSERT_TRUE(frame);
   Pixel backdrop = Under(*frame, 540, 200);

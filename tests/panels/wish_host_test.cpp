@@ -65,7 +65,7 @@ TEST(WishClockTest, AStampThatIsNoNumberReadsAsTheEpoch) {
 
 class WishCaptureTest : public WishTest {};
 
-TEST_F(WishCaptureTest, AFractionalAreaGivesAPictureOfWholePixels) {
+TEST_F(WishCaptureTest, AFractionalAreaGivesAPictureOfWholeCanvasUnits) {
   front.RunFrames(1);
   std::string written;
   const std::string file = dataDir_ + "/pictures/area.png";
@@ -78,8 +78,9 @@ TEST_F(WishCaptureTest, AFractionalAreaGivesAPictureOfWholePixels) {
   std::vector<unsigned char> head(24);
   in.read(reinterpret_cast<char*>(head.data()), 24);
   auto be32 = [&](size_t at) { return (head[at] << 24) | (head[at + 1] << 16) | (head[at + 2] << 8) | head[at + 3]; };
-  EXPECT_EQ(be32(16), 300);
-  EXPECT_EQ(be32(20), 200);
+  // 300.7 x 200.2 pixels of a 540x960 frame are 601.4 x 400.4 canvas units.
+  EXPECT_EQ(be32(16), 601);
+  EXPECT_EQ(be32(20), 400);
 }
 
 class WishAlbumTest : public WishTest {

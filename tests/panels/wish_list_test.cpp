@@ -135,6 +135,7 @@ TEST_F(WishListPanelTest, SharingWritesThePictureOfTheCardAndSavesItToTheAlbum) 
   ASSERT_NE(p, nullptr);
   Tap(p->refreshBtn); // the second background
   const engine::Rect area = GameManager::ScreenRectOf(p->selectBgs[1]);
+  const engine::Rect card = p->selectBgs[1]->WorldRect();
   Tap(p->shareBtn);
   front.RunFrames(1);
   EXPECT_FALSE(p->capturing());
@@ -143,15 +144,13 @@ TEST_F(WishListPanelTest, SharingWritesThePictureOfTheCardAndSavesItToTheAlbum) 
   const std::string file = dataDir_ + "/wish.png";
   auto picture = wishpng::LoadPng(file);
   ASSERT_NE(picture, nullptr) << file;
-  EXPECT_EQ(picture->width, static_cast<int>(area.w));
-  EXPECT_EQ(picture->height, static_cast<int>(area.h));
+  EXPECT_EQ(picture->width, std::lround(card.w)) << "the card's own size, finer than the frame";
+  EXPECT_EQ(picture->height, std::lround(card.h));
   // The tip that tells where the picture went covers the screen: close it before looking at the card.
   CloseTips();
   auto frame = front.Pixels();
   ASSERT_NE(frame, nullptr);
-  const int x = static_cast<int>(std::lround(area.x)), y = static_cast<int>(std::lround(area.y));
-  EXPECT_TRUE(wishpng::Crop(*frame, x, y, picture->width, picture->height) == picture->rgba)
-      << "the picture holds the card as drawn, at " << x << "," << y;
+  EXPECT_LT(wishpng::MeanDifference(*frame, area, *picture), 12.0) << "the picture holds the card as drawn";
 
   // The album of the device flavour: a copy in the pictures folder, never over an earlier one.
   std::vector<fs::path> saved;

@@ -297,20 +297,31 @@ TEST_F(SceneTest, AFontThatCannotBeUsedIsNamedOnceAndTheSystemFontDraws) {
   sdl::Fonts::Get().Reset();
 }
 
-TEST_F(SceneTest, CaptureOfACanvasRectangleIsThatPartOfTheFrame) {
+TEST_F(SceneTest, ACaptureIsThatPartOfTheCanvasAtOnePixelPerUnitWhateverTheWindow) {
   Solid("Bg", {540, 960}, {1080, 1920}, Color::black());
   Solid("Red", {300, 300}, {200, 200}, {1, 0, 0, 1});
-  front.RunFrames(1);
-  auto shot = ScreenCapture::Capture({200, 200, 200, 200});
-  ASSERT_TRUE(shot);
-  EXPECT_EQ(shot->width, 100); // half the canvas units in a 540x960 frame
-  EXPECT_EQ(shot->height, 100);
-  EXPECT_EQ(At(*shot, 50, 50).r, 255);
-  EXPECT_EQ(At(*shot, 50, 50).g, 0);
-  auto png = ScreenCapture::EncodePNG(*shot);
+  Solid("Line", {251, 300}, {2, 200}, {0, 1, 0, 1}); // finer than a small window's pixels
+  for (Vector2 window : {Vector2{540, 960}, Vector2{216, 384}, Vector2{900, 500}}) {
+    ASSERT_TRUE(front.Init(static_cast<int>(window.x), static_cast<int>(window.y)));
+    front.RunFrames(1);
+    auto shot = ScreenCapture::Capture({100, 100, 200, 200});
+    ASSERT_TRUE(shot) << window.x;
+    EXPECT_EQ(shot->width, 200) << window.x;
+    EXPECT_EQ(shot->height, 200) << window.x;
+    EXPECT_EQ(At(*shot, 50, 50).r, 0) << window.x;
+    EXPECT_EQ(At(*shot, 180, 180).r, 255) << window.x;
+    EXPECT_EQ(At(*shot, 180, 180).g, 0) << window.x;
+    EXPECT_EQ(At(*shot, 150, 150).g, 255) << window.x;
+    EXPECT_EQ(At(*shot, 152, 150).g, 0) << window.x;
+  }
+  auto clipped = ScreenCapture::Capture({1000, 1900, 200, 200}); // the part on the canvas
+  ASSERT_TRUE(clipped);
+  EXPECT_EQ(clipped->width, 80);
+  EXPECT_EQ(clipped->height, 20);
+  auto png = ScreenCapture::EncodePNG(*clipped);
   ASSERT_GT(png.size(), 8u);
   EXPECT_EQ(png[1], 'P');
-  EXPECT_FALSE(ScreenCapture::Capture({5000, 5000, 10, 10})); // off the screen: none, with an error line
+  EXPECT_FALSE(ScreenCapture::Capture({5000, 5000, 10, 10})); // off the canvas: none, with an error line
 }
 
 } // namespace

@@ -8,6 +8,9 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 using namespace scene;
@@ -52,4 +55,31 @@ TEST_F(SceneTest, CounterLinesPutTogetherFromCharactersMatchTheWholeLine) {
 TEST(GlyphRunsTest, OnlyCounterCharactersArePutTogether) {
   for (const char* yes : {"0", "6/10", "00:29", "+15", "99%", "1,5.0", "-2"}) EXPECT_TRUE(sdl::GlyphRuns::IsCounter(yes)) << yes;
   for (const char* no : {"", "Lv.7", "6 / 10", "福7", "x2", "+15\n"}) EXPECT_FALSE(sdl::GlyphRuns::IsCounter(no)) << no;
+}
+
+TEST_F(SceneTest, AStylesVerdictIsKeptForLaterRunsAndTakenFromTheFile) {
+  char tmpl[] = "/tmp/glyph-runs-test-XXXXXX";
+  ASSERT_TRUE(mkdtemp(tmpl));
+  const std::string file = std::string(tmpl) + "/verdicts.txt";
+  TTF_Font* font = sdl::Fonts::Get().Open(false, 30);
+  ASSERT_TRUE(font);
+  const SDL_Color white{255, 255, 255, 255};
+  {
+    sdl::GlyphRuns first;
+    first.SetVerdictFile(file);
+    SDL_Surface* s = first.Render(font, 60, 0, white, "6/10");
+    EXPECT_TRUE(s) << "checked and put together";
+    SDL_FreeSurface(s);
+  }
+  std::ifstream in(file);
+  std::string line;
+  ASSERT_TRUE(std::getline(in, line));
+  EXPECT_EQ(line, "60 0 ffffffff 1");
+  // A later run takes the verdict from the file without checking: one that says "differs" is believed.
+  std::ofstream(file, std::ios::trunc) << "60 0 ffffffff -1\n";
+  sdl::GlyphRuns later;
+  later.SetVerdictFile(file);
+  EXPECT_EQ(later.Render(font, 60, 0, white, "6/10"), nullptr) << "left to the font engine";
+  std::error_code ec;
+  std::filesystem::remove_all(tmpl, ec);
 }

@@ -3,6 +3,7 @@
 // rectangles are kept the same way.
 #include "SceneFixture.h"
 
+#include "engine/sdl/Fonts.h"
 #include "engine/sdl/RasterCache.h"
 #include "engine/sdl/Renderer.h"
 #include "engine/sdl/TextureCache.h"
@@ -126,3 +127,39 @@ TEST_F(RasterCacheTest, PicturesReadAheadAreTakenFromMemoryAndNothingIsKeptWitho
 }
 
 } // namespace
+
+// The faces fontconfig found are kept in the folder too and used again, without asking fontconfig, while its
+// configuration is as it was and the files are there.
+TEST_F(RasterCacheTest, TheFacesFoundAreKeptUntilTheFontConfigurationOrTheFilesChange) {
+  auto& fonts = sdl::Fonts::Get();
+  fonts.Reset();
+  ASSERT_TRUE(fonts.Ready());
+  const std::string found = fonts.regular().file;
+  const fs::path kept = fs::path(dir) / "faces.txt";
+  std::ifstream in(kept);
+  std::string stamp, regularLine, boldLine;
+  ASSERT_TRUE(std::getline(in, stamp) && std::getline(in, regularLine) && std::getline(in, boldLine)) << kept;
+  EXPECT_NE(regularLine.find(found), std::string::npos) << regularLine;
+  in.close();
+
+  // A stand-in face that exists: a start that reads it was not searched for.
+  const std::string standIn = dir + "/stand-in.ttf";
+  fs::copy_file(found, standIn);
+  struct Case {
+    const char* name;
+    std::string stamp, file;
+    bool used;
+  };
+  const Case cases[] = {
+      {"as it was", stamp, standIn, true},
+      {"the configuration changed", stamp + "x", standIn, false},
+      {"the file is gone", stamp, dir + "/gone.ttf", false},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(kept, std::ios::trunc) << c.stamp << "\n0 0 " << c.file << "\n0 1 " << c.file << "\n";
+    fonts.Reset();
+    ASSERT_TRUE(fonts.Ready()) << c.name;
+    EXPECT_EQ(fonts.regular().file == standIn, c.used) << c.name << ": " << fonts.regular().file;
+  }
+  fonts.Reset();
+}

@@ -73,7 +73,9 @@ TEST(TurnedCopyTest, LandsWhereSdlsOwnTurnedCopyLands) {
       {"part of the picture, scaled down", {10, 20, 40, 50}, {60, 50, 30, 38}, 12, SDL_FLIP_NONE, {255, 255, 255, 255}},
   };
   // SDL lands on whole pixels in ways of its own (a half pixel either way with a flip); a shifted, mirrored or
-  // wrongly turned picture differs over whole rows of pixels.
+  // wrongly turned picture differs over whole rows of pixels. A picture of a known id is turned whole and kept,
+  // at the nearest step of turn.
+  for (const uint64_t id : {uint64_t{0}, uint64_t{7}})
   for (const Case& c : cases) {
     Target sdl, ours;
     ASSERT_TRUE(sdl.r && ours.r);
@@ -89,6 +91,7 @@ TEST(TurnedCopyTest, LandsWhereSdlsOwnTurnedCopyLands) {
     DrawItem it;
     it.op = DrawItem::Op::CopyEx;
     it.texture = b;
+    it.textureId = id;
     it.src = c.src;
     it.fdst = c.dst;
     it.angle = c.angle;
@@ -108,8 +111,9 @@ TEST(TurnedCopyTest, LandsWhereSdlsOwnTurnedCopyLands) {
         total += d;
         if (d > 96) ++far;
       }
-    EXPECT_LT(total / (kW * kH), 2.5) << c.name;
-    EXPECT_LT(far, 60) << c.name;
+    EXPECT_LT(total / (kW * kH), 2.5) << c.name << ", id " << id;
+    EXPECT_LT(far, 60) << c.name << ", id " << id;
+    EXPECT_EQ(turned.keptBytes() > 0, id != 0) << c.name;
     SDL_DestroyTexture(a);
     SDL_DestroyTexture(b);
   }
@@ -158,4 +162,45 @@ TEST(TurnedCopyTest, PicturesThatCannotBeReadAreLeftToSdl) {
   it.bounds = {0, 0, 40, 40};
   EXPECT_FALSE(turned.Draw(it, {0, 0, 40, 40}));
   SDL_DestroyTexture(fixed);
+}
+
+TEST(TurnedCopyTest, AKeptPictureServesNearbyTurnsAndGoesWhenUnused) {
+  Target t;
+  TurnedCopies turned(t.r);
+  SDL_Texture* picture = Picture(t.r, 60, 80);
+  DrawItem it;
+  it.op = DrawItem::Op::CopyEx;
+  it.texture = picture;
+  it.textureId = 3;
+  it.src = {0, 0, 60, 80};
+  it.fdst = {30.4f, 20.8f, 60, 80};
+  it.angle = 10;
+  it.bounds = {0, 0, kW, kH};
+  ASSERT_TRUE(turned.Draw(it, {0, 0, kW, kH}));
+  ASSERT_GT(turned.keptBytes(), 0u);
+  // A step of turn moves a corner of this 60x80 picture by a pixel: about 1.15 degrees.
+  struct Case {
+    const char* name;
+    double angle;
+    float x;
+    uint64_t id;
+    bool turnedAgain;
+  };
+  const Case cases[] = {
+      {"a tenth of a degree more, elsewhere", 10.1, 71.9f, 3, false},
+      {"a turn of more than a step", 14, 30.4f, 3, true},
+      {"back to the first turn", 10, 50, 3, false},
+      {"the picture's pixels changed", 10, 30.4f, 4, true},
+  };
+  for (const Case& c : cases) {
+    const size_t before = turned.keptBytes();
+    it.angle = c.angle;
+    it.fdst.x = c.x;
+    it.textureId = c.id;
+    ASSERT_TRUE(turned.Draw(it, {0, 0, kW, kH}));
+    EXPECT_EQ(turned.keptBytes() > before, c.turnedAgain) << c.name;
+  }
+  for (uint64_t f = 0; f <= TurnedCopies::kKeptFrames + 60; ++f) turned.EndFrame();
+  EXPECT_EQ(turned.keptBytes(), 0u) << "unused pictures are given back";
+  SDL_DestroyTexture(picture);
 }
