@@ -1,8 +1,9 @@
 #include "ads/AdEffect.h"
 
+#include "ads/AdServices.h"
 #include "config/ConfigLoader.h"
 #include "config/Util.h"
-#include "core/GameManager.h"
+#include "core/Game.h"
 #include "engine/Countdown.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -38,11 +39,18 @@ void SetShown(GameObject* o, bool shown) {
   if (o) o->SetActive(shown);
 }
 
-AdEffect::Screens* gScreens = nullptr;
-
 } // namespace
 
-AdEffect::Screens* AdEffect::UseScreens(Screens* screens) { return std::exchange(gScreens, screens); }
+AdEffect::Screens* AdEffect::OfferScreens() const {
+  Game* game = Game::Of(*this);
+  auto* layer = game ? dynamic_cast<AdLayer*>(game->services.ads) : nullptr;
+  return layer ? layer->offerScreens : nullptr;
+}
+
+UIManager* AdEffect::RunScreens() const {
+  Game* game = Game::Of(*this);
+  return game ? &game->ui : nullptr;
+}
 
 // ---------------------------------------------------------------- lifecycle
 
@@ -54,20 +62,23 @@ void AdEffect::Awake() {
     offer.ratio = RatioOf(offer.cfg);
   }
   // The scene places the manager before this component; the main screen asks for us on its first frame.
-  if (auto* gm = engine::Engine::Get().FindObjectOfType<GameManager>()) gm->adEffect = this;
+  if (Game* game = Game::Of(*this)) {
+    game->adEffect = this;
+    offerRules = &game->offers;
+  }
 }
 
 void AdEffect::Start() {
-  if (auto* gm = engine::Engine::Get().FindObjectOfType<GameManager>()) {
-    if (!gm->adEffect) gm->adEffect = this;
+  if (Game* game = Game::Of(*this)) {
+    if (!game->adEffect) game->adEffect = this;
   } else {
-    Debug::LogError("场景中没有 GameManager，广告奖励无法接入");
+    Debug::LogError("广告效果不属于任何一局游戏，广告奖励无法接入");
   }
 }
 
 void AdEffect::OnDestroy() {
-  if (auto* gm = engine::Engine::Get().FindObjectOfType<GameManager>())
-    if (gm->adEffect == this) gm->adEffect = nullptr;
+  if (Game* game = Game::Of(*this))
+    if (game->adEffect == this) game->adEffect = nullptr;
 }
 
 AdEffect::Offer& AdEffect::Of(OfferType type) {
@@ -110,7 +121,7 @@ void AdEffect::InitBlessAdEffect(Countdown* countdown) {
   countdown->onComplete.AddListener(key, [this] {
     clickBlessRatio = RatioOf(clickBlessCfg);
     StartBlessAdCD2();
-    blessAdRatio = 1;
+    if (offerRules) offerRules->EndBlessing();
     HideCountdown(blessCountdown);
   });
   SetShown(Holder(countdown), false);
@@ -297,7 +308,7 @@ void AdEffect::OpenBlessAd() {
     isBlessAdPlaying = false;
     clickBlessRatio = clickBlessCfg->Ratio;
     StartBlessAdCD2();
-    blessAdRatio = multiplier;
+    if (offerRules) offerRules->StartBlessing(multiplier);
     ShowMultiplier(multiplier);
     StartCountdown(blessCountdown);
     StopCountdown(blessCancelCountdown);
@@ -307,8 +318,10 @@ void AdEffect::OpenBlessAd() {
     StartCountdown(blessCancelCountdown);
     isBlessExist = true;
   });
-  if (!gScreens) return Debug::LogError("祈福加成界面未接入，奖励无法显示");
-  gScreens->OpenBlessAd(clickBlessCfg->Value, std::to_string(clickBlessCfg->EffectTime), std::move(actions));
+  Screens* screens = OfferScreens();
+  if (!screens || !RunScreens()) return Debug::LogError("祈福加成界面未接入，奖励无法显示");
+  screens->OpenBlessAd(*RunScreens(), clickBlessCfg->Value, std::to_string(clickBlessCfg->EffectTime),
+                       std::move(actions));
 }
 
 void AdEffect::OpenCatAd() {
@@ -332,16 +345,17 @@ void AdEffect::OpenCatAd() {
     clickCatRatio = clickCatCfg->Ratio;
     StartCatAdCD2();
     StopCountdown(catCancelCountdown);
-    if (auto* gm = GameManager::instance()) gm->AddBlessingCnt(points);
-    if (gScreens) gScreens->RefreshMainScreen();
+    if (Game* game = Game::Of(*this)) game->progression.AddBlessingCnt(points);
+    if (Screens* screens = OfferScreens(); screens && RunScreens()) screens->RefreshMainScreen(*RunScreens());
     StartCooldown(Of(OfferType::Cat));
   });
   actions.cancel = engine::WhileAlive(this, [this] {
     StartCountdown(catCancelCountdown);
     isCatAdExist = true;
   });
-  if (!gScreens) return Debug::LogError("招财猫界面未接入，奖励无法显示");
-  gScreens->OpenCatAd(std::to_string(points), std::move(actions));
+  Screens* screens = OfferScreens();
+  if (!screens || !RunScreens()) return Debug::LogError("招财猫界面未接入，奖励无法显示");
+  screens->OpenCatAd(*RunScreens(), std::to_string(points), std::move(actions));
 }
 
 void AdEffect::OpenRedBagAd() {
@@ -351,8 +365,9 @@ void AdEffect::OpenRedBagAd() {
   StopCountdown(redbagCancelCountdown);
   // The cool-down counts from the start of the rain.
   StartCooldown(Of(OfferType::RedBag));
-  if (!gScreens) return Debug::LogError("红包雨界面未接入");
-  gScreens->OpenRedBagRain();
+  Screens* screens = OfferScreens();
+  if (!screens || !RunScreens()) return Debug::LogError("红包雨界面未接入");
+  screens->OpenRedBagRain(*RunScreens());
 }
 
 void AdEffect::Reset() {

@@ -5,10 +5,10 @@
 // cool-downs and random quiet periods. A declined offer stays available for a while as a countdown button
 // on the main screen. Nothing here is stored: every run starts afresh.
 //
-// A scene component; it hands itself to GameManager::adEffect when it is created. The main screen gives it
-// five countdown displays (each a child of a holder object that is shown and hidden with it; the holders
-// of the three cancel countdowns are buttons) and its cat effect, which is shown exactly while at least
-// one of the five countdowns is.
+// A scene component; it hands itself to its run's game (Game::adEffect) when it is created. The main screen
+// gives it five countdown displays (each a child of a holder object that is shown and hidden with it; the
+// holders of the three cancel countdowns are buttons) and its cat effect, which is shown exactly while at
+// least one of the five countdowns is.
 //
 // The offer screens live above this layer: their library hands the scheduler its Screens.
 #include "config/Config.h"
@@ -19,6 +19,8 @@
 #include <memory>
 #include <string>
 
+class OfferRules;
+class UIManager;
 namespace engine {
 class Countdown;
 class GameObject;
@@ -37,21 +39,20 @@ public:
     Action cancel;
   };
 
-  // What the scheduler asks of the offer screens above it. The screens' library hands one over at start
-  // (UseScreens); without one an offer is logged and not shown. A test hands its own.
+  // What the scheduler asks of the offer screens above it: the run's, which the run hands its ad layer
+  // (AdLayer::offerScreens); without them an offer is logged and not shown. A test hands its own.
   class Screens {
   public:
     virtual ~Screens() = default;
+    // Each on the run's screens (the scheduler's game's panel manager).
     // Pushes the blessing offer with the multiplier and the seconds it lasts.
-    virtual void OpenBlessAd(const std::string& txt, const std::string& count, OfferActions actions) = 0;
+    virtual void OpenBlessAd(UIManager& ui, const std::string& txt, const std::string& count, OfferActions actions) = 0;
     // Pushes the cat offer with the points.
-    virtual void OpenCatAd(const std::string& txt, OfferActions actions) = 0;
-    virtual void OpenRedBagRain() = 0;
+    virtual void OpenCatAd(UIManager& ui, const std::string& txt, OfferActions actions) = 0;
+    virtual void OpenRedBagRain(UIManager& ui) = 0;
     // Redraws the main screen (points, level, red bags) after the cat's gift.
-    virtual void RefreshMainScreen() = 0;
+    virtual void RefreshMainScreen(UIManager& ui) = 0;
   };
-  // Answers the screens handed over before (none at first).
-  static Screens* UseScreens(Screens* screens);
 
   // The AdConfig "Type" of each offer.
   enum class OfferType { Bless = 1, RedBag = 2, Cat = 3 };
@@ -72,7 +73,6 @@ public:
   // ---- the blessing offer ----
   Row& clickBlessCfg = offers[0].cfg;
   float& clickBlessRatio = offers[0].ratio;
-  int blessAdRatio = 1; // multiplier of every pray tap: 1, or the row's Value while the effect runs
   bool& isBlessExist = offers[0].exist;
   bool& isBlessAdPlaying = offers[0].playing;
   engine::Countdown* blessCountdown = nullptr;
@@ -92,6 +92,9 @@ public:
   engine::Countdown* redbagCancelCountdown = nullptr;
   engine::GameObject* catEffect = nullptr;
   int activeAdCnt = 0; // how many of the five countdowns are shown
+  // The game's offer rules: the blessing offer sets the tap multiplier there while its effect runs. Found
+  // at creation; none (a scene without the game) leaves taps plain.
+  OfferRules* offerRules = nullptr;
 
   const char* TypeName() const override { return "AdEffect"; }
   void Awake() override;
@@ -143,6 +146,11 @@ public:
 
 private:
   bool prayed_ = false;
+
+  // The panel manager of the run it belongs to, and the offer screens the run handed its ad layer; none
+  // outside a run.
+  UIManager* RunScreens() const;
+  Screens* OfferScreens() const;
 
   // A quiet period of the offer, when its row gives one; a cool-down from its row's AdCD.
   void StartQuiet(Offer& offer);

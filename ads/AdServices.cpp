@@ -3,19 +3,18 @@
 #include "ads/AdEffect.h"
 #include "ads/LocalAdNetwork.h"
 #include "ads/RewardAds.h"
-#include "core/GameManager.h"
 #include "ads/UnionAds.h"
-#include "engine/Log.h"
 #include "engine/DriverCommands.h"
+#include "engine/Log.h"
 
 namespace {
 
 // "ad nofill" speaks of the next video the player asks for. The provider keeps one video loaded ahead, so
 // that video expires here (as loaded videos do on a real network) and the provider loads again, meeting the
 // steered answer; otherwise a script would have to guess which load its mode lands on.
-void ExpireLoadedVideo() {
-  auto* local = ads::CurrentLocalAdNetwork();
-  UnionAds* provider = UnionAds::Instance();
+void ExpireLoadedVideo(AdLayer& layer) {
+  auto* local = layer.localNetwork();
+  UnionAds* provider = &layer.unionAds;
   if (!local || local->showing() || !provider->RewardAd) return;
   engine::Debug::Log("本地广告网络: 已加载的视频过期");
   provider->DisposeAds();
@@ -24,26 +23,29 @@ void ExpireLoadedVideo() {
 
 } // namespace
 
-namespace {
-class RewardAdService final : public AdService {
-public:
-  void InitAdProviders() override { RewardAds::Instance()->InitAds(); }
-  AdEffect* SchedulerOf(engine::Component* bound) override { return dynamic_cast<AdEffect*>(bound); }
-};
-} // namespace
+AdLayer::AdLayer(Game& game, std::shared_ptr<ads::AdNetwork> network)
+    : game_(game), network_(network ? std::move(network) : MakeLocalAdNetwork()) {
+  // A new run: nothing of the network is on screen any more.
+  if (auto* local = localNetwork()) local->ResetForNewRun();
+}
 
-void RegisterAdServices() {
-  static RewardAdService service;
-  GameManager::UseService(&GameServices::ads, &service);
+ads::LocalAdNetwork* AdLayer::localNetwork() const { return dynamic_cast<ads::LocalAdNetwork*>(network_.get()); }
 
+AdEffect* AdLayer::SchedulerOf(engine::Component* bound) { return dynamic_cast<AdEffect*>(bound); }
+
+std::shared_ptr<ads::AdNetwork> MakeLocalAdNetwork() { return std::make_shared<ads::LocalAdNetwork>(); }
+
+void RegisterAdServices(const std::function<AdLayer*()>& currentLayer) {
   // "ad MODE": how the local network answers the next video.
-  engine::DriverCommands::Register("ad", [](const std::vector<std::string>& args) -> std::string {
+  engine::DriverCommands::Register("ad", [currentLayer](const std::vector<std::string>& args) -> std::string {
     if (args.size() != 1) return "ad: expected one mode (complete, skip, error, nofill, loaderror)";
     auto mode = ads::ParseAdMode(args[0]);
     if (!mode) return "ad: unknown mode '" + args[0] + "' (complete, skip, error, nofill, loaderror)";
-    if (!ads::CurrentLocalAdNetwork()) return "ad: the installed ad network cannot be steered";
-    ads::SetNextAdMode(*mode);
-    if (*mode == ads::AdMode::NoFill || *mode == ads::AdMode::LoadError) ExpireLoadedVideo();
+    AdLayer* layer = currentLayer ? currentLayer() : nullptr;
+    ads::LocalAdNetwork* local = layer ? layer->localNetwork() : nullptr;
+    if (!local) return "ad: the installed ad network cannot be steered";
+    local->SetNextAdMode(*mode);
+    if (*mode == ads::AdMode::NoFill || *mode == ads::AdMode::LoadError) ExpireLoadedVideo(*layer);
     return {};
   });
 }

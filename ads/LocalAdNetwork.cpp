@@ -9,11 +9,6 @@ namespace ads {
 
 namespace {
 
-std::shared_ptr<AdNetwork>& Installed() {
-  static std::shared_ptr<AdNetwork> network;
-  return network;
-}
-
 // Loads answer through timers so that the caller has returned (and set up its state) before they arrive.
 class LocalAdNative final : public AdNative {
 public:
@@ -58,23 +53,6 @@ private:
 };
 
 } // namespace
-
-AdNetwork& CurrentAdNetwork() {
-  auto& n = Installed();
-  if (!n) n = std::make_shared<LocalAdNetwork>();
-  return *n;
-}
-
-void InstallAdNetwork(std::shared_ptr<AdNetwork> network) { Installed() = std::move(network); }
-
-LocalAdNetwork* CurrentLocalAdNetwork() { return dynamic_cast<LocalAdNetwork*>(&CurrentAdNetwork()); }
-
-void SetNextAdMode(AdMode mode) {
-  if (auto* local = CurrentLocalAdNetwork())
-    local->SetNextAdMode(mode);
-  else
-    engine::Debug::LogWarning("ad mode ignored: the installed ad network is not the local one");
-}
 
 std::optional<AdMode> ParseAdMode(std::string_view text) {
   if (text == "complete") return AdMode::Complete;

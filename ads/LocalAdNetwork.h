@@ -58,11 +58,6 @@ private:
 // The name of the overlay's root object while a video shows.
 inline constexpr std::string_view kAdOverlayName = "RewardVideo";
 
-// Steers the installed local network; logs a warning when another network is installed.
-void SetNextAdMode(AdMode mode);
-// The installed network when it is the local one, else none.
-LocalAdNetwork* CurrentLocalAdNetwork();
-
 // Builds the overlay that plays `video` (LocalAdNetworkPlayer.cpp).
 void OpenAdOverlay(std::shared_ptr<LocalRewardVideoAd> video, AdMode mode);
 

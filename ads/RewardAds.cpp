@@ -1,42 +1,23 @@
 #include "ads/RewardAds.h"
 
-#include "ads/LocalAdNetwork.h"
-#include "ads/UnionAds.h"
-#include "core/GameManager.h"
+#include "ads/AdServices.h"
+#include "core/Game.h"
 #include "engine/Log.h"
-#include "engine/Singleton.h"
-
-std::unique_ptr<RewardAds> RewardAds::m_instance;
-
-RewardAds* RewardAds::Instance() {
-  if (!m_instance) {
-    static bool hooked = (engine::AddRunResetHook(&RewardAds::ResetForNewRun), true);
-    (void)hooked;
-    m_instance = std::make_unique<RewardAds>();
-  }
-  return m_instance.get();
-}
-
-void RewardAds::ResetForNewRun() {
-  m_instance.reset();
-  UnionAds::ResetForNewRun();
-  if (auto* local = ads::CurrentLocalAdNetwork()) local->ResetForNewRun();
-}
 
 void RewardAds::InitAds() {
   platform = Platformtype::gp;
   engine::Debug::Log("初始化sdk");
-  UnionAds::Instance()->Init();
+  layer_.unionAds.Init();
 }
 
 void RewardAds::ShowNextRewardAds(std::function<void()> reward) {
   engine::Debug::Log("尝试播放广告");
   // The host flavour plays the host's own video; its close hands the reward over when watched.
-  if (auto* gm = GameManager::instance(); gm && gm->IsWebGL()) {
-    gm->ShowHostRewardedVideo(std::move(reward));
+  if (Game::IsWebGL()) {
+    layer_.game().ShowHostRewardedVideo(std::move(reward));
     return;
   }
-  UnionAds::Instance()->ShowRewardAd(std::move(reward));
+  layer_.unionAds.ShowRewardAd(std::move(reward));
 }
 
 void RewardAds::OnAdLoaded(RewardAdsSource source) { LoadedAdsQueue.push(source); }
@@ -46,8 +27,8 @@ bool RewardAds::HasAds() {
   return !LoadedAdsQueue.empty();
 }
 
-bool RewardAds::HasInited() const { return UnionAds::Instance()->initOver; }
+bool RewardAds::HasInited() const { return layer_.unionAds.initOver; }
 
 void RewardAds::Update() {
-  if (dirtyRequest && UnionAds::Instance()->initOver) dirtyRequest = false;
+  if (dirtyRequest && layer_.unionAds.initOver) dirtyRequest = false;
 }

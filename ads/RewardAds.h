@@ -1,6 +1,7 @@
 #pragma once
 // The one door to rewarded videos. A screen asks for a video with its reward (ShowNextRewardAds); the
-// provider runs that reward once when the video has paid out.
+// provider runs that reward once when the video has paid out. One per run, in the run's ad layer
+// (ads/AdServices.h).
 #include <functional>
 #include <memory>
 #include <queue>
@@ -10,10 +11,13 @@ enum class RewardAdsSource { Google = 0, Union = 1, XiaoMi = 2, Oppo = 3, Vivo =
 enum class Platformtype { ios = 0, gp = 1 };
 enum class PlatformCountry { cn = 0, other = 1 };
 
+class AdLayer;
+
 class RewardAds {
 public:
-  // Created on first use; lives for the run.
-  static RewardAds* Instance();
+  explicit RewardAds(AdLayer& layer) : layer_(layer) {}
+  RewardAds(const RewardAds&) = delete;
+  RewardAds& operator=(const RewardAds&) = delete;
 
   bool dirtyRequest = false;
   // One entry per video that became ready or was used up; entries are never taken out.
@@ -32,10 +36,7 @@ public:
   void RequestBoth() {}
   void Update();
 
-  // A new run starts with fresh providers (the engine calls this when it resets).
-  static void ResetForNewRun();
-
 private:
-  static std::unique_ptr<RewardAds> m_instance;
+  AdLayer& layer_;
   std::function<void(bool)> rewardAdFinishCallback_;
 };

@@ -1,26 +1,17 @@
 #include "ads/UnionAds.h"
 
-#include "ads/RewardAds.h"
+#include "ads/AdServices.h"
 #include "ads/UnionAdsListeners.h"
-#include "core/GameManager.h"
+#include "core/Game.h"
 #include "engine/Log.h"
 #include "engine/Settings.h"
-
-std::unique_ptr<UnionAds> UnionAds::_instance;
-
-UnionAds* UnionAds::Instance() {
-  if (!_instance) _instance = std::make_unique<UnionAds>();
-  return _instance.get();
-}
-
-void UnionAds::ResetForNewRun() { _instance.reset(); }
 
 std::string UnionAds::strCSJAppID() { return engine::Settings::Get("pangle_app_id", ""); }
 std::string UnionAds::strCSJAdID() { return engine::Settings::Get("pangle_slot_id", ""); }
 std::string UnionAds::strCSJUserID() { return engine::Settings::Get("pangle_user_id", ""); }
 
 void UnionAds::Init() {
-  auto& network = ads::CurrentAdNetwork();
+  auto& network = layer_.network();
   adNative = network.CreateAdNative();
   if (adNative)
     engine::Debug::Log("【穿山甲】广告初始化成功");
@@ -42,7 +33,7 @@ void UnionAds::Init() {
 void UnionAds::PangleCallBack(bool suc, const std::string& msg) {
   initOver = true;
   engine::Debug::Log("穿山甲初始化结束:{0}  =>{1}", suc ? "True" : "False", msg);
-  RewardAds::Instance()->dirtyRequest = true;
+  layer_.rewardAds.dirtyRequest = true;
   LoadRewardAd(); // a failed initialisation still tries to load
 }
 
@@ -83,7 +74,7 @@ void UnionAds::ShowRewardAd(std::function<void()> reward) {
     RewardAd->ShowRewardVideoAd();
     return;
   }
-  if (auto* gm = GameManager::instance()) gm->ShowTips("广告还没准备好");
+  layer_.game().ShowTips("广告还没准备好");
   engine::Debug::LogError("请先加载广告");
   // After a failed load nothing else would ever ask again, so the player's next request does.
   if (initOver && !IsRewardLoading) LoadRewardAd();
@@ -91,7 +82,7 @@ void UnionAds::ShowRewardAd(std::function<void()> reward) {
 
 void UnionAds::OnLoadedHandler() {
   engine::Debug::Log("穿山甲广告进入序列");
-  RewardAds::Instance()->OnAdLoaded(RewardAdsSource::Union);
+  layer_.rewardAds.OnAdLoaded(RewardAdsSource::Union);
 }
 
 void UnionAds::OnFinishHandler(bool flag) {
@@ -102,5 +93,5 @@ void UnionAds::OnFinishHandler(bool flag) {
     pendingReward_ = nullptr;
     reward();
   }
-  RewardAds::Instance()->OnAdLoaded(RewardAdsSource::Union);
+  layer_.rewardAds.OnAdLoaded(RewardAdsSource::Union);
 }

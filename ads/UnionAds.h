@@ -8,9 +8,13 @@
 #include <memory>
 #include <string>
 
+class AdLayer;
+
 class UnionAds {
 public:
-  static UnionAds* Instance();
+  explicit UnionAds(AdLayer& layer) : layer_(layer) {}
+  UnionAds(const UnionAds&) = delete;
+  UnionAds& operator=(const UnionAds&) = delete;
 
   std::shared_ptr<ads::AdNative> adNative;
   std::shared_ptr<ads::RewardVideoAd> RewardAd; // the one video ready to be shown
@@ -33,12 +37,10 @@ public:
   bool rewardPending() const { return static_cast<bool>(pendingReward_); }
   void DisposeAds() { RewardAd = nullptr; }
 
-  static void ResetForNewRun();
-
 private:
   friend class RewardAds;
   void OnLoadedHandler();
   void OnFinishHandler(bool flag);
-  static std::unique_ptr<UnionAds> _instance;
+  AdLayer& layer_;
   std::function<void()> pendingReward_; // run once by the next video that pays out
 };

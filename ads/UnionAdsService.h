@@ -72,8 +72,4 @@ public:
   virtual void Init(std::function<void(bool, std::string)> done) = 0;
 };
 
-// The service the game talks to: the local network unless another was installed (tests).
-AdNetwork& CurrentAdNetwork();
-void InstallAdNetwork(std::shared_ptr<AdNetwork> network);
-
 } // namespace ads

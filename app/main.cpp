@@ -2,7 +2,6 @@
 #include "app/WindowIcon.h"
 #include "app/boot/GameBoot.h"
 #include "app/boot/HostCloud.h"
-#include "core/GameManager.h"
 #include "engine/Application.h"
 #include "engine/Component.h"
 #include "engine/Engine.h"
@@ -48,9 +47,8 @@ public:
 void Fail(const std::string& message) { fmt::print(stderr, "blessing: {}\n", message); }
 
 // A start that the designer's tables or templates refused (the report is in the log).
-int StartStatus() {
-  if (GameManager::startError.empty()) return kOk;
-  const std::string& e = GameManager::startError;
+int StartStatus(const std::string& e) {
+  if (e.empty()) return kOk;
   Fail(fmt::format("the game cannot start: {} (see the log)", e.substr(0, e.find('\n'))));
   return kFailed;
 }
@@ -109,7 +107,7 @@ int RunHeadless(Flags f) {
     Fail(game.error());
     return kBadUse;
   }
-  if (int s = StartStatus(); s != kOk) return s;
+  if (int s = StartStatus(game.startError()); s != kOk) return s;
   UsePictureCache();
   int status = kOk;
   if (!f.script.empty()) status = game.RunScriptFile(f.script, std::cout, std::cerr, f.screenshotDir);
@@ -123,7 +121,7 @@ int RunHeadless(Flags f) {
     status = game.RunScriptFile(script, std::cout, std::cerr, f.screenshotDir);
     if (status == kOk) std::cout << "demo finished; screenshots are in " << f.screenshotDir << std::endl;
   }
-  if (status == kOk) status = StartStatus();
+  if (status == kOk) status = StartStatus(game.startError());
   game.Stop();
   engine::sdl::RasterCache::Get().Flush();
   return status;
@@ -157,20 +155,22 @@ int RunWindow(const Flags& f) {
   window.SetPlacementFile((std::filesystem::path(data) / "window.txt").string());
   if (!window.Init("福猫祈福", 540, 960)) return kBadUse; // its one line names --headless
   window.SetIcon(kWindowIconSvg);
-  if (std::string e = boot::PrepareRun(f.options); !e.empty()) {
+  boot::OutsideServices outside;
+  if (std::string e = boot::PrepareRun(f.options, outside); !e.empty()) {
     Fail(e);
     return kBadUse;
   }
-  if (std::string e = boot::LoadGame(); !e.empty()) {
+  boot::GameRun run(nullptr, outside);
+  if (std::string e = boot::LoadGame(run); !e.empty()) {
     Fail(e);
     boot::EndRun();
     return kBadUse;
   }
   if (f.frames >= 0) engine::GameObject::Create("(frame limit)")->AddComponent<FrameLimit>()->left = f.frames;
   UsePictureCache();
-  int status = StartStatus();
+  int status = StartStatus(run.game.startError);
   if (status == kOk) status = window.Run();
-  if (status == kOk) status = StartStatus();
+  if (status == kOk) status = StartStatus(run.game.startError);
   boot::EndRun();
   engine::sdl::RasterCache::Get().Flush();
   return status;

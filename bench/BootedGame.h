@@ -23,8 +23,8 @@ public:
     if (!game_.Start()) Fail("the game does not start: " + game_.error());
     Run("frames 3\ntap Privacy/Frame/Buttons/agreeBtn\nframes 30\nlogin confirm\nwait 2\ntap ReadyPanel.closeBtn\n"
         "frames 2\n");
-    main = dynamic_cast<GamePanel*>(UIManager::Instance()->FindPanel(UIPanelType::GamePanel));
-    gm = GameManager::instance();
+    main = dynamic_cast<GamePanel*>(game_.run()->game.ui.FindPanel(UIPanelType::GamePanel));
+    gm = game_.run()->game.manager;
     if (!main || !gm) Fail("no main screen");
     engine::Debug::SetLevel(engine::LogLevel::Off);
   }

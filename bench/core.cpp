@@ -55,16 +55,17 @@ int main() {
   benchtime::RawStore raw(dir + "/raw/raw.sqlite", false);
   engine::Random::Seed(7);
   NoScreens screens;
-  GameManager::UseServices({.screens = &screens});
+  Game game; // the bench's run
+  game.services = {.screens = &screens};
 
-  auto* gm = engine::GameObject::Create("GameManager")->AddComponent<GameManager>();
-  if (!GameManager::startError.empty()) {
-    std::fprintf(stderr, "the tables were refused:\n%s\n", GameManager::startError.c_str());
+  auto* gm = engine::GameObject::Create("GameManager", nullptr, &game)->AddComponent<GameManager>();
+  if (!game.startError.empty()) {
+    std::fprintf(stderr, "the tables were refused:\n%s\n", game.startError.c_str());
     return 1;
   }
 
   for (int i = 0; i < 500; ++i) {
-    gm->AddBlessingCnt(1);
+    gm->game().progression.AddBlessingCnt(1);
     raw.Set("BlessingCnt", i);
   }
 
@@ -74,11 +75,11 @@ int main() {
   rawSet.reserve(kTaps);
   for (int i = 0; i < kTaps; ++i) {
     // A tap adds one blessing; every tenth brings the count to the level's need.
-    const int add = i % 10 == 9 ? gm->CurNeedExp - gm->CurClickCnt : 1;
+    const int add = i % 10 == 9 ? gm->game().progression.CurNeedExp - gm->game().progression.CurClickCnt : 1;
     auto t0 = Clock::now();
     raw.Set("BlessingCnt", i);
     auto t1 = Clock::now();
-    const bool gained = gm->AddBlessingCnt(add);
+    const bool gained = gm->game().progression.AddBlessingCnt(add);
     auto t2 = Clock::now();
     rawSet.push_back(Micros(t0, t1));
     (gained ? levelUp : tap).push_back(Micros(t1, t2));
@@ -98,9 +99,9 @@ int main() {
   std::vector<double> title;
   title.reserve(kTitles);
   for (int i = 0; i < kTitles; ++i) {
-    if (i % 4 == 0) gm->SetRandomTitle();
+    if (i % 4 == 0) gm->game().progression.SetRandomTitle();
     auto t0 = Clock::now();
-    gm->GetTitle();
+    gm->game().progression.GetTitle();
     auto t1 = Clock::now();
     title.push_back(Micros(t0, t1));
     if (i % 600 == 599) engine::PlayerPrefs::Idle();

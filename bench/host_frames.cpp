@@ -43,20 +43,20 @@ using benchtime::Clock;
 
 int g_inFlight = 0;
 
-void KeepInFlight(int wanted, const std::string& record) {
+void KeepInFlight(host::HostPlatform& host, int wanted, const std::string& record) {
   while (g_inFlight < wanted) {
     ++g_inFlight;
     host::Callbacks cb;
     cb.complete = [](const std::string&) { --g_inFlight; };
-    host::Current()->CallFunction("setUserData", record, std::move(cb));
+    host.CallFunction("setUserData", record, std::move(cb));
   }
 }
 
 void Frames(boot::HeadlessGame& game, int frames, int inFlight, const std::string& record, std::vector<double>& us) {
   engine::HeadlessFront& front = game.front();
-  GamePanel* main = dynamic_cast<GamePanel*>(UIManager::Instance()->FindPanel(UIPanelType::GamePanel));
+  GamePanel* main = dynamic_cast<GamePanel*>(game.run()->game.ui.FindPanel(UIPanelType::GamePanel));
   for (int i = 0; i < frames; ++i) {
-    KeepInFlight(inFlight, record);
+    KeepInFlight(*game.run()->host(), inFlight, record);
     const auto a = Clock::now();
     if (i % 4 == 0 && main) main->OnClickGo();
     front.RunFrames(1);

@@ -66,7 +66,7 @@ void BackToMainScreen(boot::HeadlessGame& game) {
   for (int t = 0; t < 20; ++t) {
     const auto type = static_cast<UIPanelType>(t);
     if (type == UIPanelType::GamePanel) continue;
-    if (BasePanel* p = UIManager::Instance()->FindPanel(type); p && p->entered()) {
+    if (BasePanel* p = game.run()->game.ui.FindPanel(type); p && p->entered()) {
       p->OnExit();
       closed = true;
     }
@@ -156,19 +156,19 @@ int main(int argc, char** argv) {
   SetBobbing(false);
   Print("composed frame where only the cat moves", Measure(600, none, [&] { ComposedFrame(game); }));
   SetBobbing(true);
-  UIManager::Instance()->PushPanel(UIPanelType::ReadyPanel);
+  game.run()->game.ui.PushPanel(UIPanelType::ReadyPanel);
   for (int i = 0; i < 60; ++i) ComposedFrame(game);
   Print("composed frame with the ready notice open", Measure(600, none, [&] { ComposedFrame(game); }));
   BackToMainScreen(game);
   Print("frame alone, not composed (the cat animates)", Measure(600, none, [&] { game.RunFrames(1); }));
 
   // Red bags: plenty waiting; each is opened, its award shown and closed, its title lit in the row.
-  gm->CurRedBagCnt = 100000;
-  GameManager::SaveIntData(gm->keyRedBag, gm->CurRedBagCnt);
+  gm->game().progression.CurRedBagCnt = 100000;
+  PlayerStore::SaveIntData(StoreKeys::RedBag, gm->game().progression.CurRedBagCnt);
   main->UpdateRedBag();
   auto openAndClose = [&] {
     main->OnClickRedBag();
-    if (BasePanel* award = UIManager::Instance()->FindPanel(UIPanelType::GetBlessNamePanel)) award->OnExit();
+    if (BasePanel* award = game.run()->game.ui.FindPanel(UIPanelType::GetBlessNamePanel)) award->OnExit();
   };
   Print("red bag: OnClickRedBag, award panel, close, row lit", Measure(1000, toMain, openAndClose), "target < 2 ms");
   Print("red bag through the driver, two taps with their frames",

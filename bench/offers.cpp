@@ -38,7 +38,7 @@ int main() {
   benchgame::BootedGame booted("offers");
   GamePanel* main = booted.main;
   GameManager* gm = booted.gm;
-  AdEffect* ads = gm->adEffect;
+  AdEffect* ads = gm->game().adEffect;
   if (!ads || !ads->clickBlessCfg) benchgame::BootedGame::Fail("no scheduler");
 
   // The blessing row with a chance of 0 and nothing blocking: every roll is made and fails.
@@ -53,7 +53,7 @@ int main() {
   without.reserve(kTaps / 2);
   for (int i = 0; i < kTaps; ++i) {
     const bool rolling = i % 2 == 0;
-    gm->adEffect = rolling ? ads : nullptr;
+    gm->game().adEffect = rolling ? ads : nullptr;
     ads->Of(AdEffect::OfferType::Bless).cd2 = false; // a quiet period drawn at start would end the rolls otherwise
     const auto a = Clock::now();
     main->OnClickGo();
@@ -61,7 +61,7 @@ int main() {
     (rolling ? with : without).push_back(us);
     engine::Engine::Get().Frame(1.0f / 60); // the floating texts go back to the pool
   }
-  gm->adEffect = ads;
+  gm->game().adEffect = ads;
   const Stats w = Summarise(with), wo = Summarise(without);
   Print("pray tap, scheduler rolling", w);
   Print("pray tap, no scheduler", wo);
@@ -77,7 +77,7 @@ int main() {
     roll.push_back(std::chrono::duration<double, std::micro>(Clock::now() - a).count());
   }
   Print("the roll alone (OnClickBless)", Summarise(roll));
-  const BasePanel* offer = UIManager::Instance()->FindPanel(UIPanelType::BlessAdPanel);
+  const BasePanel* offer = gm->game().ui.FindPanel(UIPanelType::BlessAdPanel);
   if (ads->clickBlessRatio != 0 || (offer && offer->visible()))
     std::fprintf(stderr, "warning: the blessing offer opened during the run; the figures include it\n");
   return 0;

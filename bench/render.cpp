@@ -240,7 +240,7 @@ void MeasureGameScreens() {
     SDL_RenderFlush(sr);
   };
   for (const char* screen : {"main screen", "ready notice"}) {
-    if (std::string(screen) == "ready notice") UIManager::Instance()->PushPanel(UIPanelType::ReadyPanel);
+    if (std::string(screen) == "ready notice") game.run()->game.ui.PushPanel(UIPanelType::ReadyPanel);
     for (int i = 0; i < 60; ++i) {
       game.RunFrames(1);
       compose();

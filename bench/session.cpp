@@ -57,7 +57,7 @@ void CloseAllButMain(boot::HeadlessGame& game) {
   for (int t = 0; t < kUIPanelTypeCount; ++t) {
     auto type = static_cast<UIPanelType>(t);
     if (type == UIPanelType::GamePanel) continue;
-    if (BasePanel* p = UIManager::Instance()->FindPanel(type); p && p->entered()) {
+    if (BasePanel* p = game.run()->game.ui.FindPanel(type); p && p->entered()) {
       p->OnExit();
       closed = true;
     }
@@ -68,7 +68,7 @@ void CloseAllButMain(boot::HeadlessGame& game) {
 // Opens a panel and composes the frame that shows it; answers the milliseconds that took.
 double Open(boot::HeadlessGame& game, UIPanelType type) {
   auto a = benchtime::Clock::now();
-  UIManager::Instance()->PushPanel(type);
+  game.run()->game.ui.PushPanel(type);
   game.RunFrames(1);
   Compose(game);
   return benchtime::Micros(a, benchtime::Clock::now()) / 1000;

@@ -196,14 +196,15 @@ public:
   double settle = 8, seconds = 20;
   Figure* out = nullptr;
   engine::sdl::WindowFront* window = nullptr;
+  UIManager* ui = nullptr; // the run's panel manager
 
   void Update() override {
     double since = Seconds(start_, Clock::now());
     if (!staged_ && since >= 2) {
       staged_ = true;
       if (!keepReady)
-        if (BasePanel* p = UIManager::Instance()->FindPanel(UIPanelType::ReadyPanel); p && p->entered()) p->OnExit();
-      if (panel >= 0) UIManager::Instance()->PushPanel(static_cast<UIPanelType>(panel));
+        if (BasePanel* p = ui->FindPanel(UIPanelType::ReadyPanel); p && p->entered()) p->OnExit();
+      if (panel >= 0) ui->PushPanel(static_cast<UIPanelType>(panel));
       if (rain) StartRain();
     }
     if (!measuring_ && since >= settle) {
@@ -234,8 +235,8 @@ public:
 
 private:
   void StartRain() {
-    UIManager::Instance()->PushPanel(UIPanelType::RedBagRainPanel);
-    auto* p = dynamic_cast<RedBagRainPanel*>(UIManager::Instance()->FindPanel(UIPanelType::RedBagRainPanel));
+    ui->PushPanel(UIPanelType::RedBagRainPanel);
+    auto* p = dynamic_cast<RedBagRainPanel*>(ui->FindPanel(UIPanelType::RedBagRainPanel));
     if (!p) return;
     p->OnStart();
     if (p->countdown) {
@@ -251,7 +252,8 @@ private:
   double composedPixels_ = 0;
 };
 
-Figure Game(const std::string& dataDir, bool keepReady, int panel, double settle, double seconds, bool rain = false) {
+Figure RunGame(const std::string& dataDir, bool keepReady, int panel, double settle, double seconds,
+               bool rain = false) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   engine::sdl::WindowFront window;
   if (!window.Init("window bench", 540, 960)) return {};
@@ -261,7 +263,10 @@ Figure Game(const std::string& dataDir, bool keepReady, int panel, double settle
   o.assetsDir = BLESSING_ASSETS_DIR;
   o.seed = 7;
   o.logLevel = "off";
-  if (!boot::PrepareRun(o).empty() || !boot::LoadGame().empty()) return {};
+  boot::OutsideServices outside;
+  if (!boot::PrepareRun(o, outside).empty()) return {};
+  boot::GameRun run(nullptr, outside);
+  if (!boot::LoadGame(run).empty()) return {};
   Figure f;
   auto* stage = engine::GameObject::Create("(bench stage)")->AddComponent<Stage>();
   stage->keepReady = keepReady;
@@ -271,6 +276,7 @@ Figure Game(const std::string& dataDir, bool keepReady, int panel, double settle
   stage->seconds = seconds;
   stage->out = &f;
   stage->window = &window;
+  stage->ui = &run.game.ui;
   window.Run();
   boot::EndRun();
   return f;
@@ -338,10 +344,11 @@ int main(int argc, char** argv) {
   Print("anchor, the game's framebuffer", anchor, anchor);
   auto wanted = [&](const char* name) { return only.empty() || only == name; };
   if (wanted("main"))
-    Print("main screen at rest", InChild([&] { return Game(dir, false, -1, settle, seconds); }), anchor);
-  if (wanted("ready")) Print("ready notice open", InChild([&] { return Game(dir, true, -1, settle, seconds); }), anchor);
+    Print("main screen at rest", InChild([&] { return RunGame(dir, false, -1, settle, seconds); }), anchor);
+  if (wanted("ready"))
+    Print("ready notice open", InChild([&] { return RunGame(dir, true, -1, settle, seconds); }), anchor);
   if (wanted("rain"))
-    Print("red-bag rain", InChild([&] { return Game(dir, false, -1, settle, seconds, true); }), anchor);
+    Print("red-bag rain", InChild([&] { return RunGame(dir, false, -1, settle, seconds, true); }), anchor);
   for (const std::string& name : panels) {
     int type = -1;
     for (int t = 0; t < kUIPanelTypeCount; ++t)
@@ -351,7 +358,7 @@ int main(int argc, char** argv) {
       continue;
     }
     std::string what = name + " open";
-    Print(what.c_str(), InChild([&] { return Game(dir, false, type, settle, seconds); }), anchor);
+    Print(what.c_str(), InChild([&] { return RunGame(dir, false, type, settle, seconds); }), anchor);
   }
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);

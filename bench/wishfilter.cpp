@@ -85,10 +85,11 @@ int main() {
   }
   engine::Random::Seed(7);
   NoScreens screens;
-  GameManager::UseServices({.screens = &screens});
-  engine::GameObject::Create("GameManager")->AddComponent<GameManager>();
+  Game game; // the bench's run
+  game.services = {.screens = &screens};
+  engine::GameObject::Create("GameManager", nullptr, &game)->AddComponent<GameManager>();
 
-  engine::GameObject* object = engine::GameObject::Create("WishPanel");
+  engine::GameObject* object = engine::GameObject::Create("WishPanel", nullptr, &game);
   object->AddComponent<engine::CanvasGroup>();
   auto* field = engine::GameObject::Create("inputField", object)->AddComponent<engine::InputField>();
   auto* panel = object->AddComponent<WishPanel>();

@@ -1,5 +1,4 @@
-// The wall clock and its two conversions, the screen areas of the wish pictures, and the calls the core
-// hands to the host bridge.
+// The wall clock's two conversions and the screen areas of the wish pictures.
 #include "core/GameManager.h"
 
 #include "engine/Application.h"
@@ -17,14 +16,7 @@ namespace {
 // other whatever the local time zone was at either moment.
 constexpr GameManager::TimePoint kEpoch{};
 
-HostService* Bridge() { return GameManager::services().host; }
-
 } // namespace
-
-GameManager::TimePoint GameManager::Now() {
-  WallClock* clock = services().clock;
-  return clock ? clock->Now() : std::chrono::system_clock::now();
-}
 
 int64_t GameManager::ConvertToUnixOfTime(TimePoint date) {
   return std::chrono::duration_cast<std::chrono::seconds>(date - kEpoch).count();
@@ -59,50 +51,4 @@ engine::Rect GameManager::ScreenRectOf(const engine::GameObject* object) {
   const engine::Letterbox lb = engine::ComputeLetterbox(engine::Application::screenSize());
   const engine::Vector2 topLeft = lb.ToTarget({world.x, world.y});
   return {topLeft.x, topLeft.y, world.w * lb.scale, world.h * lb.scale};
-}
-
-engine::Task GameManager::CaptureByUI(engine::Rect UIRect, std::string mFileName,
-                                      std::function<void(const std::string&)> callback, TextureFormat format) {
-  if (HostService* h = Bridge()) return h->CaptureByUI(UIRect, std::move(mFileName), std::move(callback), format);
-  return {}; // an empty task: starting it does nothing
-}
-
-void GameManager::SaveImgToAlbum(const std::string& filePath) {
-  if (HostService* h = Bridge()) h->SaveImgToAlbum(filePath);
-}
-
-void GameManager::InitWXSDK() {
-  if (HostService* h = Bridge()) h->InitWXSDK();
-}
-
-void GameManager::OnShareClick() {
-  if (HostService* h = Bridge()) h->OnShareClick();
-}
-
-void GameManager::ShowHostRewardedVideo(std::function<void()> reward) {
-  if (HostService* h = Bridge()) h->ShowHostRewardedVideo(std::move(reward));
-}
-
-void GameManager::CallSetAreaRank(std::function<void()> done) {
-  if (HostService* h = Bridge()) h->CallSetAreaRank(std::move(done));
-}
-
-void GameManager::CallGetAreaRank(std::function<void(std::optional<std::vector<RankData>>)> callback) {
-  if (HostService* h = Bridge()) h->CallGetAreaRank(std::move(callback));
-}
-
-void GameManager::SetUserCloudStorage() {
-  if (HostService* h = Bridge()) h->SetUserCloudStorage();
-}
-
-std::vector<GameManager::LocalBackup> GameManager::LocalBackups() {
-  HostService* h = Bridge();
-  return h ? h->LocalBackups() : std::vector<LocalBackup>{};
-}
-
-bool GameManager::HasLocalBackup() { return !LocalBackups().empty(); }
-
-bool GameManager::RestoreLocalBackup() {
-  HostService* h = Bridge();
-  return h && h->RestoreLocalBackup();
 }

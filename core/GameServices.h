@@ -1,10 +1,9 @@
 #pragma once
 // What the core reaches in the layers above it: the rewarded-video providers (ads/), the login with its
 // anti-addiction check (online/), the host bridge (online/: cloud save, host start-up, capture and album,
-// sharing, the host's video and cloud functions), the screens (panels/) and the wall clock. Each layer
-// hands its service to the game at boot (GameManager::UseServices); a test hands over its own. A service
-// nobody handed over does nothing, except the two with a default of their own: unhanded screens still open,
-// through the panel manager, and an unhanded clock is the system clock.
+// sharing, the host's video and cloud functions), the screens (panels/) and the wall clock. Each run's
+// owner (app/boot's GameRun) hands them to the run's game (Game::services); a test hands over its own. A service
+// nobody handed over does nothing, except the clock: an unhanded clock is the system clock.
 #include "core/GameUserData.h"
 #include "engine/Math.h"
 #include "engine/Task.h"
@@ -30,6 +29,8 @@ public:
   virtual void InitAdProviders() = 0;
   // The scene's "adEffect" reference as the ad layer's offer scheduler; none when it is something else.
   virtual AdEffect* SchedulerOf(engine::Component* bound) = 0;
+  // Shows the next rewarded video (the host's own in the host flavour); `reward` runs once when it paid out.
+  virtual void ShowNextRewardAds(std::function<void()> reward) = 0;
 };
 
 class LoginService {
@@ -102,3 +103,8 @@ struct GameServices {
   GameScreens* screens = nullptr;
   WallClock* clock = nullptr;
 };
+
+// Opens a screen through the screens handed over; none when none were.
+BasePanel* OpenScreen(const GameServices& services, UIPanelType type);
+// The tips panel with the text.
+void ShowTips(const GameServices& services, const std::string& content);

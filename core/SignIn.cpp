@@ -1,6 +1,6 @@
 #include "core/SignIn.h"
 
-#include "core/GameManager.h"
+#include "core/Game.h"
 #include "engine/Log.h"
 #include "engine/PlayerPrefs.h"
 
@@ -21,18 +21,18 @@ unsigned gChanges = 0;
 
 void Store(State s) {
   ++gChanges;
-  GameManager::SaveIntData(StoreKeys::SignInDay, s.lastDay);
-  GameManager::SaveIntData(StoreKeys::SignInStreak, s.streak);
+  PlayerStore::SaveIntData(StoreKeys::SignInDay, s.lastDay);
+  PlayerStore::SaveIntData(StoreKeys::SignInStreak, s.streak);
 }
 
 // The gift of the state's last day and the state, one store operation (the wish's own operation joins it).
-Outcome Pay(GameManager& gm, State s) {
+Outcome Pay(Game& gm, State s) {
   const Gift gift = GiftOf(s.streak);
   const auto failures = engine::PlayerPrefs::failures();
   {
     engine::PlayerPrefsScope scope;
-    gm.AddBlessingCnt(gift.points);
-    if (gift.wishes > 0) gm.ChangeRedBagWish(gift.wishes);
+    gm.progression.AddBlessingCnt(gift.points);
+    if (gift.wishes > 0) gm.progression.ChangeRedBagWish(gift.wishes);
     Store(s);
   }
   if (engine::PlayerPrefs::failures() != failures) return {Outcome::NotSaved, s.streak, {}};
@@ -84,12 +84,12 @@ std::array<Slot, kWeekDays> Slots(State s, int today) {
 }
 
 State Stored() {
-  return Checked(GameManager::GetIntData(StoreKeys::SignInDay, 0), GameManager::GetIntData(StoreKeys::SignInStreak, 0));
+  return Checked(PlayerStore::GetIntData(StoreKeys::SignInDay, 0), PlayerStore::GetIntData(StoreKeys::SignInStreak, 0));
 }
 
 unsigned Changes() { return gChanges; }
 
-bool ClaimWaits() { return CanClaim(Stored(), LocalDay(GameManager::Now())); }
+bool ClaimWaits(const Game& game) { return CanClaim(Stored(), LocalDay(game.Now())); }
 
 std::string ClaimRequest(int today) { return nlohmann::json{{"day", today}}.dump(); }
 
@@ -110,18 +110,17 @@ bool ParseClaimAnswer(const std::string& text, bool& claimed, State& state) {
   return true;
 }
 
-void ClaimToday(GameManager& gm, std::function<void(const Outcome&)> done) {
-  const int today = LocalDay(GameManager::Now());
+void ClaimToday(Game& gm, std::function<void(const Outcome&)> done) {
+  const int today = LocalDay(gm.Now());
   const State before = Stored();
   if (!CanClaim(before, today)) return done({Outcome::Taken, before.streak, {}});
   if (!gm.IsWebGL()) return done(Pay(gm, Claim(before, today)));
-  // The answer goes to the manager of the run it arrives in; one that arrives while the game quits pays
-  // nothing.
+  // The answer pays the run that asked; one that arrives after that run ended pays nothing.
   auto finish = std::make_shared<std::function<void(const Outcome&)>>(std::move(done));
-  auto success = [finish, today](const std::string& text) {
+  auto success = [finish, today, game = &gm, alive = gm.lifetime()](const std::string& text) {
     bool claimed = false;
     State cloud;
-    GameManager* now = GameManager::instance();
+    Game* now = alive.expired() ? nullptr : game;
     if (!ParseClaimAnswer(text, claimed, cloud) || cloud.streak == 0 || (claimed && cloud.lastDay != today) || !now) {
       Debug::LogError("签到: 云端的回答无法使用");
       return (*finish)({Outcome::Unreachable, 0, {}});
@@ -136,7 +135,7 @@ void ClaimToday(GameManager& gm, std::function<void(const Outcome&)> done) {
     Debug::LogWarning("签到: 云端没有回答 ({0})", err);
     (*finish)({Outcome::Unreachable, 0, {}});
   };
-  HostService* bridge = GameManager::services().host;
+  HostService* bridge = gm.services.host;
   if (!bridge || !bridge->CallFunction(std::string(kClaimFunction), ClaimRequest(today), success, fail)) {
     Debug::LogError("签到: 没有宿主，无法向云端确认");
     (*finish)({Outcome::Unreachable, 0, {}});

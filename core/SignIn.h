@@ -14,7 +14,7 @@
 #include <functional>
 #include <string>
 
-class GameManager;
+class Game;
 class HostService;
 
 namespace signin {
@@ -55,7 +55,7 @@ std::array<Slot, kWeekDays> Slots(State s, int today);
 // The store's pair (StoreKeys::SignInDay, StoreKeys::SignInStreak).
 State Stored();
 // Whether a claim waits today, as the store and the wall clock say.
-bool ClaimWaits();
+bool ClaimWaits(const Game& game);
 // Counts the stores of the state in this process: what shows it redraws when the count moves.
 unsigned Changes();
 
@@ -73,7 +73,7 @@ struct Outcome {
 // Claims today: pays the gift and stores the new state in one store operation. In the host flavour the
 // service is asked first and pays only on its "claimed now"; its state is stored either way. `done` runs
 // once, at once on a device, when the service answers in the host flavour.
-void ClaimToday(GameManager& gm, std::function<void(const Outcome&)> done);
+void ClaimToday(Game& gm, std::function<void(const Outcome&)> done);
 
 // The host flavour: asks the service for the account's state and stores it when another device claimed a later
 // day than this store knows, so that the badge and the week say so before the player tries. Run when the

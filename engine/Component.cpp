@@ -22,6 +22,7 @@ std::shared_ptr<const Lifetime> Component::LifetimeToken() {
 void Component::After(float seconds, std::function<void()> fn) { Timers::Add(this, seconds, std::move(fn)); }
 
 RectTransform& Component::rect() const { return gameObject_->rect; }
+Context* Component::context() const { return gameObject_ ? gameObject_->context() : nullptr; }
 
 bool Component::isActiveAndEnabled() const { return enabled_ && gameObject_ && gameObject_->activeInHierarchy(); }
 

@@ -13,6 +13,7 @@ namespace engine {
 class GameObject;
 class RectTransform;
 class Binder;
+class Context;
 struct Lifetime;
 
 // What the renderer and the pointer look for on every frame and hit test, noted once when a component is
@@ -48,6 +49,8 @@ public:
   Component& operator=(const Component&) = delete;
 
   GameObject* gameObject() const { return gameObject_; }
+  // The context its object was made with (engine/GameObject.h); none outside a run.
+  Context* context() const;
   RectTransform& rect() const;
   // The registered type name (prefab "type"), or empty for components made only in code.
   virtual const char* TypeName() const { return ""; }

@@ -2,6 +2,7 @@
 
 #include "engine/Component.h"
 #include "engine/GameObject.h"
+#include "engine/Input.h"
 #include "engine/Lifetime.h"
 #include "engine/Log.h"
 #include "engine/MainThread.h"
@@ -13,15 +14,6 @@
 #include <unordered_map>
 
 namespace engine {
-
-namespace {
-std::vector<void (*)()>& ResetHooks() {
-  static std::vector<void (*)()> hooks;
-  return hooks;
-}
-} // namespace
-
-void AddRunResetHook(void (*hook)()) { ResetHooks().push_back(hook); }
 
 struct TaskEntry {
   CoroutineId id;
@@ -87,7 +79,7 @@ void Engine::Reset() {
   e.lastInput_ = e.lastFrame_ = 0;
   e.quitRequested_ = false;
   MainThread::DiscardPosted(); // answers for the run that ended
-  for (auto hook : ResetHooks()) hook();
+  UIInput::Get().Reset();      // no press or guard of the run that ended
 }
 
 GameObject* Engine::FindRoot(std::string_view name) const {

@@ -61,15 +61,22 @@ std::shared_ptr<const Lifetime> GameObject::LifetimeToken() {
   return life_;
 }
 
-GameObject* GameObject::Create(std::string name, GameObject* parent) {
+GameObject* GameObject::Create(std::string name, GameObject* parent, Context* context) {
   GameObject* p = parent ? parent : Engine::Get().sceneRoot();
   auto obj = std::unique_ptr<GameObject>(new GameObject(std::move(name)));
   GameObject* raw = obj.get();
   raw->parent_ = p;
+  raw->context_ = context ? context : parent ? parent->context_ : nullptr;
   raw->activeInHierarchy_ = p->activeInHierarchy_;
   p->children_.push_back(std::move(obj));
   Engine::MarkDirty();
   return raw;
+}
+
+void GameObject::SetContext(Context* context) {
+  context_ = context;
+  for (auto& ch : children_)
+    ch->SetContext(context);
 }
 
 void GameObject::Destroy(GameObject* o) {

@@ -37,10 +37,18 @@ private:
   float localRotation_ = 0;
 };
 
+// What the owner of a run hands to the objects made for the run (the game's parts); the layer that reads it
+// knows its type. An object takes its parent's at creation, a root object the one it is created with.
+class Context {
+public:
+  virtual ~Context() = default;
+};
+
 class GameObject {
 public:
-  // A new object under `parent`, or at the scene root when parent is none.
-  static GameObject* Create(std::string name, GameObject* parent = nullptr);
+  // A new object under `parent`, or at the scene root when parent is none; with the given context, else
+  // the parent's.
+  static GameObject* Create(std::string name, GameObject* parent = nullptr, Context* context = nullptr);
   // Deferred to the end of the frame: OnDestroy runs for every component, then the subtree goes.
   static void Destroy(GameObject* object);
 
@@ -147,6 +155,11 @@ public:
   // Shared with every Ref to this object (engine/Lifetime.h); cleared when it is destroyed.
   std::shared_ptr<const Lifetime> LifetimeToken();
 
+  // The context the object was made with (none outside a run).
+  Context* context() const { return context_; }
+  // Gives this object and its subtree the context (the prefab loader, before the subtree wakes).
+  void SetContext(Context* context);
+
 private:
   friend class Engine;
   friend class Component;
@@ -169,6 +182,7 @@ private:
   static inline uint64_t screenStamp_ = 1;
   bool destroyed_ = false;
   GameObject* parent_ = nullptr; // the hidden scene root for root objects
+  Context* context_ = nullptr;
   std::vector<std::unique_ptr<GameObject>> children_;
   std::vector<std::unique_ptr<Component>> components_;
   std::shared_ptr<Lifetime> life_; // made on the first Ref

@@ -3,7 +3,6 @@
 #include "engine/Application.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
-#include "engine/Singleton.h"
 #include "engine/Time.h"
 #include "engine/Widgets.h"
 
@@ -127,8 +126,6 @@ std::vector<GameObject*> Chain(GameObject* hit) {
   return out;
 }
 
-void ResetInput() { UIInput::Get().Reset(); }
-
 } // namespace
 
 bool IsLayerRoot(const GameObject& o) {
@@ -145,7 +142,7 @@ std::vector<Canvas*> CanvasesInDrawOrder() {
   return out;
 }
 
-UIInput::UIInput() { AddRunResetHook(&ResetInput); }
+UIInput::UIInput() = default;
 
 UIInput& UIInput::Get() {
   static UIInput input;

@@ -446,7 +446,7 @@ bool BindAll(BuildContext& ctx) {
 // Builds the nodes of a template (one root, or a scene's list) under `parent`, binds them and, when asked,
 // runs Awake. On a fault nothing is left behind and the answer is false with the fault in `error`.
 bool Build(const PrefabData& data, const json* single, GameObject* parent, bool awake, std::vector<GameObject*>& roots,
-           std::string& error) {
+           std::string& error, Context* context = nullptr) {
   BuildContext ctx;
   ctx.At(data.file, "");
   GameObject* holder = parent ? parent : Engine::Get().sceneRoot();
@@ -460,6 +460,9 @@ bool Build(const PrefabData& data, const json* single, GameObject* parent, bool 
     }
   });
   if (built && ctx.error.empty() && single && roots.empty()) ctx.error = data.file + ": nothing to build";
+  if (context)
+    for (GameObject* root : roots)
+      root->SetContext(context);
   if (!built || !BindAll(ctx)) {
     error = ctx.error;
     roots.clear();
@@ -515,20 +518,20 @@ std::shared_ptr<Prefab> ParsePrefab(std::string_view text, std::string name) {
   return p;
 }
 
-GameObject* Instantiate(const Prefab& prefab, GameObject* parent) {
+GameObject* Instantiate(const Prefab& prefab, GameObject* parent, Context* context) {
   if (!prefab.data) return nullptr;
   std::vector<GameObject*> roots;
   std::string error;
-  if (!Build(*prefab.data, &prefab.data->root, parent, true, roots, error)) {
+  if (!Build(*prefab.data, &prefab.data->root, parent, true, roots, error, context)) {
     Debug::LogError("cannot instantiate {}", error);
     return nullptr;
   }
   return roots.front();
 }
 
-GameObject* Instantiate(std::string_view path, GameObject* parent) {
+GameObject* Instantiate(std::string_view path, GameObject* parent, Context* context) {
   auto prefab = Resources::LoadPrefab(path);
-  return prefab ? Instantiate(*prefab, parent) : nullptr;
+  return prefab ? Instantiate(*prefab, parent, context) : nullptr;
 }
 
 bool CheckPrefab(std::string_view path, std::string* error) {
@@ -547,7 +550,7 @@ bool CheckPrefab(std::string_view path, std::string* error) {
   return false;
 }
 
-bool LoadScene(std::string_view path) {
+bool LoadScene(std::string_view path, Context* context) {
   auto prefab = Resources::LoadPrefab(path);
   if (!prefab) return false;
   if (!IsScene(prefab->data->root)) {
@@ -556,7 +559,7 @@ bool LoadScene(std::string_view path) {
   }
   std::vector<GameObject*> roots;
   std::string error;
-  if (Build(*prefab->data, nullptr, nullptr, true, roots, error)) return true;
+  if (Build(*prefab->data, nullptr, nullptr, true, roots, error, context)) return true;
   Debug::LogError("cannot instantiate {}", error);
   return false;
 }

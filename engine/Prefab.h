@@ -17,6 +17,7 @@
 namespace engine {
 
 class Component;
+class Context;
 class GameObject;
 
 // A field kept as JSON text, for components that read a structured value themselves (a feedback list).
@@ -112,15 +113,17 @@ private:
 // Builds the tree of a prefab under `parent` (none: the scene root), binds the fields and runs Awake at once;
 // Start follows on the next frame. Answers none with one error line (file, node path, problem) on any fault,
 // leaving nothing behind.
-GameObject* Instantiate(const Prefab& prefab, GameObject* parent = nullptr);
-GameObject* Instantiate(std::string_view prefabPath, GameObject* parent = nullptr);
+// Under a parent the tree takes the parent's context; at the root the one given.
+GameObject* Instantiate(const Prefab& prefab, GameObject* parent = nullptr, Context* context = nullptr);
+GameObject* Instantiate(std::string_view prefabPath, GameObject* parent = nullptr, Context* context = nullptr);
 // Parses a prefab from a JSON text; `name` is used in error lines. Answers none on a parse error.
 std::shared_ptr<Prefab> ParsePrefab(std::string_view text, std::string name);
 // Loads a template or scene by path and builds and binds it without keeping anything (no Awake runs): the
 // check a start makes of the templates it cannot do without. False with what is wrong in `error`.
 bool CheckPrefab(std::string_view path, std::string* error);
 
-// A scene file ("Scenes/Main") is a prefab whose root is {"objects": [nodes...]}; each becomes a root object.
-bool LoadScene(std::string_view path);
+// A scene file ("Scenes/Main") is a prefab whose root is {"objects": [nodes...]}; each becomes a root object,
+// made with the context (engine/GameObject.h) before anything of the scene wakes.
+bool LoadScene(std::string_view path, Context* context = nullptr);
 
 } // namespace engine

@@ -6,14 +6,15 @@
 #include "engine/Log.h"
 #include "engine/Prefab.h"
 #include "host/HostPlatform.h"
+#include "online/HostBridge.h"
 
 void BGMContinue::Bind(engine::Binder& b) { b.Field("bgm", bgm); }
 
 void BGMContinue::Start() {
-  GameManager* gm = GameManager::instance();
+  Game* gm = Game::Of(*this);
   // The host tells when the game may play its music again: on every show.
   if (gm && gm->IsWebGL())
-    if (host::HostPlatform* h = host::Current()) h->OnAudioResume([this](const std::string&) { OnShowBgm(); });
+    if (host::HostPlatform* h = HostOf(gm)) h->OnAudioResume([this](const std::string&) { OnShowBgm(); });
 }
 
 void BGMContinue::OnShowBgm() {

@@ -1,6 +1,5 @@
 #pragma once
-// Makes sure the game manager exists from the first frame and carries the handler that resumes the music
-// when the host shows the game again.
+// Carries the handler that resumes the music when the host shows the game again.
 #include "engine/Component.h"
 
 namespace engine {

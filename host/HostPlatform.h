@@ -120,8 +120,4 @@ public:
   virtual void OnAudioResume(std::function<void(const std::string&)> handler) = 0;
 };
 
-// The host of this run: none in the device flavour.
-HostPlatform* Current();
-void Install(std::shared_ptr<HostPlatform> platform);
-
 } // namespace host

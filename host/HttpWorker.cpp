@@ -1,7 +1,6 @@
 #include "host/HttpWorker.h"
 
 #include "engine/MainThread.h"
-#include "engine/Singleton.h"
 
 #include <curl/curl.h>
 #include <dlfcn.h>
@@ -83,7 +82,6 @@ const Curl* LoadCurl(std::string& why) {
 }
 
 std::atomic<uint64_t> g_runEpoch{0};
-void NextRun() { ++g_runEpoch; }
 
 size_t WriteBody(char* data, size_t size, size_t n, void* user) {
   auto* body = static_cast<std::string*>(user);
@@ -241,9 +239,9 @@ struct HttpWorker::Impl {
   }
 };
 
+void HttpWorker::NextRun() { ++g_runEpoch; }
+
 HttpWorker& HttpWorker::Shared() {
-  static bool hooked = (engine::AddRunResetHook(&NextRun), true);
-  (void)hooked;
   static HttpWorker worker;
   return worker;
 }

@@ -32,10 +32,12 @@ struct HttpResponse {
 class HttpWorker {
 public:
   static HttpWorker& Shared();
+  // The run that asked is over: the answers of its requests go to nobody.
+  static void NextRun();
   ~HttpWorker();
 
-  // Game thread. `done` runs on the game thread; a request of an earlier run (before the engine reset)
-  // answers nobody.
+  // Game thread. `done` runs on the game thread; a request of an earlier run (before NextRun) answers
+  // nobody.
   void Send(HttpRequest request, std::function<void(const HttpResponse&)> done);
   // Requests now on the network.
   int inFlight() const;

@@ -10,7 +10,6 @@
 #include "engine/Log.h"
 #include "engine/MainThread.h"
 #include "engine/PlayerPrefs.h"
-#include "engine/Singleton.h"
 #include "engine/Timers.h"
 #include "engine/Widgets.h"
 #include "host/HostAlbum.h"
@@ -33,15 +32,6 @@ using nlohmann::json;
 
 namespace {
 
-std::shared_ptr<HostPlatform>& Installed() {
-  static std::shared_ptr<HostPlatform> platform;
-  return platform;
-}
-
-void ResetInstalled() {
-  if (auto* local = CurrentLocalHost()) local->ResetForNewRun();
-}
-
 // Answers a handler on a later frame, never from inside the call that asked.
 void Later(std::function<void()> action) { engine::MainThread::Post(std::move(action)); }
 
@@ -57,16 +47,6 @@ bool PlainCode(const std::string& code) {
 }
 
 } // namespace
-
-HostPlatform* Current() { return Installed().get(); }
-
-void Install(std::shared_ptr<HostPlatform> platform) {
-  static bool hooked = (engine::AddRunResetHook(&ResetInstalled), true);
-  (void)hooked;
-  Installed() = std::move(platform);
-}
-
-LocalHost* CurrentLocalHost() { return dynamic_cast<LocalHost*>(Current()); }
 
 // The host's part of a run: hears the window's focus and the quit.
 class HostRun final : public engine::Component {

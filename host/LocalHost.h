@@ -161,9 +161,6 @@ private:
   std::optional<VideoMode> nextVideo_;
 };
 
-// The installed host when it is ours, else none.
-LocalHost* CurrentLocalHost();
-
 // ---- the sheets (LocalHostSheets.cpp) ----
 engine::GameObject* OpenConsentSheetUI(LocalHost& host, const std::string& nickname, const std::string& avatarFile);
 engine::GameObject* OpenShareSheetUI(LocalHost& host, const std::string& title, const std::string& imageUrl,

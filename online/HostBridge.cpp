@@ -2,6 +2,8 @@
 
 #include "engine/GameObject.h"
 #include "host/HostPlatform.h"
+#include "host/HttpWorker.h"
+#include "host/LocalHost.h"
 
 HostBridge& HostBridge::Of(GameManager& gm) {
   auto* bridge = gm.GetComponent<HostBridge>();
@@ -12,55 +14,77 @@ HostBridge& HostBridge::Of(GameManager& gm) {
   return *bridge;
 }
 
-HostBridge* HostBridge::Current() {
-  GameManager* gm = GameManager::instance();
-  return gm ? &Of(*gm) : nullptr;
+HostBridgeService::HostBridgeService(Game& game, std::shared_ptr<host::HostPlatform> platform)
+    : game_(game), platform_(std::move(platform)) {
+  if (auto* local = dynamic_cast<host::LocalHost*>(platform_.get())) local->ResetForNewRun();
+  Inputs::SetHostKeyboard(&keyboard_);
 }
 
-HostService& HostBridgeService() {
-  struct Service final : HostService {
-    void SetUserCloudStorage() override {
-      if (HostBridge* b = HostBridge::Current()) b->SetUserCloudStorage();
-    }
-    void InitWXSDK() override {
-      if (HostBridge* b = HostBridge::Current()) b->InitWXSDK();
-    }
-    void OnShareClick() override {
-      if (HostBridge* b = HostBridge::Current()) b->OnShareClick();
-    }
-    void ShowHostRewardedVideo(std::function<void()> reward) override {
-      if (HostBridge* b = HostBridge::Current()) b->ShowHostRewardedVideo(std::move(reward));
-    }
-    void CallSetAreaRank(std::function<void()> done) override {
-      if (HostBridge* b = HostBridge::Current()) b->CallSetAreaRank(std::move(done));
-    }
-    void CallGetAreaRank(std::function<void(std::optional<std::vector<RankData>>)> callback) override {
-      if (HostBridge* b = HostBridge::Current()) b->CallGetAreaRank(std::move(callback));
-    }
-    engine::Task CaptureByUI(engine::Rect UIRect, std::string mFileName, Text callback,
-                             TextureFormat format) override {
-      if (HostBridge* b = HostBridge::Current())
-        return b->CaptureByUI(UIRect, std::move(mFileName), std::move(callback), format);
-      return {}; // no game running: an empty task
-    }
-    void SaveImgToAlbum(const std::string& filePath) override {
-      if (HostBridge* b = HostBridge::Current()) b->SaveImgToAlbum(filePath);
-    }
-    std::vector<LocalBackup> LocalBackups() override { return HostBridge::LocalBackups(); }
-    bool RestoreLocalBackup() override {
-      HostBridge* b = HostBridge::Current();
-      return b && b->RestoreLocalBackup();
-    }
-    bool CallFunction(const std::string& name, const std::string& body, Text success, Text fail) override {
-      host::HostPlatform* h = host::Current();
-      if (!h) return false;
-      host::Callbacks cb;
-      cb.success = std::move(success);
-      cb.fail = std::move(fail);
-      h->CallFunction(name, body, std::move(cb));
-      return true;
-    }
-  };
-  static Service service;
-  return service;
+HostBridgeService::~HostBridgeService() {
+  if (Inputs::hostKeyboard() == &keyboard_) Inputs::SetHostKeyboard(nullptr);
+  host::HttpWorker::NextRun(); // the requests of the run that ended answer nobody
+}
+
+host::HostPlatform* HostOf(const Game* game) {
+  const auto* service = game ? dynamic_cast<const HostBridgeService*>(game->services.host) : nullptr;
+  return service ? service->platform() : nullptr;
+}
+
+void HostKeyboardBridge::ShowKeyboard(const std::string& defaultValue, int maxLength, bool multiple,
+                                      const std::string& confirmType) {
+  if (!platform_) return;
+  if (!wired_) {
+    wired_ = true;
+    platform_->OnKeyboardInput([this](const std::string& t) { onInput.Invoke(t); });
+    platform_->OnKeyboardConfirm([this](const std::string& t) { onConfirm.Invoke(t); });
+    platform_->OnKeyboardComplete([this](const std::string& t) { onComplete.Invoke(t); });
+  }
+  platform_->ShowKeyboard(defaultValue, maxLength, multiple, confirmType);
+}
+
+void HostKeyboardBridge::HideKeyboard() {
+  if (platform_) platform_->HideKeyboard();
+}
+
+HostBridge* HostBridgeService::Bridge() const { return game_.manager ? &HostBridge::Of(*game_.manager) : nullptr; }
+
+void HostBridgeService::SetUserCloudStorage() {
+  if (HostBridge* b = Bridge()) b->SetUserCloudStorage();
+}
+void HostBridgeService::InitWXSDK() {
+  if (HostBridge* b = Bridge()) b->InitWXSDK();
+}
+void HostBridgeService::OnShareClick() {
+  if (HostBridge* b = Bridge()) b->OnShareClick();
+}
+void HostBridgeService::ShowHostRewardedVideo(std::function<void()> reward) {
+  if (HostBridge* b = Bridge()) b->ShowHostRewardedVideo(std::move(reward));
+}
+void HostBridgeService::CallSetAreaRank(std::function<void()> done) {
+  if (HostBridge* b = Bridge()) b->CallSetAreaRank(std::move(done));
+}
+void HostBridgeService::CallGetAreaRank(std::function<void(std::optional<std::vector<RankData>>)> callback) {
+  if (HostBridge* b = Bridge()) b->CallGetAreaRank(std::move(callback));
+}
+engine::Task HostBridgeService::CaptureByUI(engine::Rect UIRect, std::string mFileName, Text callback,
+                                            TextureFormat format) {
+  if (HostBridge* b = Bridge()) return b->CaptureByUI(UIRect, std::move(mFileName), std::move(callback), format);
+  return {}; // no manager in the run: an empty task
+}
+void HostBridgeService::SaveImgToAlbum(const std::string& filePath) {
+  if (HostBridge* b = Bridge()) b->SaveImgToAlbum(filePath);
+}
+std::vector<LocalBackup> HostBridgeService::LocalBackups() { return HostBridge::LocalBackups(); }
+bool HostBridgeService::RestoreLocalBackup() {
+  HostBridge* b = Bridge();
+  return b && b->RestoreLocalBackup();
+}
+bool HostBridgeService::CallFunction(const std::string& name, const std::string& body, Text success, Text fail) {
+  host::HostPlatform* h = platform();
+  if (!h) return false;
+  host::Callbacks cb;
+  cb.success = std::move(success);
+  cb.fail = std::move(fail);
+  h->CallFunction(name, body, std::move(cb));
+  return true;
 }

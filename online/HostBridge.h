@@ -4,11 +4,13 @@
 // (HostBridgeStart.cpp), the capture of a screen area and the album (HostBridgeCapture.cpp).
 //
 // One bridge per game manager, on the manager's own object, so that it lives and goes with the run; the
-// core reaches it through the host service (HostBridgeService), the layers above through Of().
+// core reaches it through the run's host service (HostBridgeService, which holds the run's host), the layers
+// above through Of().
 #include "core/GameManager.h"
 #include "core/GameServices.h"
 #include "core/GameUserData.h"
 #include "engine/Component.h"
+#include "ui/Inputs.h"
 
 #include <cstdint>
 #include <functional>
@@ -22,17 +24,19 @@ namespace protocol {
 struct CloudRecord;
 }
 namespace host {
+class HostPlatform;
 class UserInfoButton;
 class RewardedVideoAd;
 } // namespace host
+
+// The host of the run's game (through its host bridge service); none in the device flavour or outside a run.
+host::HostPlatform* HostOf(const Game* game);
 
 class HostBridge final : public engine::Component {
 public:
   const char* TypeName() const override { return "HostBridge"; }
   // The bridge of the manager, made on first use.
   static HostBridge& Of(GameManager& gm);
-  // The bridge of the running manager; none when there is none.
-  static HostBridge* Current();
 
   std::shared_ptr<host::UserInfoButton> infoButton; // the host's user-info area, until its first tap
   std::shared_ptr<host::RewardedVideoAd> ad;        // the host's rewarded video last made
@@ -103,6 +107,8 @@ public:
 
 private:
   GameManager& gm() const { return *gm_; }
+  Game& game() const { return gm_->game(); }
+  host::HostPlatform* platform() const { return HostOf(&game()); }
   void SendPendingUpload();
   void OnUploadAnswer(const GameUserData& sent, std::optional<std::int64_t> builtOn, const std::string& text);
   void OnUploadFailed(const GameUserData& sent, const std::string& message);
@@ -125,6 +131,48 @@ private:
   GameManager* gm_ = nullptr;
 };
 
-// The host service handed to the core (every run, both flavours): each call goes to the running manager's
-// bridge; the bridge's calls find no host in the device flavour and do what that flavour does.
-HostService& HostBridgeService();
+// The host service handed to the core (every run, both flavours): each call goes to the bridge of the run's
+// manager; the bridge's calls find no host in the device flavour and do what that flavour does.
+// The input fields' keyboard in the host flavour: the host's, its events handed to the fields. The run's
+// host bridge service hands it to the fields for the run.
+class HostKeyboardBridge final : public HostKeyboard {
+public:
+  explicit HostKeyboardBridge(host::HostPlatform* platform) : platform_(platform) {}
+  void ShowKeyboard(const std::string& defaultValue, int maxLength, bool multiple,
+                    const std::string& confirmType) override;
+  void HideKeyboard() override;
+
+private:
+  host::HostPlatform* platform_;
+  bool wired_ = false;
+};
+
+class HostBridgeService final : public HostService {
+public:
+  // The run's host (none: the device flavour, whose capture and album the bridge still serves). A new run
+  // starts with none of the last run's handlers on the host, and the host's keyboard for the fields.
+  explicit HostBridgeService(Game& game, std::shared_ptr<host::HostPlatform> platform = nullptr);
+  ~HostBridgeService() override;
+  HostBridgeService(const HostBridgeService&) = delete;
+  HostBridgeService& operator=(const HostBridgeService&) = delete;
+  host::HostPlatform* platform() const { return platform_.get(); }
+
+  void SetUserCloudStorage() override;
+  void InitWXSDK() override;
+  void OnShareClick() override;
+  void ShowHostRewardedVideo(std::function<void()> reward) override;
+  void CallSetAreaRank(std::function<void()> done) override;
+  void CallGetAreaRank(std::function<void(std::optional<std::vector<RankData>>)> callback) override;
+  engine::Task CaptureByUI(engine::Rect UIRect, std::string mFileName, Text callback, TextureFormat format) override;
+  void SaveImgToAlbum(const std::string& filePath) override;
+  std::vector<LocalBackup> LocalBackups() override;
+  bool RestoreLocalBackup() override;
+  bool CallFunction(const std::string& name, const std::string& body, Text success, Text fail) override;
+
+private:
+  // The bridge of the run's manager; none while the run has no manager.
+  HostBridge* Bridge() const;
+  Game& game_;
+  std::shared_ptr<host::HostPlatform> platform_;
+  HostKeyboardBridge keyboard_{platform_.get()};
+};

@@ -82,7 +82,7 @@ engine::Task HostBridge::CaptureByUI(engine::Rect UIRect, std::string mFileName,
   Debug::Log(std::string("CaptureByUI TextureFormat") + GameManager::TextureFormatName(format));
   std::vector<uint8_t> png = CapturePNG(UIRect, format);
   if (png.empty()) co_return;
-  if (host::HostPlatform* h = gm().IsWebGL() ? host::Current() : nullptr) {
+  if (host::HostPlatform* h = game().IsWebGL() ? platform() : nullptr) {
     // The host's own file system: the picture goes to the user data directory.
     const std::string path = h->UserDataPath() + "/wish.png";
     Debug::Log("CaptureByUI path：" + path);
@@ -106,7 +106,7 @@ engine::Task HostBridge::CaptureByUITest(engine::Rect UIRect, std::string mFileN
   co_await engine::WaitForEndOfFrame{};
   const std::vector<uint8_t> png = CapturePNG(UIRect, TextureFormat::RGBA32);
   if (png.empty()) co_return;
-  if (host::HostPlatform* h = gm().IsWebGL() ? host::Current() : nullptr) {
+  if (host::HostPlatform* h = game().IsWebGL() ? platform() : nullptr) {
     const std::string path = h->UserDataPath() + "/wish.png";
     if (WriteFile(path, png) && callback) callback(path);
     co_return;
@@ -117,23 +117,23 @@ engine::Task HostBridge::CaptureByUITest(engine::Rect UIRect, std::string mFileN
 
 void HostBridge::SaveImgToAlbum(const std::string& filePath) {
   Debug::Log("保存到相册：" + filePath);
-  if (gm().IsWebGL() && host::Current()) {
+  if (game().IsWebGL() && platform()) {
     host::Callbacks cb;
     cb.success = [](const std::string& msg) { Debug::Log("保存到相册成功 " + msg); };
     cb.fail = [](const std::string& msg) { Debug::Log("保存到相册成失败 " + msg); };
     cb.complete = [](const std::string& msg) { Debug::Log("保存到相册完毕 " + msg); };
-    host::Current()->SaveImageToPhotosAlbum(filePath, std::move(cb));
+    platform()->SaveImageToPhotosAlbum(filePath, std::move(cb));
     return;
   }
   std::string error;
-  const std::string saved = host::SaveToPictures(filePath, GameManager::Now(), error);
+  const std::string saved = host::SaveToPictures(filePath, game().Now(), error);
   if (!saved.empty()) {
     // The player is told where in words; the path itself is for the log.
     Debug::Log("保存到相册成功 " + saved);
-    gm().ShowTips("愿望卡已保存到相册");
+    game().ShowTips("愿望卡已保存到相册");
   } else {
     Debug::LogError("保存到相册成失败 " + error);
-    gm().ShowTips("愿望卡保存失败");
+    game().ShowTips("愿望卡保存失败");
   }
   Debug::Log("保存到相册完毕 " + (saved.empty() ? error : saved));
 }

@@ -85,7 +85,7 @@ nlohmann::ordered_json VersionJson(std::optional<std::int64_t> v) {
 
 Base ReadBase() {
   Base b;
-  const auto text = GameManager::GetStringData(HostBridge::kCloudBaseKey);
+  const auto text = PlayerStore::GetStringData(HostBridge::kCloudBaseKey);
   if (!text) return b;
   b.known = true;
   const json j = json::parse(*text, nullptr, false);
@@ -103,13 +103,13 @@ Base ReadBase() {
 void SaveBase(std::optional<std::int64_t> version, const std::optional<GameUserData>& record) {
   const nlohmann::ordered_json j{{"version", VersionJson(version)},
                {"record", record ? nlohmann::ordered_json::parse(record->ToJson()) : nlohmann::ordered_json(nullptr)}};
-  GameManager::SaveStringData(HostBridge::kCloudBaseKey, j.dump());
+  PlayerStore::SaveStringData(HostBridge::kCloudBaseKey, j.dump());
   engine::PlayerPrefs::DeleteKey(HostBridge::kCloudInFlightKey);
   engine::PlayerPrefs::DeleteKey(kOldDigestKey);
 }
 
 std::optional<GameUserData> ReadInFlight() {
-  const auto text = GameManager::GetStringData(HostBridge::kCloudInFlightKey);
+  const auto text = PlayerStore::GetStringData(HostBridge::kCloudInFlightKey);
   if (!text) return std::nullopt;
   const json j = json::parse(*text, nullptr, false);
   if (!j.is_object() || !j.contains("record")) return std::nullopt;
@@ -119,7 +119,7 @@ std::optional<GameUserData> ReadInFlight() {
 // The base of a store written before the base was kept: its digest names the record last exchanged.
 Base OldBase(const std::optional<GameUserData>& cloud, std::int64_t version) {
   Base b;
-  const auto digest = GameManager::GetStringData(kOldDigestKey);
+  const auto digest = PlayerStore::GetStringData(kOldDigestKey);
   if (!digest) return b;
   b.known = true;
   if (*digest == kOldNoRecord) return b;
@@ -146,13 +146,13 @@ void SaveBackups(const std::vector<LocalBackup>& backups) {
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
   for (const auto& b : backups)
     list.push_back({{"time", b.time}, {"record", nlohmann::ordered_json::parse(b.record.ToJson())}});
-  GameManager::SaveStringData(HostBridge::kCloudBackupsKey, list.dump());
+  PlayerStore::SaveStringData(HostBridge::kCloudBackupsKey, list.dump());
   engine::PlayerPrefs::DeleteKey(kOldBackupKey);
 }
 
-void PushBackup(const GameUserData& local) {
+void PushBackup(const GameUserData& local, Game::TimePoint now) {
   auto backups = HostBridge::LocalBackups();
-  backups.push_back({local, GameManager::ConvertToUnixOfTime(GameManager::Now())});
+  backups.push_back({local, GameManager::ConvertToUnixOfTime(now)});
   while (backups.size() > static_cast<std::size_t>(HostBridge::kMaxBackups)) backups.erase(backups.begin());
   SaveBackups(backups);
   Debug::Log("云存档: 本机进度已备份, 可在设置中恢复");
@@ -164,14 +164,14 @@ GameUserData HostBridge::CollectUserData() {
   GameUserData record;
   for (const auto& m : GameUserData::Members()) {
     if (m.isInt)
-      record.*m.field = std::to_string(GameManager::GetIntData(m.key, 0));
+      record.*m.field = std::to_string(PlayerStore::GetIntData(m.key, 0));
     else
-      record.*m.field = GameManager::GetStringData(m.key).value_or(std::string());
+      record.*m.field = PlayerStore::GetStringData(m.key).value_or(std::string());
   }
   return record;
 }
 
-bool HostBridge::cloudSynced() { return GameManager::HasKey(kCloudBaseKey); }
+bool HostBridge::cloudSynced() { return PlayerStore::HasKey(kCloudBaseKey); }
 
 void HostBridge::UploadSaveData() {
   uploadWanted_ = true;
@@ -179,7 +179,7 @@ void HostBridge::UploadSaveData() {
 }
 
 void HostBridge::SendPendingUpload() {
-  host::HostPlatform* h = host::Current();
+  host::HostPlatform* h = platform();
   if (!h || !uploadWanted_ || uploadInFlight_ || getInFlight_) return;
   const Base base = ReadBase();
   // Before the first answer of the cloud nothing goes up: the getUserData retry brings it.
@@ -188,10 +188,10 @@ void HostBridge::SendPendingUpload() {
   uploadWanted_ = false;
   if (base.record && record == *base.record) return;
   if (record.ToJson() == refusedRecord_) return; // too large for the service, and unchanged since
-  GameManager::SaveStringData(kCloudInFlightKey,
-                 nlohmann::ordered_json{{"baseVersion", VersionJson(base.version)},
-                                        {"record", nlohmann::ordered_json::parse(record.ToJson())}}
-                     .dump());
+  PlayerStore::SaveStringData(kCloudInFlightKey,
+                              nlohmann::ordered_json{{"baseVersion", VersionJson(base.version)},
+                                                     {"record", nlohmann::ordered_json::parse(record.ToJson())}}
+                                  .dump());
   uploadInFlight_ = true;
   host::Callbacks cb;
   cb.success = [this, record, built = base.version](const std::string& text) {
@@ -235,7 +235,7 @@ void HostBridge::OnUploadFailed(const GameUserData& sent, const std::string& mes
     refusedRecord_ = sent.ToJson();
     if (!tooLargeTold_) {
       tooLargeTold_ = true;
-      gm().ShowTips(kTooLargeTip);
+      game().ShowTips(kTooLargeTip);
     }
     return;
   }
@@ -264,7 +264,7 @@ void HostBridge::RetrySync() {
 void HostBridge::OnHostShow() { RetrySync(); }
 
 void HostBridge::CallGetUserData() {
-  host::HostPlatform* h = host::Current();
+  host::HostPlatform* h = platform();
   if (!h || getInFlight_) return;
   getInFlight_ = true;
   host::Callbacks cb;
@@ -289,14 +289,14 @@ void HostBridge::OnUserDataAnswer(const std::string& result) {
   retrySeconds_ = 0;
   OnCloudRecord(*cloud);
   // The account is known now: a sign-in another device claimed shows here before the player tries.
-  if (HostService* service = GameManager::services().host) signin::AdoptCloudState(*service);
+  if (HostService* service = game().services.host) signin::AdoptCloudState(*service);
 }
 
 void HostBridge::OnCloudRecord(const protocol::CloudRecord& answer) {
   // The switches read on with default 1: never stored, they hold no value to merge (the upload sends "0").
   GameUserData local = CollectUserData();
-  if (!GameManager::HasKey(StoreKeys::AudioOpen)) local.AudioOpen.clear();
-  if (!GameManager::HasKey(StoreKeys::BGMOpen)) local.BGMOpen.clear();
+  if (!PlayerStore::HasKey(StoreKeys::AudioOpen)) local.AudioOpen.clear();
+  if (!PlayerStore::HasKey(StoreKeys::BGMOpen)) local.BGMOpen.clear();
   const std::optional<GameUserData> cloud = answer.record ? RecordOf(*answer.record) : std::nullopt;
   Base base = ReadBase();
   if (const auto inFlight = ReadInFlight(); cloud && inFlight && *inFlight == *cloud) {
@@ -314,14 +314,14 @@ void HostBridge::OnCloudRecord(const protocol::CloudRecord& answer) {
     {
       PlayerPrefsScope scope;
       if (!base.known) {
-        GameManager::SaveIntData(StoreKeys::AudioOpen, 1);
-        GameManager::SaveIntData(StoreKeys::BGMOpen, 1);
+        PlayerStore::SaveIntData(StoreKeys::AudioOpen, 1);
+        PlayerStore::SaveIntData(StoreKeys::BGMOpen, 1);
       }
       SaveBase(std::nullopt, std::nullopt);
     }
     Debug::Log("云存档: 云端没有记录, 上传本机进度");
     gm().GameInit();
-    gm().InitBgmVolumeSet();
+    game().audio.InitBgmVolumeSet();
     SetUserCloudStorage();
     UploadSaveData();
     return;
@@ -341,7 +341,7 @@ void HostBridge::OnCloudRecord(const protocol::CloudRecord& answer) {
   }
 
   // The cloud moved past the base, or this device meets the cloud's record for the first time.
-  const auto table = cloudmerge::LevelTableOf(gm().levelConfigs);
+  const auto table = cloudmerge::LevelTableOf(game().progression.levelConfigs);
   GameUserData over; // what both sides held in common
   GameUserData merged;
   if (!base.known && !HoldsProgress(local)) {
@@ -361,14 +361,14 @@ void HostBridge::OnCloudRecord(const protocol::CloudRecord& answer) {
   {
     PlayerPrefsScope scope;
     if (replaced) {
-      if (HoldsProgress(local)) PushBackup(local);
+      if (HoldsProgress(local)) PushBackup(local, game().Now());
       StoreUserData(merged);
     }
     SaveBase(answer.version, Filled(*cloud, merged));
   }
   if (replaced) {
     gm().GameInit();
-    gm().InitBgmVolumeSet();
+    game().audio.InitBgmVolumeSet();
   }
   SetUserCloudStorage();
   if (replaced && brought) TellSynced(fmt::format(kSyncedTip, merged.Level));
@@ -378,28 +378,28 @@ void HostBridge::OnCloudRecord(const protocol::CloudRecord& answer) {
 
 void HostBridge::TellSynced(const std::string& text) {
   // The start's ready notice comes first; the news of the sync follows when the player has closed it.
-  BasePanel* ready = UIManager::Instance()->FindPanel(UIPanelType::ReadyPanel);
+  BasePanel* ready = game().ui.FindPanel(UIPanelType::ReadyPanel);
   if (!ready || !ready->entered()) {
-    gm().ShowTips(text);
+    game().ShowTips(text);
     return;
   }
   ready->closeCallback = [this, text, before = std::move(ready->closeCallback)] {
     if (before) before();
-    gm().ShowTips(text);
+    game().ShowTips(text);
   };
 }
 
 void HostBridge::StoreUserData(const GameUserData& record) {
-  const std::optional<std::string> rowBefore = GameManager::GetStringData(StoreKeys::RandomTitles);
+  const std::optional<std::string> rowBefore = PlayerStore::GetStringData(StoreKeys::RandomTitles);
   for (const auto& m : GameUserData::Members()) {
     const std::string& text = record.*m.field;
     if (!m.isInt) {
-      GameManager::SaveStringData(m.key, text);
+      PlayerStore::SaveStringData(m.key, text);
       continue;
     }
     int n = 0;
     // An empty int member holds no value and keeps the stored one.
-    if (GameUserData::ParseDecimal(text, n)) GameManager::SaveIntData(m.key, n);
+    if (GameUserData::ParseDecimal(text, n)) PlayerStore::SaveIntData(m.key, n);
   }
   // The row's wish travels inside the record's wish count: a row that arrives fully lit was paid on the
   // device that lit it, and must not pay again here. The row this device holds keeps its own mark.
@@ -407,24 +407,24 @@ void HostBridge::StoreUserData(const GameUserData& record) {
   const auto row = Util::TryParseStringStringDictionary(record.RandomTitles);
   bool lit = row.Ok() && !row.value.empty();
   for (const auto& entry : row.value) lit = lit && entry.second == "1";
-  GameManager::SaveIntData(StoreKeys::RandomTitlesWished, lit ? 1 : 0);
+  PlayerStore::SaveIntData(StoreKeys::RandomTitlesWished, lit ? 1 : 0);
 }
 
 void HostBridge::SetUserCloudStorage() {
-  host::HostPlatform* h = host::Current();
+  host::HostPlatform* h = platform();
   if (!h) return;
-  int score = GameManager::GetIntData(StoreKeys::RedBagWish, 0);
-  if (auto items = GameManager::GetStringListData(StoreKeys::BlessingContents); items && !items->empty())
+  int score = PlayerStore::GetIntData(StoreKeys::RedBagWish, 0);
+  if (auto items = PlayerStore::GetStringListData(StoreKeys::BlessingContents); items && !items->empty())
     score += static_cast<int>(items->size());
   h->SetUserCloudStorage({{std::string(protocol::kScoreKey), std::to_string(score)}}, {});
 }
 
 std::vector<LocalBackup> HostBridge::LocalBackups() {
   std::vector<LocalBackup> out;
-  const auto text = GameManager::GetStringData(kCloudBackupsKey);
+  const auto text = PlayerStore::GetStringData(kCloudBackupsKey);
   if (!text) {
     // One backup of an earlier version of the store, of unknown time.
-    if (const auto old = GameManager::GetStringData(kOldBackupKey))
+    if (const auto old = PlayerStore::GetStringData(kOldBackupKey))
       if (auto r = RecordOf(json::parse(*old, nullptr, false))) out.push_back({*r, 0});
     return out;
   }
@@ -454,19 +454,19 @@ bool HostBridge::RestoreLocalBackup() {
   // The backup's choices and title row come back, and whatever progress it holds beyond today's; nothing
   // of today's progress goes, so the sync that follows takes nothing from the cloud either.
   const GameUserData current = CollectUserData();
-  const auto table = cloudmerge::LevelTableOf(gm().levelConfigs);
+  const auto table = cloudmerge::LevelTableOf(game().progression.levelConfigs);
   const GameUserData restored = cloudmerge::Merge(cloudmerge::Meet(current, chosen.record, table), chosen.record,
                                                   current, table, cloudmerge::RowWinner::Local);
   {
     PlayerPrefsScope scope;
     if (HoldsProgress(current) && current != restored)
-      backups.push_back({current, GameManager::ConvertToUnixOfTime(GameManager::Now())});
+      backups.push_back({current, GameManager::ConvertToUnixOfTime(game().Now())});
     SaveBackups(backups);
     StoreUserData(restored);
   }
   Debug::Log("本机进度已恢复");
   gm().GameInit();
-  gm().InitBgmVolumeSet();
+  game().audio.InitBgmVolumeSet();
   UploadSaveData();
   SetUserCloudStorage();
   return true;

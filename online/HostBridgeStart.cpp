@@ -22,7 +22,7 @@ std::string CloudEnv() { return engine::Settings::Get("cloud_env_id", ""); }
 } // namespace
 
 void HostBridge::InitWXSDK() {
-  host::HostPlatform* h = host::Current();
+  host::HostPlatform* h = platform();
   if (!h) {
     Debug::LogError("InitWXSDK: 没有宿主");
     return;
@@ -34,7 +34,7 @@ void HostBridge::InitWXSDK() {
 }
 
 void HostBridge::OnHostReady() {
-  host::HostPlatform* h = host::Current();
+  host::HostPlatform* h = platform();
   if (!h) return;
   const host::SystemInfo info = h->GetSystemInfoSync();
   Debug::Log("{0}:{1}, {2}:{3}, {4}", info.screenWidth, info.screenHeight, info.windowWidth, info.windowHeight,
@@ -53,22 +53,22 @@ void HostBridge::OnHostReady() {
   h->OnShow([this](const std::string&) { OnHostShow(); });
   CallGetUserData();
   // The province sums count this player from the first start on this device, not only after a new choice.
-  if (GameManager::GetIntData(StoreKeys::UserArea, 0) > 0) CallSetAreaRank();
+  if (PlayerStore::GetIntData(StoreKeys::UserArea, 0) > 0) CallSetAreaRank();
 }
 
 void HostBridge::OnUserInfo(const std::string& nickName, const std::string& avatarUrl) {
-  gm().userName = nickName;
+  game().userName = nickName;
   WebRequests::GetTexture(
       avatarUrl, [](const std::string& error) { Debug::Log("Error:?" + error); },
       [this](const std::shared_ptr<WebTexture>& texture) {
-        gm().headSprite = texture->sprite;
-        if (auto* screens = GameManager::services().screens) screens->UserInfoChanged();
+        game().headSprite = texture->sprite;
+        if (auto* screens = game().services.screens) screens->UserInfoChanged();
       });
   if (infoButton) {
     infoButton->Destroy();
     infoButton.reset();
   }
-  if (auto* screens = GameManager::services().screens) screens->UserInfoChanged();
+  if (auto* screens = game().services.screens) screens->UserInfoChanged();
 }
 
 std::shared_ptr<const ShareConfig> HostBridge::GetRandomShareCfg() const {
@@ -78,7 +78,7 @@ std::shared_ptr<const ShareConfig> HostBridge::GetRandomShareCfg() const {
 }
 
 void HostBridge::OnShareClick() {
-  host::HostPlatform* h = host::Current();
+  host::HostPlatform* h = platform();
   auto cfg = GetRandomShareCfg();
   if (h && cfg) h->ShareAppMessage(cfg->Content, cfg->ImageURL);
 }
@@ -86,7 +86,7 @@ void HostBridge::OnShareClick() {
 bool HostBridge::LoadAd(const std::string& adUnitId, std::function<void(bool)> adClosed,
                         std::shared_ptr<host::RewardedVideoAd>& outAd) {
   outAd = nullptr;
-  host::HostPlatform* h = host::Current();
+  host::HostPlatform* h = platform();
   if (!h) return false;
   outAd = h->CreateRewardedVideoAd(adUnitId);
   if (!outAd) return false;
@@ -117,13 +117,13 @@ void HostBridge::ShowHostRewardedVideo(std::function<void()> reward) {
     AdReportShareBehavior(ad, 0);
     if (!watched) {
       Debug::Log("视频未看完, 没有奖励");
-      gm().ShowTips("视频没有看完，这次没有奖励哦");
+      game().ShowTips("视频没有看完，这次没有奖励哦");
       return;
     }
     if (reward) reward();
   }, video);
   if (!made) {
-    gm().ShowTips("视频暂时无法播放");
+    game().ShowTips("视频暂时无法播放");
     return;
   }
   ad = video;
@@ -141,8 +141,8 @@ std::string ProvinceOf(int area) {
 } // namespace
 
 void HostBridge::CallSetAreaRank(std::function<void()> done) {
-  host::HostPlatform* h = host::Current();
-  const std::string name = ProvinceOf(GameManager::GetIntData(StoreKeys::UserArea, 0));
+  host::HostPlatform* h = platform();
+  const std::string name = ProvinceOf(PlayerStore::GetIntData(StoreKeys::UserArea, 0));
   if (!h) {
     engine::DebugManager::Log("setRankData " + name);
     return;
@@ -151,7 +151,7 @@ void HostBridge::CallSetAreaRank(std::function<void()> done) {
 }
 
 void HostBridge::CallGetAreaRank(std::function<void(std::optional<std::vector<RankData>>)> callback) {
-  host::HostPlatform* h = host::Current();
+  host::HostPlatform* h = platform();
   if (!h) return;
   host::Callbacks cb;
   cb.success = [callback = std::move(callback)](const std::string& result) {

@@ -1,15 +1,12 @@
 #include "online/HostServices.h"
 
-#include "core/GameManager.h"
+#include "engine/DriverCommands.h"
 #include "engine/Log.h"
 #include "engine/MainThread.h"
-#include "engine/Singleton.h"
-#include "engine/DriverCommands.h"
 #include "host/HttpWorker.h"
 #include "host/LocalHost.h"
 #include "online/HostBridge.h"
 #include "online/WXCloudTest.h"
-#include "ui/Inputs.h"
 
 #include <chrono>
 #include <thread>
@@ -18,36 +15,10 @@ namespace {
 
 void (*g_runFrame)() = nullptr;
 
-// The input fields' keyboard in the host flavour: the host's, its events handed to the fields.
-class HostKeyboardBridge final : public HostKeyboard {
-public:
-  void ShowKeyboard(const std::string& defaultValue, int maxLength, bool multiple,
-                    const std::string& confirmType) override {
-    host::HostPlatform* h = host::Current();
-    if (!h) return;
-    if (!wired_) {
-      wired_ = true;
-      h->OnKeyboardInput([this](const std::string& t) { onInput.Invoke(t); });
-      h->OnKeyboardConfirm([this](const std::string& t) { onConfirm.Invoke(t); });
-      h->OnKeyboardComplete([this](const std::string& t) { onComplete.Invoke(t); });
-    }
-    h->ShowKeyboard(defaultValue, maxLength, multiple, confirmType);
-  }
-  void HideKeyboard() override {
-    if (host::HostPlatform* h = host::Current()) h->HideKeyboard();
-  }
-  static HostKeyboardBridge& Get() {
-    static HostKeyboardBridge bridge;
-    return bridge;
-  }
-  static void NewRun() { Get().wired_ = false; } // the host dropped the last run's handlers
-
-private:
-  bool wired_ = false;
-};
+std::function<host::HostPlatform*()> g_currentHost;
 
 host::LocalHost* Local(std::string& error, const char* command) {
-  host::LocalHost* h = host::CurrentLocalHost();
+  auto* h = dynamic_cast<host::LocalHost*>(g_currentHost ? g_currentHost() : nullptr);
   if (!h) error = std::string(command) + ": only the host flavour has a host (--platform host)";
   return h;
 }
@@ -113,30 +84,23 @@ std::string CloudCommand(const std::vector<std::string>& args) {
 
 void SetHostFrameRunner(void (*runFrame)()) { g_runFrame = runFrame; }
 
-void RegisterHostServices() {
-  engine::AddRunResetHook(&HostKeyboardBridge::NewRun);
-  Inputs::SetHostKeyboard(&HostKeyboardBridge::Get());
+void RegisterHostServices(std::function<host::HostPlatform*()> currentHost) {
+  g_currentHost = std::move(currentHost);
   engine::DriverCommands::Register("host", HostCommand);
   engine::DriverCommands::Register("cloud", CloudCommand);
   RegisterCloudTest();
 }
 
-void UseHost(const HostRunOptions& options) {
-  GameManager::UseService(&GameServices::host, &HostBridgeService());
-  host::LocalHost* current = host::CurrentLocalHost();
+std::shared_ptr<host::HostPlatform> HostFor(const HostRunOptions& options,
+                                            std::shared_ptr<host::HostPlatform> current) {
+  auto* local = dynamic_cast<host::LocalHost*>(current.get());
   const std::string account = options.accountFile.empty() ? host::HostAccount::DefaultPath() : options.accountFile;
-  if (current && current->serviceKey() == options.serviceKey && current->accountPath() == account &&
-      options.invite.empty())
-    return;
+  if (local && local->serviceKey() == options.serviceKey && local->accountPath() == account && options.invite.empty())
+    return current;
   host::LocalHost::Options o;
   o.cloudUrlLater = options.cloudUrl;
   o.serviceKey = options.serviceKey;
   o.accountFile = options.accountFile;
   o.invite = options.invite;
-  host::Install(std::make_shared<host::LocalHost>(std::move(o)));
-}
-
-void UseNoHost() {
-  GameManager::UseService(&GameServices::host, &HostBridgeService()); // the device's capture and album
-  host::Install(nullptr);
+  return std::make_shared<host::LocalHost>(std::move(o));
 }

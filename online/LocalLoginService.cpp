@@ -11,41 +11,8 @@
 
 namespace online {
 
-namespace {
-
-std::shared_ptr<TapService>& Installed() {
-  static std::shared_ptr<TapService> service;
-  return service;
-}
-
-} // namespace
-
 std::string DescribePlayer(const TapPlayer& player) {
   return fmt::format("objectId={0} nickname={1}", player.objectId, player.Get("nickname"));
-}
-
-TapService& CurrentTapService() {
-  auto& s = Installed();
-  if (!s) s = std::make_shared<LocalLoginService>();
-  return *s;
-}
-
-void InstallTapService(std::shared_ptr<TapService> service) { Installed() = std::move(service); }
-
-LocalLoginService* CurrentLocalLoginService() { return dynamic_cast<LocalLoginService*>(&CurrentTapService()); }
-
-void AnswerLogin(bool confirm) {
-  if (auto* s = CurrentLocalLoginService())
-    s->AnswerLogin(confirm);
-  else
-    engine::Debug::LogWarning("login answer ignored: the installed login service is not the local one");
-}
-
-void SetNextAntiAddictionCode(int code) {
-  if (auto* s = CurrentLocalLoginService())
-    s->SetNextAntiAddictionCode(code);
-  else
-    engine::Debug::LogWarning("anti-addiction answer ignored: the installed service is not the local one");
 }
 
 std::string AntiAddictionMessage(int code) {

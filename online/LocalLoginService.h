@@ -55,11 +55,6 @@ private:
   int checks_ = 0;
 };
 
-// The installed service when it is the local one, else none.
-LocalLoginService* CurrentLocalLoginService();
-// Driver steering of the local service; a warning when another service is installed.
-void AnswerLogin(bool confirm);
-void SetNextAntiAddictionCode(int code);
 // The text of an anti-addiction answer code.
 std::string AntiAddictionMessage(int code);
 

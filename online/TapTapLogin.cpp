@@ -5,15 +5,12 @@
 #include "engine/Log.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Settings.h"
-#include "engine/Singleton.h"
-#include "online/LocalLoginService.h"
+#include "online/OnlineServices.h"
 
 #include <algorithm>
 #include <cctype>
 
 using engine::Debug;
-
-std::unique_ptr<TapTapLogin> TapTapLogin::m_instance;
 
 namespace {
 
@@ -33,36 +30,23 @@ online::AntiAddictionConfig CheckConfig() {
 
 } // namespace
 
-TapTapLogin* TapTapLogin::Instance() {
-  if (!m_instance) {
-    static bool hooked = (engine::AddRunResetHook(&TapTapLogin::ResetForNewRun), true);
-    (void)hooked;
-    m_instance = std::make_unique<TapTapLogin>();
-  }
-  return m_instance.get();
-}
-
-void TapTapLogin::ResetForNewRun() {
-  m_instance.reset();
-  if (auto* local = online::CurrentLocalLoginService()) local->ResetForNewRun();
-}
-
 void TapTapLogin::loadSdk() {
   online::TapConfig config;
   config.clientId = engine::Settings::Get("taptap_client_id", "");
   config.clientToken = engine::Settings::Get("taptap_client_token", "");
   config.serverUrl = engine::Settings::Get("taptap_server_url", "");
   config.region = online::TapRegion::CN;
-  online::CurrentTapService().Init(config);
+  layer_.service().Init(config);
   preventAddiction();
 }
 
 void TapTapLogin::preventAddiction() {
   Debug::Log("TapTap防沉迷认证-------开始");
-  auto& service = online::CurrentTapService();
-  service.AntiAddictionInit(CheckConfig(), [](int code, const std::string& message) {
-    if (m_instance) m_instance->OnAntiAddiction(code, message);
-  });
+  auto& service = layer_.service();
+  service.AntiAddictionInit(CheckConfig(),
+                            [weak = std::weak_ptr<TapTapLogin*>(self_)](int code, const std::string& message) {
+                              if (auto self = weak.lock()) (*self)->OnAntiAddiction(code, message);
+                            });
   std::string id = engine::PlayerPrefs::GetString(kPlayerIdKey, "");
   if (!id.empty() && !PlausiblePlayerId(id)) {
     Debug::LogWarning("stored playerId is not a player id; logging in again");
@@ -79,14 +63,14 @@ void TapTapLogin::preventAddiction() {
 void TapTapLogin::UseNickname() {
   // The one name the game shows for the player (area screen, wish card, ranking).
   const std::string nickname = engine::PlayerPrefs::GetString(kNicknameKey, "");
-  if (auto* gm = GameManager::instance(); gm && !nickname.empty()) gm->userName = nickname;
+  if (!nickname.empty()) layer_.game().userName = nickname;
 }
 
 void TapTapLogin::OnAntiAddiction(int code, const std::string& message) {
   Debug::Log("code: {0} error Message: {1}", code, message);
   Debug::Log("TapTap防沉迷 code:{0}errorMessage:{1}", code, message);
   if (code == online::kAntiAddictionPassCode) {
-    if (auto* gm = GameManager::instance()) gm->showGameMain();
+    if (GameManager* manager = layer_.game().manager) manager->showGameMain();
     return;
   }
   Refuse(message.empty() ? std::string("暂时无法进入游戏") : message);
@@ -94,13 +78,15 @@ void TapTapLogin::OnAntiAddiction(int code, const std::string& message) {
 
 void TapTapLogin::Refuse(const std::string& reason) {
   if (refused)
-    refused(reason);
+    refused(*this, reason);
   else
     engine::Application::Quit();
 }
 
 void TapTapLogin::TapLogin() {
-  online::CurrentTapService().Login([](online::TapLoginResult result) {
+  layer_.service().Login([weak = std::weak_ptr<TapTapLogin*>(self_)](online::TapLoginResult result) {
+    auto self = weak.lock();
+    if (!self) return; // the run that asked is over
     if (result.player) {
       const online::TapPlayer& player = *result.player;
       // Only the object id and the nickname are told; nothing secret travels with the player.
@@ -111,14 +97,15 @@ void TapTapLogin::TapLogin() {
       (void)avatar;
       engine::PlayerPrefs::SetString(kPlayerIdKey, id);
       if (!nickname.empty()) engine::PlayerPrefs::SetString(kNicknameKey, nickname);
-      UseNickname();
-      online::CurrentTapService().AntiAddictionStart(id);
+      TapTapLogin& login = **self;
+      login.UseNickname();
+      login.layer_.service().AntiAddictionStart(id);
       return;
     }
     if (result.error) {
       Debug::Log("encounter exception:{0} message:{1}", result.error->code, result.error->message);
       if (result.error->code == online::kLoginCancelCode) {
-        if (m_instance) m_instance->Refuse("登录已取消");
+        (*self)->Refuse("登录已取消");
         Debug::Log("登录取消");
       }
     }

@@ -6,9 +6,14 @@
 #include <memory>
 #include <string>
 
+class LoginLayer;
+
 class TapTapLogin {
 public:
-  static TapTapLogin* Instance();
+  explicit TapTapLogin(LoginLayer& layer) : layer_(layer) {}
+  LoginLayer& layer() const { return layer_; }
+  TapTapLogin(const TapTapLogin&) = delete;
+  TapTapLogin& operator=(const TapTapLogin&) = delete;
 
   // Configures and starts the service, then preventAddiction.
   void loadSdk();
@@ -21,14 +26,15 @@ public:
   // The nickname of the last player to log in, kept on the device beside the id; the game shows it as the
   // player's name.
   static constexpr const char* kNicknameKey = "playerNickname";
-  // Tells the player why the login let nobody in and offers the login again (or quitting); without it a
-  // refusal quits at once.
-  static inline std::function<void(const std::string& reason)> refused;
-  static void ResetForNewRun();
+  // Tells the player why the login let nobody in and offers the login that refused again (or quitting);
+  // without it a refusal quits at once.
+  static inline std::function<void(TapTapLogin& login, const std::string& reason)> refused;
 
 private:
   void OnAntiAddiction(int code, const std::string& message);
   void Refuse(const std::string& reason);
-  static void UseNickname();
-  static std::unique_ptr<TapTapLogin> m_instance;
+  void UseNickname();
+  LoginLayer& layer_;
+  // The service's answers may come after the run: they reach this login only while it lives.
+  std::shared_ptr<TapTapLogin*> self_ = std::make_shared<TapTapLogin*>(this);
 };

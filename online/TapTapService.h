@@ -63,8 +63,4 @@ public:
   virtual void Login(std::function<void(TapLoginResult)> done) = 0;
 };
 
-// The service the game talks to: the local one unless another was installed (tests).
-TapService& CurrentTapService();
-void InstallTapService(std::shared_ptr<TapService> service);
-
 } // namespace online

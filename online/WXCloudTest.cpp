@@ -1,5 +1,6 @@
 #include "online/WXCloudTest.h"
 
+#include "core/Game.h"
 #include "core/GameUserData.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -9,6 +10,7 @@
 #include "engine/WidgetBuild.h"
 #include "engine/Widgets.h"
 #include "host/HostPlatform.h"
+#include "online/HostBridge.h"
 
 #include <nlohmann/json.hpp>
 
@@ -17,7 +19,7 @@ using engine::Debug;
 void WXCloudTest::Bind(engine::Binder& b) { b.Field("testJson", testJson); }
 
 void WXCloudTest::Start() {
-  host::HostPlatform* h = host::Current();
+  host::HostPlatform* h = HostOf(Game::Of(*this));
   if (!h) {
     Debug::LogWarning("WXCloudTest: 没有宿主, 云函数无法测试");
     return;
@@ -31,7 +33,7 @@ void WXCloudTest::CallSetRank() {
   Debug::Log("CallSetRank");
   const std::string data = C{"haha"}.ToJson();
   Debug::Log(data);
-  if (host::HostPlatform* h = host::Current()) h->CallFunction("setRank", data, host::LoggingCallbacks());
+  if (host::HostPlatform* h = HostOf(Game::Of(*this))) h->CallFunction("setRank", data, host::LoggingCallbacks());
 }
 
 void WXCloudTest::CallSetUserData() {
@@ -42,12 +44,12 @@ void WXCloudTest::CallSetUserData() {
   sample.BlessingContents = "愿望：1";
   const std::string data = sample.ToJson();
   Debug::Log(data);
-  if (host::HostPlatform* h = host::Current()) h->CallFunction("setUserData", data, host::LoggingCallbacks());
+  if (host::HostPlatform* h = HostOf(Game::Of(*this))) h->CallFunction("setUserData", data, host::LoggingCallbacks());
 }
 
 void WXCloudTest::CallGetUserData() {
   Debug::Log("CallGetUserData");
-  host::HostPlatform* h = host::Current();
+  host::HostPlatform* h = HostOf(Game::Of(*this));
   if (!h) return;
   host::Callbacks cb;
   cb.success = [](const std::string& result) {
@@ -77,13 +79,13 @@ void RegisterCloudTest() {
   engine::ComponentRegistry::RegisterMethod<WXCloudTest>("WXCloudTest.CallGetUserData", &WXCloudTest::CallGetUserData);
 }
 
-void OpenCloudTestPanel() {
+void OpenCloudTestPanel(Game& game) {
   using engine::build::Box;
   using engine::build::Label;
   using engine::build::PillButton;
   constexpr engine::Color kGold = engine::build::kSheet.gold, kRed = engine::build::kSheet.red;
   constexpr engine::Color kDeep = engine::build::kSheet.deepRed, kCream = engine::build::kSheet.cream;
-  auto* root = engine::GameObject::Create("CloudTest");
+  auto* root = engine::GameObject::Create("CloudTest", nullptr, &game);
   root->AddComponent<engine::Canvas>()->SetSortingOrder(8600); // above the host's user-info area
   auto* test = root->AddComponent<WXCloudTest>();
   // Along the bottom edge, below the notices' buttons.

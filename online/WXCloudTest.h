@@ -20,5 +20,8 @@ public:
 };
 
 // The test panel over the game: a title and the three buttons (the host flavour only).
-void OpenCloudTestPanel();
+class Game;
+
+// The panel, made for the run of the game.
+void OpenCloudTestPanel(Game& game);
 void RegisterCloudTest();

@@ -1,6 +1,6 @@
 #include "panels/AdOfferPanel.h"
 
-#include "ads/RewardAds.h"
+#include "core/Game.h"
 #include "engine/Feedback.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
@@ -37,7 +37,7 @@ void AdOfferPanel::Init(const Texts& texts, const Action& clickCall, const Actio
   // the video pays out. The screen closes whether or not a video could be shown.
   WireButton(adBtn, this, TypeName(), "adBtn", [this, clickCall, adCall] {
     if (clickCall) clickCall();
-    RewardAds::Instance()->ShowNextRewardAds(adCall);
+    if (const Game* game = Game::Of(*this)) game->ShowNextRewardAds(adCall);
     OnExit();
   });
   WireButton(cancelBtn, this, TypeName(), "cancelBtn", [this, cancelCall] {

@@ -1,11 +1,11 @@
 #include "panels/BlessingBagPanel.h"
 
 #include "ads/LocalAdNetwork.h"
-#include "ads/RewardAds.h"
 #include "config/ConfigLoader.h"
 #include "core/GameManager.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "engine/Prefab.h"
 #include "engine/Timers.h"
 #include "engine/Widgets.h"
 #include "panels/BlessingPanelsDetail.h"
@@ -40,8 +40,9 @@ void BlessingBagPanel::OnEnter() {
 }
 
 void BlessingBagPanel::OnClickAd() {
-  if (!GameManager::instance()) return;
-  RewardAds::Instance()->ShowNextRewardAds([this] {
+  Game* gm = Game::Of(*this);
+  if (!gm) return;
+  gm->ShowNextRewardAds([this] {
     OnExit();
     StartWhenVideoGone();
   });
@@ -53,5 +54,5 @@ void BlessingBagPanel::StartWhenVideoGone() {
     engine::Timers::Add(this, "autoBlessing", 0.1f, [this] { StartWhenVideoGone(); });
     return;
   }
-  if (GamePanel* main = blessing_detail::MainScreen(kPanel)) main->AutoClick();
+  if (GamePanel* main = blessing_detail::MainScreen(*this, kPanel)) main->AutoClick();
 }

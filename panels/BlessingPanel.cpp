@@ -1,6 +1,5 @@
 #include "panels/BlessingPanel.h"
 
-#include "ads/RewardAds.h"
 #include "core/GameManager.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
@@ -41,14 +40,14 @@ void BlessingCatSlot::OnSelect() const {
 }
 
 void BlessingCatSlot::OnUnlockRequest() const {
-  if (!owner || !owner->gameMgr) return;
+  if (!owner || !owner->game) return;
   // A copy: the slot records are made afresh on every refresh, the reward may run after several.
-  RewardAds::Instance()->ShowNextRewardAds([record = *this] { record.OnUnlocked(); });
+  owner->game->ShowNextRewardAds([record = *this] { record.OnUnlocked(); });
 }
 
 void BlessingCatSlot::OnUnlocked() const {
-  if (!owner || !owner->gameMgr) return;
-  GameManager::AddStringListData(owner->gameMgr->keyUnlcokCats, std::to_string(info.id));
+  if (!owner || !owner->game) return;
+  PlayerStore::AddStringListData(StoreKeys::UnlcokCats, std::to_string(info.id));
   owner->InitUI();
   // The fresh-unlock mark stays until the next refresh.
   SetChildActive(slot, "tx_qf", true);
@@ -67,14 +66,14 @@ void BlessingPanel::Bind(engine::Binder& b) {
 
 void BlessingPanel::Awake() {
   BasePanel::Awake();
-  gameMgr = GameManager::instance();
+  game = Game::Of(*this);
 }
 
 void BlessingPanel::Start() {
   WireButton(closeBtn, this, kPanel, "closeBtn", [this] { OnExit(); });
   WireButton(okBtn, this, kPanel, "okBtn", [this] { OnClickOk(); });
-  WireButton(leftPageBtn, this, kPanel, "leftPageBtn", sfx::PageTurn([this] { OnLeftPage(); }));
-  WireButton(rightPageBtn, this, kPanel, "rightPageBtn", sfx::PageTurn([this] { OnRightPage(); }));
+  WireButton(leftPageBtn, this, kPanel, "leftPageBtn", sfx::PageTurn(gameObject(), [this] { OnLeftPage(); }));
+  WireButton(rightPageBtn, this, kPanel, "rightPageBtn", sfx::PageTurn(gameObject(), [this] { OnRightPage(); }));
 }
 
 void BlessingPanel::OnEnter() {
@@ -85,19 +84,19 @@ void BlessingPanel::OnEnter() {
 GameObject* BlessingPanel::SlotAt(int index) { return blessing_detail::SlotAt(content, index, slotPrefab, kPanel); }
 
 void BlessingPanel::InitUI() {
-  if (!gameMgr) return;
+  if (!game) return;
   // Checked reads: a store restored from elsewhere may name cats that do not exist.
-  const int usingId = gameMgr->GetUsingCatId();
+  const int usingId = game->store.GetUsingCatId();
   selectCatId = usingId;
-  const std::optional<std::vector<int>> unlocked = gameMgr->GetUnlockedCats();
+  const std::optional<std::vector<int>> unlocked = game->store.GetUnlockedCats();
   targets.clear();
-  if (!gameMgr->gameData) {
+  if (!game->gameData) {
     Debug::LogError("{0}: 没有猫咪数据", kPanel);
     totalPageCnt = 0;
     UpdatePageTxt();
     return;
   }
-  const std::vector<CatInfo>& cats = gameMgr->gameData->CatInfoes();
+  const std::vector<CatInfo>& cats = game->gameData->CatInfoes();
   totalPageCnt = blessing_detail::PageCount(static_cast<int>(cats.size()), kCatsPerPage);
   int owned = 0;
 
@@ -135,9 +134,9 @@ void BlessingPanel::InitUI() {
 }
 
 void BlessingPanel::OnClickOk() {
-  if (!gameMgr) return;
-  GameManager::SaveIntData(gameMgr->keyUsingCatId, selectCatId);
-  if (GamePanel* main = blessing_detail::MainScreen(kPanel)) main->UpdateCat(selectCatId);
+  if (!game) return;
+  PlayerStore::SaveIntData(StoreKeys::UsingCatId, selectCatId);
+  if (GamePanel* main = blessing_detail::MainScreen(*this, kPanel)) main->UpdateCat(selectCatId);
   InitUI();
   OnExit();
 }

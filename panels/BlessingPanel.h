@@ -16,7 +16,7 @@ class GameObject;
 class Text;
 struct Prefab;
 } // namespace engine
-class GameManager;
+class Game;
 class BlessingPanel;
 
 // The buttons of one cat slot, made afresh on every refresh.
@@ -49,7 +49,7 @@ public:
   int curInd = 0;
   int totalPageCnt = 0;
   std::vector<engine::GameObject*> targets;
-  GameManager* gameMgr = nullptr;
+  Game* game = nullptr;
 
   const char* TypeName() const override { return "BlessingPanel"; }
   void Bind(engine::Binder& b) override;

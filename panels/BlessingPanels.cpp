@@ -52,8 +52,8 @@ void SetChildActive(engine::GameObject* slot, std::string_view child, bool activ
   o->SetActive(active);
 }
 
-GamePanel* MainScreen(std::string_view caller) {
-  GamePanel* main = GamePanel::Existing();
+GamePanel* MainScreen(const engine::Component& from, std::string_view caller) {
+  GamePanel* main = GamePanel::Existing(Game::ScreensOf(from));
   if (!main) Debug::LogError("{0}: 主界面不存在", caller);
   return main;
 }

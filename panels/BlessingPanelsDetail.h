@@ -23,7 +23,7 @@ engine::GameObject* SlotAt(engine::GameObject* content, int index, const std::sh
 void SetChildActive(engine::GameObject* slot, std::string_view child, bool active);
 
 // The main screen, when it has been created; none with an error line naming the caller otherwise.
-GamePanel* MainScreen(std::string_view caller);
+GamePanel* MainScreen(const engine::Component& from, std::string_view caller);
 
 // Number of pages of `count` items, `perPage` to a page (a partial page counts).
 inline int PageCount(int count, int perPage) { return count / perPage + (count % perPage ? 1 : 0); }

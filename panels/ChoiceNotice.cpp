@@ -9,6 +9,7 @@
 #include "engine/Log.h"
 #include "engine/Prefab.h"
 #include "engine/Widgets.h"
+#include "online/OnlineServices.h"
 #include "online/TapTapLogin.h"
 #include "panels/Sfx.h"
 #include "ui/BasePanel.h"
@@ -45,9 +46,8 @@ bool OverlayInFront() {
 // The topmost screen that is open as the player sees it (the last drawn), the main screen included; none
 // before the game has one. The stack's order is not the drawing order: the start-up pushes the main screen
 // again over the ready notice.
-BasePanel* TopPanel() {
-  if (!UIManager::HasInstance()) return nullptr;
-  GameObject* canvas = UIManager::Instance()->CanvasTransform();
+BasePanel* TopPanel(UIManager& ui) {
+  GameObject* canvas = ui.CanvasTransform();
   if (!canvas) return nullptr;
   for (int i = canvas->childCount() - 1; i >= 0; --i) {
     auto* panel = canvas->GetChild(i)->GetComponent<BasePanel>();
@@ -56,33 +56,33 @@ BasePanel* TopPanel() {
   return nullptr;
 }
 
-void AskBeforeQuitting() {
-  ChoiceNotice* n = ChoiceNotice::Open("退出游戏", "福气都为你存好了，\n确定要离开福猫吗？", {"继续祈福", nullptr},
-                                       {"退出游戏", [] { engine::Application::Quit(); }});
+void AskBeforeQuitting(Game& game) {
+  ChoiceNotice* n = ChoiceNotice::Open(game, "退出游戏", "福气都为你存好了，\n确定要离开福猫吗？",
+                                       {"继续祈福", nullptr}, {"退出游戏", [] { engine::Application::Quit(); }});
   if (n) n->onBack = [n] { n->Close(); };
 }
 
-void OnBackKey() {
+void OnBackKey(Game& game) {
   if (ChoiceNotice* n = ChoiceNotice::Current()) {
     n->Back();
     return;
   }
   if (OverlayInFront()) return;
-  BasePanel* top = TopPanel();
+  BasePanel* top = TopPanel(game.ui);
   if (!top) return;
-  if (top == UIManager::Instance()->FindPanel(UIPanelType::GamePanel))
-    AskBeforeQuitting();
+  if (top == game.ui.FindPanel(UIPanelType::GamePanel))
+    AskBeforeQuitting(game);
   else
     top->OnBackKey();
 }
 
-void OnEnterKey() {
+void OnEnterKey(Game& game) {
   if (ChoiceNotice* n = ChoiceNotice::Current()) {
     n->Confirm();
     return;
   }
   if (OverlayInFront()) return;
-  if (BasePanel* top = TopPanel()) top->OnEnterKey();
+  if (BasePanel* top = TopPanel(game.ui)) top->OnEnterKey();
 }
 
 } // namespace
@@ -96,11 +96,11 @@ void ChoiceNotice::Bind(engine::Binder& b) {
 
 ChoiceNotice* ChoiceNotice::Current() { return g_open; }
 
-ChoiceNotice* ChoiceNotice::Open(const std::string& titleText, const std::string& messageText, Choice first,
+ChoiceNotice* ChoiceNotice::Open(Game& game, const std::string& titleText, const std::string& messageText, Choice first,
                                  Choice second) {
   ChoiceNotice* n = g_open;
   if (!n) {
-    GameObject* o = engine::Instantiate("UI/Notices/ChoiceNotice");
+    GameObject* o = engine::Instantiate("UI/Notices/ChoiceNotice", nullptr, &game);
     n = o ? o->GetComponent<ChoiceNotice>() : nullptr;
     if (!n) {
       engine::Debug::LogError("ChoiceNotice: the notice template UI/Notices/ChoiceNotice cannot be used");
@@ -108,12 +108,11 @@ ChoiceNotice* ChoiceNotice::Open(const std::string& titleText, const std::string
       return nullptr;
     }
     g_open = n;
-    if (UIManager::HasInstance())
-      if (BasePanel* ready = UIManager::Instance()->FindPanel(UIPanelType::ReadyPanel);
-          ready && ready->entered() && ready->gameObject()->activeSelf()) {
-        ready->gameObject()->SetActive(false);
-        n->covered_ = ready;
-      }
+    if (BasePanel* ready = game.ui.FindPanel(UIPanelType::ReadyPanel);
+        ready && ready->entered() && ready->gameObject()->activeSelf()) {
+      ready->gameObject()->SetActive(false);
+      n->covered_ = ready;
+    }
   }
   n->first_ = std::move(first);
   n->second_ = std::move(second);
@@ -130,7 +129,7 @@ ChoiceNotice* ChoiceNotice::Open(const std::string& titleText, const std::string
   }
   // The taps that were aimed at what stood here a moment ago do not choose.
   engine::UIInput::Get().IgnorePressesFor(0.3);
-  sfx::Play(sfx::kPanelOpen);
+  sfx::Play(n->gameObject(), sfx::kPanelOpen);
   engine::Engine::MarkDirty();
   return n;
 }
@@ -163,23 +162,27 @@ void ChoiceNotice::OnDestroy() {
   if (g_open == this) g_open = nullptr;
 }
 
-void InstallKeyRouting() {
-  engine::UIInput::Get().backHandler = OnBackKey;
-  engine::UIInput::Get().enterHandler = OnEnterKey;
-  // A soft pop for a screen opening; the main screen and the rain have their own sounds.
-  BasePanel::anyEntered = [](BasePanel* panel) {
-    if (!UIManager::HasInstance()) return;
-    UIManager* ui = UIManager::Instance();
-    if (panel == ui->FindPanel(UIPanelType::GamePanel) || panel == ui->FindPanel(UIPanelType::RedBagRainPanel)) return;
-    sfx::Play(sfx::kPanelOpen);
-  };
-  TapTapLogin::refused = [](const std::string& reason) {
-    ChoiceNotice::Open("温馨提示", reason, {"重新登录", [] { TapTapLogin::Instance()->TapLogin(); }},
-                       {"退出游戏", [] { engine::Application::Quit(); }});
-  };
+void InstallKeyRouting(Game& game) {
+  engine::UIInput::Get().backHandler = [&game] { OnBackKey(game); };
+  engine::UIInput::Get().enterHandler = [&game] { OnEnterKey(game); };
+}
+
+void RemoveKeyRouting() {
+  engine::UIInput::Get().backHandler = nullptr;
+  engine::UIInput::Get().enterHandler = nullptr;
 }
 
 void RegisterChoiceNotice() {
   engine::ComponentRegistry::Register<ChoiceNotice>("ChoiceNotice");
-  InstallKeyRouting();
+  // A soft pop for a screen opening; the main screen and the rain have their own sounds.
+  BasePanel::anyEntered = [](BasePanel* panel) {
+    UIManager* ui = Game::ScreensOf(*panel);
+    if (!ui || panel == ui->FindPanel(UIPanelType::GamePanel) || panel == ui->FindPanel(UIPanelType::RedBagRainPanel))
+      return;
+    sfx::Play(panel->gameObject(), sfx::kPanelOpen);
+  };
+  TapTapLogin::refused = [](TapTapLogin& login, const std::string& reason) {
+    ChoiceNotice::Open(login.layer().game(), "温馨提示", reason, {"重新登录", [&login] { login.TapLogin(); }},
+                       {"退出游戏", [] { engine::Application::Quit(); }});
+  };
 }

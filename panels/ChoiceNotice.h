@@ -14,6 +14,8 @@ class Text;
 
 class BasePanel;
 
+class Game;
+
 class ChoiceNotice : public engine::Component {
 public:
   struct Choice {
@@ -33,7 +35,8 @@ public:
   const char* TypeName() const override { return "ChoiceNotice"; }
   void Bind(engine::Binder& b) override;
 
-  static ChoiceNotice* Open(const std::string& titleText, const std::string& messageText, Choice first, Choice second);
+  static ChoiceNotice* Open(Game& game, const std::string& titleText, const std::string& messageText, Choice first,
+                            Choice second);
   // The open notice, or none.
   static ChoiceNotice* Current();
   void Close();
@@ -50,8 +53,11 @@ private:
   BasePanel* covered_ = nullptr;
 };
 
-// The back key and Enter as a phone's back key and a dialog's default button: the open notice first, then
-// the topmost screen; on the main screen the back key asks before quitting. Also the answer to a login
-// that lets nobody in: a notice with the reason, a new login, or quitting.
-void InstallKeyRouting();
+// The back key and Enter of the run's screens as a phone's back key and a dialog's default button: the open
+// notice first, then the topmost screen; on the main screen the back key asks before quitting. The run
+// installs it at its start and removes it at its end.
+void InstallKeyRouting(Game& game);
+void RemoveKeyRouting();
+// Registers the notice, the panels' opening sound and the answer to a login that lets nobody in: a notice
+// with the reason, a new login, or quitting.
 void RegisterChoiceNotice();

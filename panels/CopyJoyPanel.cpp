@@ -34,7 +34,7 @@ void CopyJoyPanel::Bind(engine::Binder& b) {
 
 void CopyJoyPanel::Awake() {
   BasePanel::Awake();
-  gameMgr = GameManager::instance();
+  game = Game::Of(*this);
 }
 
 void CopyJoyPanel::Start() {
@@ -66,17 +66,16 @@ void CopyJoyPanel::OnEnter() {
 void CopyJoyPanel::OnExit() { BasePanel::OnExit(); }
 
 void CopyJoyPanel::UpdateWishCnt() {
-  if (redBagCnt)
-    redBagCnt->SetText(std::to_string(GameManager::GetIntData(StoreKeys::RedBagWish, 0)));
+  if (redBagCnt) redBagCnt->SetText(std::to_string(PlayerStore::GetIntData(StoreKeys::RedBagWish, 0)));
 }
 
 void CopyJoyPanel::Countdown() {
-  const int start = GameManager::GetIntData(StoreKeys::ShareCDStartTime, 0);
+  const int start = PlayerStore::GetIntData(StoreKeys::ShareCDStartTime, 0);
   if (start == 0) {
     if (countdown) countdown->StopCountdown();
     return;
   }
-  const auto elapsed = GameManager::Now() - GameManager::StampToDateTime(std::to_string(start));
+  const auto elapsed = NowOf(game) - GameManager::StampToDateTime(std::to_string(start));
   leftTime = kWaitSeconds - static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count());
   // The stored time may have changed since the text was last set (a cloud restore): the text follows the
   // wait as computed now. A wait already over is shown as such when the countdown completes.
@@ -105,21 +104,21 @@ void CopyJoyPanel::OnCountdownComplete() {
 
 void CopyJoyPanel::OnShare() {
   if (leftTime > 0) return;
-  if (!gameMgr) {
+  if (!game) {
     Debug::LogError("CopyJoyPanel: 没有 GameManager");
     return;
   }
   {
     // The gift and the start of its wait are one store operation: no kill can let it be taken twice.
     engine::PlayerPrefsScope scope;
-    gameMgr->AddBlessingCnt(point);
-    GameManager::SaveIntData(gameMgr->keyShareCDStartTime,
-                             static_cast<int>(GameManager::ConvertToUnixOfTime(GameManager::Now())));
+    game->progression.AddBlessingCnt(point);
+    PlayerStore::SaveIntData(StoreKeys::ShareCDStartTime,
+                             static_cast<int>(GameManager::ConvertToUnixOfTime(NowOf(game))));
   }
-  if (auto* main = GamePanel::Existing()) main->UpdateUI();
+  if (auto* main = GamePanel::Existing(Game::ScreensOf(*this))) main->UpdateUI();
   OnExit();
   // The wait as stored: a gift that could not be saved is still there to take.
   Countdown();
   // Shared joy is shared with friends where there is a host to share through.
-  if (gameMgr->IsWebGL()) gameMgr->OnShareClick();
+  if (game->IsWebGL()) game->OnShareClick();
 }

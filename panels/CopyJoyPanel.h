@@ -10,7 +10,7 @@ class Button;
 class Countdown;
 class Text;
 } // namespace engine
-class GameManager;
+class Game;
 
 class CopyJoyPanel : public BasePanel {
 public:
@@ -27,7 +27,7 @@ public:
   int point = 0;
   int leftTime = 0; // seconds until the gift can be taken again; 0 or less: now
   std::chrono::system_clock::time_point lastTime{};
-  GameManager* gameMgr = nullptr;
+  Game* game = nullptr;
 
   const char* TypeName() const override { return "CopyJoyPanel"; }
   void Bind(engine::Binder& b) override;

@@ -2,8 +2,10 @@
 
 #include "core/GameManager.h"
 #include "engine/GameObject.h"
+#include "engine/Prefab.h"
 #include "engine/Widgets.h"
 #include "host/HostPlatform.h"
+#include "online/HostBridge.h"
 #include "panels/BlessingPanelsDetail.h"
 #include "ui/ButtonWiring.h"
 
@@ -15,13 +17,13 @@ void FriendsRankPanel::Bind(engine::Binder& b) {
 
 void FriendsRankPanel::Awake() {
   BasePanel::Awake();
-  gameMgr = GameManager::instance();
+  game = Game::Of(*this);
   WireButton(closeBtn, this, "FriendsRankPanel", "closeBtn", [this] { OnExit(); });
 }
 
 void FriendsRankPanel::OnExit() {
-  if (gameMgr && gameMgr->IsWebGL())
-    if (host::HostPlatform* h = host::Current()) h->HideFriendsRanking();
+  if (game && game->IsWebGL())
+    if (host::HostPlatform* h = HostOf(game)) h->HideFriendsRanking();
   BasePanel::OnExit();
 }
 
@@ -31,10 +33,10 @@ void FriendsRankPanel::OnEnter() {
 }
 
 void FriendsRankPanel::ShowRankWX() {
-  gameMgr = GameManager::instance();
+  game = Game::Of(*this);
   // The device flavour has no host: the body keeps its own words.
-  if (!gameMgr || !gameMgr->IsWebGL() || !rankBody) return;
-  host::HostPlatform* h = host::Current();
+  if (!game || !game->IsWebGL() || !rankBody) return;
+  host::HostPlatform* h = HostOf(game);
   if (!h) return;
   // The host draws over the body's area on the canvas "Canvas", whatever panel holds the body.
   const engine::Rect area = rankBody->gameObject()->WorldRect();

@@ -8,14 +8,14 @@ class Button;
 class GameObject;
 class RawImage;
 } // namespace engine
-class GameManager;
+class Game;
 
 class FriendsRankPanel : public BasePanel {
 public:
   engine::RawImage* rankBody = nullptr;      // where the host draws the friends' ranking
   engine::GameObject* rankContent = nullptr; // not filled by the game
   engine::Button* closeBtn = nullptr;
-  GameManager* gameMgr = nullptr;
+  Game* game = nullptr;
 
   const char* TypeName() const override { return "FriendsRankPanel"; }
   void Bind(engine::Binder& b) override;

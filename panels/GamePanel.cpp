@@ -95,20 +95,19 @@ std::string TemplateName(const engine::Prefab& prefab) {
 
 } // namespace
 
-// The ad offer scheduler, reached through GameManager::adEffect. Without one (a scene without the
-// scheduler) taps are plain: multiplier 1 and no offers.
+// The ad offer scheduler, reached through the run's game (Game::adEffect). Without one (a scene without the
+// scheduler) there are no offers.
 namespace panel_ads {
-int BlessAdRatio(GameManager* m) { return m && m->adEffect ? m->adEffect->blessAdRatio : 1; }
-void OnClickBless(GameManager* m) {
+void OnClickBless(Game* m) {
   if (m && m->adEffect) m->adEffect->OnClickBless();
 }
-void OnClickCat(GameManager* m) {
+void OnClickCat(Game* m) {
   if (m && m->adEffect) m->adEffect->OnClickCat();
 }
-void OnClickRedBag(GameManager* m) {
+void OnClickRedBag(Game* m) {
   if (m && m->adEffect) m->adEffect->OnClickRedBag();
 }
-void Init(GameManager* m, engine::Countdown* bless, engine::Countdown* redBag, engine::Countdown* blessCancel,
+void Init(Game* m, engine::Countdown* bless, engine::Countdown* redBag, engine::Countdown* blessCancel,
           engine::Countdown* catCancel, engine::Countdown* redBagCancel, GameObject* catEffect) {
   if (m && m->adEffect) m->adEffect->Init(bless, redBag, blessCancel, catCancel, redBagCancel, catEffect);
 }
@@ -163,7 +162,7 @@ void GamePanel::Bind(engine::Binder& b) {
 
 void GamePanel::Awake() {
   BasePanel::Awake();
-  gameMgr = GameManager::instance();
+  game = Game::Of(*this);
 }
 
 void GamePanel::OnEnter() {
@@ -171,7 +170,7 @@ void GamePanel::OnEnter() {
   // Pushed again when the game starts over from the store (a cloud restore): show what the store holds now.
   if (!started_) return;
   UpdateUI();
-  UpdateCat(gameMgr ? gameMgr->GetUsingCatId() : 1);
+  UpdateCat(game ? game->store.GetUsingCatId() : 1);
   UpdateWishRed();
 }
 
@@ -189,38 +188,44 @@ void GamePanel::Start() {
   UpdateBlessingTxt();
   UpdateRandomTitle();
   ShowRandomTitles();
-  UpdateCat(gameMgr ? gameMgr->GetUsingCatId() : 1);
-  panel_ads::Init(gameMgr, blessAdCountDown, redBagAdCountDown, blessCancelCountdown, catCancelCountdown,
+  UpdateCat(game ? game->store.GetUsingCatId() : 1);
+  panel_ads::Init(game, blessAdCountDown, redBagAdCountDown, blessCancelCountdown, catCancelCountdown,
                   redbagCancelCountdown, catEffect);
   if (cat) {
     if (auto* button = cat->GetComponent<engine::Button>()) {
       engine::ListenerKey key{this, "OnClickCat"};
       button->onClick.RemoveListener(key);
-      button->onClick.AddListener(key, [this] { panel_ads::OnClickCat(gameMgr); });
+      button->onClick.AddListener(key, [this] { panel_ads::OnClickCat(game); });
     } else {
       Debug::LogError("主界面的猫咪 {0} 没有按钮", cat->Path());
     }
   }
-  if (BasePanel* ready = UIManager::Instance()->PushPanel(UIPanelType::ReadyPanel))
+  if (BasePanel* ready = game ? game->ui.PushPanel(UIPanelType::ReadyPanel) : nullptr)
     ready->closeCallback = [this] { ShowRandomTitles(); };
   UpdateWishRed();
   SetShown(catEffect, false);
   started_ = true;
 }
 
-GamePanel* GamePanel::Existing() {
-  return dynamic_cast<GamePanel*>(UIManager::Instance()->FindPanel(UIPanelType::GamePanel));
+GamePanel* GamePanel::Existing(const UIManager* ui) {
+  return ui ? dynamic_cast<GamePanel*>(ui->FindPanel(UIPanelType::GamePanel)) : nullptr;
 }
 
 void GamePanel::WireButtons() {
   auto wire = [this](engine::Button* button, const char* name, std::function<void()> action) {
     WireButton(button, this, "GamePanel", name, std::move(action));
   };
-  auto push = [](UIPanelType type) { return [type] { UIManager::Instance()->PushPanel(type); }; };
+  auto push = [this](UIPanelType type) {
+    return [this, type] {
+      if (game) game->ui.PushPanel(type);
+    };
+  };
   wire(goBtn, "goBtn", [this] { OnClickGo(); });
   wire(redBag ? redBag->GetComponent<engine::Button>() : nullptr, "redBag", [this] { OnClickRedBag(); });
   // A lit row's wish screen draws the fresh row as it opens.
-  auto wish = [this] { WishPanel::Open(wishArmed_ ? std::function<void()>([this] { AllLitAction(); }) : nullptr); };
+  auto wish = [this] {
+    if (game) WishPanel::Open(game->ui, wishArmed_ ? std::function<void()>([this] { AllLitAction(); }) : nullptr);
+  };
   wire(wishBtn, "wishBtn", wish);
   wire(wishTwin, "wishTwin", wish);
   wire(rankBtn, "rankBtn", push(UIPanelType::RankPanel));
@@ -241,33 +246,33 @@ bool GamePanel::Praying(double seconds) const {
 }
 
 void GamePanel::OnClickGo() {
-  if (!gameMgr) return;
+  if (!game) return;
   lastPrayTap_ = engine::Time::time;
-  const int ratio = panel_ads::BlessAdRatio(gameMgr);
-  const int points = ratio * gameMgr->CurClickReward;
-  const bool gained = gameMgr->AddBlessingCnt(points);
+  const int ratio = game->offers.blessAdRatio;
+  const int points = game->offers.TapPoints(game->progression.CurClickReward);
+  const bool gained = game->progression.AddBlessingCnt(points);
   UpdateBlessingTxt();
   UpdateExp();
   PlayTapSound();
   ShowFloatingText(points, ratio);
   if (isRandomTitleHide) {
     ShowRandomTitles();
-    gameMgr->PlaySound(finishTitleAudio);
+    game->audio.PlaySound(finishTitleAudio);
     isRandomTitleHide = false;
   }
   UpdateRedBag();
   if (gained) {
     PlayRedBagTween();
-    gameMgr->PlaySound(getRedBagAudio);
+    game->audio.PlaySound(getRedBagAudio);
     PlayLevelGained();
   }
-  panel_ads::OnClickBless(gameMgr);
+  panel_ads::OnClickBless(game);
 }
 
 void GamePanel::PlayTapSound() {
   if (tapAudios.empty()) return;
   tapSeed_ = tapSeed_ * 1664525u + 1013904223u;
-  gameMgr->PlaySound(tapAudios[(tapSeed_ >> 16) % tapAudios.size()]);
+  game->audio.PlaySound(tapAudios[(tapSeed_ >> 16) % tapAudios.size()]);
 }
 
 void GamePanel::PlayLevelGained() {
@@ -279,13 +284,13 @@ void GamePanel::PlayLevelGained() {
 
 long long GamePanel::PointsSinceShown() const {
   // A restore re-reads the counters without adding points: nothing to show then.
-  if (!gameMgr || gameMgr->CurLevel < shownLevel_ || shownLevel_ <= 0) return 0;
-  return gameMgr->PointsAdded() - shownPointsAdded_;
+  if (!game || game->progression.CurLevel < shownLevel_ || shownLevel_ <= 0) return 0;
+  return game->progression.PointsAdded() - shownPointsAdded_;
 }
 
 void GamePanel::ShowLump(long long points) {
-  if (points <= 0 || !gameMgr) return;
-  const Lump lump{points, LvFill ? LvFill->fillAmount() : 0.0f, gameMgr->CurLevel > shownLevel_};
+  if (points <= 0 || !game) return;
+  const Lump lump{points, LvFill ? LvFill->fillAmount() : 0.0f, game->progression.CurLevel > shownLevel_};
   // A frame later, once whoever gave the points has opened what it opens.
   After(0.0f, [this, lump] { ShowLumpWhenSeen(lump); });
 }
@@ -297,7 +302,7 @@ void GamePanel::ShowLumpWhenSeen(const Lump& lump) {
     return;
   }
   // The reset's bonus comes with the ready notice over this screen, and is shown when the notice closes.
-  BasePanel* ready = UIManager::Instance()->FindPanel(UIPanelType::ReadyPanel);
+  BasePanel* ready = game ? game->ui.FindPanel(UIPanelType::ReadyPanel) : nullptr;
   if (ready && ready->entered())
     pendingLump_ = lump;
   else
@@ -313,11 +318,11 @@ void GamePanel::PlayLump(const Lump& lump) {
   if (coinBurst)
     for (int i = 0; i < coinBurst->childCount(); ++i)
       PlayFx(coinBurst->GetChild(i));
-  sfx::Play(sfx::kCoins);
-  if (fillTween_ && LvFill && gameMgr) {
-    const float to = gameMgr->CurNeedExp == 0
-                         ? 1.0f
-                         : static_cast<float>(gameMgr->CurClickCnt) / static_cast<float>(gameMgr->CurNeedExp);
+  sfx::Play(gameObject(), sfx::kCoins);
+  if (fillTween_ && LvFill && game) {
+    const float to = game->progression.CurNeedExp == 0 ? 1.0f
+                                                       : static_cast<float>(game->progression.CurClickCnt) /
+                                                             static_cast<float>(game->progression.CurNeedExp);
     fillTween_->Play(lump.levelRose ? 0.0f : lump.fromFill, to);
   }
   if (lump.levelRose) PlayLevelGained();
@@ -346,27 +351,28 @@ void GamePanel::ShowFloatingText(int points, int ratio) {
 }
 
 void GamePanel::OnClickRedBag() {
-  if (!gameMgr) return;
+  if (!game) return;
   // The title, its count and the red bag spent are one store operation.
   engine::PlayerPrefsScope scope;
-  sfx::Play(sfx::kRedBagOpen);
-  gameMgr->GetTitle();
-  if (BasePanel* award = UIManager::Instance()->GetPanel(UIPanelType::GetBlessNamePanel))
-    award->closeCallback = [this] { panel_ads::OnClickRedBag(gameMgr); };
-  GameManager::SaveIntData(gameMgr->keyRedBag, GameManager::GetIntData(gameMgr->keyRedBag, 0) - 1);
-  gameMgr->CurRedBagCnt -= 1;
+  sfx::Play(gameObject(), sfx::kRedBagOpen);
+  game->progression.GetTitle();
+  if (BasePanel* award = game ? game->ui.GetPanel(UIPanelType::GetBlessNamePanel) : nullptr)
+    award->closeCallback = [this] { panel_ads::OnClickRedBag(game); };
+  PlayerStore::SaveIntData(StoreKeys::RedBag, PlayerStore::GetIntData(StoreKeys::RedBag, 0) - 1);
+  game->progression.CurRedBagCnt -= 1;
   UpdateRedBag();
 }
 
 void GamePanel::UpdateRedBag() {
-  if (!redBag || !gameMgr) return;
-  redBag->SetActive(gameMgr->CurRedBagCnt > 0);
+  if (!redBag || !game) return;
+  redBag->SetActive(game->progression.CurRedBagCnt > 0);
   if (auto* count = Child(redBag, "Text"))
-    if (auto* text = count->GetComponent<engine::Text>()) text->SetText("x" + std::to_string(gameMgr->CurRedBagCnt));
+    if (auto* text = count->GetComponent<engine::Text>())
+      text->SetText("x" + std::to_string(game->progression.CurRedBagCnt));
 }
 
 void GamePanel::PlayTween() {
-  if (gameMgr && gameMgr->CurRedBagCnt > 0) PlayRedBagTween();
+  if (game && game->progression.CurRedBagCnt > 0) PlayRedBagTween();
 }
 
 void GamePanel::PlayRedBagTween() {
@@ -374,22 +380,23 @@ void GamePanel::PlayRedBagTween() {
 }
 
 void GamePanel::UpdateExp() {
-  if (!gameMgr) return;
-  const float fill = gameMgr->CurNeedExp == 0
-                         ? 1.0f
-                         : static_cast<float>(gameMgr->CurClickCnt) / static_cast<float>(gameMgr->CurNeedExp);
+  if (!game) return;
+  const float fill = game->progression.CurNeedExp == 0 ? 1.0f
+                                                       : static_cast<float>(game->progression.CurClickCnt) /
+                                                             static_cast<float>(game->progression.CurNeedExp);
   if (fillTween_ && fillTween_->running())
     fillTween_->Retarget(fill);
   else if (LvFill)
     LvFill->SetFillAmount(fill);
-  if (LvCnt) LvCnt->SetText(std::to_string(gameMgr->CurLevel));
-  shownLevel_ = gameMgr->CurLevel;
-  shownPointsAdded_ = gameMgr->PointsAdded();
+  if (LvCnt) LvCnt->SetText(std::to_string(game->progression.CurLevel));
+  shownLevel_ = game->progression.CurLevel;
+  shownPointsAdded_ = game->progression.PointsAdded();
 }
 
 void GamePanel::UpdateBlessingTxt() {
-  if (!gameMgr || !blessingCnt) return;
-  blessingCnt->SetText(std::to_string(gameMgr->CurClickCnt) + "/" + std::to_string(gameMgr->CurNeedExp));
+  if (!game || !blessingCnt) return;
+  blessingCnt->SetText(std::to_string(game->progression.CurClickCnt) + "/" +
+                       std::to_string(game->progression.CurNeedExp));
 }
 
 void GamePanel::UpdateUI() {
@@ -407,18 +414,18 @@ void GamePanel::OnRandomTitlesDrawn() {
 }
 
 void GamePanel::UpdateRandomTitle() {
-  if (!gameMgr) return;
-  if (gameMgr->randomTitles.size() > titles.size() && !fittingTitles_) {
+  if (!game) return;
+  if (game->progression.randomTitles.size() > titles.size() && !fittingTitles_) {
     // A stored row longer than the slots (a broken cloud copy): the manager logs it and draws a fresh one,
     // which redraws this screen through the screens' RandomTitlesDrawn.
     fittingTitles_ = true;
-    const bool kept = gameMgr->FitRandomTitles(titles.size());
+    const bool kept = game->progression.FitRandomTitles(titles.size());
     fittingTitles_ = false;
     if (!kept) return;
   }
-  bool allLit = !gameMgr->randomTitles.empty();
+  bool allLit = !game->progression.randomTitles.empty();
   std::size_t i = 0;
-  for (const auto& [name, value] : gameMgr->randomTitles) {
+  for (const auto& [name, value] : game->progression.randomTitles) {
     // Only when the designer's drop itself gives more titles than the template has slots.
     if (i >= titles.size()) break;
     GameObject* slot = titles[i++];
@@ -442,7 +449,7 @@ void GamePanel::UpdateRandomTitle() {
   SetShown(wishTwinBlock, true);
   // A lit row pays one wish, recorded with the row in the store; later redraws and restarts only keep the
   // all-lit state.
-  if (gameMgr->PayLitRowWish()) gameMgr->PlaySound(allTitleGotAudio);
+  if (game->progression.PayLitRowWish()) game->audio.PlaySound(allTitleGotAudio);
   wishArmed_ = true;
 }
 
@@ -455,7 +462,7 @@ void GamePanel::LeaveAllLit() {
 
 void GamePanel::AllLitAction() {
   LeaveAllLit();
-  if (gameMgr) gameMgr->OnReset();
+  if (game) game->progression.OnReset();
 }
 
 void GamePanel::ShowRandomTitles() {
@@ -470,8 +477,8 @@ void GamePanel::ShowRandomTitles() {
 }
 
 void GamePanel::AfterGetTitle() {
-  if (!gameMgr) return;
-  auto title = ConfigLoader::GetConfig<TitleConfig>(gameMgr->getTitleId);
+  if (!game) return;
+  auto title = ConfigLoader::GetConfig<TitleConfig>(game->progression.getTitleId);
   if (title) {
     for (GameObject* slot : titles) {
       if (!slot) continue;
@@ -480,21 +487,21 @@ void GamePanel::AfterGetTitle() {
       if (!text || text->text() != title->Name) continue;
       SetShown(Child(slot, "Light"), true);
       SetShown(Child(slot, "tx_YXYY"), true);
-      sfx::Play(sfx::kTitleLit);
+      sfx::Play(gameObject(), sfx::kTitleLit);
       break;
     }
   } else {
-    Debug::LogError("红包给出的祝福语 id {0} 不在 TitleConfig 中", gameMgr->getTitleId);
+    Debug::LogError("红包给出的祝福语 id {0} 不在 TitleConfig 中", game->progression.getTitleId);
   }
   UpdateRandomTitle();
 }
 
 void GamePanel::UpdateCat(int catId) {
-  if (!gameMgr || !gameMgr->gameData) {
+  if (!game || !game->gameData) {
     Debug::LogError("主界面没有猫咪数据，无法显示猫咪 {0}", catId);
     return;
   }
-  const CatInfo info = gameMgr->gameData->GetCatInfo(gameMgr->ValidCatId(catId));
+  const CatInfo info = game->gameData->GetCatInfo(game->store.ValidCatId(catId));
   if (info.id == 0) {
     Debug::LogError("猫咪数据中没有猫咪 {0}", catId);
     return;
@@ -520,8 +527,7 @@ void GamePanel::UpdateCat(int catId) {
 
 void GamePanel::UpdateWishRed() {
   if (!wishBtn) return;
-  SetShown(Child(wishBtn->gameObject(), "New"),
-           GameManager::GetIntData(StoreKeys::RedBagWishNew, 0) > 0);
+  SetShown(Child(wishBtn->gameObject(), "New"), PlayerStore::GetIntData(StoreKeys::RedBagWishNew, 0) > 0);
 }
 
 void GamePanel::AutoClick() {

@@ -2,7 +2,7 @@
 // The main screen: the pray button and its floating points, the level bar, the red bag, the row of random
 // titles, the chosen cat, the wish button with its badge and the buttons that open every other screen.
 // It keeps no progression state of its own: everything it shows is read from GameManager. Created once by
-// the game's start-up and never exited; other screens refresh it through UIManager::GetPanel.
+// the game's start-up and never exited; other screens refresh it through the run's panel manager.
 #include "engine/Math.h"
 #include "ui/BasePanel.h"
 
@@ -19,14 +19,16 @@ class Image;
 class Text;
 struct AudioClip;
 } // namespace engine
-class GameManager;
+class Game;
+class UIManager;
 class RoleSpineMgr;
 class FillTween;
 
 class GamePanel : public BasePanel {
 public:
   // The panel manager's main screen once it has been made; none before (other screens never make it).
-  static GamePanel* Existing();
+  // The main screen of the panel manager, while it exists.
+  static GamePanel* Existing(const UIManager* ui);
 
   // ---- designer-set widgets, objects and sounds ----
   engine::Text* LvCnt = nullptr;
@@ -79,7 +81,7 @@ public:
   const std::string addStr = "+";
   // Set while a fresh row waits for its first tap; every run starts with it set.
   bool isRandomTitleHide = true;
-  GameManager* gameMgr = nullptr;
+  Game* game = nullptr;
 
   const char* TypeName() const override { return "GamePanel"; }
   void Bind(engine::Binder& b) override;

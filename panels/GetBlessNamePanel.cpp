@@ -4,6 +4,7 @@
 #include "engine/Feedback.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
+#include "engine/Prefab.h"
 #include "engine/Widgets.h"
 #include "panels/BlessingPanelsDetail.h"
 #include "panels/GamePanel.h"
@@ -36,9 +37,9 @@ void GetBlessNamePanel::Awake() {
 
 void GetBlessNamePanel::Init(const std::string& titelName) {
   if (nameTxt) nameTxt->SetText(titelName);
-  GameManager* gm = GameManager::instance();
+  Game* gm = Game::Of(*this);
   // Asked before the title is lit, so a title of the row counts whether it was lit already or not.
-  const bool inSet = gm && gm->randomTitles.Find(titelName) != nullptr;
+  const bool inSet = gm && gm->progression.randomTitles.Find(titelName) != nullptr;
   const std::size_t clip = inSet ? 1 : 0;
   auto* sound = feedbacks ? feedbacks->GetFeedback<engine::SoundFeedback>(0) : nullptr;
   if (!sound)
@@ -50,7 +51,7 @@ void GetBlessNamePanel::Init(const std::string& titelName) {
   if (normalBg) normalBg->SetActive(!inSet);
   if (lightBg) lightBg->SetActive(inSet);
   // A title of the row that was lit before lights nothing new: the note says where it went instead.
-  const std::string* lit = inSet ? gm->randomTitles.Find(titelName) : nullptr;
+  const std::string* lit = inSet ? gm->progression.randomTitles.Find(titelName) : nullptr;
   if (GameObject* noteObj = lightBg ? lightBg->Find("Note") : nullptr)
     if (auto* note = noteObj->GetComponent<engine::Text>()) {
       if (litNote_.empty()) litNote_ = note->text();
@@ -62,5 +63,5 @@ void GetBlessNamePanel::Init(const std::string& titelName) {
 void GetBlessNamePanel::OnExit() {
   // The base exit runs the opener's close action (the red-bag offer roll) before the title is lit.
   BasePanel::OnExit();
-  if (GamePanel* main = blessing_detail::MainScreen(kPanel)) main->AfterGetTitle();
+  if (GamePanel* main = blessing_detail::MainScreen(*this, kPanel)) main->AfterGetTitle();
 }

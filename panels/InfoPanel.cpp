@@ -32,8 +32,8 @@ void InfoPanel::Start() {
   Show(content1, true);
   Show(content2, false);
   WireButton(closeBtn, this, kPanel, "closeBtn", [this] { OnExit(); });
-  WireButton(leftPageBtn, this, kPanel, "leftPageBtn", sfx::PageTurn([this] { OnClickLeftPage(); }));
-  WireButton(rightPageBtn, this, kPanel, "rightPageBtn", sfx::PageTurn([this] { OnClickRightPage(); }));
+  WireButton(leftPageBtn, this, kPanel, "leftPageBtn", sfx::PageTurn(gameObject(), [this] { OnClickLeftPage(); }));
+  WireButton(rightPageBtn, this, kPanel, "rightPageBtn", sfx::PageTurn(gameObject(), [this] { OnClickRightPage(); }));
 }
 
 void InfoPanel::OnClickLeftPage() {

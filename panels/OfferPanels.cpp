@@ -17,8 +17,8 @@ using engine::ComponentRegistry;
 
 namespace {
 
-template <class P> P* Push(UIPanelType type) {
-  auto* panel = dynamic_cast<P*>(UIManager::Instance()->PushPanel(type));
+template <class P> P* Push(UIManager& ui, UIPanelType type) {
+  auto* panel = dynamic_cast<P*>(ui.PushPanel(type));
   if (!panel) engine::Debug::LogError("无法打开 {0}", UIPanelTypeName(type));
   return panel;
 }
@@ -29,11 +29,11 @@ constexpr float kOfferPollSeconds = 0.1f;
 
 // The main screen is free for an offer: it is the top screen, and the player is not praying. Without a main
 // screen (the offer screens shown on their own) there is nothing to wait for.
-bool MainScreenFree() {
-  GamePanel* main = GamePanel::Existing();
+bool MainScreenFree(const UIManager& ui) {
+  auto* main = dynamic_cast<GamePanel*>(ui.FindPanel(UIPanelType::GamePanel));
   if (!main) return true;
   if (!main->entered()) return false;
-  const auto stack = UIManager::Instance()->StackContents();
+  const auto stack = ui.StackContents();
   for (auto it = stack.rbegin(); it != stack.rend(); ++it)
     if (*it != main && (*it)->entered()) return false;
   return !main->Praying(kPrayPauseSeconds);
@@ -41,59 +41,52 @@ bool MainScreenFree() {
 
 } // namespace
 
-// The scheduler sits below the screens; it reaches them through these. An offer opens over the main screen
-// only, never over another screen or a running automatic blessing, and once the player pauses praying, so no
-// tap meant for the pray button is caught by the opening offer. Until then it waits; one that finds no free
-// moment in time is let go, as if it had not come up.
-class OfferScreens final : public AdEffect::Screens {
-public:
-  void OpenBlessAd(const std::string& txt, const std::string& count, AdEffect::OfferActions a) override {
-    // The lead names the multiplier the table gives, whatever it is.
-    WhenFree([texts = AdOfferPanel::Texts{txt, count, "观看视频，每次祈福福气×" + txt}, a] {
-      if (auto* panel = Push<AdOfferPanel>(UIPanelType::BlessAdPanel)) panel->Init(texts, a.click, a.reward, a.cancel);
-    });
-  }
-  void OpenCatAd(const std::string& txt, AdEffect::OfferActions a) override {
-    WhenFree([txt, a] {
-      if (auto* panel = Push<AdOfferPanel>(UIPanelType::CatAdPanel)) panel->Init({.content = txt}, a.click, a.reward, a.cancel);
-    });
-  }
-  void OpenRedBagRain() override {
-    WhenFree([] { Push<RedBagRainPanel>(UIPanelType::RedBagRainPanel); });
-  }
-  void RefreshMainScreen() override {
-    if (auto* main = GamePanel::Existing()) main->UpdateUI();
-  }
+void OfferScreens::OpenBlessAd(UIManager& ui, const std::string& txt, const std::string& count,
+                               AdEffect::OfferActions a) {
+  // The lead names the multiplier the table gives, whatever it is.
+  WhenFree(ui, [&ui, texts = AdOfferPanel::Texts{txt, count, "观看视频，每次祈福福气×" + txt}, a] {
+    if (auto* panel = Push<AdOfferPanel>(ui, UIPanelType::BlessAdPanel))
+      panel->Init(texts, a.click, a.reward, a.cancel);
+  });
+}
 
-private:
-  void WhenFree(std::function<void()> open) {
-    // One offer waits at a time: the scheduler opens no second one while the first is up.
-    waiting_ = std::move(open);
-    since_ = engine::Time::time;
-    Poll();
-  }
-  void Poll() {
-    if (!waiting_) return;
-    if (MainScreenFree()) {
-      auto open = std::move(waiting_);
-      waiting_ = nullptr;
-      open();
-      return;
-    }
-    if (engine::Time::time - since_ > kOfferWaitSeconds) {
-      engine::Debug::Log("优惠未找到空闲时机, 不再显示");
-      waiting_ = nullptr;
-      return;
-    }
-    engine::Timers::Add(this, "offer", kOfferPollSeconds, [this] { Poll(); });
-  }
-  std::function<void()> waiting_;
-  double since_ = 0;
-};
+void OfferScreens::OpenCatAd(UIManager& ui, const std::string& txt, AdEffect::OfferActions a) {
+  WhenFree(ui, [&ui, txt, a] {
+    if (auto* panel = Push<AdOfferPanel>(ui, UIPanelType::CatAdPanel))
+      panel->Init({.content = txt}, a.click, a.reward, a.cancel);
+  });
+}
 
-void ConnectAdScheduler() {
-  static OfferScreens screens;
-  AdEffect::UseScreens(&screens);
+void OfferScreens::OpenRedBagRain(UIManager& ui) {
+  WhenFree(ui, [&ui] { Push<RedBagRainPanel>(ui, UIPanelType::RedBagRainPanel); });
+}
+
+void OfferScreens::RefreshMainScreen(UIManager& ui) {
+  if (auto* main = dynamic_cast<GamePanel*>(ui.FindPanel(UIPanelType::GamePanel))) main->UpdateUI();
+}
+
+void OfferScreens::WhenFree(UIManager& ui, std::function<void()> open) {
+  // One offer waits at a time: the scheduler opens no second one while the first is up.
+  ui_ = &ui;
+  waiting_ = std::move(open);
+  since_ = engine::Time::time;
+  Poll();
+}
+
+void OfferScreens::Poll() {
+  if (!waiting_ || !ui_) return;
+  if (MainScreenFree(*ui_)) {
+    auto open = std::move(waiting_);
+    waiting_ = nullptr;
+    open();
+    return;
+  }
+  if (engine::Time::time - since_ > kOfferWaitSeconds) {
+    engine::Debug::Log("优惠未找到空闲时机, 不再显示");
+    waiting_ = nullptr;
+    return;
+  }
+  engine::Timers::Add(this, "offer", kOfferPollSeconds, [this] { Poll(); });
 }
 
 void RegisterOfferPanels() {
@@ -107,5 +100,4 @@ void RegisterOfferPanels() {
   ComponentRegistry::RegisterMethod<RedBagRainPanel>("RedBagRainPanel.OnGet", &RedBagRainPanel::OnGet);
   ComponentRegistry::RegisterMethod<RedBagRainPanel>("RedBagRainPanel.AfterRain", &RedBagRainPanel::AfterRain);
   ComponentRegistry::Register<RainFall>("RainFall");
-  ConnectAdScheduler();
 }

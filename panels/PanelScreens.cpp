@@ -1,6 +1,5 @@
 #include "panels/PanelScreens.h"
 
-#include "core/GameManager.h"
 #include "engine/Log.h"
 #include "panels/GamePanel.h"
 #include "panels/GetBlessNamePanel.h"
@@ -8,14 +7,11 @@
 #include "panels/TipsPanel.h"
 #include "ui/UIManager.h"
 
-namespace {
+GamePanel* PanelScreens::MainScreen() const {
+  return ui ? dynamic_cast<GamePanel*>(ui->FindPanel(UIPanelType::GamePanel)) : nullptr;
+}
 
-// The main screen while it exists; asking makes no panel manager.
-GamePanel* MainScreen() { return UIManager::HasInstance() ? GamePanel::Existing() : nullptr; }
-
-} // namespace
-
-BasePanel* PanelScreens::PushPanel(UIPanelType type) { return UIManager::Instance()->PushPanel(type); }
+BasePanel* PanelScreens::PushPanel(UIPanelType type) { return ui ? ui->PushPanel(type) : nullptr; }
 
 void PanelScreens::ShowTipsText(BasePanel* panel, const std::string& content) {
   if (auto* tips = dynamic_cast<TipsPanel*>(panel)) {
@@ -47,9 +43,6 @@ void PanelScreens::StoreResynced() {
   if (GamePanel* main = MainScreen()) main->UpdateUI();
 }
 
-void PanelScreens::UserInfoChanged() { AreaRank::RefreshUserInfo(); }
-
-void UsePanelScreens() {
-  static PanelScreens screens;
-  GameManager::UseService(&GameServices::screens, &screens);
+void PanelScreens::UserInfoChanged() {
+  if (ui) AreaRank::RefreshUserInfo(*ui);
 }

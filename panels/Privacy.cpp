@@ -66,5 +66,5 @@ void Privacy::ShowPage(int index) {
 void Privacy::StartGame() {
   if (started_) return;
   started_ = true;
-  if (auto* gm = GameManager::instance()) gm->startGame();
+  if (auto* gm = Game::Of(*this)) gm->manager->startGame();
 }

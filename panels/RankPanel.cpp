@@ -54,7 +54,7 @@ void RankPanel::Bind(engine::Binder& b) {
 
 void RankPanel::Awake() {
   BasePanel::Awake();
-  gameMgr = GameManager::instance();
+  game = Game::Of(*this);
   parsedColors_.clear();
   for (const auto& text : colors) {
     engine::Color c = engine::Color::white();
@@ -72,12 +72,13 @@ void RankPanel::Awake() {
 
 // The first frame the panel is shown: once per panel object.
 void RankPanel::Start() {
-  gameMgr = GameManager::instance();
+  game = Game::Of(*this);
   WireButton(closeBtn, this, kPanel, "closeBtn", [this] { OnExit(); });
-  WireButton(changeBtn, this, kPanel, "changeBtn",
-             [] { UIManager::Instance()->PushPanel(UIPanelType::SelectAreaPanel); });
+  WireButton(changeBtn, this, kPanel, "changeBtn", [this] {
+    if (game) game->ui.PushPanel(UIPanelType::SelectAreaPanel);
+  });
   // The host flavour asks on every entry (OnEnter); the device flavour's list never changes.
-  if (!gameMgr || !gameMgr->IsWebGL()) ShowRank(SampleRanks());
+  if (!game || !game->IsWebGL()) ShowRank(SampleRanks());
   if (cheatBtn) WireButton(cheatBtn, this, kPanel, "cheatBtn", [this] { OnCheat(); });
 }
 
@@ -85,11 +86,11 @@ void RankPanel::OnEnter() {
   BasePanel::OnEnter();
   cnt = 0;
   engine::DebugManager::Log("显示排行榜页面 OnEnter");
-  if (GameManager* gm = GameManager::instance(); gm && gm->IsWebGL()) Refresh();
+  if (Game* gm = Game::Of(*this); gm && gm->IsWebGL()) Refresh();
 }
 
 void RankPanel::Refresh() {
-  AreaRank::CallGetAreaRank([this](std::optional<std::vector<RankData>> rows) { ShowRank(std::move(rows)); });
+  AreaRank::CallGetAreaRank(game, [this](std::optional<std::vector<RankData>> rows) { ShowRank(std::move(rows)); });
 }
 
 const std::vector<RankData>& RankPanel::SampleRanks() {
@@ -102,7 +103,7 @@ void RankPanel::OnCheat() {
   ++cnt;
   if (cnt > kCheatTaps) {
     engine::DebugManager::Log("测试作弊上传排行榜数据");
-    AreaRank::CallSetAreaRank();
+    AreaRank::CallSetAreaRank(game);
     cnt = 0;
   }
 }
@@ -151,8 +152,8 @@ void RankPanel::ShowRank(std::optional<std::vector<RankData>> rows) {
     } else {
       Debug::LogError("{0} 下没有 Effect", row->Path());
     }
-    if (gameMgr && gameMgr->headSprite)
-      if (auto* icon = ChildWidget<engine::Image>(row, "Icon")) icon->SetSprite(gameMgr->headSprite);
+    if (game && game->headSprite)
+      if (auto* icon = ChildWidget<engine::Image>(row, "Icon")) icon->SetSprite(game->headSprite);
     targets.push_back(row);
     row->SetActive(true);
   }
@@ -160,9 +161,9 @@ void RankPanel::ShowRank(std::optional<std::vector<RankData>> rows) {
 }
 
 void RankPanel::ShowAvatar() {
-  if (!gameMgr || !gameMgr->headSprite) return;
+  if (!game || !game->headSprite) return;
   for (GameObject* row : targets)
-    if (auto* icon = ChildWidget<engine::Image>(row, "Icon")) icon->SetSprite(gameMgr->headSprite);
+    if (auto* icon = ChildWidget<engine::Image>(row, "Icon")) icon->SetSprite(game->headSprite);
 }
 
 void RankPanel::ShowMyIcon(int myAreaId) {
@@ -173,7 +174,7 @@ void RankPanel::ShowMyIcon(int myAreaId) {
     blessing_detail::SetChildActive(row, "Icon", mine);
   }
   // The player's own name over the list, as on the area screen and the wish card.
-  if (gameMgr && !gameMgr->userName.empty())
+  if (game && !game->userName.empty())
     if (GameObject* line = gameObject()->Find("Frame/Header/Line2"))
-      if (auto* t = line->GetComponent<engine::Text>()) t->SetText("祈福人：" + gameMgr->userName);
+      if (auto* t = line->GetComponent<engine::Text>()) t->SetText("祈福人：" + game->userName);
 }

@@ -22,7 +22,7 @@ class GameObject;
 struct Prefab;
 class Text;
 } // namespace engine
-class GameManager;
+class Game;
 
 class RankPanel : public BasePanel {
 public:
@@ -44,7 +44,7 @@ public:
   const std::array<std::string, 4> FirstThreeState{"紫气东来", "万福金安", "大富大贵", "前程似锦"};
   std::vector<engine::GameObject*> targets; // the rows shown, in rank order
   int cnt = 0;                              // taps on cheatBtn since the last entry
-  GameManager* gameMgr = nullptr;
+  Game* game = nullptr;
 
   const char* TypeName() const override { return "RankPanel"; }
   void Bind(engine::Binder& b) override;

@@ -20,11 +20,9 @@ void RegisterRankPanels() {
 
 namespace AreaRank {
 
-void RefreshUserInfo() {
-  if (!UIManager::HasInstance()) return;
-  UIManager* ui = UIManager::Instance();
-  if (auto* area = dynamic_cast<SelectAreaPanel*>(ui->FindPanel(UIPanelType::SelectAreaPanel))) area->ShowUser();
-  if (auto* rank = dynamic_cast<RankPanel*>(ui->FindPanel(UIPanelType::RankPanel))) rank->ShowAvatar();
+void RefreshUserInfo(const UIManager& ui) {
+  if (auto* area = dynamic_cast<SelectAreaPanel*>(ui.FindPanel(UIPanelType::SelectAreaPanel))) area->ShowUser();
+  if (auto* rank = dynamic_cast<RankPanel*>(ui.FindPanel(UIPanelType::RankPanel))) rank->ShowAvatar();
 }
 
 std::string ProvinceName(int areaId) {
@@ -33,16 +31,14 @@ std::string ProvinceName(int areaId) {
   return row ? row->Province : std::string("未知");
 }
 
-int StoredArea() {
-  return GameManager::GetIntData(StoreKeys::UserArea, 0);
+int StoredArea() { return PlayerStore::GetIntData(StoreKeys::UserArea, 0); }
+
+void CallSetAreaRank(const Game* game, std::function<void()> done) {
+  if (game) game->CallSetAreaRank(std::move(done));
 }
 
-void CallSetAreaRank(std::function<void()> done) {
-  if (GameManager* gm = GameManager::instance()) gm->CallSetAreaRank(std::move(done));
-}
-
-void CallGetAreaRank(std::function<void(std::optional<std::vector<RankData>>)> callback) {
-  if (GameManager* gm = GameManager::instance()) gm->CallGetAreaRank(std::move(callback));
+void CallGetAreaRank(const Game* game, std::function<void(std::optional<std::vector<RankData>>)> callback) {
+  if (game) game->CallGetAreaRank(std::move(callback));
 }
 
 } // namespace AreaRank

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class Game;
+class UIManager;
 
 void RegisterRankPanels();
 
@@ -21,16 +23,16 @@ std::string ProvinceName(int areaId);
 // The area the player chose ("UserArea"), 0 while none is chosen.
 int StoredArea();
 
-// Sends the stored area to the host's ranking (GameManager::CallSetAreaRank). The device flavour has no host
-// cloud: nothing is sent.
-void CallSetAreaRank(std::function<void()> done = {});
+// Sends the stored area to the host's ranking (Game::CallSetAreaRank). The device flavour has no host
+// cloud: nothing is sent; neither is anything outside a run.
+void CallSetAreaRank(const Game* game, std::function<void()> done = {});
 
 // Asks the host's ranking for the provinces and their scores and hands the rows to the callback
-// (GameManager::CallGetAreaRank). The device flavour has no host cloud: nothing is asked and the callback
+// (Game::CallGetAreaRank). The device flavour has no host cloud: nothing is asked and the callback
 // never runs, as when the call fails.
-void CallGetAreaRank(std::function<void(std::optional<std::vector<RankData>>)> callback);
+void CallGetAreaRank(const Game* game, std::function<void(std::optional<std::vector<RankData>>)> callback);
 
 // The host gave the nickname or the avatar: the area screen and the ranking rows show them.
-void RefreshUserInfo();
+void RefreshUserInfo(const UIManager& ui);
 
 } // namespace AreaRank

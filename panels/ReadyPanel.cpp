@@ -46,11 +46,11 @@ void ReadyPanel::Say(const Copy& copy, int points) {
 
 void ReadyPanel::OnEnter() {
   BasePanel::OnEnter();
-  GameManager* gm = GameManager::instance();
-  if (gm && (gm->CurLevel > 1 || gm->CurClickCnt > 0)) {
-    const int missing = std::max(0, gm->CurNeedExp - gm->CurClickCnt);
-    const int waiting = GameManager::GetIntData(StoreKeys::RedBag, 0);
-    std::string note = fmt::format("就能升到 {0} 级，再得一个红包。", gm->CurLevel + 1);
+  Game* gm = Game::Of(*this);
+  if (gm && (gm->progression.CurLevel > 1 || gm->progression.CurClickCnt > 0)) {
+    const int missing = std::max(0, gm->progression.CurNeedExp - gm->progression.CurClickCnt);
+    const int waiting = PlayerStore::GetIntData(StoreKeys::RedBag, 0);
+    std::string note = fmt::format("就能升到 {0} 级，再得一个红包。", gm->progression.CurLevel + 1);
     note += waiting > 0 ? fmt::format("\n还有 {0} 个红包等你拆开。", waiting) : std::string("\n一整组祝福语点亮，可以许一个愿望。");
     Say({"欢迎回来", "再集", "祈福值", note}, missing);
     return;

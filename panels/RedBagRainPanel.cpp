@@ -44,8 +44,7 @@ engine::Text* ChildText(GameObject* parent, const char* child) {
   return text;
 }
 
-std::shared_ptr<const AdConfig> RedBagRow() {
-  auto* gm = GameManager::instance();
+std::shared_ptr<const AdConfig> RedBagRow(const Game* gm) {
   if (gm && gm->adEffect && gm->adEffect->clickRedBagCfg) return gm->adEffect->clickRedBagCfg;
   // Without the scheduler (a test of the screen alone) the first red-bag row serves.
   if (const auto* rows = ConfigLoader::GetConfigsList<AdConfig>())
@@ -168,7 +167,7 @@ void RedBagRainPanel::Bind(engine::Binder& b) {
 
 void RedBagRainPanel::Awake() {
   BasePanel::Awake();
-  gameMgr = GameManager::instance();
+  game = Game::Of(*this);
 }
 
 void RedBagRainPanel::Start() {
@@ -193,7 +192,7 @@ void RedBagRainPanel::OnEnter() {
   BasePanel::OnEnter();
   getCnts = 0;
   ShowDrops(false);
-  auto row = RedBagRow();
+  auto row = RedBagRow(game);
   const int seconds = row ? row->EffectTime : 0;
   if (countdown) {
     countdown->CountdownFrom = static_cast<float>(seconds);
@@ -207,7 +206,7 @@ void RedBagRainPanel::OnEnter() {
   } else {
     Debug::LogError("RedBagRainPanel: countdown 未设置，红包雨不会结束");
   }
-  if (gameMgr && gameMgr->bgms.size() > 1) gameMgr->ChangeBgm(gameMgr->bgms[1]);
+  if (game && game->audio.bgms.size() > 1) game->audio.ChangeBgm(game->audio.bgms[1]);
   SetShown(rainTran, true);
   if (startBtn) SetShown(startBtn->gameObject(), true);
   SetShown(resultTran, false);
@@ -220,14 +219,14 @@ void RedBagRainPanel::OnEnter() {
       player->PlayFeedbacks();
     }
   }
-  sfx::Play(sfx::kRainStart);
+  sfx::Play(gameObject(), sfx::kRainStart);
 }
 
 void RedBagRainPanel::Update() {
   // The closing seconds of the rain tick.
   if (!countdown || !countdown->isRunning() || !rainTran || !rainTran->activeSelf()) return;
   const int left = static_cast<int>(std::ceil(countdown->currentTime()));
-  if (left >= 1 && left <= 3 && left != lastTick_) sfx::Play(sfx::kTick);
+  if (left >= 1 && left <= 3 && left != lastTick_) sfx::Play(gameObject(), sfx::kTick);
   lastTick_ = left;
 }
 
@@ -271,12 +270,12 @@ void RedBagRainPanel::UpdateRedBagCnt() {
 }
 
 int RedBagRainPanel::FixedDrop() {
-  if (!gameMgr || gameMgr->randomTitles.empty()) {
+  if (!game || game->progression.randomTitles.empty()) {
     Debug::LogError("红包雨固定掉落时没有随机祝福语，改为随机掉落");
     return 0;
   }
-  const int k = engine::Random::Range(0, static_cast<int>(gameMgr->randomTitles.size()));
-  const std::string& name = gameMgr->randomTitles.At(static_cast<std::size_t>(k)).first;
+  const int k = engine::Random::Range(0, static_cast<int>(game->progression.randomTitles.size()));
+  const std::string& name = game->progression.randomTitles.At(static_cast<std::size_t>(k)).first;
   int id = 0;
   if (const auto* titles = ConfigLoader::GetConfigsList<TitleConfig>())
     for (const auto& title : *titles)
@@ -309,11 +308,11 @@ void RedBagRainPanel::AfterRain() {
   if (resultCnt) resultCnt->SetText(fmt::format("本轮抢到{0}个红包", getCnts));
 
   result_.clear();
-  auto row = RedBagRow();
+  auto row = RedBagRow(game);
   int dropId = 0;
   if (!row || !Util::TryParseInt(row->Value, dropId))
     Debug::LogError("红包雨的 AdConfig Value \"{0}\" 不是掉落 id", row ? row->Value : std::string());
-  const int needFix = gameMgr ? gameMgr->GetNeedFixCnt(8) : 0;
+  const int needFix = game ? game->progression.GetNeedFixCnt(8) : 0;
   Debug::Log("红包雨固定掉落数：" + std::to_string(needFix));
   int fixedGiven = 0;
   for (int i = 0; i < getCnts; ++i) {
@@ -328,7 +327,7 @@ void RedBagRainPanel::AfterRain() {
     if (id != 0) result_[id] += 1;
   }
   ShowResultRows();
-  if (GamePanel* main = GamePanel::Existing()) main->UpdateRandomTitle();
+  if (GamePanel* main = GamePanel::Existing(Game::ScreensOf(*this))) main->UpdateRandomTitle();
 }
 
 void RedBagRainPanel::ShowResultRows() {
@@ -345,10 +344,10 @@ void RedBagRainPanel::ShowResultRows() {
   bool titlesChanged = false;
   engine::PlayerPrefsScope scope; // the whole result is one store operation
   for (const auto& [id, won] : result_) {
-    if (gameMgr) {
-      auto owned = GameManager::GetDicIntData(gameMgr->keyHadTitle);
+    if (game) {
+      auto owned = PlayerStore::GetDicIntData(StoreKeys::HadTitle);
       const int had = owned.Find(id) ? *owned.Find(id) : 0;
-      GameManager::AddStringDicData(gameMgr->keyHadTitle, id,
+      PlayerStore::AddStringDicData(StoreKeys::HadTitle, id,
                                     static_cast<int>(std::min<long long>(limit, 1LL * had + won)));
     }
     auto title = ConfigLoader::GetConfig<TitleConfig>(id);
@@ -356,8 +355,8 @@ void RedBagRainPanel::ShowResultRows() {
       Debug::LogError("红包获得数据错误");
       continue;
     }
-    if (gameMgr) {
-      if (std::string* lit = gameMgr->randomTitles.Find(title->Name)) {
+    if (game) {
+      if (std::string* lit = game->progression.randomTitles.Find(title->Name)) {
         *lit = "1";
         titlesChanged = true;
       }
@@ -369,7 +368,7 @@ void RedBagRainPanel::ShowResultRows() {
     }
     ++shown;
   }
-  if (titlesChanged) GameManager::SaveAllStringDicData(gameMgr->keyRandomTitles, gameMgr->randomTitles);
+  if (titlesChanged) PlayerStore::SaveAllStringDicData(StoreKeys::RandomTitles, game->progression.randomTitles);
   SetShown(emptyTip, shown == 0);
   SetShown(wonTip, shown > 0);
   LayOutResult(shown);
@@ -424,8 +423,8 @@ GameObject* RedBagRainPanel::RowAt(int index, GameObject* templ) {
 
 void RedBagRainPanel::OnExit() {
   BasePanel::OnExit();
-  if (gameMgr && !gameMgr->bgms.empty()) gameMgr->ChangeBgm(gameMgr->bgms[0]);
-  if (GamePanel* main = GamePanel::Existing()) main->PlayTween();
+  if (game && !game->audio.bgms.empty()) game->audio.ChangeBgm(game->audio.bgms[0]);
+  if (GamePanel* main = GamePanel::Existing(Game::ScreensOf(*this))) main->PlayTween();
 }
 
 // ---------------------------------------------------------------- the falling layers

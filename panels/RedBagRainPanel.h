@@ -21,7 +21,7 @@ class GameObject;
 class Text;
 struct Prefab;
 } // namespace engine
-class GameManager;
+class Game;
 
 class RedBagRainPanel : public BasePanel {
 public:
@@ -53,7 +53,7 @@ public:
 
   int ratio = 0;   // chance in percent that a tap catches a red bag
   int getCnts = 0; // caught in the current rain
-  GameManager* gameMgr = nullptr;
+  Game* game = nullptr;
 
   const char* TypeName() const override { return "RedBagRainPanel"; }
   void Bind(engine::Binder& b) override;

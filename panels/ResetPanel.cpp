@@ -1,6 +1,5 @@
 #include "panels/ResetPanel.h"
 
-#include "ads/RewardAds.h"
 #include "config/ConfigLoader.h"
 #include "core/GameManager.h"
 #include "engine/Log.h"
@@ -29,7 +28,7 @@ void ResetPanel::Bind(engine::Binder& b) {
 
 void ResetPanel::Awake() {
   BasePanel::Awake();
-  gameMgr = GameManager::instance();
+  game = Game::Of(*this);
 }
 
 void ResetPanel::Start() {
@@ -43,21 +42,21 @@ void ResetPanel::Start() {
 }
 
 void ResetPanel::OnAd() {
-  RewardAds::Instance()->ShowNextRewardAds([this] { ResetReward(); });
+  if (game) game->ShowNextRewardAds([this] { ResetReward(); });
 }
 
 void ResetPanel::ResetReward() {
-  if (!gameMgr) return;
+  if (!game) return;
   {
     // The fresh row and the bonus the video paid for are one store operation.
     engine::PlayerPrefsScope scope;
-    gameMgr->OnReset();
-    gameMgr->AddBlessingCnt(point);
+    game->progression.OnReset();
+    game->progression.AddBlessingCnt(point);
   }
-  if (auto* main = GamePanel::Existing())
+  if (auto* main = GamePanel::Existing(Game::ScreensOf(*this)))
     main->UpdateUI();
   else
     engine::Debug::LogError("{0}: 主界面不存在，重置后无法刷新", kPanel);
-  UIManager::Instance()->PushPanel(UIPanelType::ReadyPanel);
+  if (UIManager* ui = Game::ScreensOf(*this)) ui->PushPanel(UIPanelType::ReadyPanel);
   OnExit();
 }

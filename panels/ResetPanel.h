@@ -7,7 +7,7 @@ namespace engine {
 class Button;
 class Text;
 } // namespace engine
-class GameManager;
+class Game;
 
 class ResetPanel : public BasePanel {
 public:
@@ -17,7 +17,7 @@ public:
   engine::Text* text = nullptr;     // the explanation, set in the template
   engine::Text* pointTxt = nullptr; // optional: the bonus, "+100 祈福值"
   int point = 0;                // the bonus points, read from the constants table on the first frame
-  GameManager* gameMgr = nullptr;
+  Game* game = nullptr;
 
   const char* TypeName() const override { return "ResetPanel"; }
   void Bind(engine::Binder& b) override;

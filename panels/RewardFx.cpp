@@ -87,7 +87,7 @@ void Celebrate(GameObject* anchor, const std::string& text, Burst burst, std::st
   rise->life = 1.6f;
   // The holder goes with the last of its pieces.
   root->AddComponent<Flight>()->life = burst == Burst::Lantern ? 1.9f : 1.7f;
-  if (!sound.empty()) sfx::Play(sound);
+  if (!sound.empty()) sfx::Play(root, sound);
   engine::Engine::MarkDirty();
 }
 

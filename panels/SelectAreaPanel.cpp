@@ -5,6 +5,7 @@
 #include "engine/GameObject.h"
 #include "engine/Lifetime.h"
 #include "engine/Log.h"
+#include "engine/Prefab.h"
 #include "engine/Widgets.h"
 #include "panels/BlessingPanelsDetail.h"
 #include "panels/ChoiceNotice.h"
@@ -37,11 +38,11 @@ void SelectAreaPanel::Bind(engine::Binder& b) {
 
 void SelectAreaPanel::Awake() {
   BasePanel::Awake();
-  gameMgr = GameManager::instance();
+  game = Game::Of(*this);
 }
 
 void SelectAreaPanel::Start() {
-  gameMgr = GameManager::instance();
+  game = Game::Of(*this);
   WireButton(closeBtn, this, kPanel, "closeBtn", [this] { OnExit(); });
   WireButton(changeBtn, this, kPanel, "changeBtn", [this] { OnChange(); });
   InitUI();
@@ -62,7 +63,7 @@ void SelectAreaPanel::InitUI() {
   if (curArea) curArea->SetText(AreaRank::ProvinceName(area));
   UpdateChangeBtn(area);
 
-  if (!gameMgr || !gameMgr->headSprite) engine::DebugManager::Log("用户头像为空");
+  if (!game || !game->headSprite) engine::DebugManager::Log("用户头像为空");
 
   targets.clear();
   for (int i = 0; i < static_cast<int>(provinceConfigs.size()); ++i) {
@@ -85,8 +86,8 @@ void SelectAreaPanel::InitUI() {
 
 void SelectAreaPanel::ShowUser() {
   // The device flavour has no host nickname: the header keeps the template's greeting.
-  if (userName && gameMgr && !gameMgr->userName.empty()) userName->SetText(gameMgr->userName);
-  if (gameMgr && gameMgr->headSprite && userIcon) userIcon->SetSprite(gameMgr->headSprite);
+  if (userName && game && !game->userName.empty()) userName->SetText(game->userName);
+  if (game && game->headSprite && userIcon) userIcon->SetSprite(game->headSprite);
 }
 
 void SelectAreaPanel::OnPick(int index) {
@@ -100,32 +101,30 @@ void SelectAreaPanel::OnPick(int index) {
 }
 
 void SelectAreaPanel::OnChange() {
-  if (selectAreaId <= 0) return;
+  if (selectAreaId <= 0 || !game) return;
   // The choice is final: the player is asked once more.
   const std::string name = AreaRank::ProvinceName(selectAreaId);
-  ChoiceNotice* n = ChoiceNotice::Open("选择地区", fmt::format("确定选择{0}吗？选择后不可更改", name),
+  ChoiceNotice* n = ChoiceNotice::Open(*game, "选择地区", fmt::format("确定选择{0}吗？选择后不可更改", name),
                                        {"确定", engine::WhileAlive(this, [this] { Choose(); })}, {"再看看", nullptr});
   if (n) n->onBack = [n] { n->Close(); };
 }
 
 void SelectAreaPanel::Choose() {
-  if (selectAreaId <= 0) return;
+  if (selectAreaId <= 0 || !game) return;
+  UIManager& ui = game->ui;
   const std::string name = AreaRank::ProvinceName(selectAreaId);
-  GameManager::SaveIntData(StoreKeys::UserArea, selectAreaId);
+  PlayerStore::SaveIntData(StoreKeys::UserArea, selectAreaId);
   if (curArea) curArea->SetText(AreaRank::ProvinceName(selectAreaId));
-  if (auto* rank = dynamic_cast<RankPanel*>(UIManager::Instance()->GetPanel(UIPanelType::RankPanel)))
-    rank->ShowMyIcon(selectAreaId);
+  if (auto* rank = dynamic_cast<RankPanel*>(ui.GetPanel(UIPanelType::RankPanel))) rank->ShowMyIcon(selectAreaId);
   UpdateChangeBtn(selectAreaId);
   // The host's province sums count the player from the moment the area is chosen.
-  if (gameMgr && gameMgr->IsWebGL())
-    AreaRank::CallSetAreaRank([] {
-      if (!UIManager::HasInstance()) return;
-      if (auto* rank = dynamic_cast<RankPanel*>(UIManager::Instance()->FindPanel(UIPanelType::RankPanel)))
-        rank->Refresh();
+  if (game->IsWebGL())
+    AreaRank::CallSetAreaRank(game, [&ui] {
+      if (auto* rank = dynamic_cast<RankPanel*>(ui.FindPanel(UIPanelType::RankPanel))) rank->Refresh();
     });
   OnExit();
   // Said where the player looks next: over the ranking's header.
-  if (auto* rank = dynamic_cast<RankPanel*>(UIManager::Instance()->FindPanel(UIPanelType::RankPanel)); rank && rank->entered()) {
+  if (auto* rank = dynamic_cast<RankPanel*>(ui.FindPanel(UIPanelType::RankPanel)); rank && rank->entered()) {
     GameObject* header = rank->changeBtn ? rank->changeBtn->gameObject()->parent() : nullptr;
     rewardfx::Celebrate(header ? header : rank->gameObject(), fmt::format("已选择{0}", name), rewardfx::Burst::Lantern,
                         sfx::kTitleLit);

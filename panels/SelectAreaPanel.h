@@ -15,7 +15,7 @@ class Image;
 class Text;
 struct Prefab;
 } // namespace engine
-class GameManager;
+class Game;
 
 class SelectAreaPanel : public BasePanel {
 public:
@@ -32,7 +32,7 @@ public:
   int selectAreaId = 0; // the area picked here, 0 when none
   std::vector<std::shared_ptr<const ProvinceConfig>> provinceConfigs;
   std::vector<engine::GameObject*> targets;
-  GameManager* gameMgr = nullptr;
+  Game* game = nullptr;
 
   const char* TypeName() const override { return "SelectAreaPanel"; }
   void Bind(engine::Binder& b) override;

@@ -17,7 +17,7 @@ namespace {
 constexpr const char* kPanel = "SettingPanel";
 
 // The stored switch; on when never stored.
-bool Stored(const std::string& key) { return GameManager::GetIntData(key, 1) == 1; }
+bool Stored(const std::string& key) { return PlayerStore::GetIntData(key, 1) == 1; }
 
 std::string WhenKept(std::int64_t unixTime) {
   if (unixTime <= 0) return "早前";
@@ -30,7 +30,7 @@ std::string WhenKept(std::int64_t unixTime) {
 }
 } // namespace
 
-std::string SettingPanel::DescribeBackup(const GameManager::LocalBackup& backup) {
+std::string SettingPanel::DescribeBackup(const LocalBackup& backup) {
   const GameUserData& r = backup.record;
   return fmt::format("{0} 存下的本机进度\n等级 {1} · 愿望 {2} 个", WhenKept(backup.time), r.Level,
                      cloudmerge::WishCount(r));
@@ -47,7 +47,7 @@ void SettingPanel::Bind(engine::Binder& b) {
 
 void SettingPanel::Awake() {
   BasePanel::Awake();
-  gameMgr = GameManager::instance();
+  game = Game::Of(*this);
   WireButton(close, this, kPanel, "close", [this] { OnExit(); });
   WireButton(audioOpen, this, kPanel, "audioOpen", [this] { OnClickAudioOpen(); });
   WireButton(audioClose, this, kPanel, "audioClose", [this] { OnClickAudioClose(); });
@@ -58,38 +58,38 @@ void SettingPanel::Awake() {
 
 void SettingPanel::OnEnter() {
   BasePanel::OnEnter();
-  if (!gameMgr) return;
-  isAudioOpen = Stored(gameMgr->keyAudioOpen);
+  if (!game) return;
+  isAudioOpen = Stored(StoreKeys::AudioOpen);
   UpdateAudio();
-  isBGMOpen = Stored(gameMgr->keyBGMOpen);
+  isBGMOpen = Stored(StoreKeys::BGMOpen);
   UpdateBGM();
   UpdateRestore();
 }
 
 void SettingPanel::UpdateRestore() {
-  notice_detail::Show(restoreBtn, gameMgr && gameMgr->IsWebGL() && GameManager::HasLocalBackup());
+  notice_detail::Show(restoreBtn, game && game->IsWebGL() && game->HasLocalBackup());
 }
 
 void SettingPanel::OnClickRestore() {
-  if (!gameMgr) return;
-  const auto backups = GameManager::LocalBackups();
+  if (!game) return;
+  const auto backups = game->LocalBackups();
   if (backups.empty()) {
     UpdateRestore();
     return;
   }
-  ChoiceNotice::Open("恢复本机进度", DescribeBackup(backups.back()), {"恢复", [this] { ConfirmRestore(); }},
+  ChoiceNotice::Open(*game, "恢复本机进度", DescribeBackup(backups.back()), {"恢复", [this] { ConfirmRestore(); }},
                      {"再想想", nullptr});
 }
 
 void SettingPanel::ConfirmRestore() {
-  if (!gameMgr) return;
-  const bool restored = gameMgr->RestoreLocalBackup();
+  if (!game) return;
+  const bool restored = game->RestoreLocalBackup();
   UpdateRestore();
-  isAudioOpen = Stored(gameMgr->keyAudioOpen);
+  isAudioOpen = Stored(StoreKeys::AudioOpen);
   UpdateAudio();
-  isBGMOpen = Stored(gameMgr->keyBGMOpen);
+  isBGMOpen = Stored(StoreKeys::BGMOpen);
   UpdateBGM();
-  gameMgr->ShowTips(restored ? "本机进度已恢复，刚才的进度也已备份" : "本机进度无法恢复");
+  game->ShowTips(restored ? "本机进度已恢复，刚才的进度也已备份" : "本机进度无法恢复");
 }
 
 void SettingPanel::UpdateAudio() {
@@ -103,33 +103,33 @@ void SettingPanel::UpdateBGM() {
 }
 
 void SettingPanel::OnClickAudioOpen() {
-  if (!gameMgr) return;
+  if (!game) return;
   isAudioOpen = false;
-  GameManager::SaveIntData(gameMgr->keyAudioOpen, 0);
+  PlayerStore::SaveIntData(StoreKeys::AudioOpen, 0);
   UpdateAudio();
-  gameMgr->UpdateAudio(false);
+  game->audio.UpdateAudio(false);
 }
 
 void SettingPanel::OnClickAudioClose() {
-  if (!gameMgr) return;
+  if (!game) return;
   isAudioOpen = true;
-  GameManager::SaveIntData(gameMgr->keyAudioOpen, 1);
+  PlayerStore::SaveIntData(StoreKeys::AudioOpen, 1);
   UpdateAudio();
-  gameMgr->UpdateAudio(true);
+  game->audio.UpdateAudio(true);
 }
 
 void SettingPanel::OnClickBGMOpen() {
-  if (!gameMgr) return;
+  if (!game) return;
   isBGMOpen = false;
-  GameManager::SaveIntData(gameMgr->keyBGMOpen, 0);
+  PlayerStore::SaveIntData(StoreKeys::BGMOpen, 0);
   UpdateBGM();
-  gameMgr->UpdateBGM(false);
+  game->audio.UpdateBGM(false);
 }
 
 void SettingPanel::OnClickBGMClose() {
-  if (!gameMgr) return;
+  if (!game) return;
   isBGMOpen = true;
-  GameManager::SaveIntData(gameMgr->keyBGMOpen, 1);
+  PlayerStore::SaveIntData(StoreKeys::BGMOpen, 1);
   UpdateBGM();
-  gameMgr->UpdateBGM(true);
+  game->audio.UpdateBGM(true);
 }

@@ -22,7 +22,7 @@ public:
   engine::Button* restoreBtn = nullptr;
   bool isAudioOpen = true;
   bool isBGMOpen = true;
-  GameManager* gameMgr = nullptr;
+  Game* game = nullptr;
 
   const char* TypeName() const override { return "SettingPanel"; }
   void Bind(engine::Binder& b) override;
@@ -38,6 +38,6 @@ public:
   void OnClickRestore();
   void ConfirmRestore();
   // What a backup holds, as the confirm step says it.
-  static std::string DescribeBackup(const GameManager::LocalBackup& backup);
+  static std::string DescribeBackup(const LocalBackup& backup);
   void UpdateRestore();
 };

@@ -1,14 +1,14 @@
 #include "panels/Sfx.h"
 
-#include "core/GameManager.h"
+#include "core/Game.h"
 #include "engine/Resources.h"
 
 namespace sfx {
 
-void Play(std::string_view clip) {
-  auto* gm = GameManager::instance();
+void Play(const engine::GameObject* from, std::string_view clip) {
+  auto* gm = Game::Of(from);
   if (!gm) return;
-  if (auto c = engine::Resources::LoadAudio(clip)) gm->PlaySound(c);
+  if (auto c = engine::Resources::LoadAudio(clip)) gm->audio.PlaySound(c);
 }
 
 } // namespace sfx

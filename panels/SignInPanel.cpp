@@ -66,13 +66,13 @@ void SignInPanel::OnExit() {
   BasePanel::OnExit();
   // The points paid here rise on the main screen's bar now that it is in view again.
   if (paidNow_)
-    if (auto* main = GamePanel::Existing()) main->UpdateUI();
+    if (auto* main = GamePanel::Existing(Game::ScreensOf(*this))) main->UpdateUI();
   paidNow_ = false;
 }
 
 void SignInPanel::Refresh() {
   const signin::State state = signin::Stored();
-  const int today = signin::LocalDay(GameManager::Now());
+  const int today = signin::LocalDay(NowOf(Game::Of(*this)));
   shownDay_ = today;
   shownChanges_ = signin::Changes();
   const auto slots = signin::Slots(state, today);
@@ -94,9 +94,9 @@ void SignInPanel::Refresh() {
 }
 
 void SignInPanel::OnClaim() {
-  GameManager* gm = GameManager::instance();
+  Game* gm = Game::Of(*this);
   if (asking_ || !gm) return;
-  if (!signin::ClaimWaits()) {
+  if (!signin::ClaimWaits(*gm)) {
     gm->ShowTips("今天已经签到过了，明天再来吧");
     return;
   }
@@ -110,7 +110,7 @@ void SignInPanel::OnClaim() {
 void SignInPanel::OnClaimed(const signin::Outcome& outcome) {
   asking_ = false;
   Refresh();
-  GameManager* gm = GameManager::instance();
+  Game* gm = Game::Of(*this);
   switch (outcome.kind) {
   case signin::Outcome::Paid: {
     paidNow_ = true;
@@ -118,7 +118,7 @@ void SignInPanel::OnClaimed(const signin::Outcome& outcome) {
                           ? days[static_cast<size_t>(outcome.day - 1)]
                           : gameObject();
     const bool big = outcome.gift.wishes > 0;
-    if (big) sfx::Play(kBigGiftSound);
+    if (big) sfx::Play(gameObject(), kBigGiftSound);
     rewardfx::Celebrate(day,
                         big ? fmt::format("+{0} 愿望+{1}", outcome.gift.points, outcome.gift.wishes)
                             : fmt::format("+{0}", outcome.gift.points),
@@ -138,7 +138,8 @@ void SignInPanel::OnClaimed(const signin::Outcome& outcome) {
 
 void SignInPanel::Update() {
   // Midnight passes, or another device's claim arrives, while the week is on the screen.
-  if (entered() && (signin::LocalDay(GameManager::Now()) != shownDay_ || signin::Changes() != shownChanges_)) Refresh();
+  if (entered() && (signin::LocalDay(NowOf(Game::Of(*this))) != shownDay_ || signin::Changes() != shownChanges_))
+    Refresh();
 }
 
 void SignInPanel::OnDestroy() {
@@ -150,18 +151,19 @@ void SignInBadge::Start() { Show(); }
 
 void SignInBadge::Update() {
   // Midnight passing, or a claim anywhere in the game, changes what the badge says.
-  if (signin::LocalDay(GameManager::Now()) != day_ || signin::Changes() != seen_) Show();
+  if (signin::LocalDay(NowOf(Game::Of(*this))) != day_ || signin::Changes() != seen_) Show();
 }
 
 void SignInBadge::Show() {
-  day_ = signin::LocalDay(GameManager::Now());
+  day_ = signin::LocalDay(NowOf(Game::Of(*this)));
   seen_ = signin::Changes();
   GameObject* mark = gameObject()->Find("New");
   if (!mark) {
     Debug::LogError("签到按钮 {0} 没有 New", gameObject()->Path());
     return;
   }
-  mark->SetActive(signin::ClaimWaits());
+  const Game* game = Game::Of(*this);
+  mark->SetActive(game && signin::ClaimWaits(*game));
 }
 
 void RegisterSignInPanel() {

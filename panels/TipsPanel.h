@@ -1,6 +1,6 @@
 #pragma once
 // A short message with a close button: the game's only way of telling the player about a failure or a
-// result (GameManager::ShowTips). The panel manager puts it above the other panels.
+// result (Game::ShowTips). The panel manager puts it above the other panels.
 #include "ui/BasePanel.h"
 
 #include <string>

@@ -6,6 +6,7 @@
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/PlayerPrefs.h"
+#include "engine/Prefab.h"
 #include "engine/Widgets.h"
 #include "panels/BlessingPanelsDetail.h"
 #include "panels/RewardFx.h"
@@ -54,15 +55,15 @@ void TreasureBagPanel::Bind(engine::Binder& b) {
 
 void TreasureBagPanel::Awake() {
   BasePanel::Awake();
-  gameMgr = GameManager::instance();
+  game = Game::Of(*this);
   const auto* bags = ConfigLoader::GetConfigsList<TreasureBagConfig>();
   treasureBagConfigs = bags ? *bags : decltype(treasureBagConfigs){};
   const auto* titles = ConfigLoader::GetConfigsList<TitleConfig>();
   allTitleConfigs = titles ? *titles : decltype(allTitleConfigs){};
   WireButton(closeBtn, this, kPanel, "closeBtn", [this] { OnExit(); });
   WireButton(oneKeyBtn, this, kPanel, "oneKeyBtn", [this] { OnOneKey(); });
-  WireButton(leftPageBtn, this, kPanel, "leftPageBtn", sfx::PageTurn([this] { OnLeftPage(); }));
-  WireButton(rightPageBtn, this, kPanel, "rightPageBtn", sfx::PageTurn([this] { OnRightPage(); }));
+  WireButton(leftPageBtn, this, kPanel, "leftPageBtn", sfx::PageTurn(gameObject(), [this] { OnLeftPage(); }));
+  WireButton(rightPageBtn, this, kPanel, "rightPageBtn", sfx::PageTurn(gameObject(), [this] { OnRightPage(); }));
 }
 
 void TreasureBagPanel::OnEnter() {
@@ -73,7 +74,7 @@ void TreasureBagPanel::OnEnter() {
 GameObject* TreasureBagPanel::SlotAt(int index) { return blessing_detail::SlotAt(content, index, slotPrefab, kPanel); }
 
 void TreasureBagPanel::InitUI() {
-  curLevel = GameManager::GetIntData(StoreKeys::TrusureBagLevel, 0);
+  curLevel = PlayerStore::GetIntData(StoreKeys::TrusureBagLevel, 0);
   if (curLevel == 0) curLevel = 1;
   curConfig = nullptr;
   for (const auto& row : treasureBagConfigs)
@@ -85,15 +86,15 @@ void TreasureBagPanel::InitUI() {
 
   if (LvCnt) LvCnt->SetText(std::to_string(curLevel));
   // What each tap gives now; the level's own reward comes with its exchange.
-  if (LvTitle) LvTitle->SetText(lvTitleStr + std::to_string(gameMgr ? gameMgr->CurClickReward : 1));
-  curExp = GameManager::GetIntData(StoreKeys::TrusureBagExp, 0);
+  if (LvTitle) LvTitle->SetText(lvTitleStr + std::to_string(game ? game->progression.CurClickReward : 1));
+  curExp = PlayerStore::GetIntData(StoreKeys::TrusureBagExp, 0);
   if (LvFill && curConfig)
     LvFill->SetFillAmount(curConfig->Exp == 0 ? 1.0f : static_cast<float>(curExp) / static_cast<float>(curConfig->Exp));
 
   if (content)
     for (const auto& child : content->children())
       child->SetActive(false);
-  titleDic = GameManager::GetDicIntData(StoreKeys::HadTitle);
+  titleDic = PlayerStore::GetDicIntData(StoreKeys::HadTitle);
   targets.clear();
 
   for (int k = 0; k < static_cast<int>(allTitleConfigs.size()); ++k) {
@@ -120,8 +121,7 @@ void TreasureBagPanel::InitUI() {
   totalPageCnt = blessing_detail::PageCount(static_cast<int>(targets.size()), kSlotsPerPage);
   curInd = 0;
   UpdatePageTxt();
-  if (redBagCnt)
-    redBagCnt->SetText(std::to_string(GameManager::GetIntData(StoreKeys::RedBagWish, 0)));
+  if (redBagCnt) redBagCnt->SetText(std::to_string(PlayerStore::GetIntData(StoreKeys::RedBagWish, 0)));
 }
 
 bool TreasureBagPanel::HadAllKindTitles() const {
@@ -149,9 +149,9 @@ std::string TreasureBagPanel::MissingTitles() const {
 }
 
 void TreasureBagPanel::OnOneKey() {
-  if (!gameMgr) return;
+  if (!game) return;
   if (!HadAllKindTitles()) {
-    gameMgr->ShowTips("祝福语数量不足，无法兑换\n" + MissingTitles());
+    game->ShowTips("祝福语数量不足，无法兑换\n" + MissingTitles());
     return;
   }
   if (soundFeedbacks) soundFeedbacks->PlayFeedbacks();
@@ -169,23 +169,23 @@ void TreasureBagPanel::OnOneKey() {
     }
     for (int id : usedUp)
       titleDic.Remove(id);
-    GameManager::StringDic stored;
+    PlayerStore::StringDic stored;
     for (const auto& [id, count] : titleDic)
       stored.Set(std::to_string(id), std::to_string(count));
-    GameManager::SaveAllStringDicData(gameMgr->keyHadTitle, stored);
-    gameMgr->ChangeRedBagWish(1);
+    PlayerStore::SaveAllStringDicData(StoreKeys::HadTitle, stored);
+    game->progression.ChangeRedBagWish(1);
     InitUI();
     if (curConfig) {
-      gameMgr->CurClickReward = curConfig->ClickCnt;
-      GameManager::SaveIntData(gameMgr->keyClickReward, curConfig->ClickCnt);
-      if (LvTitle) LvTitle->SetText(lvTitleStr + std::to_string(gameMgr->CurClickReward));
+      game->progression.CurClickReward = curConfig->ClickCnt;
+      PlayerStore::SaveIntData(StoreKeys::ClickReward, curConfig->ClickCnt);
+      if (LvTitle) LvTitle->SetText(lvTitleStr + std::to_string(game->progression.CurClickReward));
     } else {
       Debug::LogError("{0}: 等级 {1} 没有配置，祈福值不变", kPanel, curLevel);
     }
   }
   // An exchange the store could not take has been told as such; the screen shows the store again.
   if (engine::PlayerPrefs::failures() != failures) return InitUI();
-  gameMgr->ShowTips("兑换成功：兑换成功1个愿望");
+  game->ShowTips("兑换成功：兑换成功1个愿望");
   if (curConfig)
     rewardfx::Celebrate(oneKeyBtn ? oneKeyBtn->gameObject() : gameObject(),
                         fmt::format("愿望+1  每次祈福+{0}", curConfig->ClickCnt), rewardfx::Burst::Coins, sfx::kCoins);

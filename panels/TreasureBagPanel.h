@@ -21,7 +21,7 @@ class Image;
 class Text;
 struct Prefab;
 } // namespace engine
-class GameManager;
+class Game;
 
 class TreasureBagPanel : public BasePanel {
 public:
@@ -52,7 +52,7 @@ public:
   int curExp = 0;
   std::shared_ptr<const TreasureBagConfig> curConfig;
   std::vector<engine::GameObject*> targets;
-  GameManager* gameMgr = nullptr;
+  Game* game = nullptr;
 
   const char* TypeName() const override { return "TreasureBagPanel"; }
   void Bind(engine::Binder& b) override;

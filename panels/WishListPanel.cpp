@@ -45,14 +45,15 @@ void WishListPanel::Bind(engine::Binder& b) {
 
 void WishListPanel::Awake() {
   BasePanel::Awake();
-  gameMgr = GameManager::instance();
+  game = Game::Of(*this);
   ShowBackground();
 }
 
 void WishListPanel::Start() {
   WireButton(closeBtn, this, "WishListPanel", "closeBtn", [this] { OnExit(); });
-  WireButton(leftPageBtn, this, "WishListPanel", "leftPageBtn", sfx::PageTurn([this] { OnLeftPage(); }));
-  WireButton(rightPageBtn, this, "WishListPanel", "rightPageBtn", sfx::PageTurn([this] { OnRightPage(); }));
+  WireButton(leftPageBtn, this, "WishListPanel", "leftPageBtn", sfx::PageTurn(gameObject(), [this] { OnLeftPage(); }));
+  WireButton(rightPageBtn, this, "WishListPanel", "rightPageBtn",
+             sfx::PageTurn(gameObject(), [this] { OnRightPage(); }));
   WireButton(refreshBtn, this, "WishListPanel", "refreshBtn", [this] { OnRefresh(); });
   WireButton(shareBtn, this, "WishListPanel", "shareBtn", [this] { OnShare(); });
 }
@@ -66,9 +67,9 @@ void WishListPanel::Update() {
   }
 }
 
-int WishListPanel::WishDays(int firstWishDay) {
+int WishListPanel::WishDays(int firstWishDay) const {
   if (firstWishDay < 1) return 0;
-  const auto elapsed = GameManager::Now() - GameManager::StampToDateTime(std::to_string(firstWishDay));
+  const auto elapsed = NowOf(game) - GameManager::StampToDateTime(std::to_string(firstWishDay));
   const int64_t days = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count() / 86400;
   // A clock set back before the first wish still shows the first day, not a day 0 or below.
   return static_cast<int>(std::max<int64_t>(days + 1, 1));
@@ -78,13 +79,12 @@ std::string WishListPanel::WishDayText(int days) { return fmt::format("祈福第
 
 void WishListPanel::OnEnter() {
   BasePanel::OnEnter();
-  if (gameMgr) {
-    if (gameMgr->headSprite && userIcon) userIcon->SetSprite(gameMgr->headSprite);
+  if (game) {
+    if (game->headSprite && userIcon) userIcon->SetSprite(game->headSprite);
     // The device flavour has no host nickname: the card keeps the template's greeting.
-    if (userName && !gameMgr->userName.empty()) userName->SetText(gameMgr->userName);
+    if (userName && !game->userName.empty()) userName->SetText(game->userName);
   }
-  wishes = GameManager::GetStringListData(StoreKeys::BlessingContents)
-               .value_or(std::vector<std::string>{});
+  wishes = PlayerStore::GetStringListData(StoreKeys::BlessingContents).value_or(std::vector<std::string>{});
   firstContent = nullptr;
   if (engine::GameObject* text = wishContent ? wishContent->Find("0/WishContent") : nullptr)
     firstContent = text->GetComponent<engine::Text>();
@@ -101,7 +101,7 @@ void WishListPanel::OnEnter() {
     if (firstContent) firstContent->SetText("");
   }
   if (emptyHint) Extensions::SetActive(emptyHint, wishes.empty());
-  const int days = WishDays(GameManager::GetIntData(StoreKeys::FirstWishDay, 0));
+  const int days = WishDays(PlayerStore::GetIntData(StoreKeys::FirstWishDay, 0));
   if (wishDayTxt) wishDayTxt->SetText(WishDayText(days));
   // A picture that failed in an earlier visit must not leave the background button hidden.
   if (!capturing_) Show(refreshBtn, true);
@@ -148,7 +148,7 @@ void WishListPanel::OnRefresh() {
 
 void WishListPanel::OnShare() {
   if (capturing_) return; // one picture at a time
-  if (!gameMgr || selectBgs.empty() || !selectBgs[static_cast<size_t>(curBgInd)]) {
+  if (!game || selectBgs.empty() || !selectBgs[static_cast<size_t>(curBgInd)]) {
     Debug::LogError("WishListPanel: 没有可截图的背景");
     return;
   }
@@ -157,12 +157,12 @@ void WishListPanel::OnShare() {
   capturing_ = true;
   captureFrame_ = engine::Time::frameCount;
   const engine::Rect area = GameManager::ScreenRectOf(selectBgs[static_cast<size_t>(curBgInd)]);
-  StartCoroutine(gameMgr->CaptureByUI(
+  StartCoroutine(game->CaptureByUI(
       area, file,
       [this](const std::string& path) {
         capturing_ = false;
         Show(refreshBtn, true);
-        gameMgr->SaveImgToAlbum(path);
+        game->SaveImgToAlbum(path);
       },
       GameManager::TextureFormat::RGBA32));
 }

@@ -15,7 +15,7 @@ class Image;
 class Text;
 struct Sprite;
 } // namespace engine
-class GameManager;
+class Game;
 
 class WishListPanel : public BasePanel {
 public:
@@ -39,7 +39,7 @@ public:
   int totalPageCnt = 0;
   engine::Text* firstContent = nullptr;
   std::vector<std::string> wishes;
-  GameManager* gameMgr = nullptr;
+  Game* game = nullptr;
 
   const char* TypeName() const override { return "WishListPanel"; }
   void Bind(engine::Binder& b) override;
@@ -55,7 +55,7 @@ public:
   void OnShare();
 
   // "祈福第NNN天": the 24-hour periods since the first wish, counting the first one; 0 with no wish made.
-  static int WishDays(int firstWishDay);
+  int WishDays(int firstWishDay) const;
   static std::string WishDayText(int days);
   // A picture of the card is being taken (the share button waits for it).
   bool capturing() const { return capturing_; }

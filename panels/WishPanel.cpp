@@ -64,7 +64,7 @@ void WishPanel::Bind(engine::Binder& b) {
 
 void WishPanel::Awake() {
   BasePanel::Awake();
-  gameMgr = GameManager::instance();
+  game = Game::Of(*this);
 }
 
 void WishPanel::Start() {
@@ -86,11 +86,11 @@ void WishPanel::Start() {
   test = false;
 }
 
-WishPanel* WishPanel::Open(std::function<void()> whenOpen) {
-  auto* wish = dynamic_cast<WishPanel*>(UIManager::Instance()->GetPanel(UIPanelType::WishPanel));
+WishPanel* WishPanel::Open(UIManager& ui, std::function<void()> whenOpen) {
+  auto* wish = dynamic_cast<WishPanel*>(ui.GetPanel(UIPanelType::WishPanel));
   if (!wish) return nullptr;
   wish->whenOpen_ = std::move(whenOpen);
-  UIManager::Instance()->PushPanel(UIPanelType::WishPanel);
+  ui.PushPanel(UIPanelType::WishPanel);
   wish->whenOpen_ = nullptr;
   return wish;
 }
@@ -101,8 +101,8 @@ void WishPanel::OnEnter() {
   {
     // The badge going off and, on a lit row, the fresh row drawn by its action are one store operation.
     engine::PlayerPrefsScope scope;
-    GameManager::SaveIntData(StoreKeys::RedBagWishNew, 0);
-    iconInd = GameManager::GetIntData(StoreKeys::WishIconInd, 0);
+    PlayerStore::SaveIntData(StoreKeys::RedBagWishNew, 0);
+    iconInd = PlayerStore::GetIntData(StoreKeys::WishIconInd, 0);
     ShowIcon();
     UpdateWishCnt();
     if (whenOpen_) {
@@ -111,7 +111,7 @@ void WishPanel::OnEnter() {
       action();
     }
   }
-  if (GamePanel* main = GamePanel::Existing()) main->UpdateWishRed();
+  if (GamePanel* main = GamePanel::Existing(Game::ScreensOf(*this))) main->UpdateWishRed();
   Debug::Log("OnEnter 函数执行结束");
 }
 
@@ -128,7 +128,7 @@ void WishPanel::ShowIcon() {
 
 void WishPanel::UpdateWishCnt() {
   if (!redBagCnt) return;
-  redBagCnt->SetText("x" + std::to_string(GameManager::GetIntData(StoreKeys::RedBagWish, 0)));
+  redBagCnt->SetText("x" + std::to_string(PlayerStore::GetIntData(StoreKeys::RedBagWish, 0)));
 }
 
 void WishPanel::OnRefresh() {
@@ -136,7 +136,7 @@ void WishPanel::OnRefresh() {
   // The button cycles through all icons but the last one.
   if (iconInd >= static_cast<int>(icons.size()) - 1) iconInd = 0;
   ShowIcon();
-  GameManager::SaveIntData(StoreKeys::WishIconInd, iconInd);
+  PlayerStore::SaveIntData(StoreKeys::WishIconInd, iconInd);
 }
 
 std::string WishPanel::Probe(std::string_view text) {
@@ -212,28 +212,28 @@ void WishPanel::OnCost() {
     engine::DebugManager::Log("愿望内容为空，不进行许愿");
     return;
   }
-  if (!gameMgr) {
+  if (!game) {
     Debug::LogError("WishPanel: 没有 GameManager");
     return;
   }
-  if (GameManager::GetIntData(gameMgr->keyRedBagWish, 0) <= 0 && !test) {
-    gameMgr->ShowTips("许愿次数不足");
+  if (PlayerStore::GetIntData(StoreKeys::RedBagWish, 0) <= 0 && !test) {
+    game->ShowTips("许愿次数不足");
     return;
   }
   const auto failures = engine::PlayerPrefs::failures();
   {
     // The wish, the count and the first-wish time land together or not at all.
     engine::PlayerPrefsScope scope;
-    GameManager::AddStringListData(gameMgr->keyBlessingContents, StoredWishText(wish));
-    gameMgr->ChangeRedBagWish(-1);
-    if (GameManager::GetIntData(gameMgr->keyFirstWishDay, 0) == 0)
-      GameManager::SaveIntData(gameMgr->keyFirstWishDay,
-                               static_cast<int>(GameManager::ConvertToUnixOfTime(GameManager::Now())));
+    PlayerStore::AddStringListData(StoreKeys::BlessingContents, StoredWishText(wish));
+    game->progression.ChangeRedBagWish(-1);
+    if (PlayerStore::GetIntData(StoreKeys::FirstWishDay, 0) == 0)
+      PlayerStore::SaveIntData(StoreKeys::FirstWishDay,
+                               static_cast<int>(GameManager::ConvertToUnixOfTime(NowOf(game))));
   }
   UpdateWishCnt();
   // A wish the store could not take stays in the field, for the player to make again.
   if (engine::PlayerPrefs::failures() != failures) return;
-  if (wishMadeAudio) gameMgr->PlaySound(wishMadeAudio);
+  if (wishMadeAudio) game->audio.PlaySound(wishMadeAudio);
   // The wish goes up as a lantern from the box it was written in, clear of the hint under the box.
   engine::GameObject* box = inputField ? inputField->gameObject() : nullptr;
   rewardfx::Celebrate(box ? box : gameObject(), kWishSentText, rewardfx::Burst::Lantern, {});

@@ -19,7 +19,8 @@ class Text;
 struct AudioClip;
 struct Sprite;
 } // namespace engine
-class GameManager;
+class Game;
+class UIManager;
 
 class WishPanel : public BasePanel {
 public:
@@ -40,11 +41,11 @@ public:
   static constexpr const char* kWishSentText = "心愿已收进愿望单";
   // Development switch: a wish can be made with none left. Off on the first frame.
   bool test = false;
-  GameManager* gameMgr = nullptr;
+  Game* game = nullptr;
 
   // Pushes the wish screen; `whenOpen` runs as it opens, in one store operation with its badge going off
   // (the main screen's lit row draws its fresh row so). Answers the screen, none when it cannot be made.
-  static WishPanel* Open(std::function<void()> whenOpen = {});
+  static WishPanel* Open(UIManager& ui, std::function<void()> whenOpen = {});
 
   const char* TypeName() const override { return "WishPanel"; }
   void Bind(engine::Binder& b) override;

@@ -1,7 +1,7 @@
 #pragma once
 // The registry of models: one instance per model type, created (and loaded) on first request, all saved
-// when the application quits or loses focus.
-#include "engine/Singleton.h"
+// when the application quits or loses focus. A scene component; the scene holds one.
+#include "engine/Component.h"
 #include "save/Model.h"
 
 #include <memory>
@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-class SaveCenter : public engine::Singleton<SaveCenter> {
+class SaveCenter : public engine::Component {
 public:
   const char* TypeName() const override { return "SaveCenter"; }
 

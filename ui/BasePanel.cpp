@@ -71,4 +71,6 @@ bool BasePanel::visible() const {
   return gameObject() && gameObject()->activeInHierarchy() && (!canvasGroup || canvasGroup->alpha() > 0);
 }
 
-void BasePanel::OnDestroy() { UIManager::ForgetPanel(this); }
+void BasePanel::OnDestroy() {
+  if (manager_) manager_->ForgetPanel(this);
+}

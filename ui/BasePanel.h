@@ -8,6 +8,7 @@
 namespace engine {
 class CanvasGroup;
 }
+class UIManager;
 
 class BasePanel : public engine::Component {
 public:
@@ -36,6 +37,9 @@ public:
   void OnDestroy() override;
 
   engine::CanvasGroup* GetCanvasGroup() const { return canvasGroup; }
+  // The panel manager that made it (none: made otherwise, or the manager has gone); it tells it when it goes.
+  UIManager* manager() const { return manager_; }
+  void SetManager(UIManager* manager) { manager_ = manager; }
   // Entered and not exited since.
   bool entered() const { return entered_; }
   // Drawn and taking touches as the player sees it: active, alpha above 0.
@@ -46,4 +50,5 @@ protected:
 
 private:
   bool entered_ = false;
+  UIManager* manager_ = nullptr;
 };

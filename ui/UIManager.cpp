@@ -5,7 +5,6 @@
 #include "engine/Log.h"
 #include "engine/Prefab.h"
 #include "engine/Resources.h"
-#include "engine/Singleton.h"
 #include "ui/BasePanel.h"
 
 #include <nlohmann/json.hpp>
@@ -21,7 +20,10 @@ namespace {
 // Rides on the canvas object so that the cached canvas is dropped when the object goes.
 class CanvasLink : public engine::Component {
 public:
-  void OnDestroy() override { UIManager::ForgetCanvas(gameObject()); }
+  UIManager* manager = nullptr;
+  void OnDestroy() override {
+    if (manager) manager->ForgetCanvas(gameObject());
+  }
 };
 
 GameObject* FindNamed(GameObject* o, std::string_view name) {
@@ -71,21 +73,24 @@ bool ReadTable(std::string_view text, UIManager::UIPanelTypeJson& out) {
 
 } // namespace
 
-UIManager* UIManager::Instance() {
-  if (!_instance) {
-    static bool hooked = (engine::AddRunResetHook(&UIManager::ResetInstance), true);
-    (void)hooked;
-    _instance.reset(new UIManager());
-  }
-  return _instance.get();
+UIManager::UIManager() = default;
+
+UIManager::~UIManager() {
+  if (panelDict)
+    for (auto& [type, panel] : *panelDict)
+      if (panel) panel->SetManager(nullptr);
+  if (canvasTransform)
+    if (auto* link = canvasTransform->GetComponent<CanvasLink>()) link->manager = nullptr;
 }
 
-void UIManager::ResetInstance() { _instance.reset(); }
-
-UIManager::UIManager() { ParseUIPanelTypeJson(); }
-UIManager::~UIManager() = default;
+void UIManager::ReadTableOnce() const {
+  if (tableRead_) return;
+  tableRead_ = true;
+  const_cast<UIManager*>(this)->ParseUIPanelTypeJson();
+}
 
 void UIManager::ParseUIPanelTypeJson() {
+  tableRead_ = true;
   panelPathDict.clear();
   auto text = engine::Resources::LoadText("UIPanelType");
   if (!text) return; // the loader has logged the missing resource
@@ -107,11 +112,16 @@ void UIManager::ParseUIPanelTypeJson() {
 GameObject* UIManager::CanvasTransform() {
   if (canvasTransform && !canvasTransform->destroyed()) return canvasTransform;
   canvasTransform = FindNamed(engine::Engine::Get().sceneRoot(), "Canvas");
-  if (canvasTransform && !canvasTransform->GetComponent<CanvasLink>()) canvasTransform->AddComponent<CanvasLink>();
+  if (canvasTransform) {
+    auto* link = canvasTransform->GetComponent<CanvasLink>();
+    if (!link) link = canvasTransform->AddComponent<CanvasLink>();
+    link->manager = this;
+  }
   return canvasTransform;
 }
 
 BasePanel* UIManager::GetPanel(UIPanelType panelType) {
+  ReadTableOnce();
   if (!panelDict) panelDict = std::make_unique<std::map<UIPanelType, BasePanel*>>();
   if (auto it = panelDict->find(panelType); it != panelDict->end() && it->second) return it->second;
 
@@ -145,6 +155,7 @@ BasePanel* UIManager::GetPanel(UIPanelType panelType) {
     return nullptr;
   }
   (*panelDict)[panelType] = panel;
+  panel->SetManager(this);
   return panel;
 }
 
@@ -178,27 +189,27 @@ BasePanel* UIManager::FindPanel(UIPanelType panelType) const {
 std::vector<BasePanel*> UIManager::StackContents() const { return panelStack ? *panelStack : std::vector<BasePanel*>{}; }
 
 std::optional<std::string> UIManager::PathOf(UIPanelType panelType) const {
+  ReadTableOnce();
   auto it = panelPathDict.find(panelType);
   if (it == panelPathDict.end()) return std::nullopt;
   return it->second;
 }
 
 void UIManager::ForgetPanel(BasePanel* panel) {
-  if (!_instance) return;
-  if (auto& dict = _instance->panelDict)
-    for (auto it = dict->begin(); it != dict->end();)
-      it = it->second == panel ? dict->erase(it) : std::next(it);
-  if (auto& stack = _instance->panelStack) stack->erase(std::remove(stack->begin(), stack->end(), panel), stack->end());
+  if (panelDict)
+    for (auto it = panelDict->begin(); it != panelDict->end();)
+      it = it->second == panel ? panelDict->erase(it) : std::next(it);
+  if (panelStack) panelStack->erase(std::remove(panelStack->begin(), panelStack->end(), panel), panelStack->end());
 }
 
 void UIManager::ForgetCanvas(GameObject* canvas) {
-  if (_instance && _instance->canvasTransform == canvas) _instance->canvasTransform = nullptr;
+  if (canvasTransform == canvas) canvasTransform = nullptr;
 }
 
-bool UIManager::LookupPanel(std::string_view name, GameObject*& object, bool& shown) {
+bool UIManager::LookupPanel(std::string_view name, GameObject*& object, bool& shown) const {
   auto type = ParseUIPanelType(name);
   if (!type) return false;
-  BasePanel* panel = _instance ? _instance->FindPanel(*type) : nullptr;
+  BasePanel* panel = FindPanel(*type);
   object = panel ? panel->gameObject() : nullptr;
   shown = panel && panel->entered() && panel->visible();
   return true;

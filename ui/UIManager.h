@@ -1,7 +1,7 @@
 #pragma once
-// The one place that knows the screen panels: reads the panel path table, creates each panel under the
-// scene's "Canvas" the first time it is asked for, and records the order in which panels were pushed.
-// A plain object created on first use; a new run of the engine (Engine::Reset) drops it.
+// The one place that knows the screen panels: reads the panel path table (on first use), creates each panel
+// under the scene's "Canvas" the first time it is asked for, and records the order in which panels were
+// pushed. One per run, in the run's game (core/Game.h); a panel it made tells it when it goes.
 #include "ui/UIPanelInfo.h"
 #include "ui/UIPanelType.h"
 
@@ -23,10 +23,9 @@ public:
     std::vector<UIPanelInfo> infoList;
   };
 
-  static UIManager* Instance();
-  // Drops the instance (a new run, tests). The panels themselves belong to the scene.
-  static void ResetInstance();
-  static bool HasInstance() { return _instance != nullptr; }
+  UIManager();
+  UIManager(const UIManager&) = delete;
+  UIManager& operator=(const UIManager&) = delete;
 
   // The scene object named "Canvas", looked up once and cached while it lives.
   engine::GameObject* CanvasTransform();
@@ -47,20 +46,21 @@ public:
 
   // For tools that name panels by type (the headless driver): false when `name` is no panel type; else
   // `object` is the panel's object (none when not created) and `shown` whether it is entered and visible.
-  static bool LookupPanel(std::string_view name, engine::GameObject*& object, bool& shown);
+  bool LookupPanel(std::string_view name, engine::GameObject*& object, bool& shown) const;
 
-  // A panel's object is going away.
-  static void ForgetPanel(BasePanel* panel);
-  static void ForgetCanvas(engine::GameObject* canvas);
+  // A panel's object, or the canvas, is going away.
+  void ForgetPanel(BasePanel* panel);
+  void ForgetCanvas(engine::GameObject* canvas);
 
+  // The panels it made and the canvas stop telling it.
   ~UIManager();
 
 private:
-  UIManager();
-  static inline std::unique_ptr<UIManager> _instance;
+  void ReadTableOnce() const;
 
   engine::GameObject* canvasTransform = nullptr;
-  std::map<UIPanelType, std::string> panelPathDict;
+  mutable bool tableRead_ = false;
+  mutable std::map<UIPanelType, std::string> panelPathDict;
   std::unique_ptr<std::map<UIPanelType, BasePanel*>> panelDict;
   std::unique_ptr<std::vector<BasePanel*>> panelStack;
 };

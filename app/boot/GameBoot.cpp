@@ -74,7 +74,12 @@ void RegisterDriverHooks() {
   engine::DriverCommands::AddRootResolver([](std::string_view name, engine::WidgetRoot& out) {
     engine::GameObject* object = nullptr;
     bool shown = false;
-    if (!UIManager::LookupPanel(name, object, shown)) return false;
+    if (!g_current || !g_current->run() || !g_current->run()->game.ui.LookupPanel(name, object, shown)) {
+      // No run: the name still tells a panel type from a widget root.
+      if (!ParseUIPanelType(name)) return false;
+      object = nullptr;
+      shown = false;
+    }
     out.object = object;
     out.isPanel = true;
     out.state = !object ? engine::PanelState::None : shown ? engine::PanelState::Shown : engine::PanelState::Hidden;
@@ -107,27 +112,27 @@ void RegisterDriverHooks() {
 // The templates the game cannot start without: the scene (with the privacy notice in it), the main screen and
 // the tips panel. A missing or broken one refuses the start as broken tables do, instead of showing an empty
 // screen.
-bool Refuse(const std::string& path, const char* what, const std::string& why) {
-  GameManager::startError = fmt::format("the template {} ({}) cannot be used: {}", path, what, why);
-  Debug::LogError("界面模板有误，游戏无法开始：{0}", GameManager::startError);
+bool Refuse(GameRun& run, const std::string& path, const char* what, const std::string& why) {
+  run.game.startError = fmt::format("the template {} ({}) cannot be used: {}", path, what, why);
+  Debug::LogError("界面模板有误，游戏无法开始：{0}", run.game.startError);
   return false;
 }
 
-bool CheckRequiredTemplates() {
+bool CheckRequiredTemplates(GameRun& run) {
   std::vector<std::pair<std::string, const char*>> required;
   for (auto [type, what] : {std::pair{UIPanelType::GamePanel, "the main screen"},
                             std::pair{UIPanelType::TipsPanel, "the tips panel"}}) {
-    auto path = UIManager::Instance()->PathOf(type);
+    auto path = run.game.ui.PathOf(type);
     if (!path) {
-      GameManager::startError = fmt::format("the panel path table names no template for {}", what);
-      Debug::LogError("{}", GameManager::startError);
+      run.game.startError = fmt::format("the panel path table names no template for {}", what);
+      Debug::LogError("{}", run.game.startError);
       return false;
     }
     required.emplace_back(*path, what);
   }
   for (const auto& [path, what] : required) {
     std::string why;
-    if (!engine::CheckPrefab(path, &why)) return Refuse(path, what, why);
+    if (!engine::CheckPrefab(path, &why)) return Refuse(run, path, what, why);
   }
   return true;
 }
@@ -146,10 +151,11 @@ void RegisterAll() {
   RegisterFxComponents();
   RegisterPanelComponents();
   RegisterBlessingPanels();
-  RegisterAdServices();
-  RegisterOnlineServices();
-  RegisterHostServices();
-  UsePanelScreens();
+  RegisterAdServices([]() -> AdLayer* { return g_current && g_current->run() ? &g_current->run()->ads() : nullptr; });
+  RegisterOnlineServices(
+      []() -> LoginLayer* { return g_current && g_current->run() ? &g_current->run()->login() : nullptr; });
+  RegisterHostServices(
+      []() -> host::HostPlatform* { return g_current && g_current->run() ? g_current->run()->host() : nullptr; });
   SetHostFrameRunner([] {
     if (g_current) g_current->RunFrames(1);
   });
@@ -176,7 +182,7 @@ std::string AssetsDirFor(const Options& options) {
   return found;
 }
 
-std::string PrepareRun(const Options& options) {
+std::string PrepareRun(const Options& options, OutsideServices& outside) {
   RegisterAll();
   g_options = options;
   if (options.platform != "device" && options.platform != "host")
@@ -219,35 +225,34 @@ std::string PrepareRun(const Options& options) {
     host.cloudUrl = HostCloudUrl(options.hostAccount, host.serviceKey);
     host.accountFile = options.hostAccount;
     host.invite = options.invite;
-    UseHost(host);
+    outside.host = HostFor(host, std::move(outside.host));
   } else {
-    UseNoHost();
+    outside.host = nullptr;
   }
 
   if (PlayerPrefs::isOpen()) PlayerPrefs::Close();
   std::string error;
   if (!PlayerPrefs::Open(data, &error))
     return error.empty() ? fmt::format("cannot open the player store in {}", data) : error;
-  GameManager::startError.clear();
   return {};
 }
 
-std::string LoadGame() {
+std::string LoadGame(GameRun& run) {
   engine::Engine::Reset();
   // A refused start is no wrong use: the run ends with the failure status and the reason (startError).
-  if (!CheckRequiredTemplates()) return {};
-  if (!engine::LoadScene("Scenes/Main")) {
+  if (!CheckRequiredTemplates(run)) return {};
+  if (!engine::LoadScene("Scenes/Main", &run.game)) {
     std::string why = "see the log";
     engine::CheckPrefab("Scenes/Main", &why);
-    Refuse("Scenes/Main", "the main scene with the privacy notice", why);
+    Refuse(run, "Scenes/Main", "the main scene with the privacy notice", why);
     return {};
   }
-  if (!engine::Engine::Get().FindObjectOfType<GameManager>()) {
+  if (!run.game.manager) {
     // Every run needs its game manager; a scene without one still starts the game.
     Debug::LogWarning("Scenes/Main has no GameManager; one is made for the run");
-    GameManager::instance();
+    engine::GameObject::Create("GameManager", nullptr, &run.game)->AddComponent<GameManager>();
   }
-  if (g_options.cloudTest && engine::Application::platform() == "host") OpenCloudTestPanel();
+  if (g_options.cloudTest && engine::Application::platform() == "host") OpenCloudTestPanel(run.game);
   auto* keeper = engine::GameObject::Create("(run)");
   keeper->AddComponent<StoreKeeper>();
   engine::Engine::MarkDirty();
@@ -268,14 +273,23 @@ HeadlessGame::HeadlessGame(Options options) : options_(std::move(options)) {}
 
 HeadlessGame::~HeadlessGame() { Stop(); }
 
+const std::string& HeadlessGame::startError() const {
+  static const std::string none;
+  return run_ ? run_->game.startError : none;
+}
+
 bool HeadlessGame::Start() {
   Stop();
-  error_ = PrepareRun(options_);
+  error_ = PrepareRun(options_, outside_);
   if (error_.empty() && !front_.Init(options_.width, options_.height))
     error_ = "the headless front cannot start (the log says why)";
-  if (error_.empty()) error_ = LoadGame();
+  if (error_.empty()) {
+    run_ = std::make_unique<GameRun>(options_.clock, outside_);
+    error_ = LoadGame(*run_);
+  }
   if (!error_.empty()) {
     if (PlayerPrefs::isOpen()) EndRun();
+    run_.reset();
     front_.Shutdown();
     return false;
   }
@@ -317,12 +331,17 @@ void HeadlessGame::RunFrames(int n) {
 std::string HeadlessGame::Restart() {
   if (!running_) return "the game is not running";
   EndRun();
+  run_.reset();
   running_ = false;
-  std::string e = PrepareRun(options_);
-  if (e.empty()) e = LoadGame();
+  std::string e = PrepareRun(options_, outside_);
+  if (e.empty()) {
+    run_ = std::make_unique<GameRun>(options_.clock, outside_);
+    e = LoadGame(*run_);
+  }
   if (!e.empty()) {
     error_ = e;
     if (PlayerPrefs::isOpen()) EndRun();
+    run_.reset();
     return e;
   }
   running_ = true;
@@ -331,6 +350,7 @@ std::string HeadlessGame::Restart() {
 
 void HeadlessGame::Stop() {
   if (running_) EndRun();
+  run_.reset();
   running_ = false;
   front_.Shutdown();
   if (g_current == this) g_current = nullptr;

@@ -7,12 +7,14 @@
 //   boot::HeadlessGame game({.dataDir = tmp, .seed = 7});
 //   ASSERT_TRUE(game.Start()) << game.error();
 //   EXPECT_EQ(game.RunScript("tap GamePanel.goBtn\n", out, err), 0) << err.str();
+#include "app/boot/GameRun.h"
 #include "engine/headless/HeadlessFront.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <future>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +33,8 @@ struct Options {
   std::string hostAccount;
   std::string invite;
   bool cloudTest = false;
+  // The wall clock of every run (tests); none: the system clock.
+  WallClock* clock = nullptr;
 };
 
 // The cloud service the host flavour talks to: the setting cloud_url, else the host's embedded service, whose
@@ -45,13 +49,16 @@ void RegisterAll();
 // The assets folder a run would use: the option, else next to the running executable, else the source tree's.
 std::string AssetsDirFor(const Options& options);
 
-// Sets up the process for a run: flavour, assets, data directory, log, settings, random source, player store.
-// Answers empty, or what went wrong (the store cannot be opened, an unknown flavour).
-std::string PrepareRun(const Options& options);
-// Loads the main scene and the run's housekeeping; answers empty or what went wrong.
-std::string LoadGame();
+// Sets up the process for a run: flavour, assets, data directory, log, settings, random source, player store,
+// and the host among the outside services (kept when it serves the same service and account). Answers empty,
+// or what went wrong (the store cannot be opened, an unknown flavour).
+std::string PrepareRun(const Options& options, OutsideServices& outside);
+// Loads the main scene for the run, with the run's game as the scene's context, and the run's housekeeping;
+// answers empty or what went wrong. A start the designer's tables or templates refuse is no wrong use: it
+// answers empty and the reason is the run's game's startError.
+std::string LoadGame(GameRun& run);
 // Ends the run as quitting the application does: OnApplicationQuit reaches every component, the store is made
-// durable and closed, the scene goes away.
+// durable and closed, the scene goes away. The run itself is dropped after this.
 void EndRun();
 
 class HeadlessGame {
@@ -75,6 +82,10 @@ public:
   void RunFrames(int n);
 
   engine::HeadlessFront& front() { return front_; }
+  // The run going on; none before Start and after Stop.
+  GameRun* run() const { return run_.get(); }
+  // Why the last start was refused by the designer's tables or templates; empty after a good start.
+  const std::string& startError() const;
   const Options& options() const { return options_; }
 
   // Ends the run as quitting does, then starts a new one on the same data directory. Answers empty or the
@@ -86,6 +97,8 @@ public:
 private:
   Options options_;
   engine::HeadlessFront front_;
+  std::unique_ptr<GameRun> run_;
+  OutsideServices outside_;
   std::string error_;
   bool running_ = false;
 };

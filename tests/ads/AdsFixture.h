@@ -20,15 +20,19 @@
 
 #include <cmath>
 #include <filesystem>
-#include <unistd.h>
+#include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 class AdsFixture : public ::testing::Test {
 protected:
   void SetUp() override {
     engine::Engine::Reset();
-    GameManager::UseServices({.screens = &screens});
+    game = std::make_unique<Game>();
+    game->services.screens = &screens;
+    UseNetwork(nullptr);
+    RegisterAdServices([this] { return adLayer.get(); }); // the driver's "ad" steers this test's network
     engine::Resources::SetRoot(BLESSING_ASSETS_DIR);
     dir_ = std::filesystem::temp_directory_path() /
            ("blessing-ads-" + std::to_string(::getpid()) + "-" +
@@ -37,19 +41,25 @@ protected:
     std::filesystem::create_directories(dir_);
     ASSERT_TRUE(engine::PlayerPrefs::Open(dir_.string()));
     engine::AudioDevice::Install(engine::MakeNullAudioDevice());
-    ads::InstallAdNetwork(nullptr); // a fresh local network
-    RegisterAdServices();
   }
+  // The run's providers over this network (none: a fresh local one).
+  void UseNetwork(std::shared_ptr<ads::AdNetwork> network) {
+    adLayer = std::make_unique<AdLayer>(*game, std::move(network));
+    game->services.ads = adLayer.get();
+  }
+  // Steers the run's local network.
+  void SetNextAdMode(ads::AdMode mode) { adLayer->localNetwork()->SetNextAdMode(mode); }
   void TearDown() override {
     engine::Engine::Reset();
-    GameManager::UseServices({});
+    adLayer.reset();
+    game.reset();
     engine::PlayerPrefs::Close();
     std::filesystem::remove_all(dir_);
   }
 
   // Creates the manager (its creation starts the providers) and lets the first video load.
   GameManager* StartGame(bool waitForVideo = true) {
-    GameManager* gm = GameManager::instance();
+    GameManager* gm = engine::GameObject::Create("GameManager", nullptr, game.get())->AddComponent<GameManager>();
     if (waitForVideo) Run(1.0f);
     return gm;
   }
@@ -71,6 +81,8 @@ protected:
   }
 
   RecordingScreens screens;
+  std::unique_ptr<Game> game; // the test's run
+  std::unique_ptr<AdLayer> adLayer;
   std::vector<std::string>& tips = screens.tips;
   std::filesystem::path dir_;
 };

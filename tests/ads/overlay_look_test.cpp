@@ -35,7 +35,7 @@ protected:
 
 TEST_F(OverlayLook, VideoCoversTheScreenAndItsBarFills) {
   StartGame();
-  RewardAds::Instance()->ShowNextRewardAds([] {});
+  adLayer->rewardAds.ShowNextRewardAds([] {});
   front.RunSeconds(2.5);
   ASSERT_TRUE(testsupport::TakeLookShot(front, "ad_overlay.png"));
   auto frame = front.Pixels();
@@ -55,7 +55,7 @@ TEST_F(OverlayLook, VideoCoversTheScreenAndItsBarFills) {
 
 TEST_F(OverlayLook, EndCardOffersTheCloseButton) {
   StartGame();
-  RewardAds::Instance()->ShowNextRewardAds([] {});
+  adLayer->rewardAds.ShowNextRewardAds([] {});
   front.RunSeconds(5.5);
   ASSERT_NE(Overlay(), nullptr);
   ASSERT_TRUE(testsupport::TakeLookShot(front, "ad_endcard.png"));
@@ -82,7 +82,7 @@ TEST_F(AdDriver, AdCommandSteersTheNextVideo) {
   engine::ScriptDriver driver(front, out, err, ::testing::TempDir());
   ASSERT_EQ(driver.RunText("ad skip\n"), engine::ScriptDriver::kOk) << err.str();
   int rewards = 0;
-  RewardAds::Instance()->ShowNextRewardAds([&] { ++rewards; });
+  adLayer->rewardAds.ShowNextRewardAds([&] { ++rewards; });
   ASSERT_EQ(driver.RunText("wait 2\n"), engine::ScriptDriver::kOk) << err.str();
   EXPECT_EQ(Overlay(), nullptr);
   // Gone from the scene, the overlay is an unknown widget to the driver, which stops the script.
@@ -101,7 +101,7 @@ TEST_F(AdDriver, OverlayButtonsAreReachableByName) {
   std::ostringstream out, err;
   engine::ScriptDriver driver(front, out, err, ::testing::TempDir());
   int rewards = 0;
-  RewardAds::Instance()->ShowNextRewardAds([&] { ++rewards; });
+  adLayer->rewardAds.ShowNextRewardAds([&] { ++rewards; });
   EXPECT_EQ(driver.RunText("wait 1\ntap RewardVideo.Skip\nwait 0.2\n"), engine::ScriptDriver::kOk) << err.str();
   EXPECT_EQ(rewards, 1);
   EXPECT_EQ(Overlay(), nullptr);
@@ -118,20 +118,20 @@ TEST_P(AdDriverNoFill, RefusesTheNextVideo) {
   engine::ScriptDriver driver(front, out, err, ::testing::TempDir());
   int rewards = 0;
   if (whileLoading) {
-    RewardAds::Instance()->ShowNextRewardAds([&] { ++rewards; });
+    adLayer->rewardAds.ShowNextRewardAds([&] { ++rewards; });
     Run(5.1f); // watched to its end: the provider is loading the next video
     ASSERT_EQ(rewards, 1);
-    ASSERT_TRUE(UnionAds::Instance()->IsRewardLoading);
+    ASSERT_TRUE(adLayer->unionAds.IsRewardLoading);
   }
   ASSERT_EQ(driver.RunText("ad nofill\nwait 1\n"), engine::ScriptDriver::kOk) << err.str();
   tips.clear();
-  RewardAds::Instance()->ShowNextRewardAds([&] { rewards += 10; });
+  adLayer->rewardAds.ShowNextRewardAds([&] { rewards += 10; });
   Run(6.0f);
   EXPECT_EQ(tips, std::vector<std::string>{"广告还没准备好"});
   EXPECT_EQ(rewards, whileLoading ? 1 : 0);
   // The refused request loads again, so the player's next ask plays and pays.
-  ASSERT_TRUE(UnionAds::Instance()->RewardAd);
-  RewardAds::Instance()->ShowNextRewardAds([&] { rewards += 100; });
+  ASSERT_TRUE(adLayer->unionAds.RewardAd);
+  adLayer->rewardAds.ShowNextRewardAds([&] { rewards += 100; });
   Run(6.0f);
   EXPECT_EQ(rewards, (whileLoading ? 1 : 0) + 100);
 }

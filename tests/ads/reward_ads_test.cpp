@@ -17,12 +17,12 @@ TEST_F(AdsFixture, CompletedVideoPaysOnceAfterTwoInitsAndLoadsTheNext) {
   GameManager* gm = StartGame();
   gm->startGame(); // the second provider start-up of a normal run
   Run(1.0f);
-  UnionAds* union_ = UnionAds::Instance();
+  UnionAds* union_ = &adLayer->unionAds;
   ASSERT_TRUE(union_->RewardAd);
   auto first = union_->RewardAd;
 
   int rewards = 0;
-  RewardAds::Instance()->ShowNextRewardAds([&] { ++rewards; });
+  adLayer->rewardAds.ShowNextRewardAds([&] { ++rewards; });
   EXPECT_FALSE(log.Contains("rewardVideoAd show")) << "events arrive on a later frame, never inside the call";
   ASSERT_NE(Overlay(), nullptr);
   EXPECT_TRUE(engine::AudioDevice::allPaused());
@@ -36,7 +36,7 @@ TEST_F(AdsFixture, CompletedVideoPaysOnceAfterTwoInitsAndLoadsTheNext) {
 
   Run(3.2f); // the video has played to its end
   EXPECT_EQ(rewards, 1);
-  EXPECT_FALSE(UnionAds::Instance()->rewardPending());
+  EXPECT_FALSE(adLayer->unionAds.rewardPending());
   EXPECT_EQ(CountLines(log, "穿山甲广告播放完毕:True"), 1);
   EXPECT_TRUE(log.Contains("verify:True"));
   ASSERT_NE(Overlay(), nullptr) << "the end card stays until closed";
@@ -51,7 +51,7 @@ TEST_F(AdsFixture, CompletedVideoPaysOnceAfterTwoInitsAndLoadsTheNext) {
   EXPECT_NE(union_->RewardAd, first);
   EXPECT_EQ(rewards, 1);
   // loaded, finished, loaded again: one subscription per handler despite two start-ups
-  EXPECT_EQ(RewardAds::Instance()->LoadedAdsQueue.size(), 3u);
+  EXPECT_EQ(adLayer->rewardAds.LoadedAdsQueue.size(), 3u);
   EXPECT_FALSE(log.Contains("rewardVideoAd error"));
   EXPECT_FALSE(log.Contains("激励视频初始化失败"));
 }
@@ -63,7 +63,7 @@ TEST_F(AdsFixture, SoundsWaitWhileTheVideoPlaysAndGoOnAfter) {
   sound->clip = std::make_shared<engine::AudioClip>(engine::AudioClip{"Audio/Chime", "", 1.0f});
   sound->Play();
 
-  RewardAds::Instance()->ShowNextRewardAds([] {});
+  adLayer->rewardAds.ShowNextRewardAds([] {});
   EXPECT_TRUE(engine::AudioDevice::allPaused());
   Run(2.0f);
   Tap("Skip");
@@ -89,12 +89,12 @@ TEST_P(ShownVideoAnswers, EndAsTheProviderPromises) {
   const ShowCase& c = GetParam();
   engine::LogCapture log;
   StartGame();
-  auto first = UnionAds::Instance()->RewardAd;
+  auto first = adLayer->unionAds.RewardAd;
   ASSERT_TRUE(first);
 
-  ads::SetNextAdMode(c.mode);
+  SetNextAdMode(c.mode);
   int rewards = 0;
-  RewardAds::Instance()->ShowNextRewardAds([&] { ++rewards; });
+  adLayer->rewardAds.ShowNextRewardAds([&] { ++rewards; });
   Run(2.0f);
   EXPECT_EQ(rewards, c.rewarded ? 1 : 0);
   EXPECT_TRUE(log.Contains(c.logLine)) << c.logLine;
@@ -102,13 +102,13 @@ TEST_P(ShownVideoAnswers, EndAsTheProviderPromises) {
   EXPECT_FALSE(engine::AudioDevice::allPaused());
 
   Run(1.0f);
-  auto now = UnionAds::Instance()->RewardAd;
+  auto now = adLayer->unionAds.RewardAd;
   ASSERT_TRUE(now);
   EXPECT_EQ(now == first, c.sameVideoKept);
-  EXPECT_FALSE(UnionAds::Instance()->IsRewardLoading);
+  EXPECT_FALSE(adLayer->unionAds.IsRewardLoading);
 
   // The mode was used up: the next video plays to its end.
-  RewardAds::Instance()->ShowNextRewardAds([&] { rewards += 10; });
+  adLayer->rewardAds.ShowNextRewardAds([&] { rewards += 10; });
   Run(5.5f);
   EXPECT_EQ(rewards, (c.rewarded ? 1 : 0) + 10);
 }
@@ -122,7 +122,7 @@ TEST_F(AdsFixture, SkipButtonOnTheOverlayTakesTheTap) {
   engine::LogCapture log;
   StartGame();
   int rewards = 0;
-  RewardAds::Instance()->ShowNextRewardAds([&] { ++rewards; });
+  adLayer->rewardAds.ShowNextRewardAds([&] { ++rewards; });
   Run(1.0f);
   Tap("Skip");
   Run(0.1f);
@@ -135,7 +135,7 @@ TEST_F(AdsFixture, SkipButtonOnTheOverlayTakesTheTap) {
 TEST_F(AdsFixture, CloseButtonEndsTheEndCard) {
   engine::LogCapture log;
   StartGame();
-  RewardAds::Instance()->ShowNextRewardAds([] {});
+  adLayer->rewardAds.ShowNextRewardAds([] {});
   Run(5.2f);
   ASSERT_NE(Overlay(), nullptr);
   EXPECT_FALSE(Overlay()->Find("Skip")->activeSelf());
@@ -151,27 +151,27 @@ class FailedLoads : public AdsFixture, public ::testing::WithParamInterface<std:
 TEST_P(FailedLoads, LeaveTheProviderWithoutVideo) {
   auto [mode, code] = GetParam();
   engine::LogCapture log;
-  ads::SetNextAdMode(mode);
+  SetNextAdMode(mode);
   GameManager* gm = StartGame();
   EXPECT_TRUE(log.Contains("激励视频初始化失败" + std::to_string(code)));
-  EXPECT_FALSE(UnionAds::Instance()->IsRewardLoading);
+  EXPECT_FALSE(adLayer->unionAds.IsRewardLoading);
 
   int rewards = 0;
-  RewardAds::Instance()->ShowNextRewardAds([&] { ++rewards; });
+  adLayer->rewardAds.ShowNextRewardAds([&] { ++rewards; });
   EXPECT_EQ(tips, std::vector<std::string>{"广告还没准备好"});
   EXPECT_TRUE(log.Contains("请先加载广告"));
   EXPECT_EQ(Overlay(), nullptr);
   log.Clear();
   Run(5.0f);
   EXPECT_EQ(rewards, 0);
-  EXPECT_TRUE(UnionAds::Instance()->rewardPending()) << "the pending reward stays until a screen replaces it";
+  EXPECT_TRUE(adLayer->unionAds.rewardPending()) << "the pending reward stays until a screen replaces it";
   EXPECT_FALSE(log.Contains("激励视频初始化开始")) << "no load without a finished video or a start-up";
 
   // The game's start loads again, and that video pays the reward armed last.
   gm->startGame();
   Run(1.0f);
-  ASSERT_TRUE(UnionAds::Instance()->RewardAd);
-  RewardAds::Instance()->ShowNextRewardAds([&] { rewards += 10; });
+  ASSERT_TRUE(adLayer->unionAds.RewardAd);
+  adLayer->rewardAds.ShowNextRewardAds([&] { rewards += 10; });
   Run(5.5f);
   EXPECT_EQ(rewards, 10);
 }
@@ -184,12 +184,12 @@ TEST_F(AdsFixture, AskingBeforeAnyVideoLoadedShowsTheTipAndTheLaterScreenGetsPai
   engine::LogCapture log;
   StartGame(false);
   int early = 0, later = 0;
-  RewardAds::Instance()->ShowNextRewardAds([&] { ++early; });
+  adLayer->rewardAds.ShowNextRewardAds([&] { ++early; });
   EXPECT_EQ(tips, std::vector<std::string>{"广告还没准备好"});
   Run(1.0f);
   EXPECT_EQ(early, 0);
 
-  RewardAds::Instance()->ShowNextRewardAds([&] { ++later; });
+  adLayer->rewardAds.ShowNextRewardAds([&] { ++later; });
   Run(5.5f);
   EXPECT_EQ(early, 0);
   EXPECT_EQ(later, 1);
@@ -198,9 +198,9 @@ TEST_F(AdsFixture, AskingBeforeAnyVideoLoadedShowsTheTipAndTheLaterScreenGetsPai
 TEST_F(AdsFixture, LoadBeforeInitialisationOnlyWarns) {
   engine::LogCapture log;
   StartGame(false);
-  UnionAds::Instance()->LoadRewardAd();
+  adLayer->unionAds.LoadRewardAd();
   EXPECT_TRUE(log.Contains("穿山甲广告未初始化"));
-  EXPECT_FALSE(UnionAds::Instance()->IsRewardLoading);
+  EXPECT_FALSE(adLayer->unionAds.IsRewardLoading);
 }
 
 namespace {
@@ -216,13 +216,13 @@ public:
 
 TEST_F(AdsFixture, UnavailableServiceAnswersTheTip) {
   engine::LogCapture log;
-  ads::InstallAdNetwork(std::make_shared<NoLoaderNetwork>());
+  UseNetwork(std::make_shared<NoLoaderNetwork>());
   StartGame();
   EXPECT_TRUE(log.Contains("【穿山甲】广告初始化失败"));
   EXPECT_TRUE(log.Contains("穿山甲初始化结束:False  =>unavailable"));
-  EXPECT_TRUE(UnionAds::Instance()->initOver);
+  EXPECT_TRUE(adLayer->unionAds.initOver);
   int rewards = 0;
-  RewardAds::Instance()->ShowNextRewardAds([&] { ++rewards; });
+  adLayer->rewardAds.ShowNextRewardAds([&] { ++rewards; });
   Run(1.0f);
   EXPECT_EQ(rewards, 0);
   EXPECT_EQ(tips, std::vector<std::string>{"广告还没准备好"});
@@ -231,11 +231,11 @@ TEST_F(AdsFixture, UnavailableServiceAnswersTheTip) {
 TEST_F(AdsFixture, ARewardThatAsksForTheNextVideoKeepsThatRequestsReward) {
   StartGame();
   int first = 0;
-  RewardAds::Instance()->ShowNextRewardAds([&] {
+  adLayer->rewardAds.ShowNextRewardAds([&] {
     ++first;
-    RewardAds::Instance()->ShowNextRewardAds([] {});
+    adLayer->rewardAds.ShowNextRewardAds([] {});
   });
   Run(5.5f);
   EXPECT_EQ(first, 1);
-  EXPECT_TRUE(UnionAds::Instance()->rewardPending()) << "the paid reward is taken out before it runs";
+  EXPECT_TRUE(adLayer->unionAds.rewardPending()) << "the paid reward is taken out before it runs";
 }

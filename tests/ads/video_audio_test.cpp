@@ -78,17 +78,17 @@ TEST_P(VideoAudio, MusicAndSoundsWaitForTheVideo) {
   auto* music = engine::GameObject::Create("BGM")->AddComponent<engine::AudioSource>();
   music->clip = std::make_shared<engine::AudioClip>(engine::AudioClip{"Audio/Bgm", "", 30.0f});
   music->loop = true;
-  gm->bgmAudio = music;
+  gm->game().audio.bgmAudio = music;
   gm->showGameMain();
-  gm->PlaySound(std::make_shared<engine::AudioClip>(engine::AudioClip{"Audio/Tap", "", 2.0f}));
+  gm->game().audio.PlaySound(std::make_shared<engine::AudioClip>(engine::AudioClip{"Audio/Tap", "", 2.0f}));
   ASSERT_TRUE(EarDevice::Audible("Audio/Bgm"));
   ASSERT_TRUE(EarDevice::Audible("Audio/Tap"));
 
-  if (ending == Ending::PlaybackError) ads::SetNextAdMode(ads::AdMode::Error);
+  if (ending == Ending::PlaybackError) SetNextAdMode(ads::AdMode::Error);
   // The reward sounds while the end card is still up: it is dropped, not held to sound late (the screens show
   // their rewards, and sound them, once the video is gone).
-  RewardAds::Instance()->ShowNextRewardAds([gm] {
-    gm->PlaySound(std::make_shared<engine::AudioClip>(engine::AudioClip{"Audio/Gift", "", 2.0f}));
+  adLayer->rewardAds.ShowNextRewardAds([gm] {
+    gm->game().audio.PlaySound(std::make_shared<engine::AudioClip>(engine::AudioClip{"Audio/Gift", "", 2.0f}));
   });
   Run(0.5f);
   EXPECT_FALSE(EarDevice::Audible("Audio/Bgm"));
@@ -137,7 +137,7 @@ TEST_F(VideoAudio, MusicPausedBeforeTheVideoStaysPaused) {
   music->loop = true;
   music->Play();
   music->Pause();
-  RewardAds::Instance()->ShowNextRewardAds([] {});
+  adLayer->rewardAds.ShowNextRewardAds([] {});
   Run(0.5f);
   Tap("Skip");
   Run(0.1f);

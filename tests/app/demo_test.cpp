@@ -157,7 +157,7 @@ TEST_F(DemoInProcessTest, AFieldATemplateNoLongerSetsStopsTheDemoAtItsLine) {
   // The main screen's pray button is named by the field that the template binds.
   engine::GameObject* main = nullptr;
   bool shown = false;
-  ASSERT_TRUE(UIManager::LookupPanel("GamePanel", main, shown));
+  ASSERT_TRUE(game->run()->game.ui.LookupPanel("GamePanel", main, shown));
   ASSERT_NE(main, nullptr);
   auto* panel = main->GetComponent<GamePanel>();
   ASSERT_NE(panel, nullptr);

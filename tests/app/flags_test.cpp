@@ -211,8 +211,8 @@ TEST_F(ProgramTest, EitherFlavourPlaysHeadless) {
     o.platform = host ? "host" : "device";
     boot::HeadlessGame game(o);
     ASSERT_TRUE(game.Start()) << game.error();
-    ASSERT_NE(GameManager::instance(), nullptr);
-    EXPECT_EQ(GameManager::instance()->IsWebGL(), host);
+    ASSERT_NE(game.run()->game.manager, nullptr);
+    EXPECT_EQ(game.run()->game.IsWebGL(), host);
   }
 }
 

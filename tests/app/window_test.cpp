@@ -253,13 +253,15 @@ TEST_F(WindowTest, EscClosesTheTopPanelAsksBeforeQuittingAndF11SwitchesFullScree
   o.assetsDir = BLESSING_ASSETS_DIR;
   o.seed = 7;
   o.logLevel = "warning";
-  ASSERT_EQ(boot::PrepareRun(o), "");
+  boot::OutsideServices outside;
+  ASSERT_EQ(boot::PrepareRun(o, outside), "");
   // A returning player: the game goes straight to the ready notice over the main screen.
   engine::PlayerPrefs::SetString("Privacy", "ok");
   engine::PlayerPrefs::SetString("playerId", "player1");
-  ASSERT_EQ(boot::LoadGame(), "");
+  boot::GameRun run(nullptr, outside);
+  ASSERT_EQ(boot::LoadGame(run), "");
 
-  auto panel = [](UIPanelType t) { return UIManager::Instance()->FindPanel(t); };
+  auto panel = [&run](UIPanelType t) { return run.game.ui.FindPanel(t); };
   bool readyBefore = false, readyAfter = true, asked = false, keptPlaying = false, full = false, windowedAgain = false;
   auto fullscreen = [&] { return (SDL_GetWindowFlags(front.window()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; };
   auto* pilot = engine::GameObject::Create("(pilot)")->AddComponent<Pilot>();

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,14 +45,14 @@ protected:
     std::string error;
     ASSERT_TRUE(engine::PlayerPrefs::Open(dataDir_, &error)) << error;
     UseTables({});
-    GameManager::UseServices({.screens = &screens});
-    GameManager::startError.clear();
+    game = std::make_unique<Game>();
+    game->services = {.screens = &screens};
     engine::Random::Seed(12345);
   }
 
   void TearDown() override {
     engine::Engine::Reset();
-    GameManager::UseServices({});
+    game.reset();
     engine::PlayerPrefs::Close();
     std::error_code ec;
     fs::remove_all(dataDir_, ec);
@@ -87,15 +88,15 @@ protected:
     UseAssets(assetsDir_);
   }
 
-  // Creates the manager as the scene does: its creation hook runs the start-up at once.
+  // Creates the manager as the scene does, for the test's run: its creation hook runs the start-up at once.
   GameManager* Make() {
-    auto* go = engine::GameObject::Create("GameManager");
+    auto* go = engine::GameObject::Create("GameManager", nullptr, game.get());
     return go->AddComponent<GameManager>();
   }
 
   // Level rows held by the manager, bypassing the table: {range, need}.
-  static std::vector<GameManager::LevelRow> Levels(std::initializer_list<std::pair<const char*, int>> rows) {
-    std::vector<GameManager::LevelRow> out;
+  static std::vector<Progression::LevelRow> Levels(std::initializer_list<std::pair<const char*, int>> rows) {
+    std::vector<Progression::LevelRow> out;
     int id = 1;
     for (const auto& [range, need] : rows) {
       auto row = std::make_shared<LevelConfig>();
@@ -131,6 +132,7 @@ protected:
   std::string dataDir_, assetsDir_;
   RecordingScreens screens;
   std::vector<UIPanelType>& pushed = screens.pushed;
+  std::unique_ptr<Game> game; // the test's run
 };
 
 } // namespace coretest

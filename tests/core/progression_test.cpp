@@ -21,16 +21,17 @@ TEST_F(Progression, FirstRunCreatesTheDefaults) {
   EXPECT_EQ(StoredInt("UsingCatId"), 1);
   EXPECT_EQ(StoredInt("ClickReward"), 1);
   EXPECT_FALSE(PlayerPrefs::HasKey("BlessingCnt"));
-  EXPECT_EQ(gm->CurClickCnt, 0);
-  EXPECT_EQ(gm->CurRedBagCnt, 0);
-  EXPECT_EQ(gm->CurLevel, 1);
-  EXPECT_EQ(gm->CurClickReward, 1);
-  EXPECT_EQ(gm->CurNeedExp, 10); // level 1 of the real table
+  EXPECT_EQ(gm->game().progression.CurClickCnt, 0);
+  EXPECT_EQ(gm->game().progression.CurRedBagCnt, 0);
+  EXPECT_EQ(gm->game().progression.CurLevel, 1);
+  EXPECT_EQ(gm->game().progression.CurClickReward, 1);
+  EXPECT_EQ(gm->game().progression.CurNeedExp, 10); // level 1 of the real table
   EXPECT_EQ(pushed, std::vector<UIPanelType>{UIPanelType::GamePanel});
-  ASSERT_FALSE(gm->randomTitles.empty());
-  for (const auto& [name, lit] : gm->randomTitles) EXPECT_EQ(lit, "0") << name;
-  EXPECT_EQ(StoredText("RandomTitles"), Util::DicToText(gm->randomTitles));
-  EXPECT_EQ(GameManager::instance(), gm);
+  ASSERT_FALSE(gm->game().progression.randomTitles.empty());
+  for (const auto& [name, lit] : gm->game().progression.randomTitles)
+    EXPECT_EQ(lit, "0") << name;
+  EXPECT_EQ(StoredText("RandomTitles"), Util::DicToText(gm->game().progression.randomTitles));
+  EXPECT_EQ(game->manager, gm); // the run holds its manager
 }
 
 TEST_F(Progression, StartReadsTheStoredState) {
@@ -41,14 +42,14 @@ TEST_F(Progression, StartReadsTheStoredState) {
   PlayerPrefs::SetInt("UsingCatId", 2);
   PlayerPrefs::SetString("RandomTitles", "福星高照,1|吉祥如意,0");
   GameManager* gm = Make();
-  EXPECT_EQ(gm->CurClickCnt, 7);
-  EXPECT_EQ(gm->CurLevel, 5);
-  EXPECT_EQ(gm->CurNeedExp, 20);
-  EXPECT_EQ(gm->CurClickReward, 3);
-  EXPECT_EQ(gm->CurRedBagCnt, 2);
+  EXPECT_EQ(gm->game().progression.CurClickCnt, 7);
+  EXPECT_EQ(gm->game().progression.CurLevel, 5);
+  EXPECT_EQ(gm->game().progression.CurNeedExp, 20);
+  EXPECT_EQ(gm->game().progression.CurClickReward, 3);
+  EXPECT_EQ(gm->game().progression.CurRedBagCnt, 2);
   EXPECT_EQ(StoredInt("UsingCatId"), 2);
-  EXPECT_EQ(Util::DicToText(gm->randomTitles), "福星高照,1|吉祥如意,0");
-  EXPECT_EQ(gm->GetRandomTitleLighted(), 1);
+  EXPECT_EQ(Util::DicToText(gm->game().progression.randomTitles), "福星高照,1|吉祥如意,0");
+  EXPECT_EQ(gm->game().progression.GetRandomTitleLighted(), 1);
 }
 
 // Counters that only an outside writer can break are repaired at start, one error line each; a text stored
@@ -66,17 +67,18 @@ TEST_F(Progression, BrokenStoredCountersAreRepairedAtStart) {
     EXPECT_TRUE(log.Contains(std::string("\"") + c.key + "\" = " + std::to_string(c.stored))) << c.key;
   }
   EXPECT_EQ(log.Errors().size(), std::size(cases));
-  EXPECT_EQ(gm->CurClickCnt, 0);
-  EXPECT_EQ(gm->CurLevel, 1);
-  EXPECT_EQ(gm->CurClickReward, 1);
-  EXPECT_EQ(gm->CurRedBagCnt, 0);
-  EXPECT_EQ(gm->CurNeedExp, 10);
-  EXPECT_FALSE(gm->AddBlessingCnt(gm->CurClickReward)) << "a tap adds, never takes";
+  EXPECT_EQ(gm->game().progression.CurClickCnt, 0);
+  EXPECT_EQ(gm->game().progression.CurLevel, 1);
+  EXPECT_EQ(gm->game().progression.CurClickReward, 1);
+  EXPECT_EQ(gm->game().progression.CurRedBagCnt, 0);
+  EXPECT_EQ(gm->game().progression.CurNeedExp, 10);
+  EXPECT_FALSE(gm->game().progression.AddBlessingCnt(gm->game().progression.CurClickReward))
+      << "a tap adds, never takes";
   EXPECT_EQ(StoredInt("BlessingCnt"), 1);
 
   PlayerPrefs::SetString("Level", "七");
   gm->GameInit();
-  EXPECT_EQ(gm->CurLevel, 1);
+  EXPECT_EQ(gm->game().progression.CurLevel, 1);
   EXPECT_EQ(StoredInt("Level"), 1);
 }
 
@@ -101,19 +103,19 @@ TEST_F(Progression, AddBlessingCntGainsLevelsAtTheNeedHeldAtTheStart) {
     engine::Engine::Reset();
     PlayerPrefs::DeleteAll();
     GameManager* gm = Make();
-    gm->levelConfigs = Levels({{"1,1", 10}, {"2,2", 4}, {"3,99", 7}});
-    gm->CurLevel = 1;
-    gm->InitData();
-    gm->CurClickCnt = c.clickCnt;
+    gm->game().progression.levelConfigs = Levels({{"1,1", 10}, {"2,2", 4}, {"3,99", 7}});
+    gm->game().progression.CurLevel = 1;
+    gm->game().progression.InitData();
+    gm->game().progression.CurClickCnt = c.clickCnt;
     PlayerPrefs::SetInt("BlessingCnt", c.clickCnt);
     PlayerPrefs::SetInt("RedBag", c.redBags);
-    gm->CurRedBagCnt = c.redBags;
+    gm->game().progression.CurRedBagCnt = c.redBags;
 
-    EXPECT_EQ(gm->AddBlessingCnt(c.addVal), c.answer);
-    EXPECT_EQ(gm->CurLevel, c.level);
-    EXPECT_EQ(gm->CurClickCnt, c.left);
-    EXPECT_EQ(gm->CurRedBagCnt, c.redBagsAfter);
-    EXPECT_EQ(gm->CurNeedExp, c.needAfter);
+    EXPECT_EQ(gm->game().progression.AddBlessingCnt(c.addVal), c.answer);
+    EXPECT_EQ(gm->game().progression.CurLevel, c.level);
+    EXPECT_EQ(gm->game().progression.CurClickCnt, c.left);
+    EXPECT_EQ(gm->game().progression.CurRedBagCnt, c.redBagsAfter);
+    EXPECT_EQ(gm->game().progression.CurNeedExp, c.needAfter);
     EXPECT_EQ(StoredInt("Level"), c.level);
     EXPECT_EQ(StoredInt("BlessingCnt"), c.left);
     EXPECT_EQ(StoredInt("RedBag"), c.redBagsAfter);
@@ -122,34 +124,34 @@ TEST_F(Progression, AddBlessingCntGainsLevelsAtTheNeedHeldAtTheStart) {
 
 TEST_F(Progression, PointsLeftOverTheNewNeedWaitForTheNextTap) {
   GameManager* gm = Make();
-  gm->levelConfigs = Levels({{"1,1", 10}, {"2,99", 4}});
-  gm->CurLevel = 1;
-  gm->InitData();
-  EXPECT_TRUE(gm->AddBlessingCnt(15)); // one level at 10; 5 left although level 2 needs 4
-  EXPECT_EQ(gm->CurLevel, 2);
-  EXPECT_EQ(gm->CurClickCnt, 5);
-  EXPECT_TRUE(gm->AddBlessingCnt(0)); // the next call settles it
-  EXPECT_EQ(gm->CurLevel, 3);
-  EXPECT_EQ(gm->CurClickCnt, 1);
+  gm->game().progression.levelConfigs = Levels({{"1,1", 10}, {"2,99", 4}});
+  gm->game().progression.CurLevel = 1;
+  gm->game().progression.InitData();
+  EXPECT_TRUE(gm->game().progression.AddBlessingCnt(15)); // one level at 10; 5 left although level 2 needs 4
+  EXPECT_EQ(gm->game().progression.CurLevel, 2);
+  EXPECT_EQ(gm->game().progression.CurClickCnt, 5);
+  EXPECT_TRUE(gm->game().progression.AddBlessingCnt(0)); // the next call settles it
+  EXPECT_EQ(gm->game().progression.CurLevel, 3);
+  EXPECT_EQ(gm->game().progression.CurClickCnt, 1);
   EXPECT_EQ(StoredInt("RedBag"), 2);
 }
 
 TEST_F(Progression, GetTheLevelConfigFallsBackToTheLastRow) {
   GameManager* gm = Make();
-  gm->levelConfigs = Levels({{"1,10", 10}, {"11,20", 20}});
-  EXPECT_EQ(gm->GetTheLevelConfig(1)->id, 1);
-  EXPECT_EQ(gm->GetTheLevelConfig(10)->id, 1);
-  EXPECT_EQ(gm->GetTheLevelConfig(11)->id, 2);
-  EXPECT_EQ(gm->GetTheLevelConfig(25)->id, 2);
-  EXPECT_EQ(gm->GetTheLevelConfig(0)->id, 2);
+  gm->game().progression.levelConfigs = Levels({{"1,10", 10}, {"11,20", 20}});
+  EXPECT_EQ(gm->game().progression.GetTheLevelConfig(1)->id, 1);
+  EXPECT_EQ(gm->game().progression.GetTheLevelConfig(10)->id, 1);
+  EXPECT_EQ(gm->game().progression.GetTheLevelConfig(11)->id, 2);
+  EXPECT_EQ(gm->game().progression.GetTheLevelConfig(25)->id, 2);
+  EXPECT_EQ(gm->game().progression.GetTheLevelConfig(0)->id, 2);
 
-  gm->levelConfigs = Levels({{"1;10", 10}, {"1,10,3", 15}, {"1,10", 20}});
+  gm->game().progression.levelConfigs = Levels({{"1;10", 10}, {"1,10,3", 15}, {"1,10", 20}});
   LogCapture log;
-  EXPECT_EQ(gm->GetTheLevelConfig(5)->id, 3);
+  EXPECT_EQ(gm->game().progression.GetTheLevelConfig(5)->id, 3);
   EXPECT_EQ(log.Errors(), (std::vector<std::string>{"LevelConfig 等级区间配置错误", "LevelConfig 等级区间配置错误"}));
 
-  gm->levelConfigs.clear();
-  EXPECT_EQ(gm->GetTheLevelConfig(1), nullptr);
+  gm->game().progression.levelConfigs.clear();
+  EXPECT_EQ(gm->game().progression.GetTheLevelConfig(1), nullptr);
 }
 
 TEST_F(Progression, ChangeRedBagWish) {
@@ -171,14 +173,14 @@ TEST_F(Progression, ChangeRedBagWish) {
     bool RestoreLocalBackup() override { return false; }
     bool CallFunction(const std::string&, const std::string&, Text, Text) override { return false; }
   } host(cloud);
-  GameManager::UseServices({.host = &host, .screens = &screens});
-  gm->ChangeRedBagWish(-1);
+  game->services = {.host = &host, .screens = &screens};
+  gm->game().progression.ChangeRedBagWish(-1);
   EXPECT_EQ(StoredInt("Wish"), -1);
   EXPECT_FALSE(PlayerPrefs::HasKey("WishNew"));
   EXPECT_EQ(cloud, 0);
   EXPECT_EQ(badge, 1);
-  gm->ChangeRedBagWish(1);
-  gm->ChangeRedBagWish(1);
+  gm->game().progression.ChangeRedBagWish(1);
+  gm->game().progression.ChangeRedBagWish(1);
   EXPECT_EQ(StoredInt("Wish"), 1);
   EXPECT_EQ(StoredInt("WishNew"), 1);
   EXPECT_EQ(cloud, 2);
@@ -186,37 +188,36 @@ TEST_F(Progression, ChangeRedBagWish) {
 }
 
 TEST_F(Progression, TreasureBagLevelKeyHasItsTrailingBlank) {
-  GameManager* gm = Make();
-  EXPECT_EQ(gm->keyTrusureBagLevel, "TrusureBagLevel ");
+  EXPECT_STREQ(StoreKeys::TrusureBagLevel, "TrusureBagLevel ");
   PlayerPrefs::SetInt("TrusureBagLevel", 4);
-  EXPECT_EQ(GameManager::GetIntData(gm->keyTrusureBagLevel, 0), 0);
+  EXPECT_EQ(PlayerStore::GetIntData(StoreKeys::TrusureBagLevel, 0), 0);
   PlayerPrefs::SetInt("TrusureBagLevel ", 2);
-  EXPECT_EQ(GameManager::GetIntData(gm->keyTrusureBagLevel, 0), 2);
-  EXPECT_EQ(gm->keyRedBagWish, "Wish");
-  EXPECT_EQ(gm->keyRedBagWishNew, "WishNew");
-  EXPECT_EQ(gm->keyUnlcokCats, "UnlcokCats");
+  EXPECT_EQ(PlayerStore::GetIntData(StoreKeys::TrusureBagLevel, 0), 2);
+  EXPECT_STREQ(StoreKeys::RedBagWish, "Wish");
+  EXPECT_STREQ(StoreKeys::RedBagWishNew, "WishNew");
+  EXPECT_STREQ(StoreKeys::UnlcokCats, "UnlcokCats");
 }
 
 TEST_F(Progression, OnResetStoresPointsAndDrawsAFreshRow) {
   GameManager* gm = Make();
   const int drawnBefore = screens.rowsDrawn;
-  gm->randomTitles.Set(gm->randomTitles.At(0).first, "1");
-  gm->CurClickCnt = 6;
-  gm->OnReset();
+  gm->game().progression.randomTitles.Set(gm->game().progression.randomTitles.At(0).first, "1");
+  gm->game().progression.CurClickCnt = 6;
+  gm->game().progression.OnReset();
   EXPECT_EQ(StoredInt("BlessingCnt"), 6);
-  EXPECT_EQ(gm->GetRandomTitleLighted(), 0);
-  EXPECT_EQ(StoredText("RandomTitles"), Util::DicToText(gm->randomTitles));
+  EXPECT_EQ(gm->game().progression.GetRandomTitleLighted(), 0);
+  EXPECT_EQ(StoredText("RandomTitles"), Util::DicToText(gm->game().progression.randomTitles));
   EXPECT_EQ(screens.rowsDrawn - drawnBefore, 1);
 }
 
 // Operations that write several keys commit them together: a crash cannot leave a level without its red bag.
 TEST_F(Progression, MultiKeyWritesCommitOnce) {
   GameManager* gm = Make();
-  EXPECT_EQ(CommitsDuring([&] { gm->AddBlessingCnt(3); }), 1);
-  EXPECT_EQ(CommitsDuring([&] { EXPECT_TRUE(gm->AddBlessingCnt(25)); }), 1);
-  EXPECT_EQ(CommitsDuring([&] { gm->ChangeRedBagWish(1); }), 1);
-  EXPECT_EQ(CommitsDuring([&] { gm->OnReset(); }), 1);
-  EXPECT_EQ(CommitsDuring([&] { gm->GetTitle(); }), 1);
+  EXPECT_EQ(CommitsDuring([&] { gm->game().progression.AddBlessingCnt(3); }), 1);
+  EXPECT_EQ(CommitsDuring([&] { EXPECT_TRUE(gm->game().progression.AddBlessingCnt(25)); }), 1);
+  EXPECT_EQ(CommitsDuring([&] { gm->game().progression.ChangeRedBagWish(1); }), 1);
+  EXPECT_EQ(CommitsDuring([&] { gm->game().progression.OnReset(); }), 1);
+  EXPECT_EQ(CommitsDuring([&] { gm->game().progression.GetTitle(); }), 1);
   PlayerPrefs::DeleteAll();
   // First start: the defaults and the fresh row in one commit.
   EXPECT_EQ(CommitsDuring([&] { gm->GameInit(); }), 1);
@@ -228,9 +229,10 @@ TEST_F(Progression, StartUpHooksAndPanels) {
     int ads = 0, login = 0;
     void InitAdProviders() override { ++ads; }
     AdEffect* SchedulerOf(engine::Component*) override { return nullptr; }
+    void ShowNextRewardAds(std::function<void()>) override {}
     void StartLogin() override { ++login; }
   } counted;
-  GameManager::UseServices({.ads = &counted, .login = &counted, .screens = &screens});
+  game->services = {.ads = &counted, .login = &counted, .screens = &screens};
   const int& ads = counted.ads;
   const int& login = counted.login;
   GameManager* gm = Make();
@@ -241,17 +243,17 @@ TEST_F(Progression, StartUpHooksAndPanels) {
   gm->showGameMain();
   EXPECT_EQ(pushed, (std::vector<UIPanelType>{UIPanelType::GamePanel, UIPanelType::GamePanel}));
 
-  gm->ShowTips("愿望已满");
+  gm->game().ShowTips("愿望已满");
   EXPECT_EQ(pushed.back(), UIPanelType::TipsPanel);
   EXPECT_EQ(screens.tips, std::vector<std::string>{"愿望已满"});
 
   engine::Application::SetPlatform("host");
-  EXPECT_TRUE(gm->IsWebGL());
+  EXPECT_TRUE(gm->game().IsWebGL());
   gm->startGame();
   EXPECT_EQ(login, 1) << "no device login on the host";
   EXPECT_EQ(ads, 2) << "the host plays its own videos";
   engine::Application::SetPlatform("device");
-  EXPECT_FALSE(gm->IsWebGL());
+  EXPECT_FALSE(gm->game().IsWebGL());
 }
 
 TEST_F(Progression, SoundSwitches) {
@@ -259,22 +261,22 @@ TEST_F(Progression, SoundSwitches) {
   auto* sounds = go->AddComponent<engine::SoundManager>();
   auto* music = go->AddComponent<engine::AudioSource>();
   GameManager* gm = Make();
-  gm->soundManager = sounds;
-  gm->bgmAudio = music;
+  gm->game().audio.soundManager = sounds;
+  gm->game().audio.bgmAudio = music;
 
   PlayerPrefs::SetInt("AudioOpen", 0);
-  gm->InitBgmVolumeSet();
+  gm->game().audio.InitBgmVolumeSet();
   EXPECT_EQ(sounds->sfxVolume, 0.0f);
   EXPECT_EQ(music->volume(), 1.0f);
   PlayerPrefs::SetInt("AudioOpen", 1);
   PlayerPrefs::SetInt("BGMOpen", 0);
-  gm->InitBgmVolumeSet();
+  gm->game().audio.InitBgmVolumeSet();
   EXPECT_EQ(sounds->sfxVolume, 1.0f);
   EXPECT_EQ(music->volume(), 0.0f);
 
   // The switches apply only; the settings screen stores them.
-  gm->UpdateBGM(true);
-  gm->UpdateAudio(false);
+  gm->game().audio.UpdateBGM(true);
+  gm->game().audio.UpdateAudio(false);
   EXPECT_EQ(music->volume(), 1.0f);
   EXPECT_EQ(sounds->sfxVolume, 0.0f);
   EXPECT_EQ(StoredInt("BGMOpen"), 0);
@@ -284,7 +286,7 @@ TEST_F(Progression, SoundSwitches) {
   rain->name = "Audio/rain";
   rain->length = 30;
   engine::AudioDevice::ClearRecorded();
-  gm->ChangeBgm(rain);
+  gm->game().audio.ChangeBgm(rain);
   EXPECT_EQ(music->clip, rain);
   EXPECT_TRUE(music->isPlaying());
   ASSERT_FALSE(engine::AudioDevice::Recorded().empty());
@@ -297,14 +299,14 @@ TEST_F(Progression, PlaySoundReplacesTheClipOfTheFirstFeedback) {
   auto* player = go->AddComponent<engine::FeedbackPlayer>();
   auto* first = player->AddFeedback<engine::SoundFeedback>();
   GameManager* gm = Make();
-  gm->soundManager = sounds;
-  gm->soundFeedbacks = player;
+  gm->game().audio.soundManager = sounds;
+  gm->game().audio.soundFeedbacks = player;
   sounds->sfxVolume = 0.5f;
   auto pop = std::make_shared<engine::AudioClip>();
   pop->name = "Audio/pop";
   pop->length = 1;
   engine::AudioDevice::ClearRecorded();
-  gm->PlaySound(pop);
+  gm->game().audio.PlaySound(pop);
   for (int i = 0; i < 3; ++i) engine::Engine::Get().Frame(1.0f / 60);
   EXPECT_EQ(first->clip, pop);
   ASSERT_EQ(engine::AudioDevice::Recorded().size(), 1u);

@@ -90,7 +90,7 @@ class SignInClaims : public CoreTest {
 protected:
   void SetUp() override {
     CoreTest::SetUp();
-    GameManager::UseService(&GameServices::clock, &clock);
+    game->services.clock = &clock;
     // One level for the whole week: the points paid are the points held.
     UseTables({{"LevelConfig", R"({"info": [{"id": 1, "LevelRange": "1,1000", "ClickCnt": 1000, "DropID": 2}]})"}});
     SetDay(kToday);
@@ -105,14 +105,14 @@ protected:
   signin::Outcome Claim() {
     signin::Outcome got{signin::Outcome::Unreachable, -1, {}};
     int calls = 0;
-    signin::ClaimToday(*gm, [&](const signin::Outcome& o) {
+    signin::ClaimToday(*game, [&](const signin::Outcome& o) {
       got = o;
       ++calls;
     });
     EXPECT_EQ(calls, 1); // on a device the answer is there at once
     return got;
   }
-  long long Points() const { return gm->CurClickCnt; }
+  long long Points() const { return gm->game().progression.CurClickCnt; }
 
   FixedClock clock;
   GameManager* gm = nullptr;
@@ -123,7 +123,7 @@ TEST_F(SignInClaims, AWeekInARowPaysEachDayOnceAndDaySevenAWish) {
   long long points = 0;
   for (int day = 1; day <= 7; ++day) {
     SCOPED_TRACE(day);
-    EXPECT_TRUE(signin::ClaimWaits());
+    EXPECT_TRUE(signin::ClaimWaits(*game));
     const auto paid = Claim();
     EXPECT_EQ(paid.kind, signin::Outcome::Paid);
     EXPECT_EQ(paid.day, day);
@@ -132,7 +132,7 @@ TEST_F(SignInClaims, AWeekInARowPaysEachDayOnceAndDaySevenAWish) {
     EXPECT_EQ(StoredInt("SignInDay"), day_);
     EXPECT_EQ(StoredInt("SignInStreak"), day);
     // The same day again pays nothing.
-    EXPECT_FALSE(signin::ClaimWaits());
+    EXPECT_FALSE(signin::ClaimWaits(*game));
     EXPECT_EQ(Claim().kind, signin::Outcome::Taken);
     EXPECT_EQ(Points(), points);
     EXPECT_EQ(StoredInt("Wish", 0), day == 7 ? 1 : 0);

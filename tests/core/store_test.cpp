@@ -18,25 +18,31 @@ struct WriteCase {
 
 TEST_F(Store, WritersProduceTheExactTexts) {
   const std::vector<WriteCase> cases = {
-      {"list add to nothing", std::nullopt, [] { GameManager::AddStringListData("K", "b"); }, "b"},
-      {"list add to one item", "a", [] { GameManager::AddStringListData("K", "b"); }, "a|b"},
-      {"list add to empty text", "", [] { GameManager::AddStringListData("K", "b"); }, "b"},
-      {"list add keeps a blank text without separator", "  ", [] { GameManager::AddStringListData("K", "b"); }, "  b"},
-      {"list add keeps the separators inside the item", "a", [] { GameManager::AddStringListData("K", "x|y"); }, "a|x|y"},
-      {"list save of nothing", "a|b", [] { GameManager::SaveStringListData("K", {}); }, ""},
-      {"list save keeps empty items", std::nullopt, [] { GameManager::SaveStringListData("K", {"心想事成", "", "y"}); },
+      {"list add to nothing", std::nullopt, [] { PlayerStore::AddStringListData("K", "b"); }, "b"},
+      {"list add to one item", "a", [] { PlayerStore::AddStringListData("K", "b"); }, "a|b"},
+      {"list add to empty text", "", [] { PlayerStore::AddStringListData("K", "b"); }, "b"},
+      {"list add keeps a blank text without separator", "  ", [] { PlayerStore::AddStringListData("K", "b"); }, "  b"},
+      {"list add keeps the separators inside the item", "a", [] { PlayerStore::AddStringListData("K", "x|y"); },
+       "a|x|y"},
+      {"list save of nothing", "a|b", [] { PlayerStore::SaveStringListData("K", {}); }, ""},
+      {"list save keeps empty items", std::nullopt,
+       [] {
+         PlayerStore::SaveStringListData("K", {"心想事成", "", "y"});
+       },
        "心想事成||y"},
-      {"pair add to nothing", std::nullopt, [] { GameManager::AddStringDicData("K", 3, 1); }, "3,1"},
-      {"pair add to a blank text", " ", [] { GameManager::AddStringDicData("K", 3, 1); }, "3,1"},
-      {"pair set in place", "1,2|3,4", [] { GameManager::AddStringDicData("K", 3, 9); }, "1,2|3,9"},
-      {"pair add appends to the text unchanged", "1,2|3,4", [] { GameManager::AddStringDicData("K", 5, 9); },
+      {"pair add to nothing", std::nullopt, [] { PlayerStore::AddStringDicData("K", 3, 1); }, "3,1"},
+      {"pair add to a blank text", " ", [] { PlayerStore::AddStringDicData("K", 3, 1); }, "3,1"},
+      {"pair set in place", "1,2|3,4", [] { PlayerStore::AddStringDicData("K", 3, 9); }, "1,2|3,9"},
+      {"pair add appends to the text unchanged", "1,2|3,4", [] { PlayerStore::AddStringDicData("K", 5, 9); },
        "1,2|3,4|5,9"},
-      {"pair add appends negative numbers", "1,2", [] { GameManager::AddStringDicData("K", -5, -9); }, "1,2|-5,-9"},
-      {"pair set re-encodes the whole dictionary", "1,2,7| 3 ,x", [] { GameManager::AddStringDicData("K", 3, 9); },
+      {"pair add appends negative numbers", "1,2", [] { PlayerStore::AddStringDicData("K", -5, -9); }, "1,2|-5,-9"},
+      {"pair set re-encodes the whole dictionary", "1,2,7| 3 ,x", [] { PlayerStore::AddStringDicData("K", 3, 9); },
        "1,2|3,9"},
-      {"pair save of nothing", "a,1", [] { GameManager::SaveAllStringDicData("K", {}); }, ""},
+      {"pair save of nothing", "a,1", [] { PlayerStore::SaveAllStringDicData("K", {}); }, ""},
       {"pair save in order", std::nullopt,
-       [] { GameManager::SaveAllStringDicData("K", GameManager::StringDic{{"吉祥如意", "0"}, {"万事如意", "1"}}); },
+       [] {
+         PlayerStore::SaveAllStringDicData("K", PlayerStore::StringDic{{"吉祥如意", "0"}, {"万事如意", "1"}});
+       },
        "吉祥如意,0|万事如意,1"},
   };
   for (const auto& c : cases) {
@@ -63,23 +69,23 @@ TEST_F(Store, ListReads) {
     SCOPED_TRACE(stored.value_or("(none)"));
     PlayerPrefs::DeleteKey("K");
     if (stored) PlayerPrefs::SetString("K", *stored);
-    EXPECT_EQ(GameManager::GetStringListData("K"), expected);
+    EXPECT_EQ(PlayerStore::GetStringListData("K"), expected);
   }
   // An item holding the separator comes back as two items; an empty item survives.
-  GameManager::SaveStringListData("K", {"x|y", ""});
-  EXPECT_EQ(GameManager::GetStringListData("K"), L({"x", "y", ""}));
+  PlayerStore::SaveStringListData("K", {"x|y", ""});
+  EXPECT_EQ(PlayerStore::GetStringListData("K"), L({"x", "y", ""}));
 }
 
 TEST_F(Store, IntListReadsAndBrokenTexts) {
   PlayerPrefs::SetString("UnlcokCats", "1| 2 |-3");
-  EXPECT_EQ(GameManager::GetIntListData("UnlcokCats"), std::optional<std::vector<int>>({1, 2, -3}));
-  EXPECT_EQ(GameManager::GetIntListData("Nothing"), std::nullopt);
+  EXPECT_EQ(PlayerStore::GetIntListData("UnlcokCats"), std::optional<std::vector<int>>({1, 2, -3}));
+  EXPECT_EQ(PlayerStore::GetIntListData("Nothing"), std::nullopt);
 
   for (const char* broken : {"1|x", "1||2", "1|99999999999"}) {
     SCOPED_TRACE(broken);
     PlayerPrefs::SetString("UnlcokCats", broken);
     LogCapture log;
-    EXPECT_EQ(GameManager::GetIntListData("UnlcokCats"), std::nullopt);
+    EXPECT_EQ(PlayerStore::GetIntListData("UnlcokCats"), std::nullopt);
     ASSERT_EQ(log.Errors().size(), 1u);
     EXPECT_NE(log.Errors()[0].find("UnlcokCats"), std::string::npos);
     EXPECT_NE(log.Errors()[0].find(broken), std::string::npos);
@@ -88,17 +94,17 @@ TEST_F(Store, IntListReadsAndBrokenTexts) {
 
 TEST_F(Store, PairReads) {
   PlayerPrefs::SetString("H", "1,x");
-  EXPECT_EQ(GameManager::GetDicIntData("H"), (GameManager::IntDic{{1, 0}}));
+  EXPECT_EQ(PlayerStore::GetDicIntData("H"), (PlayerStore::IntDic{{1, 0}}));
   PlayerPrefs::SetString("H", "1,2,7");
-  EXPECT_EQ(GameManager::GetDicIntData("H"), (GameManager::IntDic{{1, 2}}));
+  EXPECT_EQ(PlayerStore::GetDicIntData("H"), (PlayerStore::IntDic{{1, 2}}));
   PlayerPrefs::SetString("H", "3,1|1,5");
-  EXPECT_EQ(GameManager::GetDicIntData("H"), (GameManager::IntDic{{3, 1}, {1, 5}}));
+  EXPECT_EQ(PlayerStore::GetDicIntData("H"), (PlayerStore::IntDic{{3, 1}, {1, 5}}));
   PlayerPrefs::SetString("H", "");
-  EXPECT_TRUE(GameManager::GetDicIntData("H").empty());
-  EXPECT_TRUE(GameManager::GetDicStringData("H").empty());
-  EXPECT_TRUE(GameManager::GetDicStringData("Nothing").empty());
+  EXPECT_TRUE(PlayerStore::GetDicIntData("H").empty());
+  EXPECT_TRUE(PlayerStore::GetDicStringData("H").empty());
+  EXPECT_TRUE(PlayerStore::GetDicStringData("Nothing").empty());
   PlayerPrefs::SetString("R", "福星高照,0|万事如意,1");
-  auto row = GameManager::GetDicStringData("R");
+  auto row = PlayerStore::GetDicStringData("R");
   ASSERT_EQ(row.size(), 2u);
   EXPECT_EQ(row.At(0), (std::pair<std::string, std::string>{"福星高照", "0"}));
   EXPECT_EQ(row.At(1), (std::pair<std::string, std::string>{"万事如意", "1"}));
@@ -111,36 +117,36 @@ TEST_F(Store, BrokenPairTextsAreReportedAndNeverPartlyRead) {
     PlayerPrefs::SetString("HadTitle", broken);
     {
       LogCapture log;
-      EXPECT_TRUE(GameManager::GetDicIntData("HadTitle").empty());
-      EXPECT_TRUE(GameManager::GetDicStringData("HadTitle").empty());
+      EXPECT_TRUE(PlayerStore::GetDicIntData("HadTitle").empty());
+      EXPECT_TRUE(PlayerStore::GetDicStringData("HadTitle").empty());
       ASSERT_EQ(log.Errors().size(), 2u);
       EXPECT_NE(log.Errors()[0].find("HadTitle"), std::string::npos);
       EXPECT_NE(log.Errors()[0].find(broken), std::string::npos);
     }
     // Setting one entry would drop the others: the text stays as it is.
     LogCapture log;
-    GameManager::AddStringDicData("HadTitle", 1, 5);
+    PlayerStore::AddStringDicData("HadTitle", 1, 5);
     EXPECT_EQ(log.Errors().size(), std::string(broken) == "   " ? 0u : 1u);
   }
   PlayerPrefs::SetString("HadTitle", "1,2|3");
-  GameManager::AddStringDicData("HadTitle", 1, 5);
+  PlayerStore::AddStringDicData("HadTitle", 1, 5);
   EXPECT_EQ(StoredText("HadTitle"), std::optional<std::string>("1,2|3"));
 }
 
 TEST_F(Store, IntegersAndKeys) {
-  EXPECT_EQ(GameManager::AddIntData("Gift", 5), 5);
+  EXPECT_EQ(PlayerStore::AddIntData("Gift", 5), 5);
   EXPECT_EQ(StoredInt("Gift"), 5);
-  EXPECT_EQ(GameManager::AddIntData("Gift", -7), -2);
-  EXPECT_EQ(GameManager::GetIntData("Gift", 9), -2);
-  EXPECT_EQ(GameManager::GetIntData("Nothing", 9), 9);
-  EXPECT_FALSE(GameManager::HasKey("Nothing"));
-  EXPECT_TRUE(GameManager::HasKey("Gift"));
+  EXPECT_EQ(PlayerStore::AddIntData("Gift", -7), -2);
+  EXPECT_EQ(PlayerStore::GetIntData("Gift", 9), -2);
+  EXPECT_EQ(PlayerStore::GetIntData("Nothing", 9), 9);
+  EXPECT_FALSE(PlayerStore::HasKey("Nothing"));
+  EXPECT_TRUE(PlayerStore::HasKey("Gift"));
   // Integers and texts are separate: a text read of an integer key answers none.
-  EXPECT_EQ(GameManager::GetStringData("Gift"), std::nullopt);
-  EXPECT_EQ(GameManager::GetStringData("Gift", "d"), "d");
-  GameManager::SaveStringData("T", "");
-  EXPECT_EQ(GameManager::GetStringData("T"), std::optional<std::string>(""));
-  EXPECT_TRUE(GameManager::HasKey("T"));
+  EXPECT_EQ(PlayerStore::GetStringData("Gift"), std::nullopt);
+  EXPECT_EQ(PlayerStore::GetStringData("Gift", "d"), "d");
+  PlayerStore::SaveStringData("T", "");
+  EXPECT_EQ(PlayerStore::GetStringData("T"), std::optional<std::string>(""));
+  EXPECT_TRUE(PlayerStore::HasKey("T"));
 }
 
 } // namespace

@@ -18,7 +18,7 @@ TEST_F(Tables, BrokenLevelTableStopsTheStart) {
   LogCapture log;
   GameManager* gm = Make();
   EXPECT_TRUE(engine::Application::quitRequested());
-  EXPECT_FALSE(GameManager::startError.empty());
+  EXPECT_FALSE(game->startError.empty());
   bool reported = false;
   for (const auto& e : log.Errors()) reported |= e.find("LevelConfig id 2 ClickCnt") != std::string::npos;
   EXPECT_TRUE(reported);
@@ -29,7 +29,7 @@ TEST_F(Tables, BrokenLevelTableStopsTheStart) {
   // A second start (after the login) is refused the same way, and a tap cannot hang.
   gm->showGameMain();
   EXPECT_TRUE(pushed.empty());
-  EXPECT_FALSE(gm->AddBlessingCnt(5));
+  EXPECT_FALSE(gm->game().progression.AddBlessingCnt(5));
   EXPECT_EQ(StoredInt("BlessingCnt"), 5);
 }
 
@@ -37,7 +37,7 @@ TEST_F(Tables, GoodTablesStartClean) {
   LogCapture log;
   Make();
   EXPECT_FALSE(engine::Application::quitRequested());
-  EXPECT_TRUE(GameManager::startError.empty());
+  EXPECT_TRUE(game->startError.empty());
   EXPECT_TRUE(log.Errors().empty());
 }
 

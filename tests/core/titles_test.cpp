@@ -34,7 +34,7 @@ std::map<int, int> AnswersByRoll(GameManager* gm, int total) {
     engine::Random::Seed(seed);
     int r = engine::Random::Range(0, total);
     engine::Random::Seed(seed);
-    byRoll[r] = gm->GetNeedFixCnt(9);
+    byRoll[r] = gm->game().progression.GetNeedFixCnt(9);
   }
   return byRoll;
 }
@@ -72,20 +72,20 @@ TEST_F(Titles, FixedDropPicksFromTheRowLitOrNot) {
   const std::vector<std::string> row = {TitleName(1), TitleName(2), TitleName(3)};
   std::map<std::string, int> picked;
   for (int i = 0; i < 60; ++i) {
-    gm->randomTitles = GameManager::StringDic{{row[0], "1"}, {row[1], "1"}, {row[2], "0"}};
+    gm->game().progression.randomTitles = PlayerStore::StringDic{{row[0], "1"}, {row[1], "1"}, {row[2], "0"}};
     pushed.clear();
     screens.awards.clear();
-    gm->GetTitle();
+    gm->game().progression.GetTitle();
     ASSERT_EQ(pushed, std::vector<UIPanelType>{UIPanelType::GetBlessNamePanel});
-    ASSERT_EQ(screens.awards, std::vector<std::string>{TitleName(gm->getTitleId)});
+    ASSERT_EQ(screens.awards, std::vector<std::string>{TitleName(gm->game().progression.getTitleId)});
     const std::string& awarded = screens.awards.front();
-    ASSERT_TRUE(gm->randomTitles.contains(awarded));
+    ASSERT_TRUE(gm->game().progression.randomTitles.contains(awarded));
     ++picked[awarded];
-    EXPECT_EQ(gm->GetRandomTitleLighted(), awarded == row[2] ? 3 : 2);
-    EXPECT_EQ(StoredText("RandomTitles"), Util::DicToText(gm->randomTitles));
+    EXPECT_EQ(gm->game().progression.GetRandomTitleLighted(), awarded == row[2] ? 3 : 2);
+    EXPECT_EQ(StoredText("RandomTitles"), Util::DicToText(gm->game().progression.randomTitles));
   }
   EXPECT_EQ(picked.size(), 3u); // lit titles are picked as well
-  auto owned = GameManager::GetDicIntData("HadTitle");
+  auto owned = PlayerStore::GetDicIntData("HadTitle");
   int total = 0;
   for (const auto& [id, n] : owned) total += n;
   EXPECT_EQ(total, 60);
@@ -95,20 +95,20 @@ TEST_F(Titles, RandomDropWhenTheTargetIsReachedAndItLightsTheRow) {
   UseTables({{"ConstConfig", Consts("0,1")}});
   GameManager* gm = Make();
   // Every title in the row: whatever the level's drop gives is lit.
-  GameManager::StringDic all;
+  PlayerStore::StringDic all;
   for (const auto& t : *ConfigLoader::GetConfigsList<TitleConfig>()) all.Add(t->Name, "0");
-  gm->randomTitles = all;
-  gm->GetTitle();
-  ASSERT_NE(gm->getTitleId, 0);
-  EXPECT_EQ(gm->GetRandomTitleLighted(), 1);
-  EXPECT_EQ(*gm->randomTitles.Find(TitleName(gm->getTitleId)), "1");
-  EXPECT_EQ(StoredText("HadTitle"), Util::StringBuilder(gm->getTitleId, ",1"));
+  gm->game().progression.randomTitles = all;
+  gm->game().progression.GetTitle();
+  ASSERT_NE(gm->game().progression.getTitleId, 0);
+  EXPECT_EQ(gm->game().progression.GetRandomTitleLighted(), 1);
+  EXPECT_EQ(*gm->game().progression.randomTitles.Find(TitleName(gm->game().progression.getTitleId)), "1");
+  EXPECT_EQ(StoredText("HadTitle"), Util::StringBuilder(gm->game().progression.getTitleId, ",1"));
 
   // A title of the level's drop that is outside the row changes nothing in the row.
-  gm->randomTitles = GameManager::StringDic{{"不在掉落中", "0"}};
+  gm->game().progression.randomTitles = PlayerStore::StringDic{{"不在掉落中", "0"}};
   PlayerPrefs::DeleteKey("RandomTitles");
-  gm->GetTitle();
-  EXPECT_EQ(gm->GetRandomTitleLighted(), 0);
+  gm->game().progression.GetTitle();
+  EXPECT_EQ(gm->game().progression.GetRandomTitleLighted(), 0);
   EXPECT_FALSE(PlayerPrefs::HasKey("RandomTitles"));
 }
 
@@ -118,13 +118,14 @@ TEST_F(Titles, OwnedCountsStopAt999) {
   for (const auto& t : *ConfigLoader::GetConfigsList<TitleConfig>())
     full += (full.empty() ? "" : "|") + Util::StringBuilder(t->id, ",999");
   PlayerPrefs::SetString("HadTitle", full);
-  for (int i = 0; i < 5; ++i) gm->GetTitle();
+  for (int i = 0; i < 5; ++i)
+    gm->game().progression.GetTitle();
   EXPECT_EQ(StoredText("HadTitle"), std::optional<std::string>(full));
 
   PlayerPrefs::SetString("HadTitle", "");
-  gm->GetTitle();
-  gm->GetTitle();
-  auto owned = GameManager::GetDicIntData("HadTitle");
+  gm->game().progression.GetTitle();
+  gm->game().progression.GetTitle();
+  auto owned = PlayerStore::GetDicIntData("HadTitle");
   int total = 0;
   for (const auto& [id, n] : owned) total += n;
   EXPECT_EQ(total, 2);
@@ -137,13 +138,13 @@ TEST_F(Titles, BrokenOwnedCountsAreKeptWithOneError) {
   for (const char* broken : {"1,2|3", "1,2|1,3"}) {
     PlayerPrefs::SetString("HadTitle", broken);
     LogCapture log;
-    gm->GetTitle();
+    gm->game().progression.GetTitle();
     EXPECT_EQ(log.Errors().size(), 1u) << broken;
     EXPECT_EQ(StoredText("HadTitle"), std::optional<std::string>(broken));
   }
   PlayerPrefs::SetString("HadTitle", "  ");
-  gm->GetTitle();
-  EXPECT_EQ(StoredText("HadTitle"), Util::StringBuilder(gm->getTitleId, ",1"));
+  gm->game().progression.GetTitle();
+  EXPECT_EQ(StoredText("HadTitle"), Util::StringBuilder(gm->game().progression.getTitleId, ",1"));
 }
 
 TEST_F(Titles, SetRandomTitleReplacesTheRow) {
@@ -151,12 +152,13 @@ TEST_F(Titles, SetRandomTitleReplacesTheRow) {
   const int drawnBefore = screens.rowsDrawn;
   std::set<std::string> rows;
   for (int i = 0; i < 8; ++i) {
-    for (auto& e : gm->randomTitles) e.second = "1";
-    gm->SetRandomTitle();
-    ASSERT_EQ(gm->randomTitles.size(), 4u); // DropConfig 1 of the real tables draws four titles
-    EXPECT_EQ(gm->GetRandomTitleLighted(), 0);
-    EXPECT_EQ(StoredText("RandomTitles"), Util::DicToText(gm->randomTitles));
-    rows.insert(Util::DicToText(gm->randomTitles));
+    for (auto& e : gm->game().progression.randomTitles)
+      e.second = "1";
+    gm->game().progression.SetRandomTitle();
+    ASSERT_EQ(gm->game().progression.randomTitles.size(), 4u); // DropConfig 1 of the real tables draws four titles
+    EXPECT_EQ(gm->game().progression.GetRandomTitleLighted(), 0);
+    EXPECT_EQ(StoredText("RandomTitles"), Util::DicToText(gm->game().progression.randomTitles));
+    rows.insert(Util::DicToText(gm->game().progression.randomTitles));
   }
   EXPECT_EQ(screens.rowsDrawn - drawnBefore, 8);
   EXPECT_GT(rows.size(), 1u); // independent draws
@@ -174,48 +176,48 @@ TEST_F(Titles, BrokenStoredRowIsRedrawnAtStart) {
     ASSERT_EQ(log.Errors().size(), 1u);
     EXPECT_NE(log.Errors()[0].find("RandomTitles"), std::string::npos);
     EXPECT_NE(log.Errors()[0].find(broken), std::string::npos);
-    EXPECT_EQ(gm->randomTitles.size(), 4u);
-    EXPECT_EQ(gm->GetRandomTitleLighted(), 0);
-    EXPECT_EQ(StoredText("RandomTitles"), Util::DicToText(gm->randomTitles));
+    EXPECT_EQ(gm->game().progression.randomTitles.size(), 4u);
+    EXPECT_EQ(gm->game().progression.GetRandomTitleLighted(), 0);
+    EXPECT_EQ(StoredText("RandomTitles"), Util::DicToText(gm->game().progression.randomTitles));
   }
 }
 
 TEST_F(Titles, RowLongerThanTheSlotsIsRedrawn) {
   GameManager* gm = Make();
   PlayerPrefs::SetString("RandomTitles", "福星高照,1|吉祥如意,0|万事如意,1");
-  gm->randomTitles = GameManager::GetDicStringData("RandomTitles");
-  EXPECT_TRUE(gm->FitRandomTitles(3));
+  gm->game().progression.randomTitles = PlayerStore::GetDicStringData("RandomTitles");
+  EXPECT_TRUE(gm->game().progression.FitRandomTitles(3));
   LogCapture log;
-  EXPECT_FALSE(gm->FitRandomTitles(2));
+  EXPECT_FALSE(gm->game().progression.FitRandomTitles(2));
   ASSERT_EQ(log.Errors().size(), 1u);
   EXPECT_NE(log.Errors()[0].find("福星高照,1|吉祥如意,0|万事如意,1"), std::string::npos);
-  EXPECT_EQ(gm->GetRandomTitleLighted(), 0);
-  EXPECT_EQ(StoredText("RandomTitles"), Util::DicToText(gm->randomTitles));
+  EXPECT_EQ(gm->game().progression.GetRandomTitleLighted(), 0);
+  EXPECT_EQ(StoredText("RandomTitles"), Util::DicToText(gm->game().progression.randomTitles));
 }
 
 TEST_F(Titles, CatIdsThatNameNoCat) {
   GameManager* gm = Make();
-  ASSERT_NE(gm->gameData, nullptr);
+  ASSERT_NE(gm->game().gameData, nullptr);
   PlayerPrefs::SetInt("UsingCatId", 2);
-  EXPECT_EQ(gm->GetUsingCatId(), 2);
+  EXPECT_EQ(gm->game().store.GetUsingCatId(), 2);
   PlayerPrefs::SetInt("UsingCatId", 42);
   {
     LogCapture log;
-    EXPECT_EQ(gm->GetUsingCatId(), 1);
+    EXPECT_EQ(gm->game().store.GetUsingCatId(), 1);
     ASSERT_EQ(log.Errors().size(), 1u);
     EXPECT_NE(log.Errors()[0].find("42"), std::string::npos);
   }
   EXPECT_EQ(StoredInt("UsingCatId"), 42); // kept: the next restore may bring the right value
-  EXPECT_EQ(gm->ValidCatId(3), 3);
-  EXPECT_EQ(gm->ValidCatId(0), 1);
+  EXPECT_EQ(gm->game().store.ValidCatId(3), 3);
+  EXPECT_EQ(gm->game().store.ValidCatId(0), 1);
 
   PlayerPrefs::SetString("UnlcokCats", "1|42|2");
   LogCapture log;
-  EXPECT_EQ(gm->GetUnlockedCats(), std::optional<std::vector<int>>({1, 2}));
+  EXPECT_EQ(gm->game().store.GetUnlockedCats(), std::optional<std::vector<int>>({1, 2}));
   ASSERT_EQ(log.Errors().size(), 1u);
   EXPECT_NE(log.Errors()[0].find("1|42|2"), std::string::npos);
   PlayerPrefs::SetString("UnlcokCats", "1|2");
-  EXPECT_EQ(gm->GetUnlockedCats(), std::optional<std::vector<int>>({1, 2}));
+  EXPECT_EQ(gm->game().store.GetUnlockedCats(), std::optional<std::vector<int>>({1, 2}));
   EXPECT_EQ(log.Errors().size(), 1u);
 }
 

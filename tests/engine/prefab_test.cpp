@@ -23,9 +23,11 @@ struct Probe : Component {
   Event<> onDone;
   bool awoke = false;
   GameObject* otherAtAwake = nullptr;
+  Context* contextAtAwake = nullptr;
   void Awake() override {
     awoke = true;
     otherAtAwake = other;
+    contextAtAwake = context();
   }
   void Bind(Binder& b) override {
     b.Field("count", count);
@@ -60,6 +62,24 @@ const char* kGood = R"({
                 "children": [{"name": "Leaf"}]}]
 })";
 } // namespace
+
+// A run hands its context to the objects made for it: a root object is made with it, and every object
+// made under one takes it, the whole tree of a template included, before anything of the template wakes.
+TEST_F(PrefabTest, ObjectsMadeUnderAnObjectOfARunBelongToTheRunBeforeTheyWake) {
+  Context run, other;
+  GameObject* canvas = GameObject::Create("Canvas", nullptr, &run);
+  EXPECT_EQ(GameObject::Create("Loose")->context(), nullptr) << "a root made without one has none";
+  EXPECT_EQ(GameObject::Create("Own", canvas, &other)->context(), &other) << "one given at creation wins";
+  auto prefab = ParsePrefab(kGood, "good.json");
+  ASSERT_NE(prefab, nullptr);
+  GameObject* panel = Instantiate(*prefab, canvas);
+  ASSERT_NE(panel, nullptr);
+  auto* probe = panel->GetComponent<Probe>();
+  ASSERT_NE(probe, nullptr);
+  EXPECT_EQ(probe->contextAtAwake, &run);
+  EXPECT_EQ(panel->Find("Body/Leaf")->context(), &run);
+  EXPECT_EQ(panel->Find("Body")->GetComponent<Target>()->context(), &run);
+}
 
 TEST_F(PrefabTest, BuildsBindsAndAwakes) {
   auto prefab = ParsePrefab(kGood, "good.json");

@@ -7,6 +7,7 @@
 #include "engine/Resources.h"
 #include "fx/BGMContinue.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/TestGame.h"
 
 #include <gtest/gtest.h>
 
@@ -26,36 +27,21 @@ protected:
     dataDir_ = tmpl;
     ASSERT_TRUE(PlayerPrefs::Open(dataDir_, nullptr));
     Resources::SetRoot(BLESSING_ASSETS_DIR);
-    GameManager::UseServices({.screens = &screens_});
+    run = std::make_unique<TestGame>();
+    run->game.services = {.screens = &screens_};
     AudioDevice::ClearRecorded();
   }
   void TearDown() override {
     Engine::Reset();
-    GameManager::UseServices({});
+    run.reset();
     PlayerPrefs::Close();
     std::filesystem::remove_all(dataDir_);
   }
-  static int Managers() {
-    int n = 0;
-    for (auto& root : Engine::Get().sceneRoot()->children())
-      n += static_cast<int>(root->GetComponentsInChildren<GameManager>(true).size());
-    return n;
-  }
   std::string dataDir_;
+  std::unique_ptr<TestGame> run;
   RecordingScreens screens_;
 };
 } // namespace
-
-TEST_F(BGMContinueTest, FirstFrameMakesSureTheGameManagerExists) {
-  GameObject::Create("Music")->AddComponent<BGMContinue>();
-  EXPECT_EQ(Managers(), 0);
-  Engine::Get().Frame(0.1f);
-  EXPECT_EQ(Managers(), 1);
-  // A second one finds the manager that is there.
-  GameObject::Create("Music2")->AddComponent<BGMContinue>();
-  Engine::Get().Frame(0.1f);
-  EXPECT_EQ(Managers(), 1);
-}
 
 TEST_F(BGMContinueTest, MusicHandlerResumesOnlyWhatStopped) {
   GameObject* o = GameObject::Create("Music");

@@ -5,6 +5,7 @@
 
 #include "core/GameManager.h"
 #include "engine/Audio.h"
+#include "engine/Engine.h"
 #include "engine/Input.h"
 #include "panels/GamePanel.h"
 #include "panels/RedBagRainPanel.h"
@@ -25,12 +26,12 @@ protected:
     Boot();
     ASSERT_EQ(Run(kToMainScreen), 0) << err.str();
   }
-  static GameManager* Gm() { return GameManager::instance(); }
-  static GamePanel* Main() { return GamePanel::Existing(); }
+  GameManager* Gm() const { return game->run()->game.manager; }
+  GamePanel* Main() const { return GamePanel::Existing(&game->run()->game.ui); }
   // The screens the player has open besides the main screen.
-  static std::vector<std::string> OpenPanels() {
+  std::vector<std::string> OpenPanels() const {
     std::vector<std::string> open;
-    for (BasePanel* p : UIManager::Instance()->StackContents())
+    for (BasePanel* p : game->run()->game.ui.StackContents())
       if (p && p->entered() && p != Main()) open.push_back(p->gameObject()->name);
     return open;
   }
@@ -47,27 +48,27 @@ protected:
 };
 
 TEST_F(FeelScenario, TappingOnPastTheRainsEndNeitherClosesTheResultNorReachesTheMainScreen) {
-  auto* rain = dynamic_cast<RedBagRainPanel*>(UIManager::Instance()->PushPanel(UIPanelType::RedBagRainPanel));
+  auto* rain = dynamic_cast<RedBagRainPanel*>(game->run()->game.ui.PushPanel(UIPanelType::RedBagRainPanel));
   ASSERT_NE(rain, nullptr);
   ASSERT_EQ(Run("wait 0.5\ntap RedBagRainPanel.startBtn\n"), 0) << err.str();
   const engine::Vector2 at = engine::WidgetCenter(rain->getBtn->gameObject());
   const std::string tapCatch = fmt::format("tap-at {} {}\nframes 3\n", at.x, at.y);
-  const int points = Gm()->CurClickCnt;
+  const int points = Gm()->game().progression.CurClickCnt;
   // The player keeps tapping where the catch button is, well past the end of the rain.
   std::string taps = "wait 9\n";
   for (int i = 0; i < 40; ++i)
     taps += tapCatch;
   ASSERT_EQ(Run(taps + "expect RedBagRainPanel shown\nexpect RedBagRainPanel.resultTran active\n"), 0) << err.str();
   EXPECT_EQ(OpenPanels(), std::vector<std::string>{"RedBagRainPanel"});
-  EXPECT_EQ(Gm()->CurClickCnt, points) << "no tap went through to the pray button below";
+  EXPECT_EQ(Gm()->game().progression.CurClickCnt, points) << "no tap went through to the pray button below";
 
   // Closed on purpose, the taps that follow at once still reach nothing below.
   ASSERT_EQ(Run("tap RedBagRainPanel.okBtn\nexpect RedBagRainPanel hidden\n" + tapCatch + tapCatch), 0) << err.str();
   EXPECT_TRUE(OpenPanels().empty());
-  EXPECT_EQ(Gm()->CurClickCnt, points);
+  EXPECT_EQ(Gm()->game().progression.CurClickCnt, points);
   // A moment later the main screen is the player's again.
   ASSERT_EQ(Run("wait 0.5\n" + tapCatch), 0) << err.str();
-  EXPECT_GT(Gm()->CurClickCnt, points);
+  EXPECT_GT(Gm()->game().progression.CurClickCnt, points);
 }
 
 TEST_F(FeelScenario, APrayTapSoundsOneOfItsVariants) {
@@ -100,7 +101,7 @@ TEST_F(FeelScenario, ButtonsThatStartOrCloseSomethingSound) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tap);
     if (std::string(c.tap).find("RedBagRainPanel") != std::string::npos)
-      UIManager::Instance()->PushPanel(UIPanelType::RedBagRainPanel);
+      game->run()->game.ui.PushPanel(UIPanelType::RedBagRainPanel);
     ASSERT_EQ(Run(std::string(c.open) + "wait 0.5\n"), 0) << err.str();
     const std::size_t before = engine::AudioDevice::Recorded().size();
     ASSERT_EQ(Run(c.tap), 0) << err.str();
@@ -111,26 +112,28 @@ TEST_F(FeelScenario, ButtonsThatStartOrCloseSomethingSound) {
 TEST_F(FeelScenario, PointsInOneLumpRiseOverTheBarAsItFills) {
   ASSERT_EQ(Run("tap GamePanel.goBtn\ntap GamePanel.goBtn\ntap GamePanel.goBtn\n"), 0) << err.str();
   const std::size_t before = engine::AudioDevice::Recorded().size();
-  const long long pointsBefore = Gm()->PointsAdded();
+  const long long pointsBefore = Gm()->game().progression.PointsAdded();
   ASSERT_EQ(Run("tap GamePanel.copyJoyBtn\nframes 2\ntap CopyJoyPanel.shareBtn\nframes 2\n"
                 "expect GamePanel.Top/Level/LumpText active\nprint GamePanel.Top/Level/LumpText/Label\n"
                 "print GamePanel.LvFill\n"),
             0)
       << err.str();
   const float shownAtOnce = std::stof(Printed("GamePanel.LvFill"));
-  EXPECT_EQ(Printed("GamePanel.Top/Level/LumpText/Label"), fmt::format("+{}", Gm()->PointsAdded() - pointsBefore))
+  EXPECT_EQ(Printed("GamePanel.Top/Level/LumpText/Label"),
+            fmt::format("+{}", Gm()->game().progression.PointsAdded() - pointsBefore))
       << "the lump shows what it added";
   EXPECT_TRUE(Has(PlayedSince(before), "Audio/Sfx/coin"));
   ASSERT_EQ(Run("wait 1.5\nprint GamePanel.LvFill\nexpect GamePanel.Top/Level/LumpText inactive\n"), 0) << err.str();
   const float settled = std::stof(Printed("GamePanel.LvFill"));
-  const float truth =
-      Gm()->CurNeedExp ? static_cast<float>(Gm()->CurClickCnt) / static_cast<float>(Gm()->CurNeedExp) : 1.0f;
+  const float truth = Gm()->game().progression.CurNeedExp ? static_cast<float>(Gm()->game().progression.CurClickCnt) /
+                                                                static_cast<float>(Gm()->game().progression.CurNeedExp)
+                                                          : 1.0f;
   EXPECT_NEAR(settled, truth, 1e-4);
   EXPECT_LT(shownAtOnce, settled) << "the bar fills over a moment rather than jumping";
 }
 
 TEST_F(FeelScenario, TheResetsBonusRisesOnceTheReadyNoticeOverItCloses) {
-  const long long pointsBefore = Gm()->PointsAdded();
+  const long long pointsBefore = Gm()->game().progression.PointsAdded();
   ASSERT_EQ(Run("tap GamePanel.resetBtn\nframes 2\nad complete\ntap ResetPanel.adBtn\nwait 6\n"
                 "tap RewardVideo/Close\nframes 3\nexpect ReadyPanel shown\n"
                 "expect GamePanel.Top/Level/LumpText inactive\n"
@@ -138,8 +141,9 @@ TEST_F(FeelScenario, TheResetsBonusRisesOnceTheReadyNoticeOverItCloses) {
                 "print GamePanel.Top/Level/LumpText/Label\n"),
             0)
       << err.str();
-  EXPECT_GT(Gm()->PointsAdded(), pointsBefore);
-  EXPECT_EQ(Printed("GamePanel.Top/Level/LumpText/Label"), fmt::format("+{}", Gm()->PointsAdded() - pointsBefore));
+  EXPECT_GT(Gm()->game().progression.PointsAdded(), pointsBefore);
+  EXPECT_EQ(Printed("GamePanel.Top/Level/LumpText/Label"),
+            fmt::format("+{}", Gm()->game().progression.PointsAdded() - pointsBefore));
 }
 
 TEST_F(FeelScenario, AWishMadeWithEnterIsSeenGoingIntoTheWishList) {

@@ -20,11 +20,13 @@ TEST(FullDiskPlay, ThePlayerIsToldOnceAndTheScreenShowsWhatIsSaved) {
     engine::PlayerPrefs::Flush();
     disk.Fill();
     if (g.Run("tap GamePanel.goBtn\nframes 2\nexpect TipsPanel shown\n"
-            "expect TipsPanel.text " + std::string(GameManager::kDiskFullTip) + "\n"
-            "expect-store BlessingCnt 2\nexpect GamePanel.blessingCnt 2/10\n"
-            "tap TipsPanel.closeBtn\nframes 2\n"
-            "tap GamePanel.goBtn\ntap GamePanel.goBtn\nframes 2\n"
-            "expect TipsPanel hidden\nexpect GamePanel.blessingCnt 2/10\n") != 0)
+              "expect TipsPanel.text " +
+              std::string(PlayerStore::kDiskFullTip) +
+              "\n"
+              "expect-store BlessingCnt 2\nexpect GamePanel.blessingCnt 2/10\n"
+              "tap TipsPanel.closeBtn\nframes 2\n"
+              "tap GamePanel.goBtn\ntap GamePanel.goBtn\nframes 2\n"
+              "expect TipsPanel hidden\nexpect GamePanel.blessingCnt 2/10\n") != 0)
       return "while full: " + g.err.str();
     disk.Unfill();
     if (g.Run("tap GamePanel.goBtn\nexpect-store BlessingCnt 3\nexpect GamePanel.blessingCnt 3/10\n") != 0)

@@ -39,7 +39,9 @@ TEST_F(AccountCloudTest, TwoDataDirectoriesOfOneAccountAreOnePlayerOnTheShippedS
       << err.str() << out.str();
   EXPECT_EQ(AccountMember("host/ann", "token"), token) << "the service knew the account";
   const std::string folder = root + "/host";
-  EXPECT_EQ(fs::path(host::CurrentLocalHost()->cloudUrl()).string().rfind("http://127.0.0.1:", 0), 0u);
+  EXPECT_EQ(
+      fs::path(dynamic_cast<host::LocalHost*>(game->run()->host())->cloudUrl()).string().rfind("http://127.0.0.1:", 0),
+      0u);
   ::umask(old);
 
   for (const char* device : {"phone", "tablet"})
@@ -49,7 +51,7 @@ TEST_F(AccountCloudTest, TwoDataDirectoriesOfOneAccountAreOnePlayerOnTheShippedS
     EXPECT_EQ(Mode(folder + "/" + file), 0600u) << file;
   // The address beside the database is this process's, for the account's other games.
   EXPECT_EQ(testsupport::ReadFile(folder + "/cloud.url"),
-            host::CurrentLocalHost()->cloudUrl() + "\n" + std::to_string(::getpid()) + "\n");
+            dynamic_cast<host::LocalHost*>(game->run()->host())->cloudUrl() + "\n" + std::to_string(::getpid()) + "\n");
 }
 
 // The device flavour's notice says everything stays on the device; the host's says what goes to the cloud.

@@ -27,7 +27,7 @@ store-set UsingCatId int 2
 
 // The record the store keeps as last exchanged with the cloud, as its JSON text.
 std::string BaseRecord() {
-  const auto base = nlohmann::json::parse(GameManager::GetStringData(HostBridge::kCloudBaseKey, "{}"), nullptr, false);
+  const auto base = nlohmann::json::parse(PlayerStore::GetStringData(HostBridge::kCloudBaseKey, "{}"), nullptr, false);
   if (!base.is_object() || !base.contains("record") || base["record"].is_null()) return {};
   GameUserData r;
   std::string bad;
@@ -56,7 +56,7 @@ TEST_F(HostScenarioTest, ANewPlayerGivesConsentAndMeetsTheirNameAndAvatarOnTheAr
                 nickname + "\nscreenshot area.png\n"),
             0)
       << err.str();
-  auto* area = dynamic_cast<SelectAreaPanel*>(UIManager::Instance()->FindPanel(UIPanelType::SelectAreaPanel));
+  auto* area = dynamic_cast<SelectAreaPanel*>(game->run()->game.ui.FindPanel(UIPanelType::SelectAreaPanel));
   ASSERT_TRUE(area && area->userIcon && area->userIcon->sprite());
   EXPECT_NE(area->userIcon->sprite()->file.find("/host/cache/"), std::string::npos); // downloaded over HTTP
 
@@ -146,7 +146,7 @@ TEST_F(HostScenarioTest, ALaterStartsFirstTapReachesTheGameAndTheNicknameComesAt
             0)
       << "one tap on the ready notice's button closes it: " << err.str();
   EXPECT_EQ(Root("HostConsentSheet"), nullptr) << "no sheet for a player who allowed it before";
-  EXPECT_EQ(GameManager::instance()->userName, nickname);
+  EXPECT_EQ(game->run()->game.userName, nickname);
 }
 
 TEST_F(HostScenarioTest, TheFriendsOverlayGoesWithItsScreenHoweverItCloses) {
@@ -208,7 +208,7 @@ TEST_F(HostScenarioTest, TheGamePlaysOnWithoutTheServiceAndTheUploadGoesOnceItIs
             0)
       << err.str();
   EXPECT_TRUE(log.Contains("bgm.isPlaying:")); // the show resumes the music
-  GameManager* gm = GameManager::instance();
+  GameManager* gm = game->run()->game.manager;
   ASSERT_NE(gm, nullptr);
   EXPECT_TRUE(HostBridge::Of(*gm).uploadPending());
   EXPECT_NE(BaseRecord(), HostBridge::CollectUserData().ToJson());
@@ -259,7 +259,7 @@ protected:
 TEST_F(EmbeddedCloudScenarioTest, WithNoServiceSetTheGameRunsItsOwnAndRestoresFromIt) {
   Play("phone", "ann");
   ASSERT_EQ(Run(kFirstStart), 0) << err.str();
-  auto* h = host::CurrentLocalHost();
+  auto* h = dynamic_cast<host::LocalHost*>(game->run()->host());
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(h->cloudUrl().rfind("http://127.0.0.1:", 0), 0u) << h->cloudUrl();
   EXPECT_TRUE(fs::is_regular_file(root + "/cloud.db")); // beside the account, not in the data directory

@@ -45,6 +45,7 @@ protected:
     o.logLevel = "warning";
     o.width = width;
     o.height = height;
+    o.clock = clock;
     game = std::make_unique<boot::HeadlessGame>(o);
     ASSERT_TRUE(game->Start()) << game->error();
   }
@@ -82,6 +83,7 @@ protected:
   }
 
   std::string dataDir, assetsDir;
+  WallClock* clock = nullptr; // the runs' wall clock; none: the system clock
   std::unique_ptr<boot::HeadlessGame> game;
   std::ostringstream out, err;
 };

@@ -73,9 +73,9 @@ protected:
     std::error_code ec;
     if (!assetsDir.empty()) std::filesystem::remove_all(assetsDir, ec);
   }
-  static GamePanel* Main() { return dynamic_cast<GamePanel*>(UIManager::Instance()->FindPanel(UIPanelType::GamePanel)); }
+  GamePanel* Main() const { return dynamic_cast<GamePanel*>(game->run()->game.ui.FindPanel(UIPanelType::GamePanel)); }
   // The floating text the last tap showed.
-  static engine::Text* LastFloat() {
+  engine::Text* LastFloat() const {
     engine::Text* found = nullptr;
     GamePanel* main = Main();
     for (int i = 0; main && i < main->addParent->childCount(); ++i)
@@ -83,7 +83,7 @@ protected:
         found = main->addParent->GetChild(i)->GetComponentInChildren<engine::Text>(true);
     return found;
   }
-  int Points() const { return GameManager::instance()->CurClickCnt; }
+  int Points() const { return game->run()->game.progression.CurClickCnt; }
 
   std::string assetsDir;
 };
@@ -113,7 +113,7 @@ TEST_F(OffersScenario, ABlessingOfferTakenMultipliesTapsForItsTimeThenEnds) {
   ASSERT_NE(LastFloat(), nullptr);
   EXPECT_EQ(LastFloat()->text(), "+3");
   EXPECT_EQ(LastFloat()->fontSize(), 120);
-  EXPECT_EQ(GameManager::instance()->adEffect->blessAdRatio, 3);
+  EXPECT_EQ(game->run()->game.offers.blessAdRatio, 3);
 
   // Six seconds after the reward (the video's end) the effect is over: taps are worth one point again.
   ASSERT_EQ(Run("wait 3\n"
@@ -191,19 +191,19 @@ TEST_F(OffersScenario, ACatOfferDeclinedIsTakenLaterFromItsCountdown) {
   EXPECT_EQ(Printed(out.str(), "GamePanel.Top/Level/LumpText/Label"), "+" + std::to_string(points))
       << "the lump shows the gift's points, not the needs of the levels it crossed";
   // The points went through the levels: each level of 10 points gave a red bag.
-  auto* gm = GameManager::instance();
-  EXPECT_GT(gm->CurLevel, 1);
-  EXPECT_EQ(engine::PlayerPrefs::GetInt("RedBag", 0), gm->CurLevel - 1);
-  EXPECT_EQ(Run("expect GamePanel.blessingCnt " + std::to_string(gm->CurClickCnt) + "/" +
-                std::to_string(gm->CurNeedExp) + "\nexpect GamePanel.redBag active\n"),
+  auto* gm = game->run()->game.manager;
+  EXPECT_GT(gm->game().progression.CurLevel, 1);
+  EXPECT_EQ(engine::PlayerPrefs::GetInt("RedBag", 0), gm->game().progression.CurLevel - 1);
+  EXPECT_EQ(Run("expect GamePanel.blessingCnt " + std::to_string(gm->game().progression.CurClickCnt) + "/" +
+                std::to_string(gm->game().progression.CurNeedExp) + "\nexpect GamePanel.redBag active\n"),
             0)
       << "the main screen was redrawn: " << err.str();
-  EXPECT_TRUE(gm->adEffect->Of(AdEffect::OfferType::Cat).cd);
+  EXPECT_TRUE(gm->game().adEffect->Of(AdEffect::OfferType::Cat).cd);
 }
 
 TEST_F(OffersScenario, TwoRedBagRainsFromTheirRollsToTheirResults) {
   StartWith(kNoBlessing, AdRow(2, 2, 100, 1, "10", 3, 10, ""), kNoCat);
-  auto* gm = GameManager::instance();
+  auto* gm = game->run()->game.manager;
   // Two levels, two red bags; the first one's title closes into the rain.
   ASSERT_EQ(Run(Repeat("tap GamePanel.goBtn", 20) +
                 "expect GamePanel.redBag/Text x2\n"
@@ -218,10 +218,10 @@ TEST_F(OffersScenario, TwoRedBagRainsFromTheirRollsToTheirResults) {
                 "expect RedBagRainPanel.countdown 3\n"),
             0)
       << err.str();
-  ASSERT_GE(gm->bgms.size(), 2u);
-  EXPECT_EQ(gm->bgmAudio->clip, gm->bgms[1]) << "the rain's own music";
+  ASSERT_GE(gm->game().audio.bgms.size(), 2u);
+  EXPECT_EQ(gm->game().audio.bgmAudio->clip, gm->game().audio.bgms[1]) << "the rain's own music";
 
-  const auto ownedBefore = GameManager::GetDicIntData("HadTitle");
+  const auto ownedBefore = PlayerStore::GetDicIntData("HadTitle");
   ASSERT_EQ(Run("wait 0.5\ntap RedBagRainPanel.startBtn\n" + Repeat("tap RedBagRainPanel.getBtn", 30) +
                 "expect RedBagRainPanel.rainTran active\n"
                 "wait 3.5\n"
@@ -230,14 +230,14 @@ TEST_F(OffersScenario, TwoRedBagRainsFromTheirRollsToTheirResults) {
                 "print RedBagRainPanel.resultCnt\n"),
             0)
       << err.str();
-  auto* rain = dynamic_cast<RedBagRainPanel*>(UIManager::Instance()->FindPanel(UIPanelType::RedBagRainPanel));
+  auto* rain = dynamic_cast<RedBagRainPanel*>(game->run()->game.ui.FindPanel(UIPanelType::RedBagRainPanel));
   ASSERT_NE(rain, nullptr);
   ASSERT_GT(rain->getCnts, 0) << "thirty taps at the shipped chance catch something";
   EXPECT_EQ(Printed(out.str(), "RedBagRainPanel.resultCnt"), "本轮抢到" + std::to_string(rain->getCnts) + "个红包");
   // Stored before the result is closed: every title won is owned that many more times, and the row's
   // titles among them are lit.
-  const auto owned = GameManager::GetDicIntData("HadTitle");
-  const auto stored = GameManager::GetDicStringData("RandomTitles");
+  const auto owned = PlayerStore::GetDicIntData("HadTitle");
+  const auto stored = PlayerStore::GetDicStringData("RandomTitles");
   int won = 0;
   for (const auto& [id, n] : rain->lastResult()) {
     won += n;
@@ -252,10 +252,10 @@ TEST_F(OffersScenario, TwoRedBagRainsFromTheirRollsToTheirResults) {
   }
   EXPECT_EQ(won, rain->getCnts);
   ASSERT_EQ(Run("wait 1\ntap RedBagRainPanel.okBtn\nexpect RedBagRainPanel hidden\n"), 0) << err.str();
-  EXPECT_EQ(gm->bgmAudio->clip, gm->bgms[0]);
+  EXPECT_EQ(gm->game().audio.bgmAudio->clip, gm->game().audio.bgms[0]);
 
   // The second red bag: a second rain that starts afresh and ends once.
-  const auto ownedAfterFirst = GameManager::GetDicIntData("HadTitle");
+  const auto ownedAfterFirst = PlayerStore::GetDicIntData("HadTitle");
   ASSERT_EQ(Run("wait 3\n"
                 "tap GamePanel.redBag\n"
                 "wait 1\n"
@@ -270,7 +270,7 @@ TEST_F(OffersScenario, TwoRedBagRainsFromTheirRollsToTheirResults) {
                 Repeat("tap RedBagRainPanel.getBtn", 6) + "wait 3.5\nexpect RedBagRainPanel.resultTran active\n"),
             0)
       << err.str();
-  const auto ownedAfterSecond = GameManager::GetDicIntData("HadTitle");
+  const auto ownedAfterSecond = PlayerStore::GetDicIntData("HadTitle");
   int added = 0;
   for (const auto& [id, n] : ownedAfterSecond) {
     const int* before = ownedAfterFirst.Find(id);

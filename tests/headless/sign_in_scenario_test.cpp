@@ -18,18 +18,14 @@ namespace {
 class SignInTest : public MainGameTest {
 protected:
   void Start() {
+    MainGameTest::clock = &clock_;
     Boot();
-    GameManager::UseService(&GameServices::clock, &clock);
     SetDay(20000);
     ASSERT_EQ(Run(kToMainScreen), 0) << err.str();
   }
-  void TearDown() override {
-    MainGameTest::TearDown();
-    GameManager::UseService(&GameServices::clock, nullptr); // the clock goes with the test
-  }
   void SetDay(int day) {
-    clock.now = std::chrono::system_clock::from_time_t(static_cast<std::time_t>(day) * 86400 + 12 * 3600);
-    today = signin::LocalDay(clock.now);
+    clock_.now = std::chrono::system_clock::from_time_t(static_cast<std::time_t>(day) * 86400 + 12 * 3600);
+    today = signin::LocalDay(clock_.now);
   }
   void NextDay(int days = 1) { SetDay(today + days); }
   // Opens the sign-in, claims and closes it again.
@@ -44,7 +40,7 @@ protected:
     return Printed(key);
   }
 
-  FixedClock clock;
+  FixedClock clock_;
   int today = 0;
 };
 
@@ -144,11 +140,13 @@ TEST(SignInFullDisk, AClaimTheStoreRefusedStillWaits) {
     engine::PlayerPrefs::Flush();
     disk.Fill();
     if (g.Run("tap SignInPanel.claimBtn\nframes 2\n"
-            "expect TipsPanel.text " + std::string(GameManager::kDiskFullTip) + "\n"
-            "expect SignInPanel.Frame/Days/Day1/Stamp inactive\n"
-            "expect SignInPanel.claimTxt 签到领取\n"
-            "expect-store SignInStreak (none)\nexpect-store Level 1\n"
-            "tap TipsPanel.closeBtn\nframes 2\n") != 0)
+              "expect TipsPanel.text " +
+              std::string(PlayerStore::kDiskFullTip) +
+              "\n"
+              "expect SignInPanel.Frame/Days/Day1/Stamp inactive\n"
+              "expect SignInPanel.claimTxt 签到领取\n"
+              "expect-store SignInStreak (none)\nexpect-store Level 1\n"
+              "tap TipsPanel.closeBtn\nframes 2\n") != 0)
       return "while full: " + g.err.str();
     // No celebration of a gift that was not paid.
     if (engine::GameObject* day = engine::Engine::Get().FindRoot("Canvas")->Find("SignInPanel/Frame/Days/Day1");

@@ -43,9 +43,9 @@ protected:
     log.reset();
   }
   static GameManager* Manager() { return engine::Engine::Get().FindObjectOfType<GameManager>(); }
-  static int GamePanelPushes() {
-    auto stack = UIManager::Instance()->StackContents();
-    BasePanel* main = UIManager::Instance()->FindPanel(UIPanelType::GamePanel);
+  int GamePanelPushes() const {
+    auto stack = game->run()->game.ui.StackContents();
+    BasePanel* main = game->run()->game.ui.FindPanel(UIPanelType::GamePanel);
     return static_cast<int>(std::count(stack.begin(), stack.end(), main));
   }
   bool Logged(const std::string& line) const { return log->Contains(line); }
@@ -66,24 +66,25 @@ TEST_F(StartupTest, TheSceneHoldsTheRunLongServices) {
   EXPECT_TRUE(Logged("开始游戏"));
   GameManager* gm = Manager();
   ASSERT_NE(gm, nullptr);
-  EXPECT_EQ(GameManager::instance(), gm);
-  ASSERT_NE(gm->gameData, nullptr);
-  EXPECT_FALSE(gm->gameData->CatInfoes().empty());
-  EXPECT_EQ(gm->soundManager, engine::SoundManager::Instance());
-  ASSERT_NE(gm->soundFeedbacks, nullptr);
-  EXPECT_NE(gm->soundFeedbacks->GetFeedback<engine::SoundFeedback>(0), nullptr) << "PlaySound swaps its clip";
-  EXPECT_NE(gm->adEffect, nullptr);
-  EXPECT_EQ(gm->adEffect, engine::Engine::Get().FindObjectOfType<AdEffect>());
+  EXPECT_EQ(game->run()->game.manager, gm);
+  ASSERT_NE(gm->game().gameData, nullptr);
+  EXPECT_FALSE(gm->game().gameData->CatInfoes().empty());
+  EXPECT_EQ(gm->game().audio.soundManager, engine::SoundManager::Instance());
+  ASSERT_NE(gm->game().audio.soundFeedbacks, nullptr);
+  EXPECT_NE(gm->game().audio.soundFeedbacks->GetFeedback<engine::SoundFeedback>(0), nullptr)
+      << "PlaySound swaps its clip";
+  EXPECT_NE(gm->game().adEffect, nullptr);
+  EXPECT_EQ(gm->game().adEffect, engine::Engine::Get().FindObjectOfType<AdEffect>());
   EXPECT_NE(engine::Engine::Get().FindObjectOfType<SaveCenter>(), nullptr);
 
-  ASSERT_EQ(gm->bgms.size(), 2u);
-  ASSERT_TRUE(gm->bgms[0] && gm->bgms[1]);
-  EXPECT_EQ(gm->bgms[0]->name, "Audio/Music/main_theme");
-  EXPECT_EQ(gm->bgms[1]->name, "Audio/Music/rain_theme");
-  ASSERT_NE(gm->bgmAudio, nullptr);
-  EXPECT_EQ(gm->bgmAudio->clip, gm->bgms[0]);
-  EXPECT_TRUE(gm->bgmAudio->loop);
-  EXPECT_TRUE(gm->bgmAudio->isPlaying()) << "the music starts with the manager";
+  ASSERT_EQ(gm->game().audio.bgms.size(), 2u);
+  ASSERT_TRUE(gm->game().audio.bgms[0] && gm->game().audio.bgms[1]);
+  EXPECT_EQ(gm->game().audio.bgms[0]->name, "Audio/Music/main_theme");
+  EXPECT_EQ(gm->game().audio.bgms[1]->name, "Audio/Music/rain_theme");
+  ASSERT_NE(gm->game().audio.bgmAudio, nullptr);
+  EXPECT_EQ(gm->game().audio.bgmAudio->clip, gm->game().audio.bgms[0]);
+  EXPECT_TRUE(gm->game().audio.bgmAudio->loop);
+  EXPECT_TRUE(gm->game().audio.bgmAudio->isPlaying()) << "the music starts with the manager";
 
   // The notice draws over every panel and tip the canvas will ever hold.
   engine::GameObject* canvas = engine::Engine::Get().FindRoot("Canvas");
@@ -99,20 +100,20 @@ TEST_F(StartupTest, EveryPanelOfTheGameOpens) {
   ASSERT_EQ(Run(kAcceptAndLogIn), ScriptDriver::kOk) << err.str();
   engine::GameObject* canvas = engine::Engine::Get().FindRoot("Canvas");
   log->Clear();
-  const size_t before = UIManager::Instance()->StackContents().size();
+  const size_t before = game->run()->game.ui.StackContents().size();
   for (int i = 0; i < kUIPanelTypeCount; ++i) {
     auto type = static_cast<UIPanelType>(i);
     SCOPED_TRACE(std::string(UIPanelTypeName(type)));
     EXPECT_EQ(ParseUIPanelType(UIPanelTypeName(type)), type);
-    ASSERT_TRUE(UIManager::Instance()->PathOf(type).has_value());
-    BasePanel* panel = UIManager::Instance()->PushPanel(type);
+    ASSERT_TRUE(game->run()->game.ui.PathOf(type).has_value());
+    BasePanel* panel = game->run()->game.ui.PushPanel(type);
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->visible());
     EXPECT_EQ(panel->gameObject()->parent(), canvas);
     game->RunFrames(1);
   }
   EXPECT_TRUE(log->Errors().empty()) << log->Errors()[0];
-  EXPECT_EQ(UIManager::Instance()->StackContents().size(), before + kUIPanelTypeCount);
+  EXPECT_EQ(game->run()->game.ui.StackContents().size(), before + kUIPanelTypeCount);
 }
 
 TEST_F(StartupTest, FirstRunGoesThroughPrivacyLoginAndTheReadyNoticeToTheFirstTap) {
@@ -153,7 +154,7 @@ expect-store Level 1
   EXPECT_TRUE(Logged("code: 500"));
   EXPECT_EQ(GamePanelPushes(), 2) << "passing the check runs the start-up again";
   EXPECT_FALSE(engine::PlayerPrefs::GetString("playerId", "").empty());
-  EXPECT_TRUE(Manager()->bgmAudio->isPlaying());
+  EXPECT_TRUE(Manager()->game().audio.bgmAudio->isPlaying());
   EXPECT_TRUE(log->Errors().empty()) << log->Errors()[0];
 }
 
@@ -192,15 +193,15 @@ expect SettingPanel.BGMClose active
             ScriptDriver::kOk)
       << err.str();
   GameManager* gm = Manager();
-  EXPECT_EQ(gm->soundManager->sfxVolume, 0.0f);
-  EXPECT_EQ(gm->bgmAudio->volume(), 0.0f);
+  EXPECT_EQ(gm->game().audio.soundManager->sfxVolume, 0.0f);
+  EXPECT_EQ(gm->game().audio.bgmAudio->volume(), 0.0f);
 
   // Music back on: heard again at once; the sound effects stay off.
   ASSERT_EQ(Run("tap SettingPanel.BGMClose\nexpect-store BGMOpen 1\nexpect SettingPanel.BGMOpen active\n"),
             ScriptDriver::kOk)
       << err.str();
-  EXPECT_EQ(gm->bgmAudio->volume(), 1.0f);
-  EXPECT_EQ(gm->soundManager->sfxVolume, 0.0f);
+  EXPECT_EQ(gm->game().audio.bgmAudio->volume(), 1.0f);
+  EXPECT_EQ(gm->game().audio.soundManager->sfxVolume, 0.0f);
 }
 
 TEST_F(StartupTest, RefusingThePrivacyNoticeQuitsAndItShowsAgain) {
@@ -307,13 +308,13 @@ TEST_F(StartupTest, TheLoginNicknameIsThePlayersNameEverywhere) {
   ASSERT_EQ(Run(kAcceptAndLogIn), ScriptDriver::kOk) << err.str();
   const std::string nickname = engine::PlayerPrefs::GetString("playerNickname", "");
   ASSERT_EQ(nickname.rfind("福猫玩家", 0), 0u) << nickname;
-  EXPECT_EQ(Manager()->userName, nickname);
+  EXPECT_EQ(Manager()->game().userName, nickname);
   ASSERT_EQ(Run("restart\nwait 1\ntap ReadyPanel.closeBtn\nframes 2\ntap GamePanel.wishListBtn\nframes 2\n"
                 "expect WishListPanel.Card/0/userName " +
                 nickname + "\ntap WishListPanel.closeBtn\nframes 2\n"),
             ScriptDriver::kOk)
       << err.str();
-  EXPECT_EQ(Manager()->userName, nickname) << "a known player keeps the name without logging in again";
+  EXPECT_EQ(Manager()->game().userName, nickname) << "a known player keeps the name without logging in again";
 }
 
 } // namespace

@@ -21,21 +21,28 @@ namespace {
 using engine::PlayerPrefs;
 
 // The player's keys and the record of the lit row's payment, as the store holds them now.
-std::map<std::string, std::string> Snapshot(const GameManager& gm) {
+std::map<std::string, std::string> Snapshot() {
   std::map<std::string, std::string> out;
-  for (const std::string* key :
-       {&gm.keyBlessingCnt, &gm.keyLevel, &gm.keyBlessingContents, &gm.keyWishIconInd, &gm.keyRandomTitles,
-        &gm.keyUnlcokCats, &gm.keyUsingCatId, &gm.keyTrusureBagExp, &gm.keyTrusureBagLevel, &gm.keyHadTitle,
-        &gm.keyClickReward, &gm.keyRedBag, &gm.keyRedBagWish, &gm.keyRedBagWishNew, &gm.keyShareCDStartTime,
-        &gm.keyFirstWishDay, &gm.keyAudioOpen, &gm.keyBGMOpen, &gm.keyUserArea, &gm.keyRandomTitlesWished}) {
-    if (auto text = PlayerPrefs::GetString(*key)) out[*key] = "text:" + *text;
-    else if (PlayerPrefs::HasKey(*key)) out[*key] = "int:" + std::to_string(PlayerPrefs::GetInt(*key));
+  for (std::string key : {StoreKeys::BlessingCnt,      StoreKeys::Level,
+                          StoreKeys::BlessingContents, StoreKeys::WishIconInd,
+                          StoreKeys::RandomTitles,     StoreKeys::UnlcokCats,
+                          StoreKeys::UsingCatId,       StoreKeys::TrusureBagExp,
+                          StoreKeys::TrusureBagLevel,  StoreKeys::HadTitle,
+                          StoreKeys::ClickReward,      StoreKeys::RedBag,
+                          StoreKeys::RedBagWish,       StoreKeys::RedBagWishNew,
+                          StoreKeys::ShareCDStartTime, StoreKeys::FirstWishDay,
+                          StoreKeys::AudioOpen,        StoreKeys::BGMOpen,
+                          StoreKeys::UserArea,         StoreKeys::RandomTitlesWished}) {
+    if (auto text = PlayerPrefs::GetString(key))
+      out[key] = "text:" + *text;
+    else if (PlayerPrefs::HasKey(key))
+      out[key] = "int:" + std::to_string(PlayerPrefs::GetInt(key));
   }
   return out;
 }
 
-template <class P> P* Panel(UIPanelType type) {
-  return dynamic_cast<P*>(UIManager::Instance()->FindPanel(type));
+template <class P> P* Panel(const boot::HeadlessGame& game, UIPanelType type) {
+  return dynamic_cast<P*>(game.run()->game.ui.FindPanel(type));
 }
 
 class StoreOperations : public MainGameTest {};
@@ -43,12 +50,13 @@ class StoreOperations : public MainGameTest {};
 TEST_F(StoreOperations, EveryOperationThatWritesSeveralKeysCommitsOnce) {
   Boot();
   ASSERT_EQ(Run(kToMainScreen), 0) << err.str();
-  GameManager* gm = GameManager::instance();
-  auto* main = GamePanel::Existing();
+  GameManager* gm = game->run()->game.manager;
+  auto* main = GamePanel::Existing(&game->run()->game.ui);
   ASSERT_TRUE(gm && main);
   auto lightRow = [&] {
-    for (auto& [name, lit] : gm->randomTitles) lit = "1";
-    GameManager::SaveAllStringDicData(gm->keyRandomTitles, gm->randomTitles);
+    for (auto& [name, lit] : gm->game().progression.randomTitles)
+      lit = "1";
+    PlayerStore::SaveAllStringDicData(StoreKeys::RandomTitles, gm->game().progression.randomTitles);
   };
   struct Operation {
     const char* name;
@@ -56,57 +64,51 @@ TEST_F(StoreOperations, EveryOperationThatWritesSeveralKeysCommitsOnce) {
     std::function<void()> run;
   };
   const Operation operations[] = {
-      {"a tap that gains a level", [] {}, [&] { gm->AddBlessingCnt(gm->CurNeedExp); }},
-      {"opening a red bag", [] {},
-       [&] {
-         main->OnClickRedBag();
-       }},
+      {"a tap that gains a level", [] {},
+       [&] { gm->game().progression.AddBlessingCnt(gm->game().progression.CurNeedExp); }},
+      {"opening a red bag", [] {}, [&] { main->OnClickRedBag(); }},
       {"the wish of a lit row", lightRow, [&] { main->UpdateRandomTitle(); }},
-      {"opening the wish screen on the lit row", [] {},
-       [&] { main->wishTwin->onClick.Invoke(); }},
-      {"making a wish",
-       [&] {
-         Run("frames 2\ntype WishPanel.inputField 平安\n");
-       },
-       [&] { Panel<WishPanel>(UIPanelType::WishPanel)->OnCost(); }},
+      {"opening the wish screen on the lit row", [] {}, [&] { main->wishTwin->onClick.Invoke(); }},
+      {"making a wish", [&] { Run("frames 2\ntype WishPanel.inputField 平安\n"); },
+       [&] { Panel<WishPanel>(*game, UIPanelType::WishPanel)->OnCost(); }},
       {"the shared-joy gift",
        [&] {
          Run("tap WishPanel.closeBtn\nframes 2\n");
-         UIManager::Instance()->PushPanel(UIPanelType::CopyJoyPanel);
+         game->run()->game.ui.PushPanel(UIPanelType::CopyJoyPanel);
          Run("frames 2\n");
        },
-       [&] { Panel<CopyJoyPanel>(UIPanelType::CopyJoyPanel)->OnShare(); }},
+       [&] { Panel<CopyJoyPanel>(*game, UIPanelType::CopyJoyPanel)->OnShare(); }},
       {"the paid reset's reward",
        [&] {
-         UIManager::Instance()->PushPanel(UIPanelType::ResetPanel);
+         game->run()->game.ui.PushPanel(UIPanelType::ResetPanel);
          Run("frames 2\n");
        },
-       [&] { Panel<ResetPanel>(UIPanelType::ResetPanel)->ResetReward(); }},
+       [&] { Panel<ResetPanel>(*game, UIPanelType::ResetPanel)->ResetReward(); }},
       {"exchanging a set of titles",
        [&] {
          Run("tap ReadyPanel.closeBtn\nframes 2\n");
          std::string owned;
          for (const auto& t : *ConfigLoader::GetConfigsList<TitleConfig>())
            owned += (owned.empty() ? "" : "|") + std::to_string(t->id) + ",2";
-         GameManager::SaveStringData(gm->keyHadTitle, owned);
-         UIManager::Instance()->PushPanel(UIPanelType::TreasureBagPanel);
+         PlayerStore::SaveStringData(StoreKeys::HadTitle, owned);
+         game->run()->game.ui.PushPanel(UIPanelType::TreasureBagPanel);
          Run("frames 2\n");
        },
-       [&] { Panel<TreasureBagPanel>(UIPanelType::TreasureBagPanel)->OnOneKey(); }},
+       [&] { Panel<TreasureBagPanel>(*game, UIPanelType::TreasureBagPanel)->OnOneKey(); }},
   };
   for (const auto& op : operations) {
     SCOPED_TRACE(op.name);
     op.prepare();
-    const auto before = Snapshot(*gm);
+    const auto before = Snapshot();
     const auto commits = PlayerPrefs::commits();
     op.run();
-    const auto after = Snapshot(*gm);
+    const auto after = Snapshot();
     int changed = 0;
     for (const auto& [key, value] : after) changed += before.count(key) == 0 || before.at(key) != value;
     EXPECT_GE(changed, 2) << "the operation writes several keys";
     EXPECT_EQ(PlayerPrefs::commits() - commits, 1u) << "one transaction";
     Run("frames 2\n");
-    if (auto* award = UIManager::Instance()->FindPanel(UIPanelType::GetBlessNamePanel)) {
+    if (auto* award = game->run()->game.ui.FindPanel(UIPanelType::GetBlessNamePanel)) {
       (void)award;
       Run("tap GetBlessNamePanel.closeBtn\nframes 2\n");
     }

@@ -41,7 +41,7 @@ protected:
 
   // The saved card is the card at its size in canvas units, and what the frame shows of it, finer.
   void ExpectTheSavedCard(const char* window) {
-    auto* list = dynamic_cast<WishListPanel*>(UIManager::Instance()->FindPanel(UIPanelType::WishListPanel));
+    auto* list = dynamic_cast<WishListPanel*>(game->run()->game.ui.FindPanel(UIPanelType::WishListPanel));
     ASSERT_NE(list, nullptr);
     const engine::GameObject* card = list->selectBgs[static_cast<size_t>(list->curBgInd)];
     auto picture = wishpng::LoadPng(engine::Application::persistentDataPath() + "/wish.png");

@@ -53,7 +53,7 @@ TEST_F(OffersTest, ABrokenOfferRowIsReportedWithItsTableRowAndField) {
 
 TEST_F(OffersTest, TheShippedOfferRowsAndAnEmptyQuietRangePass) {
   UseAssets({{"Configs/Json/AdConfig.json", TableWith(AdRow(1, 1, 5, 120, "3", 30, 15, ""), 1)}});
-  EXPECT_TRUE(GameManager::startError.empty()) << GameManager::startError;
+  EXPECT_TRUE(run->game.startError.empty()) << run->game.startError;
   TearDown();
   SetUp();
   engine::Resources::SetRoot(BLESSING_ASSETS_DIR);
@@ -67,10 +67,9 @@ TEST_F(OffersTest, TheGameDoesNotStartOnABrokenOfferRow) {
   engine::Resources::SetRoot(assetsDir_);
   engine::Resources::ClearCache();
   ConfigLoader::Clear();
-  canvas = engine::GameObject::Create("Canvas");
-  canvas->AddComponent<engine::Canvas>();
-  gm = GameManager::instance();
-  EXPECT_NE(GameManager::startError.find("AdConfig id 1 Value"), std::string::npos) << GameManager::startError;
+  canvas = gamerun::MakeCanvas(*run);
+  gm = run->Manager();
+  EXPECT_NE(run->game.startError.find("AdConfig id 1 Value"), std::string::npos) << run->game.startError;
   EXPECT_FALSE(engine::PlayerPrefs::HasKey("Level")) << "nothing of the game ran";
 }
 

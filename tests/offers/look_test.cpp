@@ -34,12 +34,12 @@ protected:
   // The game as it starts, the ready notice closed, the scheduler on the main screen's widgets.
   void Boot() {
     UseAssets({}, 20261222, /*mainScreen=*/true);
-    engine::GameObject::Create("AdEffect")->AddComponent<AdEffect>()->FirstPrayTap();
+    run->Object("AdEffect")->AddComponent<AdEffect>()->FirstPrayTap();
     front.RunFrames(2);
-    if (BasePanel* ready = UIManager::Instance()->FindPanel(UIPanelType::ReadyPanel)) ready->OnExit();
-    main = dynamic_cast<GamePanel*>(UIManager::Instance()->FindPanel(UIPanelType::GamePanel));
+    if (BasePanel* ready = run->game.ui.FindPanel(UIPanelType::ReadyPanel)) ready->OnExit();
+    main = dynamic_cast<GamePanel*>(run->game.ui.FindPanel(UIPanelType::GamePanel));
     ASSERT_NE(main, nullptr);
-    ads = gm->adEffect;
+    ads = gm->game().adEffect;
     ASSERT_NE(ads, nullptr);
     Run(1.0);
   }
@@ -62,7 +62,7 @@ protected:
   RedBagRainPanel* RainOut(int taps) {
     ads->OpenRedBagAd();
     Run(0.5);
-    auto* rain = dynamic_cast<RedBagRainPanel*>(UIManager::Instance()->FindPanel(UIPanelType::RedBagRainPanel));
+    auto* rain = dynamic_cast<RedBagRainPanel*>(run->game.ui.FindPanel(UIPanelType::RedBagRainPanel));
     if (!rain) return nullptr;
     Tap(rain->startBtn);
     for (int i = 0; i < taps; ++i)
@@ -83,14 +83,14 @@ TEST_F(LookTest, TheOfferScreens) {
   ads->OpenBlessAd();
   Run(1.0); // the appearance has played
   EXPECT_TRUE(Matches("bless_offer"));
-  Tap(dynamic_cast<AdOfferPanel*>(UIManager::Instance()->FindPanel(UIPanelType::BlessAdPanel))->cancelBtn);
+  Tap(dynamic_cast<AdOfferPanel*>(run->game.ui.FindPanel(UIPanelType::BlessAdPanel))->cancelBtn);
 
   ads->OpenCatAd();
   Run(1.0);
   EXPECT_TRUE(Matches("cat_offer"));
-  Tap(dynamic_cast<AdOfferPanel*>(UIManager::Instance()->FindPanel(UIPanelType::CatAdPanel))->cancelBtn);
+  Tap(dynamic_cast<AdOfferPanel*>(run->game.ui.FindPanel(UIPanelType::CatAdPanel))->cancelBtn);
 
-  auto* redBagOffer = dynamic_cast<RedBagAdPanel*>(UIManager::Instance()->PushPanel(UIPanelType::RedBagAdPanel));
+  auto* redBagOffer = dynamic_cast<RedBagAdPanel*>(run->game.ui.PushPanel(UIPanelType::RedBagAdPanel));
   ASSERT_NE(redBagOffer, nullptr);
   redBagOffer->Init(nullptr, nullptr);
   Run(1.0);
@@ -102,19 +102,19 @@ TEST_F(LookTest, TheOffersOnTheMainScreen) {
   // Both offers declined: they wait as countdown buttons, and the cat glows.
   ads->OpenBlessAd();
   Run(0.5);
-  Tap(dynamic_cast<AdOfferPanel*>(UIManager::Instance()->FindPanel(UIPanelType::BlessAdPanel))->cancelBtn);
+  Tap(dynamic_cast<AdOfferPanel*>(run->game.ui.FindPanel(UIPanelType::BlessAdPanel))->cancelBtn);
   ads->OpenCatAd();
   Run(0.5);
-  Tap(dynamic_cast<AdOfferPanel*>(UIManager::Instance()->FindPanel(UIPanelType::CatAdPanel))->cancelBtn);
+  Tap(dynamic_cast<AdOfferPanel*>(run->game.ui.FindPanel(UIPanelType::CatAdPanel))->cancelBtn);
   Run(2.0);
   EXPECT_TRUE(Matches("main_declined", kHolders));
 
   // The blessing taken from its countdown: the multiplier runs, and a tap floats its larger points.
   Tap(ads->blessCancelCountdown);
   Run(0.5);
-  Tap(dynamic_cast<AdOfferPanel*>(UIManager::Instance()->FindPanel(UIPanelType::BlessAdPanel))->adBtn);
+  Tap(dynamic_cast<AdOfferPanel*>(run->game.ui.FindPanel(UIPanelType::BlessAdPanel))->adBtn);
   Run(ads::LocalAdNetwork::kVideoSeconds + ads::LocalAdNetwork::kEndCardSeconds + 1.0);
-  ASSERT_EQ(ads->blessAdRatio, 3);
+  ASSERT_EQ(ads->offerRules->blessAdRatio, 3);
   Tap(main->goBtn);
   Run(0.1);
   EXPECT_TRUE(Matches("main_blessing_effect", kHolders));
@@ -124,7 +124,7 @@ TEST_F(LookTest, TheRainInItsThreeStates) {
   BootPlain();
   ads->OpenRedBagAd();
   front.RunFrames(2);
-  auto* rain = dynamic_cast<RedBagRainPanel*>(UIManager::Instance()->FindPanel(UIPanelType::RedBagRainPanel));
+  auto* rain = dynamic_cast<RedBagRainPanel*>(run->game.ui.FindPanel(UIPanelType::RedBagRainPanel));
   ASSERT_NE(rain, nullptr);
   Run(0.5);
   EXPECT_TRUE(Matches("rain_waiting"));

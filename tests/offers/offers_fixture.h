@@ -46,18 +46,14 @@ class OffersTest : public ::testing::Test {
 protected:
   void SetUp() override {
     gamerun::RegisterGameComponents();
-    gamerun::BeginRun();
+    run = gamerun::BeginRun();
     ASSERT_TRUE(gamerun::OpenStore("offers", dataDir_));
     engine::AudioDevice::Install(engine::MakeNullAudioDevice());
-    ads::InstallAdNetwork(nullptr); // a fresh local network
-    RegisterAdServices();          // the manager's creation starts the providers
+    run->UseAds();
     ASSERT_TRUE(front.Init(540, 960));
   }
 
-  void TearDown() override {
-    ConnectAdScheduler(); // a test may have caught the screens
-    gamerun::EndRun(front, {dataDir_, assetsDir_});
-  }
+  void TearDown() override { gamerun::EndRun(front, run, {dataDir_, assetsDir_}); }
 
   // The tables (paths under the assets folder) the test replaces; then the canvas and the game manager,
   // whose start-up pushes no main screen here (unless mainScreen is set).
@@ -65,17 +61,17 @@ protected:
     assetsDir_ = AssetsWith(replaced);
     gamerun::UseAssets(assetsDir_);
     engine::Random::Seed(seed);
-    canvas = gamerun::MakeCanvas();
+    canvas = gamerun::MakeCanvas(*run);
     screens_.mainScreen = mainScreen;
-    screens_.Use();
-    gm = GameManager::instance();
-    ASSERT_TRUE(GameManager::startError.empty()) << GameManager::startError;
+    screens_.Use(run->game);
+    gm = run->Manager();
+    ASSERT_TRUE(run->game.startError.empty()) << run->game.startError;
   }
 
   // The scheduler with holders of its own: each countdown is the child "Time" of a holder; the holders of
   // the cancel countdowns are buttons.
   AdEffect* MakeScheduler() {
-    auto* object = engine::GameObject::Create("AdEffect");
+    auto* object = run->Object("AdEffect");
     ads = object->AddComponent<AdEffect>();
     auto* main = engine::GameObject::Create("Main", canvas);
     main->rect.Fill();
@@ -113,23 +109,24 @@ protected:
   struct Catcher final : AdEffect::Screens {
     OffersTest& t;
     explicit Catcher(OffersTest& test) : t(test) {}
-    void OpenBlessAd(const std::string& txt, const std::string& count, AdEffect::OfferActions a) override {
+    void OpenBlessAd(UIManager&, const std::string& txt, const std::string& count, AdEffect::OfferActions a) override {
       t.blessOpened.push_back(txt + "/" + count);
       t.last = std::move(a);
     }
-    void OpenCatAd(const std::string& txt, AdEffect::OfferActions a) override {
+    void OpenCatAd(UIManager&, const std::string& txt, AdEffect::OfferActions a) override {
       t.catOpened.push_back(std::stoi(txt));
       t.last = std::move(a);
     }
-    void OpenRedBagRain() override { ++t.rainsOpened; }
-    void RefreshMainScreen() override {
+    void OpenRedBagRain(UIManager&) override { ++t.rainsOpened; }
+    void RefreshMainScreen(UIManager& ui) override {
       ++t.mainScreenRefreshed;
-      if (real) real->RefreshMainScreen();
+      if (real) real->RefreshMainScreen(ui);
     }
     AdEffect::Screens* real = nullptr; // the game's, which still redraws the main screen
   };
   void CatchOffers() {
-    if (auto* before = AdEffect::UseScreens(&catcher_); before != &catcher_) catcher_.real = before;
+    if (run->ads->offerScreens != &catcher_) catcher_.real = run->ads->offerScreens;
+    run->ads->offerScreens = &catcher_;
   }
 
   // Game time without drawing (a video's overlay would be redrawn every frame); a screenshot draws.
@@ -143,6 +140,7 @@ protected:
 
   engine::HeadlessFront front;
   engine::GameObject* canvas = nullptr;
+  std::unique_ptr<gamerun::TestRun> run;
   GameManager* gm = nullptr;
   AdEffect* ads = nullptr;
   engine::Countdown *bless = nullptr, *redBag = nullptr, *blessCancel = nullptr, *catCancel = nullptr,

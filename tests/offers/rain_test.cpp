@@ -18,16 +18,16 @@ protected:
   // The tables: the chance of a catch, the number of fixed titles owed, and a drop that gives one title.
   void Start(int ratio, int needFix, int firstLimit = 999, const char* row = kRow,
              const std::vector<int>& drop = {kFromTheDrop}) {
-    GameManager::SaveStringData("RandomTitles", row);
+    PlayerStore::SaveStringData("RandomTitles", row);
     UseAssets(RainTables(ratio, needFix, drop, firstLimit));
-    ASSERT_FALSE(gm->randomTitles.empty());
+    ASSERT_FALSE(gm->game().progression.randomTitles.empty());
     // The main screen exists below the rain (the rain redraws its titles), as in the game.
-    ASSERT_NE(UIManager::Instance()->GetPanel(UIPanelType::GamePanel), nullptr);
+    ASSERT_NE(run->game.ui.GetPanel(UIPanelType::GamePanel), nullptr);
     front.RunFrames(2); // its first frame pushes the ready notice, which the player closes
-    if (BasePanel* ready = UIManager::Instance()->FindPanel(UIPanelType::ReadyPanel)) ready->OnExit();
+    if (BasePanel* ready = run->game.ui.FindPanel(UIPanelType::ReadyPanel)) ready->OnExit();
   }
   RedBagRainPanel* Enter() {
-    auto* p = dynamic_cast<RedBagRainPanel*>(UIManager::Instance()->PushPanel(UIPanelType::RedBagRainPanel));
+    auto* p = dynamic_cast<RedBagRainPanel*>(run->game.ui.PushPanel(UIPanelType::RedBagRainPanel));
     Run(0.5); // past the moment the opening screen ignores taps
     return p;
   }
@@ -131,9 +131,9 @@ TEST_P(RainCatches, CaughtRedBagsBecomeFixedTitlesOfTheRowOnlyWhenMoreWereCaught
     EXPECT_FALSE(p->rainTran->activeSelf());
     EXPECT_TRUE(p->resultTran->activeSelf());
     // Stored before the result is closed: the owned counts and the titles of the row that were won, lit.
-    auto owned = GameManager::GetDicIntData("HadTitle");
+    auto owned = PlayerStore::GetDicIntData("HadTitle");
     int litInStore = 0;
-    for (const auto& [name, lit] : GameManager::GetDicStringData("RandomTitles"))
+    for (const auto& [name, lit] : PlayerStore::GetDicStringData("RandomTitles"))
       litInStore += lit == "1";
     int lit = 0, ownedInRow = 0;
     for (int id = 1; id <= 4; ++id) {
@@ -203,13 +203,13 @@ class RainLimits : public RainTest, public ::testing::WithParamInterface<int> {}
 
 TEST_P(RainLimits, TheOwnedCountStopsAtTheLimit) {
   const int limit = GetParam();
-  GameManager::SaveStringData("HadTitle", "30,5");
+  PlayerStore::SaveStringData("HadTitle", "30,5");
   Start(100, 0, limit);
   RedBagRainPanel* p = Enter();
   Rain(p, 3);
   EXPECT_EQ(RowText(p, 0, "Name"), "万象更新");
   EXPECT_EQ(RowText(p, 0, "Count"), "x3");
-  EXPECT_EQ(*GameManager::GetDicIntData("HadTitle").Find(kFromTheDrop), std::min(limit, 8));
+  EXPECT_EQ(*PlayerStore::GetDicIntData("HadTitle").Find(kFromTheDrop), std::min(limit, 8));
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, RainLimits, ::testing::Values(999, 6),
@@ -221,18 +221,18 @@ TEST_F(RainTest, AFixedDropWhoseTitleIsUnknownComesFromTheDropInstead) {
   RedBagRainPanel* p = Enter();
   Rain(p, 3);
   EXPECT_EQ(FromDrop(p), 3);
-  auto owned = GameManager::GetDicIntData("HadTitle");
+  auto owned = PlayerStore::GetDicIntData("HadTitle");
   EXPECT_EQ(owned.Find(0), nullptr) << "no title 0 is ever stored";
   EXPECT_EQ(*owned.Find(kFromTheDrop), 3);
 }
 
 TEST_F(RainTest, ASecondRainStartsAfreshAndReusesTheRowsByName) {
   Start(100, 4);
-  gm->bgms = {std::make_shared<engine::AudioClip>(), std::make_shared<engine::AudioClip>()};
+  gm->game().audio.bgms = {std::make_shared<engine::AudioClip>(), std::make_shared<engine::AudioClip>()};
   auto* music = engine::GameObject::Create("Music")->AddComponent<engine::AudioSource>();
-  gm->bgmAudio = music;
+  gm->game().audio.bgmAudio = music;
   RedBagRainPanel* p = Enter();
-  EXPECT_EQ(music->clip, gm->bgms[1]) << "the rain's own music while it is open";
+  EXPECT_EQ(music->clip, gm->game().audio.bgms[1]) << "the rain's own music while it is open";
   EXPECT_TRUE(p->startBtn->gameObject()->activeSelf());
   EXPECT_FALSE(p->getBtn->gameObject()->activeSelf());
   EXPECT_FALSE(p->dropParent->activeSelf()) << "no red bags fall before the start";
@@ -261,9 +261,9 @@ TEST_F(RainTest, ASecondRainStartsAfreshAndReusesTheRowsByName) {
   engine::GameObject* firstRow = p->content->Find("0");
   Tap(p->okBtn);
   EXPECT_FALSE(p->visible());
-  EXPECT_EQ(music->clip, gm->bgms[0]);
+  EXPECT_EQ(music->clip, gm->game().audio.bgms[0]);
 
-  const std::string hadBefore = GameManager::GetStringData("HadTitle", "");
+  const std::string hadBefore = PlayerStore::GetStringData("HadTitle", "");
   p = Enter();
   EXPECT_EQ(p->redBag->Find("Text")->GetComponent<engine::Text>()->text(), "+0");
   EXPECT_TRUE(p->startBtn->gameObject()->activeSelf());
@@ -279,7 +279,7 @@ TEST_F(RainTest, ASecondRainStartsAfreshAndReusesTheRowsByName) {
   for (int r = 1; r < rowsFirst; ++r)
     EXPECT_FALSE(RowShown(p, r)) << "row " << r << " of the earlier result";
   // The rain ended once: the title from the drop was added once.
-  const int hadNow = *GameManager::GetDicIntData("HadTitle").Find(kFromTheDrop);
+  const int hadNow = *PlayerStore::GetDicIntData("HadTitle").Find(kFromTheDrop);
   int hadThen = 0;
   for (const auto& piece : Util::Split(hadBefore, '|'))
     if (piece.rfind("30,", 0) == 0) hadThen = std::stoi(std::string(piece.substr(3)));

@@ -172,7 +172,7 @@ TEST_P(QuietPeriods, FollowTheirRange) {
   UseAssets(rows.Tables());
   for (uint64_t seed = 1; seed <= 8; ++seed) {
     engine::Random::Seed(seed);
-    auto* quiet = engine::GameObject::Create("AdEffect")->AddComponent<AdEffect>();
+    auto* quiet = run->Object("AdEffect")->AddComponent<AdEffect>();
     quiet->FirstPrayTap();
     if (c.longest == 0) {
       EXPECT_FALSE(quiet->Of(AdEffect::OfferType::Bless).cd2);
@@ -224,7 +224,7 @@ TEST_F(SchedulerTest, TheCatsPointsAreDrawnAnewWithinBothBounds) {
 
 TEST_F(SchedulerTest, ADeclinedCatOfferIsTakenFromItsCancelCountdown) {
   Start();
-  ASSERT_EQ(gm->CurLevel, 1);
+  ASSERT_EQ(gm->game().progression.CurLevel, 1);
   ads->OnClickCat(); // the first roll may fail; open it outright
   if (catOpened.empty()) ads->OpenCatAd();
   ASSERT_FALSE(catOpened.empty());
@@ -248,9 +248,9 @@ TEST_F(SchedulerTest, ADeclinedCatOfferIsTakenFromItsCancelCountdown) {
   EXPECT_FALSE(ads->isCatAdPlaying);
   EXPECT_EQ(mainScreenRefreshed, refreshed + 1);
   // 100 points or more gain levels at the start (level 1 needs far fewer), each with its red bag.
-  EXPECT_GT(gm->CurLevel, 1);
-  EXPECT_EQ(engine::PlayerPrefs::GetInt("RedBag", 0), gm->CurLevel - 1);
-  EXPECT_EQ(engine::PlayerPrefs::GetInt("BlessingCnt", -1), gm->CurClickCnt);
+  EXPECT_GT(gm->game().progression.CurLevel, 1);
+  EXPECT_EQ(engine::PlayerPrefs::GetInt("RedBag", 0), gm->game().progression.CurLevel - 1);
+  EXPECT_EQ(engine::PlayerPrefs::GetInt("BlessingCnt", -1), gm->game().progression.CurClickCnt);
 }
 
 TEST_F(SchedulerTest, ACancelCountdownRunningOutClearsTheOffer) {
@@ -284,7 +284,7 @@ TEST_F(SchedulerTest, TheCatEffectShowsExactlyWhileACountdownDoes) {
   EXPECT_TRUE(CatEffectMatchesCountdowns());
   Press(blessCancel);
   TakeLast();
-  EXPECT_EQ(ads->blessAdRatio, 3);
+  EXPECT_EQ(ads->offerRules->blessAdRatio, 3);
   EXPECT_TRUE(CatEffectMatchesCountdowns());
   ads->OpenBlessAd(); // the cool-down (2 s) is shorter than the effect: offered again while it runs
   last.cancel();
@@ -305,19 +305,19 @@ TEST_F(SchedulerTest, TheBlessingEffectMultipliesForItsTimeThenEnds) {
   Start();
   ads->OpenBlessAd();
   TakeLast();
-  EXPECT_EQ(ads->blessAdRatio, 3);
+  EXPECT_EQ(ads->offerRules->blessAdRatio, 3);
   EXPECT_TRUE(AdEffect::IsShown(bless));
   EXPECT_FLOAT_EQ(ads->clickBlessRatio, 10);
   Run(29.5);
-  EXPECT_EQ(ads->blessAdRatio, 3);
+  EXPECT_EQ(ads->offerRules->blessAdRatio, 3);
   // Taken again while it runs (the cool-down of 20 s is over): the countdown starts over.
   ads->OpenBlessAd();
   TakeLast();
   Run(29.5);
-  EXPECT_EQ(ads->blessAdRatio, 3);
+  EXPECT_EQ(ads->offerRules->blessAdRatio, 3);
   EXPECT_EQ(ads->activeAdCnt, 1);
   Run(1.0);
-  EXPECT_EQ(ads->blessAdRatio, 1);
+  EXPECT_EQ(ads->offerRules->blessAdRatio, 1);
   EXPECT_FALSE(AdEffect::IsShown(bless));
   EXPECT_FALSE(catEffect->activeSelf());
   EXPECT_FLOAT_EQ(ads->clickBlessRatio, 10);
@@ -353,7 +353,7 @@ TEST_F(SchedulerTest, ResetRestoresTheChancesAndEndsTheCooldowns) {
   EXPECT_TRUE(ads->Of(AdEffect::OfferType::Bless).cd2) << "a new quiet period";
   EXPECT_FLOAT_EQ(ads->clickCatRatio, 10);
   EXPECT_FLOAT_EQ(ads->clickRedBagRatio, 20);
-  EXPECT_EQ(ads->blessAdRatio, 3) << "a running effect goes on";
+  EXPECT_EQ(ads->offerRules->blessAdRatio, 3) << "a running effect goes on";
 }
 
 } // namespace

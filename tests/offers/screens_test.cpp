@@ -16,7 +16,7 @@ class ScreensTest : public OffersTest {
 protected:
   template <class P>
   P* Open(UIPanelType type) {
-    auto* panel = dynamic_cast<P*>(UIManager::Instance()->PushPanel(type));
+    auto* panel = dynamic_cast<P*>(run->game.ui.PushPanel(type));
     Run(0.1);
     return panel;
   }
@@ -37,8 +37,9 @@ TEST_F(ScreensTest, WatchingRunsTheClickActionThenAsksForTheVideoThenHandsOverTh
   ASSERT_NE(p, nullptr);
   int rewards = 0;
   bool clickSawNothingYet = false;
-  p->Init({"3", "30", ""}, [&] { clickSawNothingYet = tips.empty() && !UnionAds::Instance()->rewardPending(); },
-          [&] { ++rewards; }, nullptr);
+  p->Init(
+      {"3", "30", ""}, [&] { clickSawNothingYet = tips.empty() && !run->ads->unionAds.rewardPending(); },
+      [&] { ++rewards; }, nullptr);
   EXPECT_EQ(p->content->text(), "3");
   EXPECT_EQ(p->timeTxt->text(), "30");
   Tap(p->adBtn);
@@ -47,8 +48,8 @@ TEST_F(ScreensTest, WatchingRunsTheClickActionThenAsksForTheVideoThenHandsOverTh
   EXPECT_FALSE(p->visible()) << "the screen closes whether or not a video could be shown";
   Run(kVideo);
   EXPECT_EQ(rewards, 0) << "no video, no reward";
-  ASSERT_TRUE(UnionAds::Instance()->rewardPending()) << "the reward went with the request all the same";
-  UnionAds::Instance()->OnRewarAdFinish.Invoke(true);
+  ASSERT_TRUE(run->ads->unionAds.rewardPending()) << "the reward went with the request all the same";
+  run->ads->unionAds.OnRewarAdFinish.Invoke(true);
   EXPECT_EQ(rewards, 1);
 }
 
@@ -111,21 +112,21 @@ TEST_F(ScreensTest, TheBlessingOfferTakenThroughItsScreenMultipliesTapsForItsTim
   MakeScheduler();
   ads->OpenBlessAd();
   Run(0.1);
-  auto* p = dynamic_cast<AdOfferPanel*>(UIManager::Instance()->GetPanel(UIPanelType::BlessAdPanel));
+  auto* p = dynamic_cast<AdOfferPanel*>(run->game.ui.GetPanel(UIPanelType::BlessAdPanel));
   ASSERT_NE(p, nullptr);
   ASSERT_TRUE(p->visible());
   EXPECT_EQ(p->content->text(), "3");
   EXPECT_EQ(p->timeTxt->text(), "30");
   Tap(p->adBtn);
   EXPECT_TRUE(ads->isBlessAdPlaying);
-  EXPECT_EQ(ads->blessAdRatio, 1) << "nothing before the video has paid out";
+  EXPECT_EQ(ads->offerRules->blessAdRatio, 1) << "nothing before the video has paid out";
   Run(kVideo);
-  EXPECT_EQ(ads->blessAdRatio, 3);
+  EXPECT_EQ(ads->offerRules->blessAdRatio, 3);
   EXPECT_FALSE(ads->isBlessAdPlaying);
   EXPECT_TRUE(AdEffect::IsShown(bless));
   EXPECT_TRUE(catEffect->activeSelf());
   Run(30);
-  EXPECT_EQ(ads->blessAdRatio, 1);
+  EXPECT_EQ(ads->offerRules->blessAdRatio, 1);
   EXPECT_FALSE(catEffect->activeSelf());
 }
 
@@ -134,7 +135,7 @@ TEST_F(ScreensTest, AVideoThatIsNotReadyLeavesTheOfferWatching) {
   MakeScheduler();
   ads->OpenCatAd();
   Run(0.1);
-  auto* p = dynamic_cast<AdOfferPanel*>(UIManager::Instance()->GetPanel(UIPanelType::CatAdPanel));
+  auto* p = dynamic_cast<AdOfferPanel*>(run->game.ui.GetPanel(UIPanelType::CatAdPanel));
   ASSERT_NE(p, nullptr);
   Tap(p->adBtn);
   EXPECT_EQ(tips, std::vector<std::string>{"广告还没准备好"});
@@ -143,7 +144,7 @@ TEST_F(ScreensTest, AVideoThatIsNotReadyLeavesTheOfferWatching) {
   EXPECT_FLOAT_EQ(ads->clickCatRatio, 0);
   EXPECT_FALSE(ads->Of(AdEffect::OfferType::Cat).cd);
   EXPECT_FALSE(AdEffect::IsShown(catCancel));
-  EXPECT_EQ(gm->CurLevel, 1) << "no points";
+  EXPECT_EQ(gm->game().progression.CurLevel, 1) << "no points";
 }
 
 } // namespace

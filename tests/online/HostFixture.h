@@ -1,6 +1,7 @@
 #pragma once
 // A host that records what the game asks of it and answers cloud calls as the test says, with a game
 // manager in the host flavour on a fresh store.
+#include "config/ConfigLoader.h"
 #include "core/GameManager.h"
 #include "core/GameUserData.h"
 #include "engine/Application.h"
@@ -10,11 +11,11 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/Resources.h"
 #include "engine/Settings.h"
+#include "host/HostPlatform.h"
 #include "online/HostBridge.h"
 #include "online/HostServices.h"
-#include "host/HostPlatform.h"
-#include "config/ConfigLoader.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/TestGame.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -138,7 +139,7 @@ class HostTest : public ::testing::Test {
 protected:
   void SetUp() override {
     engine::Engine::Reset();
-    GameManager::UseServices({});
+    run = std::make_unique<TestGame>();
     engine::Settings::Clear();
     engine::Resources::SetRoot(BLESSING_ASSETS_DIR);
     engine::Resources::ClearCache();
@@ -153,15 +154,15 @@ protected:
     engine::Application::SetPersistentDataPath(dir_.string());
     ASSERT_TRUE(engine::PlayerPrefs::Open(dir_.string()));
     fake = std::make_shared<FakeHost>();
-    host::Install(fake);
-    GameManager::UseServices({.host = &HostBridgeService(), .screens = &screens});
-    gm = GameManager::instance();
+    hostBridge = std::make_unique<HostBridgeService>(run->game, fake);
+    run->game.services = {.host = hostBridge.get(), .screens = &screens};
+    gm = run->Manager();
     mainScreens = 0;
   }
   void TearDown() override {
     engine::Engine::Reset();
-    host::Install(nullptr);
-    GameManager::UseServices({});
+    hostBridge.reset();
+    run.reset();
     engine::Settings::Clear();
     engine::PlayerPrefs::Close();
     engine::Application::SetPlatform("device");
@@ -189,6 +190,8 @@ protected:
 
   std::filesystem::path dir_;
   std::shared_ptr<FakeHost> fake;
+  std::unique_ptr<TestGame> run;
+  std::unique_ptr<HostBridgeService> hostBridge;
   GameManager* gm = nullptr;
   RecordingScreens screens;
   int& mainScreens = screens.mainScreens;

@@ -36,7 +36,7 @@ protected:
     return fake->calls.back();
   }
   json Local() const { return json::parse(HostBridge::CollectUserData().ToJson()); }
-  static json StoredJson(const char* key) { return json::parse(GameManager::GetStringData(key, "null")); }
+  static json StoredJson(const char* key) { return json::parse(PlayerStore::GetStringData(key, "null")); }
   static std::string Conflict(const json& record, int version) {
     return protocol::ConflictAnswer(record.dump(), version);
   }
@@ -45,16 +45,16 @@ protected:
   void Restart() {
     fake->calls.clear();
     engine::Engine::Reset();
-    gm = GameManager::instance();
+    gm = run->Manager();
   }
 };
 
 TEST_F(CloudSaveTest, AnUploadSendsEveryMemberInOrderOnTheBasesVersion) {
   SyncedAt(3);
   engine::PlayerPrefs::DeleteKey("AudioOpen");
-  GameManager::SaveIntData("Wish", 2);
-  GameManager::SaveIntData("TrusureBagLevel ", 4);
-  GameManager::SaveIntData("UserArea", -3);
+  PlayerStore::SaveIntData("Wish", 2);
+  PlayerStore::SaveIntData("TrusureBagLevel ", 4);
+  PlayerStore::SaveIntData("UserArea", -3);
   const auto body = Data(UploadNow());
   std::vector<std::string> names;
   for (auto& [k, v] : body.items()) names.push_back(k);
@@ -74,7 +74,7 @@ TEST_F(CloudSaveTest, AnUploadSendsEveryMemberInOrderOnTheBasesVersion) {
   fake->Answer(true, Stored(4));
   EXPECT_EQ(StoredJson(HostBridge::kCloudBaseKey)["version"], 4);
   EXPECT_EQ(StoredJson(HostBridge::kCloudBaseKey)["record"]["RedBagWish"], "2");
-  EXPECT_FALSE(GameManager::HasKey(HostBridge::kCloudInFlightKey));
+  EXPECT_FALSE(PlayerStore::HasKey(HostBridge::kCloudInFlightKey));
   HostBridge::Of(*gm).UploadSaveData(); // nothing new since
   EXPECT_TRUE(fake->calls.empty());
 }
@@ -88,19 +88,19 @@ TEST_F(CloudSaveTest, AFreshDeviceTakesTheCloudsRecordWholeAndAnEmptyAreaKeepsIt
     SCOPED_TRACE(c.area);
     engine::PlayerPrefs::DeleteAll();
     gm->GameInit();
-    GameManager::SaveIntData("UserArea", 5);
+    PlayerStore::SaveIntData("UserArea", 5);
     screens.tips.clear();
     FirstSync(Answer(Record({{"Level", "3"}, {"RedBagWish", "2"}, {"UserArea", c.area}, {"AudioOpen", "0"},
                              {"BlessingContents", "愿望：一|愿望：二"}, {"HadTitle", "3,1|5,2"}}),
                      4));
-    EXPECT_EQ(GameManager::GetIntData("Level", 0), 3);
-    EXPECT_EQ(GameManager::GetIntData("Wish", 0), 2);
-    EXPECT_EQ(GameManager::GetIntData("AudioOpen", 1), 0); // the player's choice comes along
-    EXPECT_EQ(GameManager::GetStringData("HadTitle").value_or(""), "3,1|5,2");
-    EXPECT_EQ(GameManager::GetIntData("UserArea", 0), c.stored);
-    EXPECT_EQ(gm->CurLevel, 3); // the game started again from the store
+    EXPECT_EQ(PlayerStore::GetIntData("Level", 0), 3);
+    EXPECT_EQ(PlayerStore::GetIntData("Wish", 0), 2);
+    EXPECT_EQ(PlayerStore::GetIntData("AudioOpen", 1), 0); // the player's choice comes along
+    EXPECT_EQ(PlayerStore::GetStringData("HadTitle").value_or(""), "3,1|5,2");
+    EXPECT_EQ(PlayerStore::GetIntData("UserArea", 0), c.stored);
+    EXPECT_EQ(gm->game().progression.CurLevel, 3); // the game started again from the store
     EXPECT_EQ(screens.tips, std::vector<std::string>{"已同步另一台设备的进度（等级 3）"});
-    EXPECT_FALSE(GameManager::HasLocalBackup()); // nothing was here to keep
+    EXPECT_FALSE(gm->game().HasLocalBackup()); // nothing was here to keep
     EXPECT_TRUE(fake->calls.empty()); // nothing new to send
 
   }
@@ -115,25 +115,25 @@ TEST_F(CloudSaveTest, ARowThatArrivesLitHasPaidItsWishAndOneThatArrivesUnlitHasN
   for (const Case& c : {Case{"福星高照,1|吉祥如意,1|心想事成,1|万事如意,1", true},
                         Case{"福星高照,1|吉祥如意,0|心想事成,1|万事如意,1", false}}) {
     SCOPED_TRACE(c.row);
-    GameManager::SaveIntData("RandomTitlesWished", c.paid ? 0 : 1); // what this device held before
+    PlayerStore::SaveIntData("RandomTitlesWished", c.paid ? 0 : 1); // what this device held before
     HostBridge::Of(*gm).OnUserDataAnswer(Answer(Record({{"RedBagWish", "1"}, {"RandomTitles", c.row}}), ++version));
-    EXPECT_EQ(GameManager::GetIntData("RandomTitlesWished", -1), c.paid ? 1 : 0);
+    EXPECT_EQ(PlayerStore::GetIntData("RandomTitlesWished", -1), c.paid ? 1 : 0);
     if (c.paid) {
-      EXPECT_FALSE(gm->PayLitRowWish()) << "a restored lit row paid its wish again";
-      EXPECT_EQ(GameManager::GetIntData("Wish", 0), 1);
+      EXPECT_FALSE(gm->game().progression.PayLitRowWish()) << "a restored lit row paid its wish again";
+      EXPECT_EQ(PlayerStore::GetIntData("Wish", 0), 1);
     }
     fake->calls.clear();
   }
 }
 
 TEST_F(CloudSaveTest, ACloudWithoutARecordGetsTheSoundsOnAndThisDevicesRecordOnNoVersion) {
-  GameManager::SaveIntData("AudioOpen", 0);
-  GameManager::SaveIntData("Level", 4);
+  PlayerStore::SaveIntData("AudioOpen", 0);
+  PlayerStore::SaveIntData("Level", 4);
   mainScreens = 0;
   FirstSync("{}");
-  EXPECT_EQ(GameManager::GetIntData("AudioOpen", 0), 1);
-  EXPECT_EQ(GameManager::GetIntData("BGMOpen", 0), 1);
-  EXPECT_EQ(GameManager::GetIntData("Level", 0), 4);
+  EXPECT_EQ(PlayerStore::GetIntData("AudioOpen", 0), 1);
+  EXPECT_EQ(PlayerStore::GetIntData("BGMOpen", 0), 1);
+  EXPECT_EQ(PlayerStore::GetIntData("Level", 0), 4);
   EXPECT_EQ(mainScreens, 1);
   EXPECT_EQ(fake->cloudValues.size(), 1u);
   ASSERT_EQ(fake->CallsNamed("setUserData"), 1);
@@ -145,7 +145,7 @@ TEST_F(CloudSaveTest, ACloudWithoutARecordGetsTheSoundsOnAndThisDevicesRecordOnN
 }
 
 TEST_F(CloudSaveTest, NothingGoesUpBeforeTheFirstAnswerAndAFailedReadIsAskedAgain) {
-  GameManager::SaveIntData("Level", 3);
+  PlayerStore::SaveIntData("Level", 3);
   HostBridge::Of(*gm).CallGetUserData();
   HostBridge::Of(*gm).UploadSaveData(); // a hide before the cloud answered
   EXPECT_EQ(fake->CallsNamed("setUserData"), 0);
@@ -161,7 +161,7 @@ TEST_F(CloudSaveTest, NothingGoesUpBeforeTheFirstAnswerAndAFailedReadIsAskedAgai
   EXPECT_EQ(fake->CallsNamed("getUserData"), 1);
   // The cloud holds the other device's level 2 and wish: both sides' progress goes up on its version.
   fake->Answer(true, Answer(Record({{"Level", "2"}, {"BlessingContents", "愿望：另一台"}}), 6));
-  EXPECT_EQ(GameManager::GetIntData("Level", 0), 4);
+  EXPECT_EQ(PlayerStore::GetIntData("Level", 0), 4);
   ASSERT_EQ(fake->CallsNamed("setUserData"), 1);
   const auto body = Data(fake->calls.back());
   EXPECT_EQ(body["baseVersion"], 6);
@@ -181,9 +181,9 @@ TEST_F(CloudSaveTest, ADeviceThatNeverSyncedKeepsWhatItEarnedOfAnyKind) {
     gm->GameInit();
     int n = 0;
     if (GameUserData::ParseDecimal(c.value, n))
-      GameManager::SaveIntData(c.key, n);
+      PlayerStore::SaveIntData(c.key, n);
     else
-      GameManager::SaveStringData(c.key, c.value);
+      PlayerStore::SaveStringData(c.key, c.value);
     FirstSync(Answer(Record({{"Level", "2"}, {"BlessingContents", "愿望：另一台"}}), 5));
     const json mine = Local();
     EXPECT_EQ(mine[c.key], std::string(c.key) == "Level" ? "4" : c.value);
@@ -193,11 +193,11 @@ TEST_F(CloudSaveTest, ADeviceThatNeverSyncedKeepsWhatItEarnedOfAnyKind) {
 }
 
 TEST_F(CloudSaveTest, AConflictIsMergedAndWrittenOnTheCloudsVersionUntilItIsStored) {
-  GameManager::SaveStringData("BlessingContents", "愿望：旧");
+  PlayerStore::SaveStringData("BlessingContents", "愿望：旧");
   SyncedAt(3);
   const json base = Local();
-  GameManager::AddStringListData("BlessingContents", "愿望：本机");
-  GameManager::SaveIntData("Wish", 1);
+  PlayerStore::AddStringListData("BlessingContents", "愿望：本机");
+  PlayerStore::SaveIntData("Wish", 1);
   UploadNow();
   screens.tips.clear();
   json cloud = base;
@@ -211,11 +211,11 @@ TEST_F(CloudSaveTest, AConflictIsMergedAndWrittenOnTheCloudsVersionUntilItIsStor
   EXPECT_EQ(body["BlessingContents"], "愿望：旧|愿望：云端一|愿望：本机");
   EXPECT_EQ(body["Level"], "5");
   EXPECT_EQ(body["RedBagWish"], "1");
-  EXPECT_EQ(gm->CurLevel, 5);
-  EXPECT_FALSE(GameManager::HasKey("AudioOpen")); // never chosen here: still on, not the "0" a record carries
+  EXPECT_EQ(gm->game().progression.CurLevel, 5);
+  EXPECT_FALSE(PlayerStore::HasKey("AudioOpen")); // never chosen here: still on, not the "0" a record carries
   EXPECT_EQ(screens.tips, std::vector<std::string>{"已同步另一台设备的进度（等级 5）"});
-  ASSERT_EQ(GameManager::LocalBackups().size(), 1u);
-  EXPECT_EQ(GameManager::LocalBackups()[0].record.BlessingContents, "愿望：旧|愿望：本机");
+  ASSERT_EQ(gm->game().LocalBackups().size(), 1u);
+  EXPECT_EQ(gm->game().LocalBackups()[0].record.BlessingContents, "愿望：旧|愿望：本机");
   // Another device wrote meanwhile: merged again over the record of version 5.
   cloud["BlessingContents"] = "愿望：旧|愿望：云端一|愿望：云端二";
   cloud["RedBagWish"] = "2";
@@ -228,7 +228,8 @@ TEST_F(CloudSaveTest, AConflictIsMergedAndWrittenOnTheCloudsVersionUntilItIsStor
   fake->Answer(true, Stored(7));
   EXPECT_TRUE(fake->calls.empty());
   EXPECT_EQ(StoredJson(HostBridge::kCloudBaseKey)["version"], 7);
-  EXPECT_EQ(GameManager::GetStringData("BlessingContents").value_or(""), "愿望：旧|愿望：云端一|愿望：云端二|愿望：本机");
+  EXPECT_EQ(PlayerStore::GetStringData("BlessingContents").value_or(""),
+            "愿望：旧|愿望：云端一|愿望：云端二|愿望：本机");
 }
 
 TEST_F(CloudSaveTest, AnAnswerNotOfTheRoutesShapeIsAFailureRetriedAndChangesNothing) {
@@ -237,7 +238,7 @@ TEST_F(CloudSaveTest, AnAnswerNotOfTheRoutesShapeIsAFailureRetriedAndChangesNoth
       R"({"errMsg":"moved on","version":9})",
   };
   SyncedAt(3);
-  GameManager::SaveIntData("Level", 2);
+  PlayerStore::SaveIntData("Level", 2);
   for (const auto& text : notAnswers) {
     SCOPED_TRACE(text);
     UploadNow();
@@ -255,10 +256,10 @@ TEST_F(CloudSaveTest, AnAnswerNotOfTheRoutesShapeIsAFailureRetriedAndChangesNoth
   for (const auto& text : {notAnswers[0], notAnswers[1], notAnswers[4]}) {
     SCOPED_TRACE(text);
     engine::Engine::Reset(); // a new run: the retry timers of the loop above are gone
-    gm = GameManager::instance();
+    gm = run->Manager();
     engine::PlayerPrefs::DeleteKey(HostBridge::kCloudBaseKey);
     FirstSync(text);
-    EXPECT_EQ(GameManager::GetIntData("Level", 0), 2);
+    EXPECT_EQ(PlayerStore::GetIntData("Level", 0), 2);
     EXPECT_FALSE(HostBridge::cloudSynced());
     Frames(60 * 6);
     EXPECT_EQ(fake->CallsNamed("getUserData"), 1);
@@ -288,12 +289,12 @@ TEST_F(CloudSaveTest, ARecordBadInOneMemberStoresNothingAndNamesIt) {
     SCOPED_TRACE(c.what);
     json data = c.data;
     if (data.is_object()) data["BlessingContents"] = "愿望：不该出现";
-    GameManager::SaveIntData("Level", 2);
+    PlayerStore::SaveIntData("Level", 2);
     engine::LogCapture log;
     mainScreens = 0;
     HostBridge::Of(*gm).OnUserDataAnswer(json{{"data", data}, {"version", 2}}.dump());
-    EXPECT_EQ(GameManager::GetIntData("Level", 0), 2);
-    EXPECT_FALSE(GameManager::GetStringData("BlessingContents").has_value());
+    EXPECT_EQ(PlayerStore::GetIntData("Level", 0), 2);
+    EXPECT_FALSE(PlayerStore::GetStringData("BlessingContents").has_value());
     EXPECT_TRUE(log.Contains(c.member));
     EXPECT_EQ(mainScreens, 0);
   }
@@ -307,43 +308,43 @@ TEST_F(CloudSaveTest, TheScoreCountsWishesToMakeAndWishesWritten) {
   for (const Case& c : {Case{"愿望：一|愿望：二|愿望：三", "5"}, Case{nullptr, "2"}}) {
     fake->cloudValues.clear();
     engine::PlayerPrefs::DeleteKey("BlessingContents");
-    if (c.contents) GameManager::SaveStringData("BlessingContents", c.contents);
-    GameManager::SaveIntData("Wish", 1);
-    gm->ChangeRedBagWish(1);
+    if (c.contents) PlayerStore::SaveStringData("BlessingContents", c.contents);
+    PlayerStore::SaveIntData("Wish", 1);
+    gm->game().progression.ChangeRedBagWish(1);
     ASSERT_EQ(fake->cloudValues.size(), 1u);
     ASSERT_EQ(fake->cloudValues[0].size(), 1u);
     EXPECT_EQ(fake->cloudValues[0][0].key, "score");
     EXPECT_EQ(fake->cloudValues[0][0].value, c.score);
   }
   fake->cloudValues.clear();
-  gm->ChangeRedBagWish(-1);
+  gm->game().progression.ChangeRedBagWish(-1);
   EXPECT_TRUE(fake->cloudValues.empty());
 }
 
 TEST_F(CloudSaveTest, LocalProgressOnACloudThatHasNotMovedIsUploadedAndNothingIsMerged) {
   SyncedAt(2);
-  GameManager::SaveIntData("Level", 5); // played on, killed before any hide
+  PlayerStore::SaveIntData("Level", 5); // played on, killed before any hide
   Restart();
   FirstSync(Answer(StoredJson(HostBridge::kCloudBaseKey)["record"], 2));
-  EXPECT_EQ(GameManager::GetIntData("Level", 0), 5);
+  EXPECT_EQ(PlayerStore::GetIntData("Level", 0), 5);
   ASSERT_EQ(fake->CallsNamed("setUserData"), 1);
   EXPECT_EQ(Data(fake->calls.back())["Level"], "5");
   EXPECT_EQ(Data(fake->calls.back())["baseVersion"], 2);
-  EXPECT_FALSE(GameManager::HasLocalBackup());
+  EXPECT_FALSE(gm->game().HasLocalBackup());
 }
 
 TEST_F(CloudSaveTest, AWriteTheServiceStoredBeforeAKillIsKnownAsTheGamesOwnAtTheNextStart) {
   SyncedAt(3);
-  GameManager::SaveStringData("BlessingContents", "愿望：一");
+  PlayerStore::SaveStringData("BlessingContents", "愿望：一");
   const json sent = Data(UploadNow());
-  GameManager::SaveIntData("BlessingCnt", 7); // taps after the write went, before the kill
+  PlayerStore::SaveIntData("BlessingCnt", 7); // taps after the write went, before the kill
   Restart();
   json stored = sent;
   stored.erase("baseVersion");
   FirstSync(Answer(stored, 4)); // the service had stored it as version 4
-  EXPECT_EQ(GameManager::GetStringData("BlessingContents").value_or(""), "愿望：一");
-  EXPECT_EQ(GameManager::GetIntData("BlessingCnt", 0), 7);
-  EXPECT_FALSE(GameManager::HasLocalBackup());
+  EXPECT_EQ(PlayerStore::GetStringData("BlessingContents").value_or(""), "愿望：一");
+  EXPECT_EQ(PlayerStore::GetIntData("BlessingCnt", 0), 7);
+  EXPECT_FALSE(gm->game().HasLocalBackup());
   EXPECT_TRUE(screens.tips.empty());
   ASSERT_EQ(fake->CallsNamed("setUserData"), 1);
   const auto body = Data(fake->calls.back());
@@ -354,8 +355,8 @@ TEST_F(CloudSaveTest, AWriteTheServiceStoredBeforeAKillIsKnownAsTheGamesOwnAtThe
 
 TEST_F(CloudSaveTest, AWriteThatLandedBeforeAKillAndThatAnotherDeviceBuiltOnCountsOnce) {
   SyncedAt(3);
-  GameManager::SaveStringData("BlessingContents", "愿望：一");
-  GameManager::SaveIntData("Wish", 1);
+  PlayerStore::SaveStringData("BlessingContents", "愿望：一");
+  PlayerStore::SaveIntData("Wish", 1);
   json landed = Data(UploadNow());
   landed.erase("baseVersion");
   Restart();
@@ -364,8 +365,8 @@ TEST_F(CloudSaveTest, AWriteThatLandedBeforeAKillAndThatAnotherDeviceBuiltOnCoun
   cloud["BlessingContents"] = "愿望：一|愿望：二";
   cloud["RedBagWish"] = "3";
   FirstSync(Answer(cloud, 5));
-  EXPECT_EQ(GameManager::GetStringData("BlessingContents").value_or(""), "愿望：一|愿望：二");
-  EXPECT_EQ(GameManager::GetIntData("Wish", 0), 3);
+  EXPECT_EQ(PlayerStore::GetStringData("BlessingContents").value_or(""), "愿望：一|愿望：二");
+  EXPECT_EQ(PlayerStore::GetIntData("Wish", 0), 3);
   EXPECT_TRUE(fake->calls.empty()); // nothing of this device's is missing there
 }
 
@@ -373,8 +374,8 @@ TEST_F(CloudSaveTest, EveryReplacingSyncKeepsABackupTheLastFiveRollAndTheNewestC
   SyncedAt(1);
   int version = 1;
   for (int i = 1; i <= 6; ++i) {
-    GameManager::AddStringListData("BlessingContents", fmt::format("愿望：本机{0}", i));
-    GameManager::SaveStringData("RandomTitles", fmt::format("福星高照,{0}", i % 2));
+    PlayerStore::AddStringListData("BlessingContents", fmt::format("愿望：本机{0}", i));
+    PlayerStore::SaveStringData("RandomTitles", fmt::format("福星高照,{0}", i % 2));
     json cloud = StoredJson(HostBridge::kCloudBaseKey)["record"];
     const std::string before = cloud["BlessingContents"];
     cloud["BlessingContents"] = (before.empty() ? "" : before + "|") + fmt::format("愿望：云端{0}", i);
@@ -382,21 +383,21 @@ TEST_F(CloudSaveTest, EveryReplacingSyncKeepsABackupTheLastFiveRollAndTheNewestC
     HostBridge::Of(*gm).OnUserDataAnswer(Answer(cloud, ++version));
     fake->Answer(true, Stored(++version));
   }
-  const auto backups = GameManager::LocalBackups();
+  const auto backups = gm->game().LocalBackups();
   ASSERT_EQ(backups.size(), 5u);
   EXPECT_EQ(cloudmerge::WishCount(backups.front().record), 3); // the one of the second round: 2 + 1
   EXPECT_EQ(cloudmerge::WishCount(backups.back().record), 11);
   EXPECT_GT(backups.back().time, 0);
-  const std::string wishes = GameManager::GetStringData("BlessingContents").value_or("");
+  const std::string wishes = PlayerStore::GetStringData("BlessingContents").value_or("");
   EXPECT_EQ(cloudmerge::WishCount(HostBridge::CollectUserData()), 12);
-  EXPECT_EQ(GameManager::GetStringData("RandomTitles").value_or(""), "吉祥如意,0"); // the cloud wrote later
+  EXPECT_EQ(PlayerStore::GetStringData("RandomTitles").value_or(""), "吉祥如意,0"); // the cloud wrote later
 
   // The newest backup's row comes back; no wish goes, so the sync that follows takes none from the cloud.
   ASSERT_TRUE(HostBridge::Of(*gm).RestoreLocalBackup());
-  EXPECT_EQ(GameManager::GetStringData("RandomTitles").value_or(""), "福星高照,0");
-  EXPECT_EQ(GameManager::GetStringData("BlessingContents").value_or(""), wishes);
-  ASSERT_EQ(GameManager::LocalBackups().size(), 5u);
-  EXPECT_EQ(GameManager::LocalBackups().back().record.RandomTitles, "吉祥如意,0"); // what it replaced
+  EXPECT_EQ(PlayerStore::GetStringData("RandomTitles").value_or(""), "福星高照,0");
+  EXPECT_EQ(PlayerStore::GetStringData("BlessingContents").value_or(""), wishes);
+  ASSERT_EQ(gm->game().LocalBackups().size(), 5u);
+  EXPECT_EQ(gm->game().LocalBackups().back().record.RandomTitles, "吉祥如意,0"); // what it replaced
   ASSERT_EQ(fake->CallsNamed("setUserData"), 1);
   EXPECT_EQ(Data(fake->calls.back())["RandomTitles"], "福星高照,0");
   EXPECT_EQ(Data(fake->calls.back())["baseVersion"], version);
@@ -404,7 +405,7 @@ TEST_F(CloudSaveTest, EveryReplacingSyncKeepsABackupTheLastFiveRollAndTheNewestC
 
 TEST_F(CloudSaveTest, ARecordTooLargeForTheServiceIsToldOnceAndKeptHere) {
   SyncedAt(1);
-  GameManager::SaveStringData("BlessingContents", std::string(2000, 'x'));
+  PlayerStore::SaveStringData("BlessingContents", std::string(2000, 'x'));
   screens.tips.clear();
   UploadNow();
   fake->Answer(false, "HTTP 413: request body larger than 1 MiB");
@@ -413,11 +414,11 @@ TEST_F(CloudSaveTest, ARecordTooLargeForTheServiceIsToldOnceAndKeptHere) {
   HostBridge::Of(*gm).OnHostShow();
   HostBridge::Of(*gm).UploadSaveData(); // unchanged: not sent again
   EXPECT_TRUE(fake->calls.empty());
-  GameManager::AddStringListData("BlessingContents", "愿望：又一个");
+  PlayerStore::AddStringListData("BlessingContents", "愿望：又一个");
   UploadNow();
   fake->Answer(false, "HTTP 413: request body larger than 1 MiB");
   EXPECT_EQ(screens.tips.size(), 1u);
-  EXPECT_EQ(GameManager::GetStringData("BlessingContents")->size(), 2000u + 1 + std::string("愿望：又一个").size());
+  EXPECT_EQ(PlayerStore::GetStringData("BlessingContents")->size(), 2000u + 1 + std::string("愿望：又一个").size());
 }
 
 std::string DigestOf(const json& record) {
@@ -452,10 +453,10 @@ TEST_F(CloudSaveTest, AStoreOfTheEarlierVersionFindsItsBaseInTheDigest) {
     SCOPED_TRACE(c.what);
     engine::PlayerPrefs::DeleteAll();
     gm->GameInit();
-    GameManager::SaveIntData("Level", 4);
-    GameManager::SaveIntData("Wish", 1);
-    GameManager::SaveStringData("BlessingContents", "愿望：a|愿望：b");
-    GameManager::SaveStringData("CloudSyncDigest", c.digest);
+    PlayerStore::SaveIntData("Level", 4);
+    PlayerStore::SaveIntData("Wish", 1);
+    PlayerStore::SaveStringData("BlessingContents", "愿望：a|愿望：b");
+    PlayerStore::SaveStringData("CloudSyncDigest", c.digest);
     FirstSync(Answer(cloud, 8));
     ASSERT_EQ(fake->CallsNamed("setUserData"), 1);
     const auto body = Data(fake->calls.back());
@@ -463,16 +464,16 @@ TEST_F(CloudSaveTest, AStoreOfTheEarlierVersionFindsItsBaseInTheDigest) {
     EXPECT_EQ(body["Level"], c.level);
     EXPECT_EQ(body["BlessingContents"], c.wishes);
     EXPECT_EQ(body["RedBagWish"], c.owed);
-    EXPECT_FALSE(GameManager::HasKey("CloudSyncDigest"));
+    EXPECT_FALSE(PlayerStore::HasKey("CloudSyncDigest"));
     fake->Answer(true, Stored(9));
   }
 }
 
 TEST_F(CloudSaveTest, AFailedUploadIsSentAgainOneAtATimeWithTheLatestRecord) {
   SyncedAt(1);
-  GameManager::SaveIntData("Level", 2);
+  PlayerStore::SaveIntData("Level", 2);
   HostBridge::Of(*gm).UploadSaveData();
-  GameManager::SaveIntData("Level", 3);
+  PlayerStore::SaveIntData("Level", 3);
   HostBridge::Of(*gm).UploadSaveData(); // while the first is in flight: it waits
   EXPECT_EQ(fake->CallsNamed("setUserData"), 1);
   fake->Answer(false, "connection error");

@@ -50,7 +50,7 @@ TEST_F(HostIntegrationTest, TheUserInfoAreaCoversTheLowerHalfOfTheScreenInPixels
 }
 
 TEST_F(HostIntegrationTest, TheReadyHostGetsTheCloudTheHideUploadAndOneRestore) {
-  GameManager::SaveIntData("UserArea", 3);
+  PlayerStore::SaveIntData("UserArea", 3);
   Ready();
   EXPECT_TRUE(fake->cloudStarted);
   EXPECT_EQ(fake->CallsNamed("getUserData"), 1);
@@ -70,7 +70,7 @@ TEST_F(HostIntegrationTest, AllowingTheUserInfoGivesTheNameAndTheAreaGoesAway) {
   auto button = fake->lastButton;
   ASSERT_TRUE(button && button->handler);
   button->handler({"吉祥锦鲤", "http://127.0.0.1:9/v1/avatars/1.png"});
-  EXPECT_EQ(gm->userName, "吉祥锦鲤");
+  EXPECT_EQ(gm->game().userName, "吉祥锦鲤");
   EXPECT_TRUE(button->destroyed);
   EXPECT_EQ(HostBridge::Of(*gm).infoButton, nullptr);
 }
@@ -87,7 +87,7 @@ TEST_F(HostIntegrationTest, AOneRowShareTableAlwaysGivesThatRow) {
   engine::Resources::SetRoot(dir.string());
   ConfigLoader::Clear();
   for (int i = 0; i < 20; ++i) EXPECT_EQ(HostBridge::Of(*gm).GetRandomShareCfg()->id, 7);
-  gm->OnShareClick();
+  gm->game().OnShareClick();
   ASSERT_EQ(fake->shares.size(), 1u);
   EXPECT_EQ(fake->shares[0], (std::pair<std::string, std::string>{"只此一条", "Share/share2.png"}));
 }
@@ -120,7 +120,7 @@ TEST_F(HostIntegrationTest, TheHostVideoPaysOnlyWhenWatchedAndOffersAShareOnErro
     SCOPED_TRACE(c.how);
     rewards = 0;
     fake->shares.clear();
-    gm->ShowHostRewardedVideo([&] { ++rewards; });
+    gm->game().ShowHostRewardedVideo([&] { ++rewards; });
     auto video = fake->lastVideo;
     ASSERT_EQ(video->shows, 1);
     engine::LogCapture log;
@@ -147,13 +147,13 @@ TEST_F(HostIntegrationTest, TheRankingAnswerKeepsItsGoodRowsAndNoDataIsAnEmptyLi
 
   std::optional<std::vector<RankData>> got{std::vector<RankData>{{"x", 1}}};
   bool called = false;
-  gm->CallGetAreaRank([&](std::optional<std::vector<RankData>> r) {
+  gm->game().CallGetAreaRank([&](std::optional<std::vector<RankData>> r) {
     called = true;
     got = std::move(r);
   });
   fake->Answer(false, "HTTP 500");
   EXPECT_FALSE(called); // a failed call leaves the rows as they are
-  gm->CallGetAreaRank([&](std::optional<std::vector<RankData>> r) {
+  gm->game().CallGetAreaRank([&](std::optional<std::vector<RankData>> r) {
     called = true;
     got = std::move(r);
   });
@@ -169,8 +169,8 @@ TEST_F(HostIntegrationTest, TheStoredAreaGoesToTheRankingByNameAndNoneIsUnknown)
     const char* content;
   };
   for (const Case& c : {Case{0, R"({"content":"未知"})"}, Case{19, R"({"content":"广东"})"}}) {
-    GameManager::SaveIntData("UserArea", c.area);
-    gm->CallSetAreaRank();
+    PlayerStore::SaveIntData("UserArea", c.area);
+    gm->game().CallSetAreaRank();
     ASSERT_FALSE(fake->calls.empty());
     EXPECT_EQ(fake->calls.back().name, "setRankData");
     EXPECT_EQ(fake->calls.back().data, c.content);
@@ -179,7 +179,7 @@ TEST_F(HostIntegrationTest, TheStoredAreaGoesToTheRankingByNameAndNoneIsUnknown)
 
 TEST_F(HostIntegrationTest, TheCloudTestSendsItsSamplesAndLogsTheAnswers) {
   RegisterCloudTest();
-  auto* object = engine::GameObject::Create("Test");
+  auto* object = run->Object("Test");
   auto* test = object->AddComponent<WXCloudTest>();
   Frames(1);
   EXPECT_TRUE(fake->cloudStarted);

@@ -12,6 +12,7 @@
 #include "online/TapTapLogin.h"
 #include "tests/support/FakeServices.h"
 #include "tests/support/Files.h"
+#include "tests/support/TestGame.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,8 @@ class LoginSheetLook : public ::testing::Test {
 protected:
   void SetUp() override {
     engine::Engine::Reset();
-    GameManager::UseServices({.screens = &screens});
+    run = std::make_unique<TestGame>();
+    run->game.services = {.screens = &screens};
     engine::Settings::Clear();
     engine::Resources::SetRoot(BLESSING_ASSETS_DIR);
     engine::Settings::Load();
@@ -46,15 +48,17 @@ protected:
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     ASSERT_TRUE(engine::PlayerPrefs::Open(dir_.string()));
-    online::InstallTapService(nullptr);
-    RegisterOnlineServices();
-    gm = GameManager::instance();
+    service = MakeLocalTapService(); // a fresh local service
+    UseService(service);
+    RegisterOnlineServices([this] { return login.get(); }); // the driver steers this test's service
+    gm = run->Manager();
     mainScreens = 0;
     ASSERT_TRUE(front.Init(540, 960));
   }
   void TearDown() override {
     engine::Engine::Reset();
-    GameManager::UseServices({});
+    login.reset();
+    run.reset();
     engine::Settings::Clear();
     engine::PlayerPrefs::Close();
     front.Shutdown();
@@ -63,6 +67,14 @@ protected:
   static engine::GameObject* Sheet() { return engine::Engine::Get().FindRoot(online::kLoginSheetName); }
 
   engine::HeadlessFront front;
+  std::unique_ptr<TestGame> run;
+  std::shared_ptr<online::TapService> service;
+  std::unique_ptr<LoginLayer> login;
+  // The run's login over this service.
+  void UseService(std::shared_ptr<online::TapService> to) {
+    login = std::make_unique<LoginLayer>(run->game, std::move(to));
+    run->game.services.login = login.get();
+  }
   GameManager* gm = nullptr;
   RecordingScreens screens;
   int& mainScreens = screens.mainScreens;

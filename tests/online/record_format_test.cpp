@@ -97,8 +97,8 @@ TEST_F(RecordFormatTest, ARecordOfFiveHundredLongWishesFitsARecordBodyAndComesBa
   std::string long45;
   for (int i = 0; i < 45; ++i) long45 += "福";
   for (int i = 0; i < 500; ++i) wishes.push_back(fmt::format("{0:03}", i) + long45);
-  GameManager::SaveStringListData("BlessingContents", wishes);
-  GameManager::SaveIntData("Level", 2);
+  PlayerStore::SaveStringListData("BlessingContents", wishes);
+  PlayerStore::SaveIntData("Level", 2);
   HostBridge::Of(*gm).OnUserDataAnswer("{}");
   ASSERT_EQ(fake->CallsNamed("setUserData"), 1);
   const std::string body = fake->calls.back().data;
@@ -111,7 +111,7 @@ TEST_F(RecordFormatTest, ARecordOfFiveHundredLongWishesFitsARecordBodyAndComesBa
   engine::PlayerPrefs::DeleteAll();
   gm->GameInit();
   HostBridge::Of(*gm).OnUserDataAnswer(protocol::GetUserDataAnswer(sent.dump(), 1));
-  EXPECT_EQ(GameManager::GetStringListData("BlessingContents"), wishes);
+  EXPECT_EQ(PlayerStore::GetStringListData("BlessingContents"), wishes);
 }
 
 } // namespace

@@ -16,7 +16,7 @@ protected:
     HostTest::SetUp();
     clock.now = std::chrono::system_clock::from_time_t(static_cast<std::time_t>(kDay) * 86400 + 12 * 3600);
     today = signin::LocalDay(clock.now);
-    GameManager::UseService(&GameServices::clock, &clock);
+    run->game.services.clock = &clock;
   }
   static std::string ClaimAnswer(bool claimed, int day, int streak) {
     return nlohmann::json{{"claimed", claimed}, {"day", day}, {"streak", streak}}.dump();
@@ -47,9 +47,9 @@ TEST_F(SignInHostTest, TheServiceDecidesAndOnlyItsClaimedNowPays) {
     SCOPED_TRACE(c.what);
     TearDown();
     SetUp();
-    const int levelBefore = gm->CurLevel;
+    const int levelBefore = gm->game().progression.CurLevel;
     std::vector<signin::Outcome> outcomes;
-    signin::ClaimToday(*gm, [&](const signin::Outcome& o) { outcomes.push_back(o); });
+    signin::ClaimToday(gm->game(), [&](const signin::Outcome& o) { outcomes.push_back(o); });
     // Nothing is paid before the service has answered.
     ASSERT_EQ(fake->CallsNamed(std::string(signin::kClaimFunction)), 1);
     EXPECT_EQ(nlohmann::json::parse(fake->calls.back().data), (nlohmann::json{{"day", today}}));
@@ -64,23 +64,23 @@ TEST_F(SignInHostTest, TheServiceDecidesAndOnlyItsClaimedNowPays) {
     fake->Answer(c.ok, answer);
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].kind, c.kind);
-    EXPECT_EQ(gm->CurLevel > levelBefore, c.paid);
+    EXPECT_EQ(gm->game().progression.CurLevel > levelBefore, c.paid);
     if (c.storedStreak < 0) {
       EXPECT_FALSE(engine::PlayerPrefs::HasKey("SignInStreak"));
-      EXPECT_TRUE(signin::ClaimWaits());
+      EXPECT_TRUE(signin::ClaimWaits(gm->game()));
     } else {
-      EXPECT_EQ(GameManager::GetIntData("SignInStreak", 0), c.storedStreak);
-      EXPECT_EQ(GameManager::GetIntData("SignInDay", 0), today);
-      EXPECT_FALSE(signin::ClaimWaits());
+      EXPECT_EQ(PlayerStore::GetIntData("SignInStreak", 0), c.storedStreak);
+      EXPECT_EQ(PlayerStore::GetIntData("SignInDay", 0), today);
+      EXPECT_FALSE(signin::ClaimWaits(gm->game()));
     }
   }
 }
 
 TEST_F(SignInHostTest, ADayClaimedAlreadyAsksTheServiceNothing) {
-  GameManager::SaveIntData("SignInDay", today);
-  GameManager::SaveIntData("SignInStreak", 2);
+  PlayerStore::SaveIntData("SignInDay", today);
+  PlayerStore::SaveIntData("SignInStreak", 2);
   signin::Outcome got{signin::Outcome::Paid, 0, {}};
-  signin::ClaimToday(*gm, [&](const signin::Outcome& o) { got = o; });
+  signin::ClaimToday(gm->game(), [&](const signin::Outcome& o) { got = o; });
   EXPECT_EQ(got.kind, signin::Outcome::Taken);
   EXPECT_EQ(fake->CallsNamed(std::string(signin::kClaimFunction)), 0);
 }
@@ -105,9 +105,9 @@ TEST_F(SignInHostTest, AClaimOfAnotherDeviceIsTakenWhenItIsLater) {
     TearDown();
     SetUp();
     fake->holdSignInPeeks = true;
-    GameManager::SaveIntData("SignInDay", today + c.storedDay);
-    GameManager::SaveIntData("SignInStreak", 2);
-    signin::AdoptCloudState(*GameManager::services().host);
+    PlayerStore::SaveIntData("SignInDay", today + c.storedDay);
+    PlayerStore::SaveIntData("SignInStreak", 2);
+    signin::AdoptCloudState(*run->game.services.host);
     ASSERT_EQ(fake->CallsNamed(std::string(signin::kClaimFunction)), 1);
     EXPECT_EQ(nlohmann::json::parse(fake->calls.back().data), (nlohmann::json{{"peek", true}}));
     std::string answer = c.answer;
@@ -116,8 +116,8 @@ TEST_F(SignInHostTest, AClaimOfAnotherDeviceIsTakenWhenItIsLater) {
       answer = j.dump();
     }
     fake->Answer(c.ok, answer);
-    EXPECT_EQ(GameManager::GetIntData("SignInDay", 0), today + c.wantDay);
-    EXPECT_EQ(signin::ClaimWaits(), c.wantDay != 0);
+    EXPECT_EQ(PlayerStore::GetIntData("SignInDay", 0), today + c.wantDay);
+    EXPECT_EQ(signin::ClaimWaits(run->game), c.wantDay != 0);
   }
 }
 

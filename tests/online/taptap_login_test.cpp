@@ -12,6 +12,7 @@
 #include "online/OnlineServices.h"
 #include "online/TapTapLogin.h"
 #include "tests/support/FakeServices.h"
+#include "tests/support/TestGame.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,8 @@ class LoginTest : public ::testing::Test {
 protected:
   void SetUp() override {
     engine::Engine::Reset();
-    GameManager::UseServices({.screens = &screens});
+    run = std::make_unique<TestGame>();
+    run->game.services = {.screens = &screens};
     engine::Settings::Clear();
     engine::Resources::SetRoot(BLESSING_ASSETS_DIR);
     engine::Settings::Load();
@@ -35,14 +37,15 @@ protected:
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     ASSERT_TRUE(engine::PlayerPrefs::Open(dir_.string()));
-    online::InstallTapService(nullptr); // a fresh local service
-    RegisterOnlineServices();
-    gm = GameManager::instance();
+    service = MakeLocalTapService(); // a fresh local service
+    UseService(service);
+    gm = run->Manager();
     mainScreens = 0; // the manager's own start-up shows the main screen once
   }
   void TearDown() override {
     engine::Engine::Reset();
-    GameManager::UseServices({});
+    login.reset();
+    run.reset();
     engine::Settings::Clear();
     engine::PlayerPrefs::Close();
     std::filesystem::remove_all(dir_);
@@ -61,9 +64,17 @@ protected:
     engine::UIInput::Get().PointerUp(p);
     engine::Engine::Get().Frame(1.0f / 60);
   }
-  static online::LocalLoginService& Service() { return *online::CurrentLocalLoginService(); }
+  online::LocalLoginService& Service() const { return *login->localService(); }
   static std::string StoredId() { return engine::PlayerPrefs::GetString(TapTapLogin::kPlayerIdKey, ""); }
 
+  std::unique_ptr<TestGame> run;
+  std::shared_ptr<online::TapService> service;
+  std::unique_ptr<LoginLayer> login;
+  // The run's login over this service.
+  void UseService(std::shared_ptr<online::TapService> to) {
+    login = std::make_unique<LoginLayer>(run->game, std::move(to));
+    run->game.services.login = login.get();
+  }
   GameManager* gm = nullptr;
   RecordingScreens screens;
   int& mainScreens = screens.mainScreens;
@@ -107,7 +118,7 @@ TEST_F(LoginTest, StoredPlayerIsCheckedWithoutLogin) {
 }
 
 TEST_F(LoginTest, SecondRunNeedsNoLogin) {
-  online::AnswerLogin(true); // given before the sheet shows: it answers the next sheet
+  Service().AnswerLogin(true); // given before the sheet shows: it answers the next sheet
   gm->startGame();
   Run(1.0f);
   std::string id = StoredId();
@@ -115,8 +126,8 @@ TEST_F(LoginTest, SecondRunNeedsNoLogin) {
   EXPECT_EQ(mainScreens, 1);
 
   engine::Engine::Reset(); // the next start of the game on this device
-  RegisterOnlineServices();
-  gm = GameManager::instance();
+  UseService(service);     // the next run's login over the same service
+  gm = run->Manager();
   mainScreens = 0;
   gm->startGame();
   EXPECT_EQ(Sheet(), nullptr);
@@ -159,7 +170,7 @@ TEST_P(AntiAddictionAnswers, OtherThanPassQuit) {
   if (c.viaSetting)
     engine::Settings::Set("anti_addiction_code", std::to_string(c.code));
   else
-    online::SetNextAntiAddictionCode(c.code);
+    Service().SetNextAntiAddictionCode(c.code);
   gm->startGame();
   Run(1.0f);
   EXPECT_TRUE(log.Contains("TapTap防沉迷 code:" + std::to_string(c.code)));
@@ -173,14 +184,14 @@ INSTANTIATE_TEST_SUITE_P(Codes, AntiAddictionAnswers,
 
 TEST_F(LoginTest, DriverAnswerHoldsForOneCheckOnly) {
   engine::PlayerPrefs::SetString(TapTapLogin::kPlayerIdKey, "player01");
-  online::SetNextAntiAddictionCode(1050);
+  Service().SetNextAntiAddictionCode(1050);
   gm->startGame();
   Run(1.0f);
   EXPECT_TRUE(engine::Application::quitRequested());
 
   engine::Engine::Reset(); // started again: the steered answer was used up
-  RegisterOnlineServices();
-  gm = GameManager::instance();
+  UseService(service);     // the next run's login over the same service
+  gm = run->Manager();
   mainScreens = 0;
   gm->startGame();
   Run(1.0f);
@@ -204,17 +215,17 @@ public:
 TEST_F(LoginTest, OtherLoginFailuresOnlyLog) {
   for (bool tapError : {true, false}) {
     engine::LogCapture log;
-    auto service = std::make_shared<FailingService>();
+    auto failing = std::make_shared<FailingService>();
     if (tapError)
-      service->answer.error = online::TapError{80010, "network"};
+      failing->answer.error = online::TapError{80010, "network"};
     else
-      service->answer.failure = "unexpected";
-    online::InstallTapService(service);
+      failing->answer.failure = "unexpected";
+    UseService(failing);
     gm->startGame();
     Run(0.5f);
     EXPECT_EQ(log.Contains("encounter exception:80010 message:network"), tapError);
     EXPECT_FALSE(engine::Application::quitRequested());
-    EXPECT_EQ(service->checks, 0);
+    EXPECT_EQ(failing->checks, 0);
     EXPECT_TRUE(StoredId().empty());
   }
 }

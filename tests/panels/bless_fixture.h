@@ -86,45 +86,41 @@ class PanelsTest : public ::testing::Test {
 protected:
   void SetUp() override {
     gamerun::RegisterScreenComponents();
-    gamerun::BeginRun();
-    RegisterAdServices(); // the game manager's creation starts the video providers
+    run = gamerun::BeginRun();
+    run->UseAds();
     ASSERT_TRUE(gamerun::OpenStore("bless", dataDir_));
     assetsDir_ = MakeAssets();
     gamerun::UseAssets(assetsDir_);
     engine::AudioDevice::Install(engine::MakeNullAudioDevice());
-    ads::InstallAdNetwork(nullptr);
     engine::Random::Seed(20261222);
     ASSERT_TRUE(front.Init(540, 960));
-    canvas = gamerun::MakeCanvas();
+    canvas = gamerun::MakeCanvas(*run);
     // Caught, and the tip panel closed at once, as a tip the player has read.
     screens_.closeTips = true;
-    screens_.Use();
+    screens_.Use(run->game);
   }
 
-  void TearDown() override { gamerun::EndRun(front, {dataDir_, assetsDir_}); }
+  void TearDown() override { gamerun::EndRun(front, run, {dataDir_, assetsDir_}); }
 
   // The game starts: the manager reads the store and pushes the main screen; the first video loads. The
   // ready notice that the main screen opens is closed, as the player does first.
   GameManager* Boot() {
-    gm = GameManager::instance();
+    gm = run->Manager();
     front.RunSeconds(1.0);
-    if (BasePanel* ready = UIManager::Instance()->FindPanel(UIPanelType::ReadyPanel)) ready->OnExit();
+    if (BasePanel* ready = run->game.ui.FindPanel(UIPanelType::ReadyPanel)) ready->OnExit();
     front.RunFrames(1);
     return gm;
   }
 
   template <class T>
   T* Push(UIPanelType type) {
-    auto* panel = dynamic_cast<T*>(UIManager::Instance()->PushPanel(type));
+    auto* panel = dynamic_cast<T*>(run->game.ui.PushPanel(type));
     EXPECT_NE(panel, nullptr) << "panel " << static_cast<int>(type) << " was not opened";
     front.RunFrames(2);
     return panel;
   }
 
-  template <class T>
-  static T* Main() {
-    return dynamic_cast<T*>(UIManager::Instance()->FindPanel(UIPanelType::GamePanel));
-  }
+  template <class T> T* Main() const { return dynamic_cast<T*>(run->game.ui.FindPanel(UIPanelType::GamePanel)); }
 
   // A finger on the widget's centre: whatever is topmost there takes it.
   void Tap(engine::GameObject* widget) { gamerun::TapCentre(front, widget); }
@@ -159,6 +155,7 @@ protected:
 
   engine::HeadlessFront front;
   engine::GameObject* canvas = nullptr;
+  std::unique_ptr<gamerun::TestRun> run;
   GameManager* gm = nullptr;
   gamerun::CaughtTips screens_;
   std::vector<std::string>& tips = screens_.tips;

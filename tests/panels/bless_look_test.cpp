@@ -12,7 +12,7 @@
 namespace blesstest {
 
 TEST_F(PanelsTest, LookOfTheCatChoice) {
-  GameManager::SaveStringData("UnlcokCats", "3");
+  PlayerStore::SaveStringData("UnlcokCats", "3");
   Boot();
   auto* p = Push<BlessingPanel>(UIPanelType::BlessingPanel);
   ASSERT_NE(p, nullptr);
@@ -32,8 +32,8 @@ TEST_F(PanelsTest, LookOfTheBlessingBag) {
 
 TEST_F(PanelsTest, LookOfTheAward) {
   Boot();
-  ASSERT_FALSE(gm->randomTitles.empty());
-  const std::string inRow = gm->randomTitles.At(0).first;
+  ASSERT_FALSE(gm->game().progression.randomTitles.empty());
+  const std::string inRow = gm->game().progression.randomTitles.At(0).first;
   auto* p = Push<GetBlessNamePanel>(UIPanelType::GetBlessNamePanel);
   ASSERT_NE(p, nullptr);
   p->Init(inRow);
@@ -54,9 +54,9 @@ TEST_F(PanelsTest, LookOfTheInformation) {
 }
 
 TEST_F(PanelsTest, LookOfTheTreasureBag) {
-  GameManager::SaveStringData("HadTitle", "1,2|2,1|3,5|7,12|30,1234");
-  GameManager::SaveIntData("Wish", 3);
-  GameManager::SaveIntData("TrusureBagExp", 4);
+  PlayerStore::SaveStringData("HadTitle", "1,2|2,1|3,5|7,12|30,1234");
+  PlayerStore::SaveIntData("Wish", 3);
+  PlayerStore::SaveIntData("TrusureBagExp", 4);
   Boot();
   auto* p = Push<TreasureBagPanel>(UIPanelType::TreasureBagPanel);
   ASSERT_NE(p, nullptr);

@@ -49,8 +49,8 @@ TEST_F(CatChoiceTest, LocksAndTheCatInUseFollowTheStore) {
     SCOPED_TRACE(c.marks);
     TearDown();
     SetUp();
-    if (c.unlocked) GameManager::SaveStringData("UnlcokCats", c.unlocked);
-    if (c.using_) GameManager::SaveIntData("UsingCatId", c.using_);
+    if (c.unlocked) PlayerStore::SaveStringData("UnlcokCats", c.unlocked);
+    if (c.using_) PlayerStore::SaveIntData("UsingCatId", c.using_);
     Boot();
     BlessingPanel* p = Open();
     ASSERT_NE(p, nullptr);
@@ -78,13 +78,13 @@ TEST_F(CatChoiceTest, AWatchedVideoUnlocksTheCatAndMarksItNew) {
     SCOPED_TRACE(c.after);
     TearDown();
     SetUp();
-    if (c.before) GameManager::SaveStringData("UnlcokCats", c.before);
+    if (c.before) PlayerStore::SaveStringData("UnlcokCats", c.before);
     Boot();
     BlessingPanel* p = Open();
     Tap(Slot(p, 1)->Find("Lock/Button"));
     WatchVideoToTheEnd(front);
     CloseEndCard(front);
-    EXPECT_EQ(GameManager::GetStringData("UnlcokCats", ""), c.after);
+    EXPECT_EQ(PlayerStore::GetStringData("UnlcokCats", ""), c.after);
     EXPECT_EQ(Marks(p), c.marks);
     EXPECT_TRUE(Slot(p, 1)->Find("tx_qf")->activeSelf());
     EXPECT_TRUE(IsOpen(p)) << "unlocking keeps the screen open";
@@ -97,18 +97,18 @@ TEST_F(CatChoiceTest, AWatchedVideoUnlocksTheCatAndMarksItNew) {
 }
 
 TEST_F(CatChoiceTest, NoVideoUnlocksNothing) {
-  ads::SetNextAdMode(ads::AdMode::NoFill);
+  run->ads->localNetwork()->SetNextAdMode(ads::AdMode::NoFill);
   Boot();
   BlessingPanel* p = Open();
   Tap(Slot(p, 1)->Find("Lock/Button"));
   RunUndrawn(10);
-  EXPECT_FALSE(GameManager::HasKey("UnlcokCats"));
+  EXPECT_FALSE(PlayerStore::HasKey("UnlcokCats"));
   EXPECT_EQ(Marks(p), "ULLL");
   EXPECT_FALSE(tips.empty()) << "the player is told that no video is ready";
 }
 
 TEST_F(CatChoiceTest, OkStoresTheChosenCatDressesTheMainScreenAndCloses) {
-  GameManager::SaveStringData("UnlcokCats", "2");
+  PlayerStore::SaveStringData("UnlcokCats", "2");
   Boot();
   BlessingPanel* p = Open();
   Tap(Slot(p, 1)->Find("Icon"));
@@ -116,10 +116,10 @@ TEST_F(CatChoiceTest, OkStoresTheChosenCatDressesTheMainScreenAndCloses) {
   EXPECT_TRUE(Slot(p, 1)->Find("Select")->activeSelf());
   EXPECT_FALSE(Slot(p, 0)->Find("Select")->activeSelf());
   Tap(p->okBtn);
-  EXPECT_EQ(GameManager::GetIntData("UsingCatId", 0), 2);
+  EXPECT_EQ(PlayerStore::GetIntData("UsingCatId", 0), 2);
   auto* main = Main<GamePanel>();
   ASSERT_TRUE(main->bg->sprite());
-  EXPECT_EQ(main->bg->sprite()->name, gm->gameData->GetCatInfo(2).bg->name);
+  EXPECT_EQ(main->bg->sprite()->name, gm->game().gameData->GetCatInfo(2).bg->name);
   EXPECT_FALSE(IsOpen(p));
   EXPECT_EQ(Marks(p), "-ULL");
 }
@@ -134,13 +134,13 @@ TEST_F(CatChoiceTest, ALockedCatCannotBeChosenByItsPicture) {
 }
 
 TEST_F(CatChoiceTest, ClosingDiscardsTheChoice) {
-  GameManager::SaveStringData("UnlcokCats", "2");
+  PlayerStore::SaveStringData("UnlcokCats", "2");
   Boot();
   BlessingPanel* p = Open();
   Tap(Slot(p, 1)->Find("Icon"));
   Tap(p->closeBtn);
   EXPECT_FALSE(IsOpen(p));
-  EXPECT_EQ(GameManager::GetIntData("UsingCatId", 0), 1);
+  EXPECT_EQ(PlayerStore::GetIntData("UsingCatId", 0), 1);
   Open();
   EXPECT_EQ(p->selectCatId, 1);
   EXPECT_EQ(Marks(p), "U-LL");
@@ -190,7 +190,7 @@ TEST_F(PanelsTest, TheBlessingBagShowsItsSecondsAndAVideoStartsTheAutomaticBless
 }
 
 TEST_F(PanelsTest, TheBlessingBagClosesWithEitherButtonAndWithoutAVideoNothingStarts) {
-  ads::SetNextAdMode(ads::AdMode::NoFill);
+  run->ads->localNetwork()->SetNextAdMode(ads::AdMode::NoFill);
   Boot();
   auto* bag = Push<BlessingBagPanel>(UIPanelType::BlessingBagPanel);
   for (engine::Button* close : {bag->closeBtn, bag->cancelBtn}) {
@@ -215,7 +215,7 @@ protected:
     return {};
   }
   GetBlessNamePanel* Award() {
-    return dynamic_cast<GetBlessNamePanel*>(UIManager::Instance()->FindPanel(UIPanelType::GetBlessNamePanel));
+    return dynamic_cast<GetBlessNamePanel*>(run->game.ui.FindPanel(UIPanelType::GetBlessNamePanel));
   }
 };
 
@@ -223,13 +223,13 @@ TEST_F(AwardTest, ARedBagGivingATitleOfTheRowShowsTheFestiveBackgroundAndFanfare
   Boot();
   engine::AudioDevice::ClearRecorded();
   // A fresh row has nothing lit, so the red bag gives one of its titles.
-  gm->GetTitle();
+  gm->game().progression.GetTitle();
   front.RunFrames(2);
   GetBlessNamePanel* award = Award();
   ASSERT_NE(award, nullptr);
   EXPECT_TRUE(IsOpen(award));
   const std::string name = award->nameTxt->text();
-  EXPECT_NE(gm->randomTitles.Find(name), nullptr) << name;
+  EXPECT_NE(gm->game().progression.randomTitles.Find(name), nullptr) << name;
   EXPECT_TRUE(award->lightBg->activeSelf());
   EXPECT_FALSE(award->normalBg->activeSelf());
   EXPECT_EQ(LastSound(), "Audio/Sfx/award_special");
@@ -241,7 +241,7 @@ TEST_F(AwardTest, AnyOtherTitleShowsThePlainBackgroundAndALitOneStaysFestive) {
   ASSERT_NE(award, nullptr);
   std::string outside;
   for (const auto& t : *ConfigLoader::GetConfigsList<TitleConfig>())
-    if (!gm->randomTitles.Find(t->Name)) outside = t->Name;
+    if (!gm->game().progression.randomTitles.Find(t->Name)) outside = t->Name;
   ASSERT_FALSE(outside.empty());
   engine::AudioDevice::ClearRecorded();
   award->Init(outside);
@@ -252,10 +252,10 @@ TEST_F(AwardTest, AnyOtherTitleShowsThePlainBackgroundAndALitOneStaysFestive) {
   EXPECT_EQ(LastSound(), "Audio/Sfx/award_normal");
 
   auto note = [&] { return award->lightBg->Find("Note")->GetComponent<engine::Text>()->text(); };
-  const std::string inRow = gm->randomTitles.At(0).first;
+  const std::string inRow = gm->game().progression.randomTitles.At(0).first;
   award->Init(inRow);
   const std::string lightsNow = note();
-  *gm->randomTitles.Find(inRow) = "1";
+  *gm->game().progression.randomTitles.Find(inRow) = "1";
   award->Init(inRow);
   front.RunFrames(1);
   EXPECT_TRUE(award->lightBg->activeSelf());
@@ -264,7 +264,7 @@ TEST_F(AwardTest, AnyOtherTitleShowsThePlainBackgroundAndALitOneStaysFestive) {
   // Lit before: the note does not claim it lights now.
   EXPECT_EQ(note(), GetBlessNamePanel::kAlreadyLitNote);
   EXPECT_NE(lightsNow, GetBlessNamePanel::kAlreadyLitNote);
-  award->Init(gm->randomTitles.At(1).first);
+  award->Init(gm->game().progression.randomTitles.At(1).first);
   EXPECT_EQ(note(), lightsNow);
 }
 
@@ -272,7 +272,7 @@ TEST_F(AwardTest, ClosingRunsTheOpenersActionFirstAndThenLightsTheTitleOnTheMain
   Boot();
   auto* main = Main<GamePanel>();
   main->ShowRandomTitles();
-  gm->GetTitle();
+  gm->game().progression.GetTitle();
   front.RunFrames(2);
   GetBlessNamePanel* award = Award();
   ASSERT_NE(award, nullptr);

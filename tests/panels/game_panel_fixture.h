@@ -47,37 +47,37 @@ class MainScreenTest : public ::testing::Test {
 protected:
   void SetUp() override {
     gamerun::RegisterGameComponents();
-    gamerun::BeginRun();
+    run = gamerun::BeginRun();
     ASSERT_TRUE(gamerun::OpenStore("main", dataDir_));
     gamerun::UseAssets(BLESSING_ASSETS_DIR);
     engine::AudioDevice::Install(engine::MakeNullAudioDevice());
     engine::AudioDevice::ClearRecorded();
-    ads::InstallAdNetwork(nullptr);
     engine::Random::Seed(20261222);
     ASSERT_TRUE(front.Init(540, 960));
-    canvas = gamerun::MakeCanvas();
-    screens_.Use();
+    canvas = gamerun::MakeCanvas(*run);
+    screens_.Use(run->game);
   }
 
-  void TearDown() override { gamerun::EndRun(front, {dataDir_}); }
+  void TearDown() override { gamerun::EndRun(front, run, {dataDir_}); }
 
   // The game starts on the store as seeded: the manager pushes the main screen, whose first frame opens the
   // ready notice; the player closes it.
   GamePanel* Boot() {
-    gm = GameManager::instance();
+    gm = run->Manager();
     front.RunFrames(2);
-    if (BasePanel* ready = UIManager::Instance()->FindPanel(UIPanelType::ReadyPanel)) ready->OnExit();
+    if (BasePanel* ready = run->game.ui.FindPanel(UIPanelType::ReadyPanel)) ready->OnExit();
     front.RunFrames(1);
-    main = dynamic_cast<GamePanel*>(UIManager::Instance()->FindPanel(UIPanelType::GamePanel));
+    main = dynamic_cast<GamePanel*>(run->game.ui.FindPanel(UIPanelType::GamePanel));
     engine::AudioDevice::ClearRecorded();
     return main;
   }
 
-  // A scheduler whose multiplier the test sets; it rolls no offers while its countdowns are not handed over.
+  // A scheduler, and the tap multiplier the test sets; it rolls no offers while its countdowns are not
+  // handed over.
   AdEffect* GiveAdEffect(int ratio) {
-    auto* fx = engine::GameObject::Create("AdEffect")->AddComponent<AdEffect>();
-    fx->blessAdRatio = ratio;
-    gm->adEffect = fx;
+    auto* fx = run->Object("AdEffect")->AddComponent<AdEffect>();
+    gm->game().offers.blessAdRatio = ratio;
+    gm->game().adEffect = fx;
     return fx;
   }
 
@@ -141,6 +141,7 @@ protected:
 
   engine::HeadlessFront front;
   engine::GameObject* canvas = nullptr;
+  std::unique_ptr<gamerun::TestRun> run;
   GameManager* gm = nullptr;
   GamePanel* main = nullptr;
   gamerun::CaughtTips screens_;

@@ -25,8 +25,9 @@ TEST_F(MainScreenTest, PrayTapCountsRewardTimesMultiplierAndFloatsIt) {
     if (c.ratio != 1) GiveAdEffect(c.ratio);
     Tap(main->goBtn);
     EXPECT_EQ(PlayerPrefs::GetInt("BlessingCnt"), c.points);
-    EXPECT_EQ(main->blessingCnt->text(), std::to_string(c.points) + "/" + std::to_string(gm->CurNeedExp));
-    EXPECT_FLOAT_EQ(main->LvFill->fillAmount(), float(c.points) / float(gm->CurNeedExp));
+    EXPECT_EQ(main->blessingCnt->text(),
+              std::to_string(c.points) + "/" + std::to_string(gm->game().progression.CurNeedExp));
+    EXPECT_FLOAT_EQ(main->LvFill->fillAmount(), float(c.points) / float(gm->game().progression.CurNeedExp));
     auto floating = Floating();
     ASSERT_EQ(floating.size(), 1u);
     EXPECT_EQ(floating[0]->text(), "+" + std::to_string(c.points));
@@ -95,14 +96,15 @@ TEST_F(MainScreenTest, OpeningTheRedBagAwardsATitleThatLightsItsSlotOnClose) {
   StoreRow({"0", "0", "0", "0"});
   Boot();
   Tap(main->redBag);
-  auto* award = UIManager::Instance()->FindPanel(UIPanelType::GetBlessNamePanel);
+  auto* award = run->game.ui.FindPanel(UIPanelType::GetBlessNamePanel);
   ASSERT_NE(award, nullptr);
   EXPECT_TRUE(Shown(award->gameObject()));
   EXPECT_EQ(PlayerPrefs::GetInt("RedBag"), 1 - 1);
-  EXPECT_EQ(gm->CurRedBagCnt, 0);
+  EXPECT_EQ(gm->game().progression.CurRedBagCnt, 0);
   EXPECT_FALSE(Shown(main->redBag));
-  const std::string name = ConfigLoader::GetConfig<TitleConfig>(gm->getTitleId)->Name;
-  ASSERT_TRUE(gm->randomTitles.ContainsKey(name)) << "the first red bag of a fresh row is one of the row";
+  const std::string name = ConfigLoader::GetConfig<TitleConfig>(gm->game().progression.getTitleId)->Name;
+  ASSERT_TRUE(gm->game().progression.randomTitles.ContainsKey(name))
+      << "the first red bag of a fresh row is one of the row";
   award->OnExit();
   front.RunFrames(1);
   int lit = 0;
@@ -117,7 +119,7 @@ TEST_F(MainScreenTest, OpeningTheRedBagAwardsATitleThatLightsItsSlotOnClose) {
 TEST_F(MainScreenTest, ATitleInNoSlotLightsNothing) {
   StoreRow({"0", "0", "0", "0"});
   Boot();
-  gm->getTitleId = ConfigLoader::GetConfigsList<TitleConfig>()->back()->id; // not in the first four
+  gm->game().progression.getTitleId = ConfigLoader::GetConfigsList<TitleConfig>()->back()->id; // not in the first four
   main->AfterGetTitle();
   EXPECT_EQ(ShownRow(), TitleName(0) + ",0|" + TitleName(1) + ",0|" + TitleName(2) + ",0|" + TitleName(3) + ",0");
 }
@@ -127,7 +129,7 @@ TEST_F(MainScreenTest, ALitRowPaysOneWishAndKeepsItsStateOnRedraws) {
   StoreRow({"1", "1", "1", "0"});
   Boot();
   EXPECT_EQ(PlayerPrefs::GetInt("Wish"), 0);
-  gm->randomTitles[TitleName(3)] = "1";
+  gm->game().progression.randomTitles[TitleName(3)] = "1";
   for (int i = 0; i < 3; ++i) {
     main->UpdateRandomTitle(); // the award panel, the rain's result and UpdateUI all redraw the row
     main->UpdateUI();
@@ -144,7 +146,7 @@ TEST_F(MainScreenTest, ALitRowPaysOneWishAndKeepsItsStateOnRedraws) {
   // The twin sits over the pray button; it opens the wish screen, which runs the all-lit action: a fresh
   // row and the pray button back.
   Tap(main->wishTwin);
-  BasePanel* wish = UIManager::Instance()->FindPanel(UIPanelType::WishPanel);
+  BasePanel* wish = run->game.ui.FindPanel(UIPanelType::WishPanel);
   ASSERT_NE(wish, nullptr);
   EXPECT_TRUE(Shown(wish->gameObject()));
   wish->OnExit();
@@ -152,7 +154,7 @@ TEST_F(MainScreenTest, ALitRowPaysOneWishAndKeepsItsStateOnRedraws) {
   EXPECT_FALSE(main->wishArmed());
   EXPECT_FALSE(Shown(main->wishTwin));
   EXPECT_FALSE(Shown(main->wishTwinBlock));
-  EXPECT_EQ(gm->GetRandomTitleLighted(), 0);
+  EXPECT_EQ(gm->game().progression.GetRandomTitleLighted(), 0);
   EXPECT_TRUE(main->isRandomTitleHide);
   EXPECT_TRUE(main->goBtn->enabled());
   engine::AudioDevice::ClearRecorded();
@@ -161,7 +163,8 @@ TEST_F(MainScreenTest, ALitRowPaysOneWishAndKeepsItsStateOnRedraws) {
   EXPECT_EQ(Played(main->finishTitleAudio), 1);
 
   // The fresh row, once lit, pays its own wish.
-  for (auto& [name, value] : gm->randomTitles) value = "1";
+  for (auto& [name, value] : gm->game().progression.randomTitles)
+    value = "1";
   main->UpdateRandomTitle();
   main->UpdateRandomTitle();
   EXPECT_EQ(PlayerPrefs::GetInt("Wish"), 2);
@@ -169,9 +172,9 @@ TEST_F(MainScreenTest, ALitRowPaysOneWishAndKeepsItsStateOnRedraws) {
 
 TEST_F(MainScreenTest, ARowStoredLitPaysOnceWhenTheGameStarts) {
   StoreRow({"1", "1", "1", "1"});
-  gm = GameManager::instance();
+  gm = run->Manager();
   front.RunFrames(2);
-  main = dynamic_cast<GamePanel*>(UIManager::Instance()->FindPanel(UIPanelType::GamePanel));
+  main = dynamic_cast<GamePanel*>(run->game.ui.FindPanel(UIPanelType::GamePanel));
   ASSERT_NE(main, nullptr);
   main->UpdateUI();
   main->ShowRandomTitles(); // the ready notice's close action
@@ -183,9 +186,9 @@ TEST_F(MainScreenTest, ARowStoredLitPaysOnceWhenTheGameStarts) {
 // the all-lit state: the pray button prays again, nothing leads to the wish screen's redraw, and the wish
 // already paid stays while the new row earns its own.
 TEST_F(MainScreenTest, AFreshRowDrawnWhileTheRowIsLitBringsThePrayButtonBack) {
-  const std::pair<const char*, void (GameManager::*)()> draws[] = {
-      {"reset", &GameManager::OnReset},
-      {"draw", &GameManager::SetRandomTitle},
+  const std::pair<const char*, void (Progression::*)()> draws[] = {
+      {"reset", &Progression::OnReset},
+      {"draw", &Progression::SetRandomTitle},
   };
   for (const auto& [what, draw] : draws) {
     SCOPED_TRACE(what);
@@ -195,11 +198,11 @@ TEST_F(MainScreenTest, AFreshRowDrawnWhileTheRowIsLitBringsThePrayButtonBack) {
     Boot();
     ASSERT_FALSE(main->goBtn->enabled());
     ASSERT_EQ(PlayerPrefs::GetInt("Wish"), 1);
-    std::invoke(draw, gm);
+    std::invoke(draw, gm->game().progression);
     main->UpdateUI(); // the reset screen's reward redraws the screen once more
     front.RunFrames(1);
     const std::string row = PlayerPrefs::GetString("RandomTitles", "");
-    EXPECT_EQ(gm->GetRandomTitleLighted(), 0);
+    EXPECT_EQ(gm->game().progression.GetRandomTitleLighted(), 0);
     EXPECT_FALSE(Shown(main->wishTwin));
     EXPECT_FALSE(Shown(main->wishTwinBlock));
     EXPECT_TRUE(main->goBtn->enabled());
@@ -208,13 +211,14 @@ TEST_F(MainScreenTest, AFreshRowDrawnWhileTheRowIsLitBringsThePrayButtonBack) {
     Tap(main->goBtn);
     EXPECT_EQ(PlayerPrefs::GetInt("BlessingCnt"), 1);
     EXPECT_EQ(Played(main->finishTitleAudio), 1);
-    BasePanel* wish = UIManager::Instance()->FindPanel(UIPanelType::WishPanel);
+    BasePanel* wish = run->game.ui.FindPanel(UIPanelType::WishPanel);
     EXPECT_TRUE(wish == nullptr || !Shown(wish->gameObject()));
     EXPECT_EQ(PlayerPrefs::GetString("RandomTitles", ""), row) << "the drawn row is kept";
     EXPECT_EQ(PlayerPrefs::GetInt("Wish"), 1);
 
     // The new row, once lit, pays its own wish once and arms the wish screen again.
-    for (auto& [name, value] : gm->randomTitles) value = "1";
+    for (auto& [name, value] : gm->game().progression.randomTitles)
+      value = "1";
     main->UpdateRandomTitle();
     main->UpdateRandomTitle();
     EXPECT_EQ(PlayerPrefs::GetInt("Wish"), 2);
@@ -253,7 +257,7 @@ TEST_F(MainScreenTest, StoredValuesThatNameNothingFallBackWithOneError) {
     // The nearest sound state: cat 1, a fresh row within the slots, the game playable.
     ASSERT_NE(Character(), nullptr);
     EXPECT_EQ(Character()->name, "Cat1");
-    EXPECT_LE(gm->randomTitles.size(), main->titles.size());
+    EXPECT_LE(gm->game().progression.randomTitles.size(), main->titles.size());
     EXPECT_EQ(PlayerPrefs::GetInt("Wish"), 0);
     EXPECT_TRUE(main->goBtn->enabled());
     Tap(main->goBtn);
@@ -265,7 +269,7 @@ TEST_F(MainScreenTest, UnlockedCatsThatNameNoCatAreDroppedWithOneError) {
   PlayerPrefs::SetString("UnlcokCats", "1|77|3");
   Boot();
   LogCapture log;
-  auto cats = gm->GetUnlockedCats();
+  auto cats = gm->game().store.GetUnlockedCats();
   ASSERT_TRUE(cats.has_value());
   EXPECT_EQ(*cats, (std::vector<int>{1, 3}));
   ASSERT_EQ(log.Errors().size(), 1u);
@@ -280,7 +284,7 @@ TEST_F(MainScreenTest, CatPicturesAndCharacterFollowTheChosenCat) {
   ASSERT_NE(cat2, nullptr);
   EXPECT_EQ(cat2->name, "Cat2");
   EXPECT_EQ(main->spineMgr->skeletonGraphic, cat2->GetComponent<engine::SkeletonAnimation>());
-  const CatInfo info2 = gm->gameData->GetCatInfo(2);
+  const CatInfo info2 = gm->game().gameData->GetCatInfo(2);
   EXPECT_EQ(main->bg->sprite(), info2.bg);
   EXPECT_EQ(main->leftCouplet->sprite(), info2.left);
 
@@ -298,7 +302,7 @@ TEST_F(MainScreenTest, CatPicturesAndCharacterFollowTheChosenCat) {
   ASSERT_NE(Character(), nullptr);
   EXPECT_EQ(Character()->name, "Cat4");
   EXPECT_EQ(main->cat->childCount(), 1);
-  EXPECT_EQ(main->titleImg->sprite(), gm->gameData->GetCatInfo(4).title);
+  EXPECT_EQ(main->titleImg->sprite(), gm->game().gameData->GetCatInfo(4).title);
   EXPECT_EQ(main->spineMgr->skeletonGraphic, Character()->GetComponent<engine::SkeletonAnimation>());
 }
 
@@ -332,8 +336,9 @@ TEST_F(MainScreenTest, AutomaticBlessingTapsByItselfForItsSeconds) {
   EXPECT_FLOAT_EQ(main->countDown->GetFloor(0).interval, 1.0f / float(rate));
   // Points blessed so far, counting the levels gained on the way.
   auto blessed = [this] {
-    int points = gm->CurClickCnt;
-    for (int level = 1; level < gm->CurLevel; ++level) points += gm->GetTheLevelConfig(level)->ClickCnt;
+    int points = gm->game().progression.CurClickCnt;
+    for (int level = 1; level < gm->game().progression.CurLevel; ++level)
+      points += gm->game().progression.GetTheLevelConfig(level)->ClickCnt;
     return points;
   };
   Simulate(1.0);
@@ -361,7 +366,7 @@ TEST_F(MainScreenTest, EveryButtonOpensItsScreen) {
     ASSERT_NE(button, nullptr);
     button->onClick.Invoke();
     front.RunFrames(1);
-    BasePanel* panel = UIManager::Instance()->FindPanel(type);
+    BasePanel* panel = run->game.ui.FindPanel(type);
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(Shown(panel->gameObject()));
     panel->OnExit();

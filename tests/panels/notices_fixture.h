@@ -36,10 +36,6 @@ protected:
     ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     dataDir = tmpl;
     boot::RegisterAll();
-    // Other fixtures of this program clear the manager's services; the booted game needs its own back.
-    RegisterAdServices();
-    RegisterOnlineServices();
-    UsePanelScreens();
   }
   void TearDown() override {
     game.reset();
@@ -76,20 +72,17 @@ protected:
     ASSERT_NE(gm, nullptr);
     if (!known) return;
     game->front().RunSeconds(1.0);
-    if (BasePanel* ready = UIManager::Instance()->FindPanel(UIPanelType::ReadyPanel)) ready->OnExit();
+    if (BasePanel* ready = game->run()->game.ui.FindPanel(UIPanelType::ReadyPanel)) ready->OnExit();
     Frames(1);
   }
 
   template <class T>
   T* Push(UIPanelType type) {
-    auto* panel = dynamic_cast<T*>(UIManager::Instance()->PushPanel(type));
+    auto* panel = dynamic_cast<T*>(game->run()->game.ui.PushPanel(type));
     Frames(2);
     return panel;
   }
-  template <class T>
-  static T* Find(UIPanelType type) {
-    return dynamic_cast<T*>(UIManager::Instance()->FindPanel(type));
-  }
+  template <class T> T* Find(UIPanelType type) const { return dynamic_cast<T*>(game->run()->game.ui.FindPanel(type)); }
 
   void Tap(const engine::GameObject* widget) {
     ASSERT_NE(widget, nullptr);

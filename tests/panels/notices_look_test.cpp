@@ -62,12 +62,12 @@ TEST_F(NoticesLook, ResetReadyNoticeAndTip) {
 // The notice with two choices, as the back key's question and as the answer to a refused login.
 TEST_F(NoticesLook, TheQuestionBeforeQuittingAndTheRefusedLogin) {
   Boot();
-  ASSERT_NE(ChoiceNotice::Open("退出游戏", "福气都为你存好了，\n确定要离开福猫吗？", {"继续祈福", nullptr},
+  ASSERT_NE(ChoiceNotice::Open(run->game, "退出游戏", "福气都为你存好了，\n确定要离开福猫吗？", {"继续祈福", nullptr},
                                {"退出游戏", nullptr}),
             nullptr);
   front.RunSeconds(0.5);
   EXPECT_TRUE(MatchesReference(front, "notice_quit"));
-  ChoiceNotice::Open("温馨提示", "今日游戏时长已用完", {"重新登录", nullptr}, {"退出游戏", nullptr});
+  ChoiceNotice::Open(run->game, "温馨提示", "今日游戏时长已用完", {"重新登录", nullptr}, {"退出游戏", nullptr});
   front.RunSeconds(0.5);
   EXPECT_TRUE(MatchesReference(front, "notice_refused"));
   ChoiceNotice::Current()->Close();

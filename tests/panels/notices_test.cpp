@@ -16,7 +16,7 @@ using engine::PlayerPrefs;
 
 float LastSoundVolume(GameManager* gm) {
   engine::AudioDevice::ClearRecorded();
-  gm->PlaySound(engine::Resources::LoadAudio("Audio/Sfx/button_click"));
+  gm->game().audio.PlaySound(engine::Resources::LoadAudio("Audio/Sfx/button_click"));
   const auto& played = engine::AudioDevice::Recorded();
   return played.empty() ? 0.0f : played.back().volume;
 }
@@ -53,8 +53,8 @@ TEST_F(NoticesTest, SettingSwitchesStoreShowAndApplyAtOnce) {
     EXPECT_EQ(p->isAudioOpen, c.sounds == 1);
     EXPECT_EQ(p->isBGMOpen, c.music == 1);
     EXPECT_EQ(LastSoundVolume(gm), c.sounds);
-    EXPECT_EQ(gm->bgmAudio->volume(), c.music);
-    EXPECT_TRUE(gm->bgmAudio->isPlaying()) << "the music is silenced, never stopped";
+    EXPECT_EQ(gm->game().audio.bgmAudio->volume(), c.music);
+    EXPECT_TRUE(gm->game().audio.bgmAudio->isPlaying()) << "the music is silenced, never stopped";
   }
   Tap(p->close);
   EXPECT_FALSE(IsOpen(p));
@@ -64,7 +64,7 @@ TEST_F(NoticesTest, SettingSwitchesStoreShowAndApplyAtOnce) {
 TEST_F(NoticesTest, SettingsFollowTheStore) {
   Seed([] { PlayerPrefs::SetInt("BGMOpen", 0); });
   Boot();
-  EXPECT_EQ(gm->bgmAudio->volume(), 0.0f) << "applied on the manager's first frame";
+  EXPECT_EQ(gm->game().audio.bgmAudio->volume(), 0.0f) << "applied on the manager's first frame";
   EXPECT_EQ(LastSoundVolume(gm), 1.0f);
   auto* p = Push<SettingPanel>(UIPanelType::SettingPanel);
   ASSERT_NE(p, nullptr);
@@ -72,7 +72,7 @@ TEST_F(NoticesTest, SettingsFollowTheStore) {
   EXPECT_TRUE(Shown(p->audioOpen));
   Tap(p->BGMClose);
   EXPECT_EQ(PlayerPrefs::GetInt("BGMOpen", -1), 1);
-  EXPECT_EQ(gm->bgmAudio->volume(), 1.0f);
+  EXPECT_EQ(gm->game().audio.bgmAudio->volume(), 1.0f);
   p->OnExit();
 
   PlayerPrefs::SetInt("AudioOpen", 0); // a cloud restore, say
@@ -85,7 +85,7 @@ TEST_F(NoticesTest, ResetWithoutAPaidVideoChangesNothing) {
   Boot();
   Seconds(1.0); // the first video is loaded
   const std::string row = PlayerPrefs::GetString("RandomTitles", "");
-  const int points = gm->CurClickCnt, level = gm->CurLevel;
+  const int points = gm->game().progression.CurClickCnt, level = gm->game().progression.CurLevel;
   auto* p = Push<ResetPanel>(UIPanelType::ResetPanel);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->point, 100);
@@ -108,8 +108,8 @@ TEST_F(NoticesTest, ResetWithoutAPaidVideoChangesNothing) {
   Seconds(ads::LocalAdNetwork::kVideoSeconds + ads::LocalAdNetwork::kEndCardSeconds + 1);
   EXPECT_TRUE(IsOpen(p)) << "the reset screen stays for another try";
   EXPECT_EQ(PlayerPrefs::GetString("RandomTitles", ""), row);
-  EXPECT_EQ(gm->CurClickCnt, points);
-  EXPECT_EQ(gm->CurLevel, level);
+  EXPECT_EQ(gm->game().progression.CurClickCnt, points);
+  EXPECT_EQ(gm->game().progression.CurLevel, level);
 }
 
 // After the video: a fresh unlit row, the bonus with the level it completes, the main screen redrawn, the
@@ -128,11 +128,11 @@ TEST_F(NoticesTest, PaidResetGivesAFreshRowAndTheBonus) {
   Tap(p->adBtn);
   Seconds(ads::LocalAdNetwork::kVideoSeconds + ads::LocalAdNetwork::kEndCardSeconds + 0.5);
 
-  EXPECT_EQ(gm->CurLevel, 22);
-  EXPECT_EQ(gm->CurClickCnt, 20);
+  EXPECT_EQ(gm->game().progression.CurLevel, 22);
+  EXPECT_EQ(gm->game().progression.CurClickCnt, 20);
   EXPECT_EQ(PlayerPrefs::GetInt("BlessingCnt", -1), 20);
   EXPECT_EQ(PlayerPrefs::GetInt("RedBag", -1), 1);
-  EXPECT_EQ(gm->GetRandomTitleLighted(), 0);
+  EXPECT_EQ(gm->game().progression.GetRandomTitleLighted(), 0);
   EXPECT_EQ(PlayerPrefs::GetString("RandomTitles", "").find(",1"), std::string::npos);
   auto* main = Find<GamePanel>(UIPanelType::GamePanel);
   ASSERT_NE(main, nullptr);
@@ -143,8 +143,8 @@ TEST_F(NoticesTest, PaidResetGivesAFreshRowAndTheBonus) {
   EXPECT_FALSE(IsOpen(p));
   auto* ready = Find<ReadyPanel>(UIPanelType::ReadyPanel);
   EXPECT_TRUE(IsOpen(ready));
-  EXPECT_EQ(UIManager::Instance()->StackContents().back(), ready);
-  EXPECT_FALSE(UnionAds::Instance()->rewardPending()) << "the reward ran once";
+  EXPECT_EQ(game->run()->game.ui.StackContents().back(), ready);
+  EXPECT_FALSE(game->run()->ads().unionAds.rewardPending()) << "the reward ran once";
 }
 
 // Always the first level's need, whatever the player's level.
@@ -168,7 +168,7 @@ TEST_F(NoticesTest, ReadyNoticeSpeaksToANewPlayerAndToAReturningOne) {
   Boot();
   ready = Push<ReadyPanel>(UIPanelType::ReadyPanel);
   ASSERT_NE(ready, nullptr);
-  EXPECT_EQ(gm->CurNeedExp, 130);
+  EXPECT_EQ(gm->game().progression.CurNeedExp, 130);
   EXPECT_EQ(ready->content->text(), "100") << "the points still missing to level 26";
   EXPECT_EQ(text("Frame/Ribbon/Title"), "欢迎回来");
   EXPECT_NE(text("Frame/Note").find("26 级"), std::string::npos) << text("Frame/Note");
@@ -179,8 +179,8 @@ TEST_F(NoticesTest, ReadyNoticeSpeaksToANewPlayerAndToAReturningOne) {
 TEST_F(NoticesTest, TipsShareOnePanelAboveTheOthers) {
   Boot();
   Push<SettingPanel>(UIPanelType::SettingPanel);
-  gm->ShowTips("第一条提示");
-  gm->ShowTips("第二条提示");
+  gm->game().ShowTips("第一条提示");
+  gm->game().ShowTips("第二条提示");
   Frames(1);
   auto* tips = Find<TipsPanel>(UIPanelType::TipsPanel);
   ASSERT_NE(tips, nullptr);
@@ -228,9 +228,10 @@ TEST_F(NoticesTest, PrivacyStartsTheGameOncePerRun) {
     }
   } counting;
   int& logins = counting.logins;
-  auto count = [&counting] {
-    if (GameManager::services().login != &counting) counting.real = GameManager::services().login;
-    GameManager::UseService(&GameServices::login, &counting);
+  auto count = [this, &counting] {
+    GameServices& services = game->run()->game.services;
+    if (services.login != &counting) counting.real = services.login;
+    services.login = &counting;
   };
 
   Boot(false);
@@ -248,11 +249,11 @@ TEST_F(NoticesTest, PrivacyStartsTheGameOncePerRun) {
 
   ASSERT_EQ(game->Restart(), "");
   logins = 0;
+  count(); // the new run's login, counted
   Frames(2);
   notice = engine::Engine::Get().FindObjectOfType<Privacy>();
   EXPECT_FALSE(notice->gameObject()->activeSelf()) << "accepted earlier: never shown";
   EXPECT_EQ(logins, 1);
-  RegisterOnlineServices();
 }
 
 TEST_F(NoticesTest, RefusingThePrivacyNoticeQuitsAndStoresNothing) {

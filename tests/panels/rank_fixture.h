@@ -15,7 +15,7 @@ class RankTest : public PanelsTest {
 protected:
   RankPanel* OpenRank() { return Push<RankPanel>(UIPanelType::RankPanel); }
   SelectAreaPanel* OpenArea() { return Push<SelectAreaPanel>(UIPanelType::SelectAreaPanel); }
-  static void StoreArea(int area) { GameManager::SaveIntData("UserArea", area); }
+  static void StoreArea(int area) { PlayerStore::SaveIntData("UserArea", area); }
 
   // "area score phrase" of every row shown, top first.
   static std::string Rows(RankPanel* p) {

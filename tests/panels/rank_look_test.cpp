@@ -29,7 +29,7 @@ TEST_F(RankLook, AreaChoiceBeforeAndAfter) {
   p->OnPick(18);
   p->Choose();
   front.RunSeconds(2.0); // the confirmation over the ranking has risen and gone
-  UIManager::Instance()->PushPanel(UIPanelType::SelectAreaPanel);
+  run->game.ui.PushPanel(UIPanelType::SelectAreaPanel);
   front.RunSeconds(0.5);
   EXPECT_TRUE(MatchesReference(front, "area_chosen"));
 }

@@ -92,7 +92,7 @@ TEST_F(RankTest, TheAvatarShowsOnTheRowOfThePlayersProvinceOnly) {
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(AvatarRows(p), c.avatarRows);
   }
-  RankPanel* p = dynamic_cast<RankPanel*>(UIManager::Instance()->FindPanel(UIPanelType::RankPanel));
+  RankPanel* p = dynamic_cast<RankPanel*>(run->game.ui.FindPanel(UIPanelType::RankPanel));
   p->ShowMyIcon(18);
   EXPECT_EQ(AvatarRows(p), "湖南");
   p->ShowMyIcon(0);
@@ -102,7 +102,7 @@ TEST_F(RankTest, TheAvatarShowsOnTheRowOfThePlayersProvinceOnly) {
 TEST_F(RankTest, TheHostsAvatarIsThePictureOfEveryRow) {
   Boot();
   auto avatar = std::make_shared<engine::Sprite>();
-  gm->headSprite = avatar;
+  gm->game().headSprite = avatar;
   RankPanel* p = OpenRank();
   for (GameObject* row : p->targets)
     EXPECT_EQ(row->Find("Icon")->GetComponent<engine::Image>()->sprite(), avatar);
@@ -118,7 +118,7 @@ TEST_F(RankTest, TheHostsUserInfoReachesTheOpenAreaScreenAndRanking) {
   RankPanel* rank = OpenRank();
   ASSERT_NE(rank, nullptr);
   auto avatar = std::make_shared<engine::Sprite>();
-  gm->headSprite = avatar; // as the avatar's download would have left it
+  gm->game().headSprite = avatar; // as the avatar's download would have left it
   HostBridge::Of(*gm).OnUserInfo("福星高照", "");
   EXPECT_EQ(area->userName->text(), "福星高照");
   for (GameObject* row : rank->targets)
@@ -144,7 +144,7 @@ TEST_F(RankTest, TheAreaScreenListsTheProvincesAndStartsWithNoneChosen) {
 
   // Confirming before a row is picked changes nothing and keeps the screen open.
   Tap(p->changeBtn);
-  EXPECT_FALSE(GameManager::HasKey("UserArea"));
+  EXPECT_FALSE(PlayerStore::HasKey("UserArea"));
   EXPECT_TRUE(IsOpen(p));
 }
 
@@ -153,7 +153,7 @@ TEST_F(RankTest, APickedAndConfirmedProvinceIsStoredOnceAndShownInTheRanking) {
   RankPanel* rank = OpenRank();
   Tap(rank->changeBtn);
   front.RunFrames(2);
-  auto* p = dynamic_cast<SelectAreaPanel*>(UIManager::Instance()->FindPanel(UIPanelType::SelectAreaPanel));
+  auto* p = dynamic_cast<SelectAreaPanel*>(run->game.ui.FindPanel(UIPanelType::SelectAreaPanel));
   ASSERT_NE(p, nullptr);
   EXPECT_TRUE(IsOpen(p));
   // A second pick moves the mark; the last one counts.
@@ -170,7 +170,7 @@ TEST_F(RankTest, APickedAndConfirmedProvinceIsStoredOnceAndShownInTheRanking) {
   ChoiceNotice::Current()->Back();
   front.RunFrames(1);
   EXPECT_EQ(ChoiceNotice::Current(), nullptr);
-  EXPECT_FALSE(GameManager::HasKey("UserArea"));
+  EXPECT_FALSE(PlayerStore::HasKey("UserArea"));
   EXPECT_TRUE(IsOpen(p));
   front.RunSeconds(0.5); // the notice's guard against stray taps has passed
   Tap(p->changeBtn);
@@ -178,7 +178,7 @@ TEST_F(RankTest, APickedAndConfirmedProvinceIsStoredOnceAndShownInTheRanking) {
   ASSERT_NE(ChoiceNotice::Current(), nullptr);
   ChoiceNotice::Current()->Confirm();
   front.RunFrames(1);
-  EXPECT_EQ(GameManager::GetIntData("UserArea", 0), 19);
+  EXPECT_EQ(PlayerStore::GetIntData("UserArea", 0), 19);
   EXPECT_EQ(p->curArea->text(), "广东");
   EXPECT_FALSE(IsOpen(p));
   EXPECT_TRUE(IsOpen(rank));
@@ -199,7 +199,7 @@ TEST_F(RankTest, TheThirdRowStoresAreaThree) {
   SelectAreaPanel* p = OpenArea();
   p->OnPick(2);
   p->Choose();
-  EXPECT_EQ(GameManager::GetIntData("UserArea", 0), 3);
+  EXPECT_EQ(PlayerStore::GetIntData("UserArea", 0), 3);
   EXPECT_EQ(p->curArea->text(), "河北");
 }
 
@@ -211,7 +211,7 @@ TEST_F(RankTest, AStoredAreaIsMarkedAndCannotBeConfirmedAgain) {
   EXPECT_EQ(Lit(p), LitExcept(34, 4));
   EXPECT_FALSE(p->changeBtn->gameObject()->activeInHierarchy());
   EXPECT_TRUE(p->grayChangeBtn->activeInHierarchy());
-  EXPECT_EQ(GameManager::GetIntData("UserArea", 0), 5);
+  EXPECT_EQ(PlayerStore::GetIntData("UserArea", 0), 5);
 }
 
 TEST_F(RankTest, TheTestButtonUploadsOnTheFiftyFirstTapAfterEntry) {
@@ -256,8 +256,8 @@ TEST_F(RankTest, AreaNamesComeFromTheProvinceTable) {
 TEST_F(RankTest, TheDeviceFlavourAsksNoCloudForTheRanking) {
   Boot();
   bool called = false;
-  AreaRank::CallGetAreaRank([&](const std::optional<std::vector<RankData>>&) { called = true; });
-  AreaRank::CallSetAreaRank();
+  AreaRank::CallGetAreaRank(&gm->game(), [&](const std::optional<std::vector<RankData>>&) { called = true; });
+  AreaRank::CallSetAreaRank(&gm->game());
   front.RunFrames(2);
   EXPECT_FALSE(called);
 }

@@ -37,13 +37,13 @@ TEST_F(PanelsTest, RibbonTitlesAreLightWithADarkOutline) {
   Boot();
   for (int type = 0; type < kUIPanelTypeCount; ++type) {
     // The template is built on the push; no frame needs to run for its widgets.
-    BasePanel* panel = UIManager::Instance()->PushPanel(static_cast<UIPanelType>(type));
+    BasePanel* panel = run->game.ui.PushPanel(static_cast<UIPanelType>(type));
     ASSERT_NE(panel, nullptr) << type;
     CheckRibbonTitles(panel->gameObject());
   }
   // The notices whose titles were once dark keep their ribbon, so the check above still covers them.
   for (UIPanelType type : {UIPanelType::SettingPanel, UIPanelType::ReadyPanel, UIPanelType::ResetPanel})
-    EXPECT_EQ(RibbonTitles(UIManager::Instance()->FindPanel(type)->gameObject()).size(), 1u) << static_cast<int>(type);
+    EXPECT_EQ(RibbonTitles(run->game.ui.FindPanel(type)->gameObject()).size(), 1u) << static_cast<int>(type);
 }
 
 } // namespace

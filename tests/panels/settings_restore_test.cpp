@@ -34,16 +34,16 @@ TEST_F(NoticesTest, TheBackupOfferSaysWhatItHoldsAndTakesItOnlyOnceConfirmed) {
   EXPECT_NE(says.find("01-01"), std::string::npos) << says; // the day it was kept
   Tap(notice->otherBtn);
   Frames(2);
-  EXPECT_EQ(GameManager::GetIntData(StoreKeys::Level, 0), 1); // thought better of it: nothing taken
-  EXPECT_TRUE(GameManager::HasLocalBackup());
+  EXPECT_EQ(PlayerStore::GetIntData(StoreKeys::Level, 0), 1); // thought better of it: nothing taken
+  EXPECT_TRUE(gm->game().HasLocalBackup());
 
   settings->OnClickRestore();
   ASSERT_NE(ChoiceNotice::Current(), nullptr);
   ChoiceNotice::Current()->Confirm();
   Frames(2);
-  EXPECT_EQ(GameManager::GetIntData(StoreKeys::Level, 0), 6);
-  EXPECT_EQ(GameManager::GetStringData(StoreKeys::BlessingContents).value_or(""), "愿望：一|愿望：二");
-  EXPECT_EQ(gm->CurLevel, 6);
+  EXPECT_EQ(PlayerStore::GetIntData(StoreKeys::Level, 0), 6);
+  EXPECT_EQ(PlayerStore::GetStringData(StoreKeys::BlessingContents).value_or(""), "愿望：一|愿望：二");
+  EXPECT_EQ(gm->game().progression.CurLevel, 6);
 }
 
 } // namespace

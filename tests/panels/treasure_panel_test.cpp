@@ -36,7 +36,7 @@ protected:
 };
 
 TEST_F(TreasureBagTest, EveryTitleOfTheTableIsListedWithItsOwnedCount) {
-  GameManager::SaveStringData("HadTitle", "1,5|3,1234|2,0");
+  PlayerStore::SaveStringData("HadTitle", "1,5|3,1234|2,0");
   Boot();
   TreasureBagPanel* p = Open();
   const auto titles = *ConfigLoader::GetConfigsList<TitleConfig>();
@@ -75,11 +75,11 @@ TEST_F(TreasureBagTest, TheLevelRowGivesTheBarAndTheCaptionTheTapsReward) {
     SCOPED_TRACE(c.level);
     TearDown();
     SetUp();
-    if (c.level >= 0) GameManager::SaveIntData("TrusureBagLevel ", c.level);
-    GameManager::SaveIntData("TrusureBagLevel", 5); // the key without the blank is not the level
-    GameManager::SaveIntData("TrusureBagExp", c.exp);
-    GameManager::SaveIntData("Wish", 4);
-    if (c.clickReward > 0) GameManager::SaveIntData("ClickReward", c.clickReward);
+    if (c.level >= 0) PlayerStore::SaveIntData("TrusureBagLevel ", c.level);
+    PlayerStore::SaveIntData("TrusureBagLevel", 5); // the key without the blank is not the level
+    PlayerStore::SaveIntData("TrusureBagExp", c.exp);
+    PlayerStore::SaveIntData("Wish", 4);
+    if (c.clickReward > 0) PlayerStore::SaveIntData("ClickReward", c.clickReward);
     Boot();
     TreasureBagPanel* p = Open();
     EXPECT_EQ(p->LvCnt->text(), c.lvCnt);
@@ -97,24 +97,24 @@ TEST_F(TreasureBagTest, NothingOwnedAnswersTheShortageTipAndChangesNothing) {
   ASSERT_EQ(tips.size(), 1u);
   EXPECT_EQ(tips[0], "祝福语数量不足，无法兑换\n还差：" + TitleName(0) + "、" + TitleName(1) + " 等 " +
                          std::to_string(TitleCount()) + " 句");
-  EXPECT_FALSE(GameManager::HasKey("HadTitle"));
-  EXPECT_EQ(GameManager::GetIntData("Wish", 0), 0);
-  EXPECT_EQ(gm->CurClickReward, 1);
+  EXPECT_FALSE(PlayerStore::HasKey("HadTitle"));
+  EXPECT_EQ(PlayerStore::GetIntData("Wish", 0), 0);
+  EXPECT_EQ(gm->game().progression.CurClickReward, 1);
 }
 
 TEST_F(TreasureBagTest, OneExchangeTakesOneOfEachTitleForAWishAndTheLevelsTapReward) {
-  GameManager::SaveStringData("HadTitle", OwnedText({{1, 2}, {2, 1}, {3, 5}}));
-  GameManager::SaveIntData("Wish", 3);
+  PlayerStore::SaveStringData("HadTitle", OwnedText({{1, 2}, {2, 1}, {3, 5}}));
+  PlayerStore::SaveIntData("Wish", 3);
   Boot();
   TreasureBagPanel* p = Open();
   Tap(p->rightPageBtn);
   Tap(p->oneKeyBtn);
   EXPECT_EQ(tips, std::vector<std::string>{"兑换成功：兑换成功1个愿望"});
   // Titles owned once are used up and leave the store; the others keep their order.
-  EXPECT_EQ(GameManager::GetStringData("HadTitle", ""), "1,1|3,4");
-  EXPECT_EQ(GameManager::GetIntData("Wish", 0), 4);
-  EXPECT_EQ(GameManager::GetIntData("ClickReward", 0), 2);
-  EXPECT_EQ(gm->CurClickReward, 2);
+  EXPECT_EQ(PlayerStore::GetStringData("HadTitle", ""), "1,1|3,4");
+  EXPECT_EQ(PlayerStore::GetIntData("Wish", 0), 4);
+  EXPECT_EQ(PlayerStore::GetIntData("ClickReward", 0), 2);
+  EXPECT_EQ(gm->game().progression.CurClickReward, 2);
   // The screen shows the new counts from the first page.
   EXPECT_EQ(p->redBagCnt->text(), "4");
   EXPECT_EQ(p->curInd, 0);
@@ -125,13 +125,13 @@ TEST_F(TreasureBagTest, OneExchangeTakesOneOfEachTitleForAWishAndTheLevelsTapRew
 
   Tap(p->oneKeyBtn);
   EXPECT_EQ(tips.back().rfind("祝福语数量不足，无法兑换\n还差：" + TitleName(1) + "、", 0), 0u) << tips.back();
-  EXPECT_EQ(GameManager::GetStringData("HadTitle", ""), "1,1|3,4");
-  EXPECT_EQ(GameManager::GetIntData("Wish", 0), 4);
+  EXPECT_EQ(PlayerStore::GetStringData("HadTitle", ""), "1,1|3,4");
+  EXPECT_EQ(PlayerStore::GetIntData("Wish", 0), 4);
 }
 
 TEST_F(TreasureBagTest, TwoOfEverythingExchangesTwiceAtTheStoredLevel) {
-  GameManager::SaveStringData("HadTitle", OwnedText({}, 2));
-  GameManager::SaveIntData("TrusureBagLevel ", 3);
+  PlayerStore::SaveStringData("HadTitle", OwnedText({}, 2));
+  PlayerStore::SaveIntData("TrusureBagLevel ", 3);
   Boot();
   TreasureBagPanel* p = Open();
   Tap(p->oneKeyBtn);
@@ -140,21 +140,21 @@ TEST_F(TreasureBagTest, TwoOfEverythingExchangesTwiceAtTheStoredLevel) {
   ASSERT_EQ(tips.size(), 3u);
   EXPECT_EQ(tips[1], "兑换成功：兑换成功1个愿望");
   EXPECT_EQ(tips[2].rfind("祝福语数量不足，无法兑换\n还差：", 0), 0u);
-  EXPECT_EQ(GameManager::GetStringData("HadTitle", "x"), "");
-  EXPECT_EQ(GameManager::GetIntData("Wish", 0), 2);
-  EXPECT_EQ(GameManager::GetIntData("ClickReward", 0), 4);
+  EXPECT_EQ(PlayerStore::GetStringData("HadTitle", "x"), "");
+  EXPECT_EQ(PlayerStore::GetIntData("Wish", 0), 2);
+  EXPECT_EQ(PlayerStore::GetIntData("ClickReward", 0), 4);
 }
 
 TEST_F(TreasureBagTest, AStoredCountOfZeroIsNotATitleOwned) {
   // A restored store may hold an entry whose count is used up; it buys no wish.
-  GameManager::SaveStringData("HadTitle", OwnedText({{2, 0}}));
+  PlayerStore::SaveStringData("HadTitle", OwnedText({{2, 0}}));
   Boot();
   TreasureBagPanel* p = Open();
   Tap(p->oneKeyBtn);
   ASSERT_EQ(tips.size(), 1u);
   EXPECT_EQ(tips[0].rfind("祝福语数量不足，无法兑换\n还差：", 0), 0u);
   EXPECT_NE(tips[0].find(TitleName(1)), std::string::npos) << "the title counted 0 is missing";
-  EXPECT_EQ(GameManager::GetIntData("Wish", 0), 0);
+  EXPECT_EQ(PlayerStore::GetIntData("Wish", 0), 0);
 }
 
 TEST_F(TreasureBagTest, PagesOfSixHideTheSlotsOfEarlierPages) {

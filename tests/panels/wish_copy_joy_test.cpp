@@ -10,15 +10,15 @@ class CopyJoyPanelTest : public WishTest {
 protected:
   CopyJoyPanel* Open() { return Push<CopyJoyPanel>(UIPanelType::CopyJoyPanel); }
   // The points of the level: a need far above the gift keeps the whole gift in the counter.
-  int Points() const { return gm->CurClickCnt; }
+  int Points() const { return gm->game().progression.CurClickCnt; }
   void SetUp() override {
     WishTest::SetUp();
-    gm->CurNeedExp = 1000000;
+    gm->game().progression.CurNeedExp = 1000000;
   }
 };
 
 TEST_F(CopyJoyPanelTest, NeverTakenTheGiftIsGivenAtOnceAndAnHourOfWaitingStarts) {
-  GameManager::SaveIntData("Wish", 3);
+  PlayerStore::SaveIntData("Wish", 3);
   CopyJoyPanel* p = Open();
   ASSERT_NE(p, nullptr);
   const auto cfg = ConfigLoader::GetConfig<ConstConfig>(5);
@@ -42,7 +42,7 @@ TEST_F(CopyJoyPanelTest, NeverTakenTheGiftIsGivenAtOnceAndAnHourOfWaitingStarts)
 }
 
 TEST_F(CopyJoyPanelTest, ReopenedTenMinutesLaterItWaitsTheRestOfTheHour) {
-  GameManager::SaveIntData("ShareCDStartTime", static_cast<int>(Unix(kStart)));
+  PlayerStore::SaveIntData("ShareCDStartTime", static_cast<int>(Unix(kStart)));
   now = kStart + 10min;
   CopyJoyPanel* p = Open();
   ASSERT_NE(p, nullptr);
@@ -70,7 +70,7 @@ TEST_F(CopyJoyPanelTest, ReopenedTenMinutesLaterItWaitsTheRestOfTheHour) {
 }
 
 TEST_F(CopyJoyPanelTest, ReopenedTwoHoursLaterTheGiftCanBeTakenAgain) {
-  GameManager::SaveIntData("ShareCDStartTime", static_cast<int>(Unix(kStart)));
+  PlayerStore::SaveIntData("ShareCDStartTime", static_cast<int>(Unix(kStart)));
   now = kStart + 2h;
   CopyJoyPanel* p = Open();
   ASSERT_NE(p, nullptr);

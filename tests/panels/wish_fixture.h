@@ -102,7 +102,7 @@ class WishTest : public ::testing::Test {
 protected:
   void SetUp() override {
     gamerun::RegisterScreenComponents();
-    gamerun::BeginRun();
+    run = gamerun::BeginRun();
     ASSERT_TRUE(gamerun::OpenStore("wish", dataDir_));
     assetsDir_ = MakeAssets();
     homeDir_ = MakeTempDir("home");
@@ -115,24 +115,25 @@ protected:
     env_.Set("XDG_CONFIG_HOME", homeDir_ + "/.config");
     now = kStart;
     ASSERT_TRUE(front.Init(540, 960));
-    canvas = gamerun::MakeCanvas();
-    screens_.Use();
-    GameManager::UseService(&GameServices::clock, &clock_);
-    GameManager::UseService(&GameServices::host, &HostBridgeService()); // the device's capture and album
-    gm = GameManager::instance();
+    canvas = gamerun::MakeCanvas(*run);
+    screens_.Use(run->game);
+    run->game.services.clock = &clock_;
+    hostBridge_ = std::make_unique<HostBridgeService>(run->game);
+    run->game.services.host = hostBridge_.get(); // the device's capture and album
+    gm = run->Manager();
     front.RunFrames(2);
     // The main screen greets with the ready notice; these screens are looked at without it.
-    if (BasePanel* ready = UIManager::Instance()->FindPanel(UIPanelType::ReadyPanel)) ready->OnExit();
+    if (BasePanel* ready = run->game.ui.FindPanel(UIPanelType::ReadyPanel)) ready->OnExit();
     front.RunFrames(1);
   }
 
   void TearDown() override {
-    gamerun::EndRun(front, {dataDir_, assetsDir_, homeDir_});
+    gamerun::EndRun(front, run, {dataDir_, assetsDir_, homeDir_});
     env_.Restore();
   }
 
   template <class T> T* Push(UIPanelType type) {
-    auto* panel = dynamic_cast<T*>(UIManager::Instance()->PushPanel(type));
+    auto* panel = dynamic_cast<T*>(run->game.ui.PushPanel(type));
     EXPECT_NE(panel, nullptr) << "no panel of type " << static_cast<int>(type);
     front.RunFrames(2);
     return panel;
@@ -160,12 +161,14 @@ protected:
     front.Screenshot((dir / (name + ".png")).string());
   }
 
-  static int Stored(const std::string& key) { return GameManager::GetIntData(key, 0); }
-  static std::string StoredText(const std::string& key) { return GameManager::GetStringData(key, "(none)"); }
+  static int Stored(const std::string& key) { return PlayerStore::GetIntData(key, 0); }
+  static std::string StoredText(const std::string& key) { return PlayerStore::GetStringData(key, "(none)"); }
   static int64_t Unix(GameManager::TimePoint t) { return GameManager::ConvertToUnixOfTime(t); }
 
   engine::HeadlessFront front;
   engine::GameObject* canvas = nullptr;
+  std::unique_ptr<gamerun::TestRun> run;
+  std::unique_ptr<HostBridgeService> hostBridge_;
   GameManager* gm = nullptr;
   FixedClock clock_;
   GameManager::TimePoint& now = clock_.now;

@@ -121,7 +121,7 @@ TEST_F(WishAlbumTest, AMissingPicturesFolderIsMadeAndTheTipNamesNoPath) {
   const std::string picture = dataDir_ + "/wish.png";
   std::ofstream(picture, std::ios::binary) << "png";
   engine::LogCapture log;
-  gm->SaveImgToAlbum(picture);
+  gm->game().SaveImgToAlbum(picture);
 
   std::vector<fs::path> saved;
   for (const auto& e : fs::directory_iterator(homeDir_ + "/Pictures"))
@@ -142,7 +142,7 @@ TEST_F(WishAlbumTest, APicturesFolderThatCannotBeMadeFailsWithATip) {
   const std::string picture = dataDir_ + "/wish.png";
   std::ofstream(picture, std::ios::binary) << "png";
   engine::LogCapture log;
-  gm->SaveImgToAlbum(picture);
+  gm->game().SaveImgToAlbum(picture);
   EXPECT_EQ(tips, std::vector<std::string>{"愿望卡保存失败"});
   EXPECT_EQ(log.Errors().size(), 1u);
   EXPECT_TRUE(log.Contains("保存到相册成失败 "));

@@ -10,7 +10,7 @@ class WishListPanelTest : public WishTest {
 protected:
   WishListPanel* Open() { return Push<WishListPanel>(UIPanelType::WishListPanel); }
   void CloseTips() {
-    if (BasePanel* tip = UIManager::Instance()->FindPanel(UIPanelType::TipsPanel)) tip->OnExit();
+    if (BasePanel* tip = run->game.ui.FindPanel(UIPanelType::TipsPanel)) tip->OnExit();
     front.RunFrames(1);
   }
   static std::string Shown(const WishListPanel* p) { return p->firstContent ? p->firstContent->text() : "(none)"; }
@@ -26,7 +26,7 @@ protected:
 };
 
 TEST_F(WishListPanelTest, ThreeWishesPageWithinTheEndsAndReopenAtTheFirst) {
-  GameManager::SaveStringData("BlessingContents", "愿望：一🎉|愿望：二|愿望：三");
+  PlayerStore::SaveStringData("BlessingContents", "愿望：一🎉|愿望：二|愿望：三");
   WishListPanel* p = Open();
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->PageTxt->text(), "1/3");
@@ -47,7 +47,7 @@ TEST_F(WishListPanelTest, ThreeWishesPageWithinTheEndsAndReopenAtTheFirst) {
   // A wish made meanwhile is on the list at the next visit, which starts at the first page again.
   Tap(p->closeBtn);
   EXPECT_FALSE(p->entered());
-  GameManager::AddStringListData("BlessingContents", "愿望：四");
+  PlayerStore::AddStringListData("BlessingContents", "愿望：四");
   p = Open();
   EXPECT_EQ(p->PageTxt->text(), "1/4");
   EXPECT_EQ(Shown(p), "愿望：一");
@@ -81,7 +81,7 @@ TEST_F(WishListPanelTest, DaysCountWholeDayPeriodsFromTheFirstWish) {
       // A clock set back before the first wish still shows the first day, not a day 0 or below.
       {"clock set back 3 days", -3 * 24h, "祈福第001天"},
   };
-  GameManager::SaveIntData("FirstWishDay", static_cast<int>(Unix(kStart)));
+  PlayerStore::SaveIntData("FirstWishDay", static_cast<int>(Unix(kStart)));
   WishListPanel* p = Open();
   ASSERT_NE(p, nullptr);
   for (const auto& c : cases) {
@@ -119,8 +119,8 @@ TEST_F(WishListPanelTest, HostAvatarAndNicknameAreShownOnTheCard) {
   p->OnExit();
 
   auto avatar = std::make_shared<engine::Sprite>();
-  gm->headSprite = avatar;
-  gm->userName = "福满多";
+  gm->game().headSprite = avatar;
+  gm->game().userName = "福满多";
   p = Open();
   EXPECT_EQ(p->userIcon->sprite(), avatar);
   EXPECT_NE(p->userIcon->sprite(), placeholder);
@@ -128,8 +128,8 @@ TEST_F(WishListPanelTest, HostAvatarAndNicknameAreShownOnTheCard) {
 }
 
 TEST_F(WishListPanelTest, SharingWritesThePictureOfTheCardAndSavesItToTheAlbum) {
-  GameManager::SaveStringData("BlessingContents", "愿望：家人平安");
-  GameManager::SaveIntData("FirstWishDay", static_cast<int>(Unix(kStart)));
+  PlayerStore::SaveStringData("BlessingContents", "愿望：家人平安");
+  PlayerStore::SaveIntData("FirstWishDay", static_cast<int>(Unix(kStart)));
   now = kStart + 30h;
   WishListPanel* p = Open();
   ASSERT_NE(p, nullptr);

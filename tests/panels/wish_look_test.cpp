@@ -10,7 +10,7 @@ using blesstest::MatchesReference;
 class WishLookTest : public WishTest {};
 
 TEST_F(WishLookTest, WishScreenWithATypedWish) {
-  GameManager::SaveIntData("Wish", 2);
+  PlayerStore::SaveIntData("Wish", 2);
   auto* p = Push<WishPanel>(UIPanelType::WishPanel);
   ASSERT_NE(p, nullptr);
   EXPECT_TRUE(MatchesReference(front, "wish_screen_open"));
@@ -24,9 +24,9 @@ TEST_F(WishLookTest, WishListWithThreeWishesAndEmpty) {
   EXPECT_TRUE(MatchesReference(front, "wish_list_empty"));
   p->OnExit();
 
-  GameManager::SaveStringData("BlessingContents",
+  PlayerStore::SaveStringData("BlessingContents",
                               "愿望：家人平安，身体健康|愿望：今年考试顺利通过|愿望：早日见到远方的朋友");
-  GameManager::SaveIntData("FirstWishDay", static_cast<int>(Unix(kStart)));
+  PlayerStore::SaveIntData("FirstWishDay", static_cast<int>(Unix(kStart)));
   now = kStart + 30h;
   p = Push<WishListPanel>(UIPanelType::WishListPanel);
   EXPECT_TRUE(MatchesReference(front, "wish_list_first_page"));
@@ -38,8 +38,8 @@ TEST_F(WishLookTest, WishListWithThreeWishesAndEmpty) {
 }
 
 TEST_F(WishLookTest, ALongLatinWishStaysInsideTheCardsBorderOnEveryBackground) {
-  GameManager::SaveStringData("BlessingContents", "WishingMyFamilyHealthHappinessAndGoodLuckIn2027!");
-  GameManager::SaveIntData("FirstWishDay", static_cast<int>(Unix(kStart)));
+  PlayerStore::SaveStringData("BlessingContents", "WishingMyFamilyHealthHappinessAndGoodLuckIn2027!");
+  PlayerStore::SaveIntData("FirstWishDay", static_cast<int>(Unix(kStart)));
   now = kStart + 24h * 123;
   auto* p = Push<WishListPanel>(UIPanelType::WishListPanel);
   ASSERT_NE(p, nullptr);
@@ -50,12 +50,12 @@ TEST_F(WishLookTest, ALongLatinWishStaysInsideTheCardsBorderOnEveryBackground) {
 }
 
 TEST_F(WishLookTest, SharedJoyAvailableAndWaiting) {
-  GameManager::SaveIntData("Wish", 1);
+  PlayerStore::SaveIntData("Wish", 1);
   auto* p = Push<CopyJoyPanel>(UIPanelType::CopyJoyPanel);
   ASSERT_NE(p, nullptr);
   EXPECT_TRUE(MatchesReference(front, "wish_joy_available"));
   p->OnExit();
-  GameManager::SaveIntData("ShareCDStartTime", static_cast<int>(Unix(kStart)));
+  PlayerStore::SaveIntData("ShareCDStartTime", static_cast<int>(Unix(kStart)));
   now = kStart + 10min;
   // A wait stored while the screen was closed (a cloud restore) shows as taken.
   p = Push<CopyJoyPanel>(UIPanelType::CopyJoyPanel);

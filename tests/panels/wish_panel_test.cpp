@@ -63,7 +63,7 @@ TEST_F(WishPanelTest, ProbeKeepsOnlyCommonIdeographs) {
 }
 
 TEST_F(WishPanelTest, MakingAWishSpendsOneAndStoresTheText) {
-  GameManager::SaveIntData("Wish", 1);
+  PlayerStore::SaveIntData("Wish", 1);
   WishPanel* p = Open();
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->redBagCnt->text(), "x1");
@@ -90,7 +90,7 @@ TEST_F(WishPanelTest, MakingAWishSpendsOneAndStoresTheText) {
 }
 
 TEST_F(WishPanelTest, EmptyOrDefaultWishSpendsNothing) {
-  GameManager::SaveIntData("Wish", 2);
+  PlayerStore::SaveIntData("Wish", 2);
   WishPanel* p = Open();
   ASSERT_NE(p, nullptr);
   for (const char* text : {"愿望：", "", "   "}) {
@@ -104,20 +104,20 @@ TEST_F(WishPanelTest, EmptyOrDefaultWishSpendsNothing) {
 }
 
 TEST_F(WishPanelTest, BarInAWishIsStoredFullWidthSoEveryWishComesBackWhole) {
-  GameManager::SaveIntData("Wish", 2);
+  PlayerStore::SaveIntData("Wish", 2);
   WishPanel* p = Open();
   ASSERT_NE(p, nullptr);
   p->inputField->SetText("平安|喜乐");
   p->OnCost();
   p->inputField->SetText("愿望：团圆");
   p->OnCost();
-  auto wishes = GameManager::GetStringListData("BlessingContents");
+  auto wishes = PlayerStore::GetStringListData("BlessingContents");
   ASSERT_TRUE(wishes.has_value());
   EXPECT_EQ(*wishes, (std::vector<std::string>{"平安｜喜乐", "愿望：团圆"}));
 }
 
 TEST_F(WishPanelTest, FirstWishTimeIsWrittenOnce) {
-  GameManager::SaveIntData("Wish", 2);
+  PlayerStore::SaveIntData("Wish", 2);
   WishPanel* p = Open();
   ASSERT_NE(p, nullptr);
   p->inputField->SetText("愿望：一");
@@ -149,7 +149,7 @@ TEST_F(WishPanelTest, IconButtonCyclesAllButTheLastIcon) {
 
   // A stored index at the last icon shows it until the button is pressed.
   p->OnExit();
-  GameManager::SaveIntData("WishIconInd", n - 1);
+  PlayerStore::SaveIntData("WishIconInd", n - 1);
   p = Open();
   EXPECT_EQ(p->icon->sprite(), p->icons.back());
   Shot("wish_last_icon");
@@ -158,9 +158,9 @@ TEST_F(WishPanelTest, IconButtonCyclesAllButTheLastIcon) {
 }
 
 TEST_F(WishPanelTest, EnteringClearsTheBadgeAndRunsThePendingAllLitActionOnce) {
-  GameManager::SaveIntData("Wish", 1);
-  GameManager::SaveIntData("WishNew", 1);
-  auto* main = dynamic_cast<GamePanel*>(UIManager::Instance()->FindPanel(UIPanelType::GamePanel));
+  PlayerStore::SaveIntData("Wish", 1);
+  PlayerStore::SaveIntData("WishNew", 1);
+  auto* main = dynamic_cast<GamePanel*>(run->game.ui.FindPanel(UIPanelType::GamePanel));
   ASSERT_NE(main, nullptr);
   ASSERT_NE(main->wishBtn, nullptr);
   engine::GameObject* badge = main->wishBtn->gameObject()->Find("New");
@@ -168,7 +168,7 @@ TEST_F(WishPanelTest, EnteringClearsTheBadgeAndRunsThePendingAllLitActionOnce) {
   main->UpdateWishRed();
   ASSERT_TRUE(badge->activeSelf()) << "a new wish shows the badge";
   int runs = 0;
-  WishPanel* p = WishPanel::Open([&runs] { ++runs; });
+  WishPanel* p = WishPanel::Open(run->game.ui, [&runs] { ++runs; });
   ASSERT_NE(p, nullptr);
   front.RunFrames(2);
   EXPECT_EQ(Stored("WishNew"), 0);

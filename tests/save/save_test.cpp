@@ -1,5 +1,6 @@
 #include "engine/Application.h"
 #include "engine/Engine.h"
+#include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Settings.h"
 #include "save/EncryptAndDecrypt.h"
@@ -193,7 +194,7 @@ struct Impostor : Model {
 
 TEST_F(SaveTest, SaveCenterSavesEveryModelOnQuitAndFocusLoss) {
   RegisterSaveComponents();
-  SaveCenter* center = SaveCenter::instance();
+  SaveCenter* center = engine::GameObject::Create("SaveCenter")->AddComponent<SaveCenter>();
   ASSERT_NE(center, nullptr);
   {
     LogCapture capture;

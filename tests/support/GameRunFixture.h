@@ -1,9 +1,10 @@
 #pragma once
 // What every fixture that runs the game's own screens on a headless front does around a test: the component
-// types registered once a program, the engine and the screens cleared, the manager's services back to the
-// game's screens alone, a fresh player store in a temp directory, the assets and tables read from a given
-// folder, and all of it undone after.
+// types registered once a program, the engine and the screens cleared, a fresh run whose game has the game's
+// screens alone, a fresh player store in a temp directory, the assets and tables read from a given folder,
+// and all of it undone after.
 #include "ads/AdServices.h"
+#include "ads/LocalAdNetwork.h"
 #include "config/ConfigLoader.h"
 #include "core/GameManager.h"
 #include "engine/Engine.h"
@@ -14,8 +15,11 @@
 #include "engine/Widgets.h"
 #include "engine/headless/HeadlessFront.h"
 #include "fx/FxComponents.h"
+#include "panels/ChoiceNotice.h"
+#include "panels/OfferPanels.h"
 #include "panels/PanelScreens.h"
 #include "panels/PanelsComponents.h"
+#include "tests/support/TestGame.h"
 #include "ui/BasePanel.h"
 #include "ui/UIComponents.h"
 #include "ui/UIManager.h"
@@ -25,20 +29,20 @@
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace gamerun {
 
-// The engine's, the widgets', the feedback's, the screens' and the panels' types; with the effects and the
-// ad services too when the whole game's set is asked for.
+// The engine's, the widgets', the feedback's, the screens' and the panels' types; with the effects too when
+// the whole game's set is asked for.
 inline void RegisterComponentTypes(bool wholeGame) {
   engine::RegisterWidgetComponents();
   engine::RegisterFeedbackComponents();
   RegisterUIComponents();
   if (wholeGame) RegisterFxComponents();
   RegisterPanelComponents();
-  if (wholeGame) RegisterAdServices();
 }
 // Once a program each: the screens' set, and the whole game's.
 inline void RegisterScreenComponents() {
@@ -55,16 +59,32 @@ inline std::string MakeTempDir(const std::string& prefix, const char* what) {
   return tmpl;
 }
 
-// No objects, no screens and none of the manager's services left from before but the game's screens.
-inline void ClearGame() {
-  engine::Engine::Reset();
-  UIManager::ResetInstance();
-  GameManager::UseServices({});
-  UsePanelScreens();
-}
+// No objects and no screens left from before.
+inline void ClearGame() { engine::Engine::Reset(); }
+
+// The run a fixture plays, as the boot makes one: its game, with the game's screens handed over; the objects
+// made for the run are made with the game as their context.
+struct TestRun : TestGame {
+  PanelScreens screens;
+  std::unique_ptr<AdLayer> ads;
+  OfferScreens offerScreens;
+  TestRun() {
+    screens.ui = &game.ui;
+    game.services.screens = &screens;
+    InstallKeyRouting(game);
+  }
+  ~TestRun() { RemoveKeyRouting(); }
+  // The game's rewarded-video providers for the run, over a fresh local network (the manager's creation
+  // starts them).
+  void UseAds() {
+    ads = std::make_unique<AdLayer>(game);
+    ads->offerScreens = &offerScreens;
+    game.services.ads = ads.get();
+  }
+};
 
 // The game's screens with the tips caught instead of shown; with closeTips each tip closes at once, as a
-// tip the player has read. Use hands them to the manager in place of the game's (ClearGame puts those back).
+// tip the player has read. Use hands them to the run's game in place of the game's.
 struct CaughtTips : PanelScreens {
   std::vector<std::string> tips;
   bool closeTips = false;
@@ -72,8 +92,9 @@ struct CaughtTips : PanelScreens {
     tips.push_back(content);
     if (closeTips && panel) panel->OnExit();
   }
-  void Use() {
-    GameManager::UseService(&GameServices::screens, this);
+  void Use(Game& game) {
+    ui = &game.ui;
+    game.services.screens = this;
   }
 };
 
@@ -84,11 +105,11 @@ inline void UseAssets(const std::string& dir) {
   ConfigLoader::Clear();
 }
 
-// The start of a run: nothing left of the last one and no start-up error; the store closed until OpenStore.
-inline void BeginRun() {
+// The start of a run: nothing left of the last one, a fresh run; the store closed until OpenStore.
+inline std::unique_ptr<TestRun> BeginRun() {
   ClearGame();
-  GameManager::startError.clear();
   engine::PlayerPrefs::Close();
+  return std::make_unique<TestRun>();
 }
 
 // A fresh player store in a new temp directory, put in dataDir; false when either fails.
@@ -97,17 +118,19 @@ inline bool OpenStore(const std::string& prefix, std::string& dataDir) {
   return !dataDir.empty() && engine::PlayerPrefs::Open(dataDir);
 }
 
-// The canvas the screens are pushed onto.
-inline engine::GameObject* MakeCanvas() {
-  auto* canvas = engine::GameObject::Create("Canvas");
+// The canvas the screens are pushed onto, made for the run.
+inline engine::GameObject* MakeCanvas(TestRun& run) {
+  auto* canvas = run.Object("Canvas");
   canvas->AddComponent<engine::Canvas>();
   return canvas;
 }
 
 // The end of a run: the game cleared, the store closed, the front down, the run's temp directories removed
 // (empty names are passed over), and the game's own assets back.
-inline void EndRun(engine::HeadlessFront& front, std::initializer_list<std::string> dirs) {
+inline void EndRun(engine::HeadlessFront& front, std::unique_ptr<TestRun>& run,
+                   std::initializer_list<std::string> dirs) {
   ClearGame();
+  run.reset();
   engine::PlayerPrefs::Close();
   front.Shutdown();
   std::error_code ec;

@@ -1,5 +1,6 @@
 #pragma once
-// A scene with a "Canvas" and an assets folder of the test's own (or the game's).
+// A scene with a "Canvas", a panel manager of the test's own and an assets folder of the test's own (or the
+// game's).
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
@@ -14,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 inline void RegisterAllForTests() {
@@ -53,13 +55,13 @@ class SceneTest : public ::testing::Test {
 protected:
   void SetUp() override {
     RegisterAllForTests();
-    UIManager::ResetInstance();
     engine::Engine::Reset();
+    ui = std::make_unique<UIManager>();
     UseAssets(BLESSING_ASSETS_DIR);
   }
   void TearDown() override {
     engine::Engine::Reset();
-    UIManager::ResetInstance();
+    ui.reset();
     engine::Resources::SetRoot(BLESSING_ASSETS_DIR);
     engine::Resources::ClearCache();
   }
@@ -75,4 +77,5 @@ protected:
   static void Frames(int n) {
     for (int i = 0; i < n; ++i) engine::Engine::Get().Frame(1.0f / 60);
   }
+  std::unique_ptr<UIManager> ui;
 };

@@ -65,17 +65,17 @@ protected:
 TEST_F(PanelManagerTest, PushCreatesUnderCanvasOnceAndGrowsTheStack) {
   UseProbeAssets();
   GameObject* canvas = MakeCanvas();
-  BasePanel* first = UIManager::Instance()->PushPanel(UIPanelType::GamePanel);
+  BasePanel* first = ui->PushPanel(UIPanelType::GamePanel);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->gameObject()->parent(), canvas);
   EXPECT_EQ(first->GetCanvasGroup()->alpha(), 1);
   EXPECT_TRUE(first->GetCanvasGroup()->blocksRaycasts());
-  EXPECT_EQ(UIManager::Instance()->StackContents().size(), 1u);
+  EXPECT_EQ(ui->StackContents().size(), 1u);
 
-  BasePanel* again = UIManager::Instance()->PushPanel(UIPanelType::GamePanel);
+  BasePanel* again = ui->PushPanel(UIPanelType::GamePanel);
   EXPECT_EQ(again, first);
   EXPECT_EQ(canvas->childCount(), 1);
-  EXPECT_EQ(UIManager::Instance()->StackContents(), (std::vector<BasePanel*>{first, first}));
+  EXPECT_EQ(ui->StackContents(), (std::vector<BasePanel*>{first, first}));
   EXPECT_EQ(calls, (std::vector<std::string>{"Game.OnEnter", "Game.OnPause", "Game.OnEnter"}));
 }
 
@@ -87,11 +87,11 @@ TEST_F(PanelManagerTest, TipsGoToSiblingPositionTwentyOne) {
   for (Case c : {Case{9, 9}, Case{21, 21}, Case{29, 21}}) {
     SCOPED_TRACE(c.othersOnCanvas);
     Engine::Reset();
-    UIManager::ResetInstance();
+    ui = std::make_unique<UIManager>();
     UseProbeAssets();
     GameObject* canvas = MakeCanvas();
     for (int i = 0; i < c.othersOnCanvas; ++i) GameObject::Create("other" + std::to_string(i), canvas);
-    BasePanel* tips = UIManager::Instance()->PushPanel(UIPanelType::TipsPanel);
+    BasePanel* tips = ui->PushPanel(UIPanelType::TipsPanel);
     ASSERT_NE(tips, nullptr);
     EXPECT_EQ(tips->gameObject()->GetSiblingIndex(), c.expectedIndex);
     EXPECT_EQ(canvas->childCount(), c.othersOnCanvas + 1);
@@ -101,53 +101,53 @@ TEST_F(PanelManagerTest, TipsGoToSiblingPositionTwentyOne) {
 TEST_F(PanelManagerTest, GetPanelNeverEntersNorTouchesTheStack) {
   UseProbeAssets();
   MakeCanvas();
-  BasePanel* wish = UIManager::Instance()->GetPanel(UIPanelType::WishPanel);
+  BasePanel* wish = ui->GetPanel(UIPanelType::WishPanel);
   ASSERT_NE(wish, nullptr);
   // As the template leaves it, with the group taken in the creation hook.
   ASSERT_NE(wish->GetCanvasGroup(), nullptr);
   EXPECT_FLOAT_EQ(wish->GetCanvasGroup()->alpha(), 0.5f);
-  EXPECT_TRUE(UIManager::Instance()->StackContents().empty());
+  EXPECT_TRUE(ui->StackContents().empty());
   EXPECT_TRUE(calls.empty());
 
-  UIManager::Instance()->PushPanel(UIPanelType::GamePanel);
-  BasePanel* game = UIManager::Instance()->GetPanel(UIPanelType::GamePanel);
+  ui->PushPanel(UIPanelType::GamePanel);
+  BasePanel* game = ui->GetPanel(UIPanelType::GamePanel);
   EXPECT_EQ(game->GetCanvasGroup()->alpha(), 1);
-  EXPECT_EQ(UIManager::Instance()->StackContents().size(), 1u);
+  EXPECT_EQ(ui->StackContents().size(), 1u);
 }
 
 TEST_F(PanelManagerTest, ExitHidesKeepsPlaceAndReentryShowsWidgetsAsLeft) {
   UseProbeAssets();
   GameObject* canvas = MakeCanvas();
-  BasePanel* game = UIManager::Instance()->PushPanel(UIPanelType::GamePanel);
-  BasePanel* wish = UIManager::Instance()->PushPanel(UIPanelType::WishPanel);
+  BasePanel* game = ui->PushPanel(UIPanelType::GamePanel);
+  BasePanel* wish = ui->PushPanel(UIPanelType::WishPanel);
   wish->gameObject()->Find("Label")->GetComponent<Text>()->SetText("changed");
   wish->OnExit();
   EXPECT_EQ(wish->GetCanvasGroup()->alpha(), 0);
   EXPECT_FALSE(wish->GetCanvasGroup()->blocksRaycasts());
   EXPECT_TRUE(wish->gameObject()->activeSelf());
   EXPECT_EQ(wish->gameObject()->GetSiblingIndex(), 1);
-  EXPECT_EQ(UIManager::Instance()->StackContents().size(), 2u); // closing never pops
+  EXPECT_EQ(ui->StackContents().size(), 2u); // closing never pops
 
-  BasePanel* again = UIManager::Instance()->PushPanel(UIPanelType::WishPanel);
+  BasePanel* again = ui->PushPanel(UIPanelType::WishPanel);
   EXPECT_EQ(again, wish);
   EXPECT_EQ(canvas->childCount(), 2);
   EXPECT_EQ(wish->GetCanvasGroup()->alpha(), 1);
   EXPECT_EQ(wish->gameObject()->Find("Label")->GetComponent<Text>()->text(), "changed");
-  EXPECT_EQ(UIManager::Instance()->StackContents(), (std::vector<BasePanel*>{game, wish, wish}));
+  EXPECT_EQ(ui->StackContents(), (std::vector<BasePanel*>{game, wish, wish}));
 }
 
 TEST_F(PanelManagerTest, CloseCallbackRunsOnEveryExitUntilReplaced) {
   UseProbeAssets();
   MakeCanvas();
-  BasePanel* wish = UIManager::Instance()->PushPanel(UIPanelType::WishPanel);
+  BasePanel* wish = ui->PushPanel(UIPanelType::WishPanel);
   wish->OnExit(); // no close action: only hides
   EXPECT_EQ(wish->GetCanvasGroup()->alpha(), 0);
 
   int first = 0, second = 0;
   wish->closeCallback = [&] { ++first; };
-  UIManager::Instance()->PushPanel(UIPanelType::WishPanel);
+  ui->PushPanel(UIPanelType::WishPanel);
   wish->OnExit();
-  UIManager::Instance()->PushPanel(UIPanelType::WishPanel);
+  ui->PushPanel(UIPanelType::WishPanel);
   wish->OnExit();
   EXPECT_EQ(first, 2);
 
@@ -165,21 +165,21 @@ TEST_F(PanelManagerTest, CloseCallbackRunsOnEveryExitUntilReplaced) {
 TEST_F(PanelManagerTest, PopExitsTheTopAndResumesTheNext) {
   UseProbeAssets();
   MakeCanvas();
-  UIManager::Instance()->PopPanel(); // empty: nothing happens
+  ui->PopPanel(); // empty: nothing happens
   EXPECT_TRUE(calls.empty());
 
-  UIManager::Instance()->PushPanel(UIPanelType::GamePanel);
-  BasePanel* wish = UIManager::Instance()->PushPanel(UIPanelType::WishPanel);
+  ui->PushPanel(UIPanelType::GamePanel);
+  BasePanel* wish = ui->PushPanel(UIPanelType::WishPanel);
   int closed = 0;
   wish->closeCallback = [&] { ++closed; };
   calls.clear();
-  UIManager::Instance()->PopPanel();
+  ui->PopPanel();
   EXPECT_EQ(calls, (std::vector<std::string>{"Wish.OnExit", "Game.OnResume"}));
   EXPECT_EQ(closed, 1);
-  EXPECT_EQ(UIManager::Instance()->StackContents().size(), 1u);
-  UIManager::Instance()->PopPanel();
-  UIManager::Instance()->PopPanel();
-  EXPECT_TRUE(UIManager::Instance()->StackContents().empty());
+  EXPECT_EQ(ui->StackContents().size(), 1u);
+  ui->PopPanel();
+  ui->PopPanel();
+  EXPECT_TRUE(ui->StackContents().empty());
 }
 
 TEST_F(PanelManagerTest, CloseButtonBoundInTheTemplateRunsTheOverride) {
@@ -188,7 +188,7 @@ TEST_F(PanelManagerTest, CloseButtonBoundInTheTemplateRunsTheOverride) {
     "children": [{"name": "closeBtn", "components": [
        {"type": "Button", "onClick": [{"target": "..", "method": "ProbePanel.OnExit"}]}]}]})");
   MakeCanvas();
-  BasePanel* wish = UIManager::Instance()->PushPanel(UIPanelType::WishPanel);
+  BasePanel* wish = ui->PushPanel(UIPanelType::WishPanel);
   ASSERT_NE(wish, nullptr);
   wish->gameObject()->Find("closeBtn")->GetComponent<Button>()->onClick.Invoke();
   EXPECT_EQ(calls.back(), "Wish.OnExit");
@@ -199,22 +199,22 @@ TEST_F(PanelManagerTest, PanelsThatCannotBeCreatedAnswerNoneAndSayWhy) {
   UseProbeAssets();
   MakeCanvas();
   LogCapture log;
-  EXPECT_EQ(UIManager::Instance()->PushPanel(UIPanelType::RankPanel), nullptr); // no row
+  EXPECT_EQ(ui->PushPanel(UIPanelType::RankPanel), nullptr); // no row
   EXPECT_TRUE(log.Contains("RankPanel"));
-  EXPECT_EQ(UIManager::Instance()->PushPanel(UIPanelType::InfoPanel), nullptr); // template missing
+  EXPECT_EQ(ui->PushPanel(UIPanelType::InfoPanel), nullptr); // template missing
   EXPECT_TRUE(log.Contains("UI/Missing"));
-  EXPECT_TRUE(UIManager::Instance()->StackContents().empty());
+  EXPECT_TRUE(ui->StackContents().empty());
   EXPECT_EQ(Engine::Get().FindRoot("Canvas")->childCount(), 0);
 }
 
 TEST_F(PanelManagerTest, NoCanvasMeansNoPanel) {
   UseProbeAssets();
   LogCapture log;
-  EXPECT_EQ(UIManager::Instance()->GetPanel(UIPanelType::GamePanel), nullptr);
+  EXPECT_EQ(ui->GetPanel(UIPanelType::GamePanel), nullptr);
   EXPECT_TRUE(log.Contains("Canvas"));
   // A canvas that appears later is found then.
   MakeCanvas();
-  EXPECT_NE(UIManager::Instance()->GetPanel(UIPanelType::GamePanel), nullptr);
+  EXPECT_NE(ui->GetPanel(UIPanelType::GamePanel), nullptr);
 }
 
 TEST_F(PanelManagerTest, UnusableTablesOpenNothing) {
@@ -233,13 +233,13 @@ TEST_F(PanelManagerTest, UnusableTablesOpenNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.table);
     Engine::Reset();
-    UIManager::ResetInstance();
+    ui = std::make_unique<UIManager>();
     assets.Write("UIPanelType.json", c.table);
     assets.Write("UI/Game.json", ProbeTemplate("Game"));
     UseAssets(assets.dir());
     MakeCanvas();
     LogCapture log;
-    EXPECT_EQ(UIManager::Instance()->PushPanel(UIPanelType::GamePanel), nullptr);
+    EXPECT_EQ(ui->PushPanel(UIPanelType::GamePanel), nullptr);
     EXPECT_TRUE(log.Contains(c.error));
   }
 }
@@ -247,20 +247,30 @@ TEST_F(PanelManagerTest, UnusableTablesOpenNothing) {
 TEST_F(PanelManagerTest, APanelWhoseObjectWentIsMadeAgain) {
   UseProbeAssets();
   MakeCanvas();
-  BasePanel* game = UIManager::Instance()->PushPanel(UIPanelType::GamePanel);
+  BasePanel* game = ui->PushPanel(UIPanelType::GamePanel);
   GameObject::Destroy(game->gameObject());
   Frames(1);
-  EXPECT_EQ(UIManager::Instance()->FindPanel(UIPanelType::GamePanel), nullptr);
-  EXPECT_TRUE(UIManager::Instance()->StackContents().empty());
-  EXPECT_NE(UIManager::Instance()->GetPanel(UIPanelType::GamePanel), nullptr);
+  EXPECT_EQ(ui->FindPanel(UIPanelType::GamePanel), nullptr);
+  EXPECT_TRUE(ui->StackContents().empty());
+  EXPECT_NE(ui->GetPanel(UIPanelType::GamePanel), nullptr);
 }
 
-TEST_F(PanelManagerTest, NewRunDropsTheManager) {
+// The scene going takes the panels and the canvas with it: the manager forgets them and builds them anew in
+// the next scene. A manager that goes before its panels leaves them nothing to tell.
+TEST_F(PanelManagerTest, PanelsGoingAreForgottenAndAManagerGoingFirstIsForgottenByThem) {
   UseProbeAssets();
   MakeCanvas();
-  UIManager::Instance()->PushPanel(UIPanelType::GamePanel);
+  ASSERT_NE(ui->PushPanel(UIPanelType::GamePanel), nullptr);
   Engine::Reset();
-  EXPECT_FALSE(UIManager::HasInstance());
+  EXPECT_EQ(ui->FindPanel(UIPanelType::GamePanel), nullptr);
+  EXPECT_TRUE(ui->StackContents().empty());
+  MakeCanvas();
+  BasePanel* again = ui->PushPanel(UIPanelType::GamePanel);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->manager(), ui.get());
+  ui.reset();
+  EXPECT_EQ(again->manager(), nullptr);
+  Engine::Reset(); // the panel goes after its manager
 }
 
 } // namespace

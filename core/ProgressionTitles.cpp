@@ -1,5 +1,7 @@
 // Titles: which title a red bag gives, the row of random titles the player lights, and the owned counts.
-#include "core/GameManager.h"
+#include "core/Progression.h"
+
+#include "core/PlayerStore.h"
 
 #include "config/ConfigLoader.h"
 #include "config/Drop.h"
@@ -28,10 +30,10 @@ std::shared_ptr<const TitleConfig> TitleByName(std::string_view name) {
 // One more of a title in the stored counts (at most kMaxOwned), decoding the stored text once: a changed
 // count is rewritten in place, a new title goes last, and a text that does not decode is left as it is.
 void CountOwnedTitle(std::string_view key, int id) {
-  auto stored = GameManager::GetStringData(key);
+  auto stored = PlayerStore::GetStringData(key);
   const std::string first = Util::StringBuilder(id, Util::splitStrs[0], 1);
   if (!stored || stored->empty()) {
-    GameManager::SaveStringData(key, first);
+    PlayerStore::SaveStringData(key, first);
     return;
   }
   auto decoded = Util::TryParseIntIntDictionary(std::string_view(*stored));
@@ -39,22 +41,22 @@ void CountOwnedTitle(std::string_view key, int id) {
     Debug::LogError("存储的 \"{0}\" 格式错误（{1}），按无值处理：{2}", key, decoded.error, *stored);
     // Only white space holds nothing to keep; rewriting anything else would drop every other entry of the
     // stored text, so it is left for the player's next restore.
-    if (Util::IsBlank(*stored)) GameManager::SaveStringData(key, first);
+    if (Util::IsBlank(*stored)) PlayerStore::SaveStringData(key, first);
     return;
   }
   if (int* had = decoded.value.Find(id)) {
     *had = *had >= kMaxOwned ? kMaxOwned : *had + 1;
-    GameManager::SaveStringData(key, Util::DicToText(decoded.value));
+    PlayerStore::SaveStringData(key, Util::DicToText(decoded.value));
   } else {
     stored->push_back(Util::splitStrs[1]);
     stored->append(first);
-    GameManager::SaveStringData(key, *stored);
+    PlayerStore::SaveStringData(key, *stored);
   }
 }
 
 } // namespace
 
-int GameManager::GetNeedFixCnt(int id) const {
+int Progression::GetNeedFixCnt(int id) const {
   auto row = ConfigLoader::GetConfig<ConstConfig>(id);
   if (!row) return 0;
   auto entries = Util::ParseStringToIntArray(row->stringVal);
@@ -73,17 +75,18 @@ int GameManager::GetNeedFixCnt(int id) const {
   return 0;
 }
 
-int GameManager::GetRandomTitleLighted() const {
-  return static_cast<int>(std::count_if(randomTitles.begin(), randomTitles.end(),
-                                        [](const auto& e) { return e.second == "1"; }));
+int Progression::GetRandomTitleLighted() const {
+  return static_cast<int>(
+      std::count_if(randomTitles.begin(), randomTitles.end(), [](const auto& e) { return e.second == "1"; }));
 }
 
-void GameManager::GetTitle() {
+void Progression::GetTitle() {
   const int target = GetNeedFixCnt(kRedBagTargets);
   std::shared_ptr<const TitleConfig> title;
   if (GetRandomTitleLighted() < target && !randomTitles.empty()) {
     // Any title of the row, lit or not.
-    const auto& entry = randomTitles.At(static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(randomTitles.size()))));
+    const auto& entry =
+        randomTitles.At(static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(randomTitles.size()))));
     title = TitleByName(entry.first);
     if (!title) Debug::LogError("随机祝福语 \"{0}\" 不在 TitleConfig 中，改为按等级掉落", entry.first);
   }
@@ -100,18 +103,18 @@ void GameManager::GetTitle() {
   }
   getTitleId = title->id;
 
-  BasePanel* panel = Push(UIPanelType::GetBlessNamePanel);
-  if (auto* screens = services().screens) screens->InitAwardPanel(panel, title->Name);
+  BasePanel* panel = OpenScreen(services_, UIPanelType::GetBlessNamePanel);
+  if (services_.screens) services_.screens->InitAwardPanel(panel, title->Name);
 
   engine::PlayerPrefsScope scope;
   if (auto* value = randomTitles.Find(title->Name)) {
     *value = "1";
-    SaveAllStringDicData(keyRandomTitles, randomTitles);
+    PlayerStore::SaveAllStringDicData(StoreKeys::RandomTitles, randomTitles);
   }
-  CountOwnedTitle(keyHadTitle, getTitleId);
+  CountOwnedTitle(StoreKeys::HadTitle, getTitleId);
 }
 
-void GameManager::DrawRandomTitles() {
+void Progression::DrawRandomTitles() {
   randomTitles.clear();
   auto drop = ConfigLoader::GetConfig<ConstConfig>(kRandomTitleDrop);
   const int dropId = drop ? static_cast<int>(drop->value) : 0;
@@ -123,31 +126,31 @@ void GameManager::DrawRandomTitles() {
       Debug::LogError("随机祝福语的掉落 {0} 重复给出了 \"{1}\"", dropId, title->Name);
   }
   engine::PlayerPrefsScope scope;
-  SaveAllStringDicData(keyRandomTitles, randomTitles);
-  SaveIntData(keyRandomTitlesWished, 0); // the fresh row's wish is still to be earned
+  PlayerStore::SaveAllStringDicData(StoreKeys::RandomTitles, randomTitles);
+  PlayerStore::SaveIntData(StoreKeys::RandomTitlesWished, 0); // the fresh row's wish is still to be earned
 }
 
-void GameManager::SetRandomTitle() {
+void Progression::SetRandomTitle() {
   DrawRandomTitles();
-  if (auto* screens = services().screens) screens->RandomTitlesDrawn();
+  if (services_.screens) services_.screens->RandomTitlesDrawn();
 }
 
-void GameManager::LoadRandomTitles() {
-  randomTitles = GetDicStringData(keyRandomTitles);
+void Progression::LoadRandomTitles() {
+  randomTitles = PlayerStore::GetDicStringData(StoreKeys::RandomTitles);
   for (const auto& [name, lit] : randomTitles) {
     if (!TitleByName(name)) {
-      Debug::LogError("存储的 \"{0}\" 中的 \"{1}\" 不是祝福语，重新抽取：{2}", keyRandomTitles, name,
-                      GetStringData(keyRandomTitles, ""));
+      Debug::LogError("存储的 \"{0}\" 中的 \"{1}\" 不是祝福语，重新抽取：{2}", StoreKeys::RandomTitles, name,
+                      PlayerStore::GetStringData(StoreKeys::RandomTitles, ""));
       randomTitles.clear();
       return;
     }
   }
 }
 
-bool GameManager::FitRandomTitles(std::size_t slots) {
+bool Progression::FitRandomTitles(std::size_t slots) {
   if (randomTitles.size() <= slots) return true;
-  Debug::LogError("存储的 \"{0}\" 有 {1} 个祝福语，多于 {2} 个位置，重新抽取：{3}", keyRandomTitles,
-                  randomTitles.size(), slots, GetStringData(keyRandomTitles, ""));
+  Debug::LogError("存储的 \"{0}\" 有 {1} 个祝福语，多于 {2} 个位置，重新抽取：{3}", StoreKeys::RandomTitles,
+                  randomTitles.size(), slots, PlayerStore::GetStringData(StoreKeys::RandomTitles, ""));
   SetRandomTitle();
   return false;
 }

@@ -1,7 +1,9 @@
 // The player's state in the per-device store. Reads go to the store every time; nothing is cached here.
 // Texts that break the list or pair form can only come from outside (a cloud restore copies them verbatim):
 // they are reported once, naming the key and the stored text, and read as no value at all.
-#include "core/GameManager.h"
+#include "core/PlayerStore.h"
+
+#include "core/Progression.h"
 
 #include "config/Util.h"
 #include "engine/Log.h"
@@ -17,34 +19,45 @@ void ReportMalformed(std::string_view key, const Decoded<T>& decoded, const std:
   Debug::LogError("存储的 \"{0}\" 格式错误（{1}），按无值处理：{2}", key, decoded.error, stored.value_or(""));
 }
 
+// A stored pair text through its parser; a broken one is reported and reads as empty.
+template <class Dic, class Parse> Dic ReadDictionary(std::string_view key, Parse parse) {
+  auto stored = PlayerStore::GetStringData(key);
+  auto decoded = parse(stored ? std::optional<std::string_view>(*stored) : std::nullopt);
+  if (decoded.Malformed()) {
+    ReportMalformed(key, decoded, stored);
+    return {};
+  }
+  return std::move(decoded.value);
+}
+
 } // namespace
 
-int GameManager::GetIntData(std::string_view key, int defaultVal) { return PlayerPrefs::GetInt(key, defaultVal); }
+int PlayerStore::GetIntData(std::string_view key, int defaultVal) { return PlayerPrefs::GetInt(key, defaultVal); }
 
-void GameManager::SaveIntData(std::string_view key, int val) { PlayerPrefs::SetInt(key, val); }
+void PlayerStore::SaveIntData(std::string_view key, int val) { PlayerPrefs::SetInt(key, val); }
 
-int GameManager::AddIntData(std::string_view key, int addVal) {
+int PlayerStore::AddIntData(std::string_view key, int addVal) {
   int sum = GetIntData(key, 0) + addVal;
   SaveIntData(key, sum);
   return sum;
 }
 
-bool GameManager::HasKey(std::string_view key) { return PlayerPrefs::HasKey(key); }
+bool PlayerStore::HasKey(std::string_view key) { return PlayerPrefs::HasKey(key); }
 
-std::optional<std::string> GameManager::GetStringData(std::string_view key) { return PlayerPrefs::GetString(key); }
+std::optional<std::string> PlayerStore::GetStringData(std::string_view key) { return PlayerPrefs::GetString(key); }
 
-std::string GameManager::GetStringData(std::string_view key, std::string_view defaultVal) {
+std::string PlayerStore::GetStringData(std::string_view key, std::string_view defaultVal) {
   return PlayerPrefs::GetString(key, defaultVal);
 }
 
-void GameManager::SaveStringData(std::string_view key, std::string_view value) { PlayerPrefs::SetString(key, value); }
+void PlayerStore::SaveStringData(std::string_view key, std::string_view value) { PlayerPrefs::SetString(key, value); }
 
-std::optional<std::vector<std::string>> GameManager::GetStringListData(std::string_view key) {
+std::optional<std::vector<std::string>> PlayerStore::GetStringListData(std::string_view key) {
   auto stored = GetStringData(key);
   return Util::ParseStringListText(stored ? std::optional<std::string_view>(*stored) : std::nullopt);
 }
 
-std::optional<std::vector<int>> GameManager::GetIntListData(std::string_view key) {
+std::optional<std::vector<int>> PlayerStore::GetIntListData(std::string_view key) {
   auto stored = GetStringData(key);
   auto decoded = Util::TryParseIntListText(stored ? std::optional<std::string_view>(*stored) : std::nullopt);
   if (decoded.Malformed()) ReportMalformed(key, decoded, stored);
@@ -52,7 +65,7 @@ std::optional<std::vector<int>> GameManager::GetIntListData(std::string_view key
   return std::move(decoded.value);
 }
 
-void GameManager::AddStringListData(std::string_view key, std::string_view val) {
+void PlayerStore::AddStringListData(std::string_view key, std::string_view val) {
   auto stored = GetStringData(key);
   std::string text = stored.value_or("");
   if (stored && !Util::IsBlank(*stored)) text.push_back(Util::splitStrs[1]);
@@ -60,35 +73,23 @@ void GameManager::AddStringListData(std::string_view key, std::string_view val) 
   SaveStringData(key, text);
 }
 
-void GameManager::SaveStringListData(std::string_view key, const std::vector<std::string>& list) {
+void PlayerStore::SaveStringListData(std::string_view key, const std::vector<std::string>& list) {
   SaveStringData(key, Util::ListToText(list));
 }
 
-GameManager::StringDic GameManager::GetDicStringData(std::string_view key) {
-  auto stored = GetStringData(key);
-  auto decoded = Util::TryParseStringStringDictionary(stored ? std::optional<std::string_view>(*stored) : std::nullopt);
-  if (decoded.Malformed()) {
-    ReportMalformed(key, decoded, stored);
-    return {};
-  }
-  return std::move(decoded.value);
+PlayerStore::StringDic PlayerStore::GetDicStringData(std::string_view key) {
+  return ReadDictionary<StringDic>(key, &Util::TryParseStringStringDictionary);
 }
 
-GameManager::IntDic GameManager::GetDicIntData(std::string_view key) {
-  auto stored = GetStringData(key);
-  auto decoded = Util::TryParseIntIntDictionary(stored ? std::optional<std::string_view>(*stored) : std::nullopt);
-  if (decoded.Malformed()) {
-    ReportMalformed(key, decoded, stored);
-    return {};
-  }
-  return std::move(decoded.value);
+PlayerStore::IntDic PlayerStore::GetDicIntData(std::string_view key) {
+  return ReadDictionary<IntDic>(key, &Util::TryParseIntIntDictionary);
 }
 
-void GameManager::SaveAllStringDicData(std::string_view key, const StringDic& dic) {
+void PlayerStore::SaveAllStringDicData(std::string_view key, const StringDic& dic) {
   SaveStringData(key, Util::DicToText(dic));
 }
 
-void GameManager::AddStringDicData(std::string_view key, int dicKey, int dicVal) {
+void PlayerStore::AddStringDicData(std::string_view key, int dicKey, int dicVal) {
   auto stored = GetStringData(key);
   std::string entry = Util::StringBuilder(dicKey, Util::splitStrs[0], dicVal);
   if (!stored || Util::IsBlank(*stored)) {
@@ -107,4 +108,12 @@ void GameManager::AddStringDicData(std::string_view key, int dicKey, int dicVal)
   } else {
     SaveStringData(key, *stored + Util::splitStrs[1] + entry);
   }
+}
+
+void PlayerStore::OnStoreFailed(bool diskFull) {
+  progression_.ReadBack();
+  if (services_.screens) services_.screens->StoreResynced();
+  if (storeFailureTold_) return;
+  storeFailureTold_ = true;
+  ShowTips(services_, diskFull ? kDiskFullTip : kStoreFailedTip);
 }
