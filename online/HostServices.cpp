@@ -8,6 +8,8 @@
 #include "online/HostBridge.h"
 #include "online/WXCloudTest.h"
 
+#include <fmt/format.h>
+
 #include <chrono>
 #include <thread>
 
@@ -57,6 +59,8 @@ std::string HostCommand(const std::vector<std::string>& args) {
   return usage;
 }
 
+constexpr std::chrono::seconds kCloudWait{30};
+
 std::string CloudCommand(const std::vector<std::string>& args) {
   std::string error;
   if (args.size() != 1 || (args[0] != "down" && args[0] != "up" && args[0] != "wait"))
@@ -67,8 +71,9 @@ std::string CloudCommand(const std::vector<std::string>& args) {
     h->SetCloudReachable(args[0] == "up");
     return {};
   }
-  // Frames run only when answers are there to hand out, so game time moves no further than they need.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  // Frames run only when answers are there to hand out, so game time moves no further than they need. The
+  // wait outlasts a request's own timeout, so that a slow disk under the service makes a call late, not lost.
+  const auto until = std::chrono::steady_clock::now() + kCloudWait;
   while (engine::MainThread::Busy() && std::chrono::steady_clock::now() < until) {
     if (host::HttpWorker::Shared().inFlight() == 0 && g_runFrame) {
       g_runFrame();
@@ -76,7 +81,7 @@ std::string CloudCommand(const std::vector<std::string>& args) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  if (engine::MainThread::Busy()) return "cloud wait: calls still unanswered after 10 s";
+  if (engine::MainThread::Busy()) return fmt::format("cloud wait: calls still unanswered after {} s", kCloudWait.count());
   return {};
 }
 
