@@ -113,7 +113,9 @@ TEST(Stall, AStoppedDatabaseHoldsNoThreadOfTheRoutesWithoutItAndLosesNoAnsweredW
 
   double health = 0, picture = 0;
   std::string lastHealth;
-  for (int i = 0; i < 10; ++i) {
+  // The probe looks once a second and waits out its own timeout: the stop shows within two seconds of it.
+  const auto probing = Clock::now();
+  for (int i = 0; i < 10 || (json::parse(lastHealth)["database"] != "unavailable" && MsSince(probing) < 5000); ++i) {
     auto start = Clock::now();
     auto h = check.Get("/healthz");
     health = std::max(health, MsSince(start));
@@ -125,6 +127,7 @@ TEST(Stall, AStoppedDatabaseHoldsNoThreadOfTheRoutesWithoutItAndLosesNoAnsweredW
     picture = std::max(picture, MsSince(start));
     ASSERT_TRUE(p);
     EXPECT_EQ(p->status, 200);
+    if (i >= 10) std::this_thread::sleep_for(20ms);
   }
   EXPECT_EQ(json::parse(lastHealth)["database"], "unavailable");
   auto start = Clock::now();
