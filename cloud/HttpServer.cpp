@@ -19,6 +19,7 @@
 #include <strings.h>
 #include <thread>
 
+#include "cloud/EventLoop.h"
 #include "cloud/HttpParser.h"
 #include "protocol/Routes.h"
 
@@ -128,13 +129,30 @@ struct HttpServer::Connection {
   bool closeAfter = false;
 };
 
-struct HttpServer::Loop {
+struct HttpServer::Loop final : EventLoop {
   int epfd = -1;
   int wakefd = -1;
   std::thread thread;
   std::atomic<bool> stop{false};
   std::vector<Connection*> connections;
   std::vector<Connection*> closed;  // freed once the events that may name them are handled
+  std::unordered_map<int, LoopSource*> watched;  // descriptors of code running on the loop (EventLoop)
+  std::vector<LoopSource*> ticks;
+
+  // A watched source's epoll tag: its address with the low bit set, which no connection's has.
+  static std::uint64_t Tag(LoopSource* source) { return reinterpret_cast<std::uintptr_t>(source) | 1u; }
+  void Watch(int fd, bool writable, LoopSource* source) override {
+    epoll_event ev{};
+    ev.events = EPOLLIN | (writable ? EPOLLOUT : 0u);
+    ev.data.u64 = Tag(source);
+    bool known = !watched.emplace(fd, source).second;
+    epoll_ctl(epfd, known ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, fd, &ev);
+  }
+  void Unwatch(int fd) override {
+    if (watched.erase(fd)) epoll_ctl(epfd, EPOLL_CTL_DEL, fd, nullptr);
+  }
+  void AddTicks(LoopSource* source) override { ticks.push_back(source); }
+  void RemoveTicks(LoopSource* source) override { std::erase(ticks, source); }
 
   // From other threads: new connections, answers for the loop to write, answers a worker wrote itself
   // (whose connections the loop takes back), answers a worker began and the loop is to finish.
@@ -305,7 +323,14 @@ void HttpServer::Stop() {
   writers_.reset();
 }
 
+namespace {
+thread_local EventLoop* currentLoop = nullptr;
+}  // namespace
+
+EventLoop* EventLoop::Current() { return currentLoop; }
+
 void HttpServer::Run(Loop& loop) {
+  currentLoop = &loop;
   epoll_event events[256];
   auto lastScan = Clock::now();
   while (!loop.stop.load(std::memory_order_relaxed)) {
@@ -341,6 +366,10 @@ void HttpServer::Run(Loop& loop) {
               break;
           }
         }
+      } else if (events[i].data.u64 & 1u) {
+        std::uint32_t e = events[i].events;
+        reinterpret_cast<LoopSource*>(events[i].data.u64 & ~std::uint64_t{1})
+            ->OnEvents((e & (EPOLLIN | EPOLLERR | EPOLLHUP)) != 0, (e & EPOLLOUT) != 0);
       } else {
         auto* c = static_cast<Connection*>(tag);
         if (c->dead) continue;
@@ -366,8 +395,10 @@ void HttpServer::Run(Loop& loop) {
     if (now - lastScan >= kScanEvery) {
       lastScan = now;
       Scan(loop);
+      for (LoopSource* source : std::vector<LoopSource*>(loop.ticks)) source->OnTick();
     }
   }
+  currentLoop = nullptr;
 }
 
 void HttpServer::Accept(Loop& loop) {
@@ -556,6 +587,10 @@ void HttpServer::Hand(Connection* c, WorkQueue* queue, HttpRequest request, bool
     // A worker writes its answer itself; a deferred answer may come from a thread that serves many (the
     // storage's committing thread), whose time is better spent on its own work (deferredAnswersOnLoop).
     std::function<void(HttpResponse)> done = [this, c, deferred](HttpResponse r) {
+      if (EventLoop::Current() == c->loop) {  // answered by the loop itself (a read it served)
+        Respond(c, std::move(r));
+        return Finished();
+      }
       if (deferred && limits_.deferredAnswersOnLoop) return c->loop->Post(Loop::Mail::Kind::Answer, c, std::move(r));
       Answered(c, std::move(r));
     };
