@@ -11,6 +11,8 @@ class LoopSource {
   virtual void OnEvents(bool readable, bool writable) = 0;
   // About twice a second: for deadlines.
   virtual void OnTick() = 0;
+  // After each round of events the loop handled: what the round gathered goes out at once.
+  virtual void OnRoundEnd() = 0;
 
  protected:
   ~LoopSource() = default;
@@ -24,9 +26,9 @@ class EventLoop {
   virtual void Watch(int fd, bool writable, LoopSource* source) = 0;
   // Before fd is closed.
   virtual void Unwatch(int fd) = 0;
-  // Ticks go to source until it is removed (before it is destroyed).
-  virtual void AddTicks(LoopSource* source) = 0;
-  virtual void RemoveTicks(LoopSource* source) = 0;
+  // Ticks and round ends go to source until it is removed (before it is destroyed).
+  virtual void Attach(LoopSource* source) = 0;
+  virtual void Detach(LoopSource* source) = 0;
 
  protected:
   ~EventLoop() = default;

@@ -137,7 +137,7 @@ struct HttpServer::Loop final : EventLoop {
   std::vector<Connection*> connections;
   std::vector<Connection*> closed;  // freed once the events that may name them are handled
   std::unordered_map<int, LoopSource*> watched;  // descriptors of code running on the loop (EventLoop)
-  std::vector<LoopSource*> ticks;
+  std::vector<LoopSource*> attached;
 
   // A watched source's epoll tag: its address with the low bit set, which no connection's has.
   static std::uint64_t Tag(LoopSource* source) { return reinterpret_cast<std::uintptr_t>(source) | 1u; }
@@ -151,8 +151,8 @@ struct HttpServer::Loop final : EventLoop {
   void Unwatch(int fd) override {
     if (watched.erase(fd)) epoll_ctl(epfd, EPOLL_CTL_DEL, fd, nullptr);
   }
-  void AddTicks(LoopSource* source) override { ticks.push_back(source); }
-  void RemoveTicks(LoopSource* source) override { std::erase(ticks, source); }
+  void Attach(LoopSource* source) override { attached.push_back(source); }
+  void Detach(LoopSource* source) override { std::erase(attached, source); }
 
   // From other threads: new connections, answers for the loop to write, answers a worker wrote itself
   // (whose connections the loop takes back), answers a worker began and the loop is to finish.
@@ -290,7 +290,7 @@ void HttpServer::Stop() {
   if (writers_) writers_->Close();
   {
     std::unique_lock lock(busyMutex_);
-    busyNone_.wait(lock, [&] { return busy_ == 0; });
+    busyNone_.wait(lock, [&] { return busy_.load() == 0; });
   }
   for (auto& loop : loops_) {
     loop->stop = true;
@@ -389,13 +389,14 @@ void HttpServer::Run(Loop& loop) {
         }
       }
     }
+    for (std::size_t i = 0; i < loop.attached.size(); ++i) loop.attached[i]->OnRoundEnd();
     for (Connection* c : loop.closed) delete c;
     loop.closed.clear();
     auto now = Clock::now();
     if (now - lastScan >= kScanEvery) {
       lastScan = now;
       Scan(loop);
-      for (LoopSource* source : std::vector<LoopSource*>(loop.ticks)) source->OnTick();
+      for (LoopSource* source : std::vector<LoopSource*>(loop.attached)) source->OnTick();
     }
   }
   currentLoop = nullptr;
@@ -578,10 +579,7 @@ void HttpServer::Dispatch(Connection* c) {
 // later); the connection waits meanwhile.
 void HttpServer::Hand(Connection* c, WorkQueue* queue, HttpRequest request, bool deferred) {
   c->state = Connection::State::Busy;
-  {
-    std::lock_guard lock(busyMutex_);
-    ++busy_;
-  }
+  ++busy_;
   auto job = std::make_shared<HttpRequest>(std::move(request));
   std::function<void()> task = [this, c, job, deferred, queued = Clock::now()] {
     // A worker writes its answer itself; a deferred answer may come from a thread that serves many (the
@@ -602,8 +600,10 @@ void HttpServer::Hand(Connection* c, WorkQueue* queue, HttpRequest request, bool
 }
 
 void HttpServer::Finished() {
+  // Only Stop waits for none (after it set stopping_).
+  if (busy_.fetch_sub(1) != 1 || !stopping_) return;
   std::lock_guard lock(busyMutex_);
-  if (--busy_ == 0) busyNone_.notify_all();
+  busyNone_.notify_all();
 }
 
 void HttpServer::Refuse(Connection* c, int status, const std::string& message) {

@@ -242,8 +242,8 @@ class PostgresConnection final : public SqlConnection {
   std::array<bool, static_cast<std::size_t>(Stmt::Count)> prepared_{};
 };
 
-// A connection in libpq's pipeline mode that never blocks (see SqlPipeline). Every statement is followed by
-// a sync of its own, so that one that fails leaves the others alone.
+// A connection in libpq's pipeline mode that never blocks (see SqlPipeline). A flush ends its statements
+// with one sync: one exchange, and one implicit transaction on the server, for all of them.
 class PostgresPipeline final : public SqlPipeline {
  public:
   PostgresPipeline(const std::string& url, DatabaseTimeouts timeouts) : timeouts_(timeouts), started_(Clock::now()) {
@@ -282,10 +282,18 @@ class PostgresPipeline final : public SqlPipeline {
     sent = sent && PQsendQueryPrepared(conn_, name.c_str(), p.Count(), p.values.data(), p.lengths.data(), nullptr, 0) == 1;
     entries_.push_back({Entry::Kind::Query, std::move(done), {}, {}, Clock::now(), false});
     ++queries_;
-    sent = sent && PQpipelineSync(conn_) == 1;
-    entries_.push_back({Entry::Kind::Sync, {}, {}, {}, Clock::now(), false});
+    unsynced_ = true;
     if (!sent) return Break(SqlError::Kind::Broken, std::string("PostgreSQL: ") + PQerrorMessage(conn_));
-    unflushed_ = true;
+  }
+
+  void Flush() override {
+    if (state_ != State::Ready || !unsynced_) return;
+    unsynced_ = false;
+    if (PQpipelineSync(conn_) != 1) return Break(SqlError::Kind::Broken, std::string("PostgreSQL: ") + PQerrorMessage(conn_));
+    entries_.push_back({Entry::Kind::Sync, {}, {}, {}, Clock::now(), false});
+    int left = PQflush(conn_);
+    if (left < 0) return Break(SqlError::Kind::Broken, std::string("PostgreSQL: ") + PQerrorMessage(conn_));
+    unflushed_ = left == 1;
   }
 
   void OnEvents() override {
@@ -386,7 +394,8 @@ class PostgresPipeline final : public SqlPipeline {
   PGconn* conn_ = nullptr;
   State state_ = State::Connecting;
   PostgresPollingStatusType polling_ = PGRES_POLLING_WRITING;
-  bool unflushed_ = false;
+  bool unflushed_ = false;  // sent to libpq, not all given to the socket yet
+  bool unsynced_ = false;   // statements since the last sync
   std::deque<Entry> entries_;
   std::size_t queries_ = 0;
   std::array<bool, static_cast<std::size_t>(Stmt::Count)> prepared_{};

@@ -89,7 +89,9 @@ class SqlConnection {
 
 // Statements sent without waiting for the ones before, answered in order through their callbacks. It
 // never blocks: whoever drives it watches Socket() (for writing too while WantsWrite()) and calls OnEvents,
-// and calls Expire now and then, which fails every statement past the statement timeout.
+// calls Flush once it has sent what it has for now, and Expire now and then, which fails every statement
+// past the statement timeout. The statements of one flush run as one group: one that fails fails the
+// ones after it in the group (as Retry).
 class SqlPipeline {
  public:
   using Done = std::function<void(std::exception_ptr, SqlRows)>;
@@ -101,6 +103,7 @@ class SqlPipeline {
   virtual bool WantsWrite() const = 0;
   virtual std::size_t Pending() const = 0;
   virtual void Send(Stmt id, std::vector<SqlParam> params, Done done) = 0;
+  virtual void Flush() = 0;
   virtual void OnEvents() = 0;
   virtual void Expire() = 0;
 };

@@ -236,10 +236,10 @@ class AccountCache {
 class LoopReader final : public LoopSource {
  public:
   using Open = std::function<std::unique_ptr<SqlPipeline>()>;
-  LoopReader(EventLoop& loop, Open open) : loop_(loop), open_(std::move(open)) { loop_.AddTicks(this); }
+  LoopReader(EventLoop& loop, Open open) : loop_(loop), open_(std::move(open)) { loop_.Attach(this); }
   ~LoopReader() {
     Drop();
-    loop_.RemoveTicks(this);
+    loop_.Detach(this);
   }
   LoopReader(const LoopReader&) = delete;
   LoopReader& operator=(const LoopReader&) = delete;
@@ -268,6 +268,10 @@ class LoopReader final : public LoopSource {
   }
   void OnTick() override {
     if (pipe_) Within([&] { pipe_->Expire(); });
+  }
+  // The statements of the whole round go out together.
+  void OnRoundEnd() override {
+    if (pipe_) Within([&] { pipe_->Flush(); });
   }
 
  private:
