@@ -41,6 +41,7 @@ enum class Stmt : int {
   AccountSetArea,
   RecordUpsert,
   RecordGet,
+  RecordGetMany,
   RecordVersion,
   HistoryInsertValues,
   HistoryPrune,
