@@ -82,10 +82,6 @@ const char* StatementText(Stmt id) {
     case Stmt::RecordGet:
       return "SELECT h.data, r.version FROM records r JOIN record_history h"
              " ON h.account_id = r.account_id AND h.version = r.version WHERE r.account_id = $1";
-    // RecordGet of several accounts at once ($1: a PostgreSQL array), with the account of each row.
-    case Stmt::RecordGetMany:
-      return "SELECT r.account_id, h.data, r.version FROM records r JOIN record_history h"
-             " ON h.account_id = r.account_id AND h.version = r.version WHERE r.account_id = ANY($1::bigint[])";
     case Stmt::RecordVersion:
       return "SELECT version FROM records WHERE account_id = $1";
     // The entry of the version that RecordUpsert answered: the record's text.

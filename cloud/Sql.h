@@ -41,7 +41,6 @@ enum class Stmt : int {
   AccountSetArea,
   RecordUpsert,
   RecordGet,
-  RecordGetMany,
   RecordVersion,
   HistoryInsertValues,
   HistoryPrune,

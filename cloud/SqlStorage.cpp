@@ -231,11 +231,6 @@ class AccountCache {
   std::unordered_map<std::string, Account> map_;
 };
 
-std::optional<StoredRecord> RecordFrom(const SqlRows& rows) {
-  if (rows.empty()) return std::nullopt;
-  return StoredRecord{rows[0][0].value_or(""), ToInt(rows[0][1])};
-}
-
 // A serving loop's own pipelined connection to the database, its socket watched by the loop, for the reads
 // of requests that the loop serves itself (Storage::ReadsLater).
 class LoopReader final : public LoopSource {
@@ -274,45 +269,13 @@ class LoopReader final : public LoopSource {
   void OnTick() override {
     if (pipe_) Within([&] { pipe_->Expire(); });
   }
-  // The records asked for in this round, read together at its end.
-  void GetRecord(std::int64_t account, Storage::Later<std::optional<StoredRecord>> done) {
-    records_.emplace_back(account, std::move(done));
-  }
   // The statements of the whole round go out together.
   void OnRoundEnd() override {
-    if (!records_.empty()) SendRecords();
     if (pipe_) Within([&] { pipe_->Flush(); });
   }
 
  private:
   static constexpr std::size_t kMostPending = 512;
-  using RecordRead = std::pair<std::int64_t, Storage::Later<std::optional<StoredRecord>>>;
-
-  void SendRecords() {
-    auto reads = std::make_shared<std::vector<RecordRead>>();
-    reads->swap(records_);
-    if (reads->size() == 1) {
-      auto& [account, done] = reads->front();
-      return Send(Stmt::RecordGet, {account}, [reads](std::exception_ptr e, SqlRows rows) {
-        reads->front().second(e, e ? std::nullopt : RecordFrom(rows));
-      });
-    }
-    std::string ids = "{";
-    for (const auto& [account, done] : *reads) ids += (ids.size() > 1 ? "," : "") + std::to_string(account);
-    ids += "}";
-    Send(Stmt::RecordGetMany, {ids}, [reads](std::exception_ptr e, SqlRows rows) {
-      std::unordered_map<std::int64_t, StoredRecord> found;
-      for (auto& r : rows) found.emplace(ToInt(r[0]), StoredRecord{r[1].value_or(""), ToInt(r[2])});
-      for (auto& [account, done] : *reads) {
-        if (e) {
-          done(e, std::nullopt);
-          continue;
-        }
-        auto it = found.find(account);
-        done(nullptr, it == found.end() ? std::nullopt : std::optional<StoredRecord>(it->second));
-      }
-    });
-  }
 
   // Runs fn on the pipeline; the answers it gives may send more. The loop watches the socket as the
   // pipeline wants once the outermost call is over, and a broken pipeline is dropped then.
@@ -344,11 +307,15 @@ class LoopReader final : public LoopSource {
   Open open_;
   std::unique_ptr<SqlPipeline> pipe_;
   std::chrono::steady_clock::time_point opened_{};
-  std::vector<RecordRead> records_;
   int depth_ = 0;
   int fd_ = -1;
   bool writable_ = false;
 };
+
+std::optional<StoredRecord> RecordFrom(const SqlRows& rows) {
+  if (rows.empty()) return std::nullopt;
+  return StoredRecord{rows[0][0].value_or(""), ToInt(rows[0][1])};
+}
 
 class SqlStorage final : public Storage {
  public:
@@ -456,7 +423,10 @@ class SqlStorage final : public Storage {
   void GetRecordLater(std::int64_t account, Later<std::optional<StoredRecord>> done) override {
     LoopReader* r = Reader();
     if (!r) return Storage::GetRecordLater(account, std::move(done));
-    r->GetRecord(account, std::move(done));
+    r->Send(Stmt::RecordGet, {account}, [done = std::move(done)](std::exception_ptr e, SqlRows rows) {
+      if (e) return done(e, std::nullopt);
+      done(nullptr, RecordFrom(rows));
+    });
   }
 
   std::vector<RecordVersion> History(std::int64_t account) override {
