@@ -389,15 +389,15 @@ void HttpServer::Run(Loop& loop) {
         }
       }
     }
-    for (std::size_t i = 0; i < loop.attached.size(); ++i) loop.attached[i]->OnRoundEnd();
-    for (Connection* c : loop.closed) delete c;
-    loop.closed.clear();
     auto now = Clock::now();
     if (now - lastScan >= kScanEvery) {
       lastScan = now;
-      Scan(loop);
+      Scan(loop);  // (may run requests, whose statements go out below)
       for (LoopSource* source : std::vector<LoopSource*>(loop.attached)) source->OnTick();
     }
+    for (std::size_t i = 0; i < loop.attached.size(); ++i) loop.attached[i]->OnRoundEnd();
+    for (Connection* c : loop.closed) delete c;
+    loop.closed.clear();
   }
   currentLoop = nullptr;
 }
