@@ -139,12 +139,16 @@ struct HttpServer::Loop final : EventLoop {
   std::unordered_map<int, LoopSource*> watched;  // descriptors of code running on the loop (EventLoop)
   std::vector<LoopSource*> attached;
 
-  // A watched source's epoll tag: its address with the low bit set, which no connection's has.
-  static std::uint64_t Tag(LoopSource* source) { return reinterpret_cast<std::uintptr_t>(source) | 1u; }
+  // Whether an epoll tag is a watched source's (a loop has one or two) rather than a connection's.
+  bool IsSource(const void* tag) const {
+    for (const auto& [fd, source] : watched)
+      if (source == tag) return true;
+    return false;
+  }
   void Watch(int fd, bool writable, LoopSource* source) override {
     epoll_event ev{};
     ev.events = EPOLLIN | (writable ? EPOLLOUT : 0u);
-    ev.data.u64 = Tag(source);
+    ev.data.ptr = source;
     bool known = !watched.emplace(fd, source).second;
     epoll_ctl(epfd, known ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, fd, &ev);
   }
@@ -366,10 +370,9 @@ void HttpServer::Run(Loop& loop) {
               break;
           }
         }
-      } else if (events[i].data.u64 & 1u) {
+      } else if (!loop.watched.empty() && loop.IsSource(tag)) {
         std::uint32_t e = events[i].events;
-        reinterpret_cast<LoopSource*>(events[i].data.u64 & ~std::uint64_t{1})
-            ->OnEvents((e & (EPOLLIN | EPOLLERR | EPOLLHUP)) != 0, (e & EPOLLOUT) != 0);
+        static_cast<LoopSource*>(tag)->OnEvents((e & (EPOLLIN | EPOLLERR | EPOLLHUP)) != 0, (e & EPOLLOUT) != 0);
       } else {
         auto* c = static_cast<Connection*>(tag);
         if (c->dead) continue;

@@ -347,16 +347,16 @@ std::optional<Account> Service::Authenticate(const HttpRequest& request, HttpRes
 }
 
 void Service::AuthenticateLater(const HttpRequest& request, const Route& route,
-                                std::function<void(std::optional<Account>, HttpResponse)> then) {
+                                const std::function<void(std::optional<Account>, HttpResponse)>& then) {
   HttpResponse refusal;
   std::optional<std::string> hash = TokenHash(request, refusal);
   if (!hash) return then(std::nullopt, std::move(refusal));
-  storage_.AccountByTokenHashLater(*hash, [this, &route, then](std::exception_ptr error, std::optional<Account> caller) {
+  storage_.AccountByTokenHashLater(*hash, [this, &route, then](const std::exception_ptr& error, std::optional<Account> caller) {
     if (error) return then(std::nullopt, FailedWith(error, route.label));
     if (!caller) return then(std::nullopt, ErrorResponse(401, "unknown token"));
     if (limits_.requestsPerMinute <= 0) return then(std::move(caller), {});
     storage_.AdmitRequestLater(caller->id, Window(kMinute), limits_.requestsPerMinute,
-                               [this, &route, then, caller](std::exception_ptr failed, bool admitted) {
+                               [this, &route, then, caller](const std::exception_ptr& failed, bool admitted) {
                                  if (failed) return then(std::nullopt, FailedWith(failed, route.label));
                                  if (!admitted) return then(std::nullopt, TooManyRequests(kMinute));
                                  then(caller, {});
@@ -435,7 +435,7 @@ HttpResponse Service::GetUserData(const HttpRequest& request, const Account* cal
 void Service::GetUserDataLater(const HttpRequest& request, const Account& caller, std::function<void(HttpResponse)> done) {
   HttpResponse error;
   if (!ParseObject(request.body, error)) return done(std::move(error));
-  storage_.GetRecordLater(caller.id, [done = std::move(done)](std::exception_ptr e, std::optional<StoredRecord> record) {
+  storage_.GetRecordLater(caller.id, [done = std::move(done)](const std::exception_ptr& e, const std::optional<StoredRecord>& record) {
     done(e ? FailedWith(e, "getUserData") : RecordAnswer(record));
   });
 }

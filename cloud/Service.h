@@ -107,7 +107,7 @@ class Service {
   std::optional<Account> Authenticate(const HttpRequest& request, HttpResponse& refusal);
   // The same through the storage's later reads: then runs with the caller, or with none and the refusal.
   void AuthenticateLater(const HttpRequest& request, const Route& route,
-                         std::function<void(std::optional<Account>, HttpResponse)> then);
+                         const std::function<void(std::optional<Account>, HttpResponse)>& then);
   // The hash of the request's bearer token; none and the refusal when it has no well-formed one.
   static std::optional<std::string> TokenHash(const HttpRequest& request, HttpResponse& refusal);
   // The start of the current window of so many seconds, in seconds.

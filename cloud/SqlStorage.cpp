@@ -397,7 +397,7 @@ class SqlStorage final : public Storage {
     LoopReader* r = Reader();
     if (!r) return Storage::AccountByTokenHashLater(hash, std::move(done));
     if (auto a = tokens_.Find(hash)) return done(nullptr, std::move(a));
-    r->Send(Stmt::AccountByToken, {hash}, [this, hash, done = std::move(done)](std::exception_ptr e, SqlRows rows) {
+    r->Send(Stmt::AccountByToken, {hash}, [this, hash, done = std::move(done)](const std::exception_ptr& e, const SqlRows& rows) {
       if (e || rows.empty()) return done(e, std::nullopt);
       Account a = AccountFrom(rows[0]);
       tokens_.Put(hash, a);
@@ -411,7 +411,7 @@ class SqlStorage final : public Storage {
     auto d = counts_.Count(account, window, limit);
     if (d.hits == 0) return done(nullptr, d.admitted);
     r->Send(Stmt::RateAdd, {account, window, d.hits},
-            [this, account, window, limit, hits = d.hits, done = std::move(done)](std::exception_ptr e, SqlRows rows) {
+            [this, account, window, limit, hits = d.hits, done = std::move(done)](const std::exception_ptr& e, const SqlRows& rows) {
               if (e || rows.empty()) {
                 counts_.Unmerge(account, window, hits);
                 return done(e ? e : std::make_exception_ptr(SqlError(SqlError::Kind::Other, "no count")), false);
@@ -423,7 +423,7 @@ class SqlStorage final : public Storage {
   void GetRecordLater(std::int64_t account, Later<std::optional<StoredRecord>> done) override {
     LoopReader* r = Reader();
     if (!r) return Storage::GetRecordLater(account, std::move(done));
-    r->Send(Stmt::RecordGet, {account}, [done = std::move(done)](std::exception_ptr e, SqlRows rows) {
+    r->Send(Stmt::RecordGet, {account}, [done = std::move(done)](const std::exception_ptr& e, const SqlRows& rows) {
       if (e) return done(e, std::nullopt);
       done(nullptr, RecordFrom(rows));
     });

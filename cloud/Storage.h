@@ -131,25 +131,26 @@ class Storage {
   using Later = std::function<void(std::exception_ptr, T)>;
   virtual bool ReadsLater() { return false; }
   virtual void AccountByTokenHashLater(const std::string& tokenHash, Later<std::optional<Account>> done) {
-    Now(done, [&] { return AccountByTokenHash(tokenHash); });
+    Now(std::move(done), [&] { return AccountByTokenHash(tokenHash); });
   }
   virtual void AdmitRequestLater(std::int64_t account, std::int64_t windowStart, std::int64_t limit, Later<bool> done) {
-    Now(done, [&] { return AdmitRequest(account, windowStart, limit); });
+    Now(std::move(done), [&] { return AdmitRequest(account, windowStart, limit); });
   }
   virtual void GetRecordLater(std::int64_t account, Later<std::optional<StoredRecord>> done) {
-    Now(done, [&] { return GetRecord(account); });
+    Now(std::move(done), [&] { return GetRecord(account); });
   }
 
  protected:
   template <class T, class Fn>
-  static void Now(const Later<T>& done, Fn&& fn) {
+  static void Now(Later<T> done, Fn&& fn) {
+    const Later<T> answer = std::move(done);
     T value{};
     try {
       value = fn();
     } catch (...) {
-      return done(std::current_exception(), T{});
+      return answer(std::current_exception(), T{});
     }
-    done(nullptr, std::move(value));
+    answer(nullptr, std::move(value));
   }
 };
 

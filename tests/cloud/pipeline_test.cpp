@@ -54,7 +54,7 @@ TEST(Pipeline, ManyStatementsInFlightAnswerInOrderAndAFailureStaysInItsGroup) {
   // Three groups: counts 1..40 of one account's rate row; then one that fails (a text where a number
   // goes) with one behind it; then one more that runs as if nothing happened.
   std::vector<Answer> answers(43);
-  auto into = [&](std::size_t i) { return [&answers, i](std::exception_ptr e, cloud::SqlRows rows) { answers[i] = {true, e, std::move(rows)}; }; };
+  auto into = [&](std::size_t i) { return [&answers, i](std::exception_ptr e, cloud::SqlRows rows) { answers[i] = {true, std::move(e), std::move(rows)}; }; };
   for (std::size_t i = 0; i < 40; ++i) p->Send(cloud::Stmt::RateAdd, {std::int64_t{7}, std::int64_t{60}, std::int64_t{1}}, into(i));
   EXPECT_EQ(p->Pending(), 40u);
   p->Flush();
@@ -98,7 +98,7 @@ TEST(Pipeline, AServerThatNeverAnswersFailsTheConnectionWithinItsWait) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 1000ms);
   // What is sent to a pipeline that is not connected fails at once.
   Answer a;
-  p->Send(cloud::Stmt::RecordGet, {std::int64_t{1}}, [&](std::exception_ptr e, cloud::SqlRows) { a = {true, e, {}}; });
+  p->Send(cloud::Stmt::RecordGet, {std::int64_t{1}}, [&](std::exception_ptr e, const cloud::SqlRows&) { a = {true, std::move(e), {}}; });
   ASSERT_TRUE(a.given);
   EXPECT_EQ(KindOf(a.error), cloud::SqlError::Kind::Broken);
   close(listener);
