@@ -80,11 +80,17 @@ bool Server::Start(std::string& error) {
   // on the serving threads (a hop to a worker would cost them most of their speed), and so do record writes
   // up to their hand-over to the committing thread; once the file does not answer, on the workers too.
   // Other writes wait on workers of their own for their commit. A wrong method is answered at once.
-  auto place = [single, health](const std::string& method, const std::string& path) {
+  // On PostgreSQL the loops serve the reads that have a later form themselves, through connections of their
+  // own, many at a time, while the database answers (and the loop's connection is up and not too full).
+  auto place = [single, health, storage](const std::string& method, const std::string& path) {
     using Thread = HttpServer::Placement::Thread;
     const Route& route = Service::RouteOf(path);
     HttpServer::Placement p;
     if (!route.database || method != route.method) return p;
+    if (route.later && !single && health->Ok() && storage->ReadsLater()) {
+      p.deferred = true;
+      return p;
+    }
     p.deferred = route.deferred;
     if (single && health->Ok()) p.thread = route.writes && !route.deferred ? Thread::WriteWorker : Thread::Loop;
     else p.thread = single && route.writes ? Thread::WriteWorker : Thread::Worker;

@@ -19,6 +19,7 @@
 #include <strings.h>
 #include <thread>
 
+#include "cloud/EventLoop.h"
 #include "cloud/HttpParser.h"
 #include "protocol/Routes.h"
 
@@ -128,13 +129,34 @@ struct HttpServer::Connection {
   bool closeAfter = false;
 };
 
-struct HttpServer::Loop {
+struct HttpServer::Loop final : EventLoop {
   int epfd = -1;
   int wakefd = -1;
   std::thread thread;
   std::atomic<bool> stop{false};
   std::vector<Connection*> connections;
   std::vector<Connection*> closed;  // freed once the events that may name them are handled
+  std::unordered_map<int, LoopSource*> watched;  // descriptors of code running on the loop (EventLoop)
+  std::vector<LoopSource*> attached;
+
+  // Whether an epoll tag is a watched source's (a loop has one or two) rather than a connection's.
+  bool IsSource(const void* tag) const {
+    for (const auto& [fd, source] : watched)
+      if (source == tag) return true;
+    return false;
+  }
+  void Watch(int fd, bool writable, LoopSource* source) override {
+    epoll_event ev{};
+    ev.events = EPOLLIN | (writable ? EPOLLOUT : 0u);
+    ev.data.ptr = source;
+    bool known = !watched.emplace(fd, source).second;
+    epoll_ctl(epfd, known ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, fd, &ev);
+  }
+  void Unwatch(int fd) override {
+    if (watched.erase(fd)) epoll_ctl(epfd, EPOLL_CTL_DEL, fd, nullptr);
+  }
+  void Attach(LoopSource* source) override { attached.push_back(source); }
+  void Detach(LoopSource* source) override { std::erase(attached, source); }
 
   // From other threads: new connections, answers for the loop to write, answers a worker wrote itself
   // (whose connections the loop takes back), answers a worker began and the loop is to finish.
@@ -272,7 +294,7 @@ void HttpServer::Stop() {
   if (writers_) writers_->Close();
   {
     std::unique_lock lock(busyMutex_);
-    busyNone_.wait(lock, [&] { return busy_ == 0; });
+    busyNone_.wait(lock, [&] { return busy_.load() == 0; });
   }
   for (auto& loop : loops_) {
     loop->stop = true;
@@ -305,7 +327,14 @@ void HttpServer::Stop() {
   writers_.reset();
 }
 
+namespace {
+thread_local EventLoop* currentLoop = nullptr;
+}  // namespace
+
+EventLoop* EventLoop::Current() { return currentLoop; }
+
 void HttpServer::Run(Loop& loop) {
+  currentLoop = &loop;
   epoll_event events[256];
   auto lastScan = Clock::now();
   while (!loop.stop.load(std::memory_order_relaxed)) {
@@ -341,6 +370,9 @@ void HttpServer::Run(Loop& loop) {
               break;
           }
         }
+      } else if (!loop.watched.empty() && loop.IsSource(tag)) {
+        std::uint32_t e = events[i].events;
+        static_cast<LoopSource*>(tag)->OnEvents((e & (EPOLLIN | EPOLLERR | EPOLLHUP)) != 0, (e & EPOLLOUT) != 0);
       } else {
         auto* c = static_cast<Connection*>(tag);
         if (c->dead) continue;
@@ -360,14 +392,17 @@ void HttpServer::Run(Loop& loop) {
         }
       }
     }
-    for (Connection* c : loop.closed) delete c;
-    loop.closed.clear();
     auto now = Clock::now();
     if (now - lastScan >= kScanEvery) {
       lastScan = now;
-      Scan(loop);
+      Scan(loop);  // (may run requests, whose statements go out below)
+      for (LoopSource* source : std::vector<LoopSource*>(loop.attached)) source->OnTick();
     }
+    for (std::size_t i = 0; i < loop.attached.size(); ++i) loop.attached[i]->OnRoundEnd();
+    for (Connection* c : loop.closed) delete c;
+    loop.closed.clear();
   }
+  currentLoop = nullptr;
 }
 
 void HttpServer::Accept(Loop& loop) {
@@ -547,15 +582,16 @@ void HttpServer::Dispatch(Connection* c) {
 // later); the connection waits meanwhile.
 void HttpServer::Hand(Connection* c, WorkQueue* queue, HttpRequest request, bool deferred) {
   c->state = Connection::State::Busy;
-  {
-    std::lock_guard lock(busyMutex_);
-    ++busy_;
-  }
+  ++busy_;
   auto job = std::make_shared<HttpRequest>(std::move(request));
   std::function<void()> task = [this, c, job, deferred, queued = Clock::now()] {
     // A worker writes its answer itself; a deferred answer may come from a thread that serves many (the
     // storage's committing thread), whose time is better spent on its own work (deferredAnswersOnLoop).
     std::function<void(HttpResponse)> done = [this, c, deferred](HttpResponse r) {
+      if (EventLoop::Current() == c->loop) {  // answered by the loop itself (a read it served)
+        Respond(c, std::move(r));
+        return Finished();
+      }
       if (deferred && limits_.deferredAnswersOnLoop) return c->loop->Post(Loop::Mail::Kind::Answer, c, std::move(r));
       Answered(c, std::move(r));
     };
@@ -567,8 +603,10 @@ void HttpServer::Hand(Connection* c, WorkQueue* queue, HttpRequest request, bool
 }
 
 void HttpServer::Finished() {
+  // Only Stop waits for none (after it set stopping_).
+  if (busy_.fetch_sub(1) != 1 || !stopping_) return;
   std::lock_guard lock(busyMutex_);
-  if (--busy_ == 0) busyNone_.notify_all();
+  busyNone_.notify_all();
 }
 
 void HttpServer::Refuse(Connection* c, int status, const std::string& message) {

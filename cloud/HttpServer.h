@@ -105,7 +105,7 @@ class HttpServer {
   // Requests handed to the workers and not yet answered: the loops may only stop once none is left.
   std::mutex busyMutex_;
   std::condition_variable busyNone_;
-  int busy_ = 0;
+  std::atomic<int> busy_{0};
 };
 
 }  // namespace cloud

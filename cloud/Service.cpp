@@ -139,7 +139,8 @@ HttpResponse ErrorResponse(int status, const std::string& message) {
 const Route Service::kRoutes[] = {
     {"POST", "/v1/accounts", "accounts", false, true, false, true, &Service::CreateAccount},
     {"POST", "/v1/functions/setUserData", "setUserData", true, true, true, true, nullptr},
-    {"POST", "/v1/functions/getUserData", "getUserData", true, false, false, true, &Service::GetUserData},
+    {"POST", "/v1/functions/getUserData", "getUserData", true, false, false, true, &Service::GetUserData,
+     &Service::GetUserDataLater},
     {"POST", "/v1/functions/setRankData", "setRankData", true, true, false, true, &Service::SetRankData},
     {"POST", "/v1/functions/getRank", "getRank", true, false, false, true, &Service::GetRank},
     {"POST", "/v1/functions/setRank", "setRank", true, false, false, true, &Service::SetRank},
@@ -221,6 +222,14 @@ HttpResponse Failed(std::string_view route) {
   }
 }
 
+HttpResponse FailedWith(const std::exception_ptr& error, std::string_view route) {
+  try {
+    std::rethrow_exception(error);
+  } catch (...) {
+    return Failed(route);
+  }
+}
+
 }  // namespace
 
 HttpResponse Service::Run(const HttpRequest& request, const Route& route) {
@@ -246,6 +255,14 @@ void Service::HandleDeferred(const HttpRequest& request, std::function<void(Http
     Record(route, r.status, start);
     done(std::move(r));
   };
+  if (route.later && request.method == route.method) {
+    // The request outlives this call when the token's account is read later.
+    auto held = std::make_shared<HttpRequest>(request);
+    return AuthenticateLater(*held, route, [this, &route, held, finish](std::optional<Account> caller, HttpResponse refusal) {
+      if (!caller) return finish(std::move(refusal));
+      (this->*route.later)(*held, *caller, finish);
+    });
+  }
   if (!route.deferred || request.method != route.method) return finish(Run(request, route));
   std::optional<Account> caller;
   try {
@@ -263,12 +280,7 @@ void Service::SetUserData(const HttpRequest& request, const Account& caller, std
   std::optional<RecordWrite> write = ReadRecordWrite(request.body, refusal);
   if (!write) return done(std::move(refusal));
   storage_.PutRecord(caller.id, std::move(*write), [done = std::move(done)](const std::exception_ptr& error, const WriteResult& result) {
-    if (!error) return done(WriteAnswer(result));
-    try {
-      std::rethrow_exception(error);
-    } catch (...) {
-      done(Failed("setUserData"));
-    }
+    done(error ? FailedWith(error, "setUserData") : WriteAnswer(result));
   });
 }
 
@@ -319,6 +331,40 @@ HttpResponse Service::CreateAccount(const HttpRequest& request, const Account*) 
 }
 
 std::optional<Account> Service::Authenticate(const HttpRequest& request, HttpResponse& refusal) {
+  std::optional<std::string> hash = TokenHash(request, refusal);
+  if (!hash) return std::nullopt;
+  std::optional<Account> caller = storage_.AccountByTokenHash(*hash);
+  if (!caller) {
+    refusal = ErrorResponse(401, "unknown token");
+    return std::nullopt;
+  }
+  if (limits_.requestsPerMinute > 0 &&
+      !storage_.AdmitRequest(caller->id, Window(kMinute), limits_.requestsPerMinute)) {
+    refusal = TooManyRequests(kMinute);
+    return std::nullopt;
+  }
+  return caller;
+}
+
+void Service::AuthenticateLater(const HttpRequest& request, const Route& route,
+                                const std::function<void(std::optional<Account>, HttpResponse)>& then) {
+  HttpResponse refusal;
+  std::optional<std::string> hash = TokenHash(request, refusal);
+  if (!hash) return then(std::nullopt, std::move(refusal));
+  storage_.AccountByTokenHashLater(*hash, [this, &route, then](const std::exception_ptr& error, std::optional<Account> caller) {
+    if (error) return then(std::nullopt, FailedWith(error, route.label));
+    if (!caller) return then(std::nullopt, ErrorResponse(401, "unknown token"));
+    if (limits_.requestsPerMinute <= 0) return then(std::move(caller), {});
+    storage_.AdmitRequestLater(caller->id, Window(kMinute), limits_.requestsPerMinute,
+                               [this, &route, then, caller](const std::exception_ptr& failed, bool admitted) {
+                                 if (failed) return then(std::nullopt, FailedWith(failed, route.label));
+                                 if (!admitted) return then(std::nullopt, TooManyRequests(kMinute));
+                                 then(caller, {});
+                               });
+  });
+}
+
+std::optional<std::string> Service::TokenHash(const HttpRequest& request, HttpResponse& refusal) {
   constexpr std::string_view kBearer = "Bearer ";
   std::string_view auth = request.authorization;
   if (!StartsWith(auth, kBearer)) {
@@ -333,17 +379,7 @@ std::optional<Account> Service::Authenticate(const HttpRequest& request, HttpRes
     return std::nullopt;
   }
   std::transform(token.begin(), token.end(), token.begin(), [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
-  std::optional<Account> caller = storage_.AccountByTokenHash(Sha256Hex(token));
-  if (!caller) {
-    refusal = ErrorResponse(401, "unknown token");
-    return std::nullopt;
-  }
-  if (limits_.requestsPerMinute > 0 &&
-      !storage_.AdmitRequest(caller->id, Window(kMinute), limits_.requestsPerMinute)) {
-    refusal = TooManyRequests(kMinute);
-    return std::nullopt;
-  }
-  return caller;
+  return Sha256Hex(token);
 }
 
 std::int64_t Service::Window(std::int64_t seconds) const {
@@ -382,13 +418,26 @@ HttpResponse Service::WriteAnswer(const WriteResult& result) {
   return RawJson(409, protocol::ConflictAnswer(result.current, result.version));
 }
 
+namespace {
+// Stored already checked and in member order.
+HttpResponse RecordAnswer(const std::optional<StoredRecord>& record) {
+  return RawJson(200, record ? protocol::GetUserDataAnswer(record->data, record->version)
+                             : protocol::GetUserDataAnswer(std::nullopt, 0));
+}
+}  // namespace
+
 HttpResponse Service::GetUserData(const HttpRequest& request, const Account* caller) {
   HttpResponse error;
   if (!ParseObject(request.body, error)) return error;
-  // Stored already checked and in member order.
-  auto record = storage_.GetRecord(caller->id);
-  return RawJson(200, record ? protocol::GetUserDataAnswer(record->data, record->version)
-                             : protocol::GetUserDataAnswer(std::nullopt, 0));
+  return RecordAnswer(storage_.GetRecord(caller->id));
+}
+
+void Service::GetUserDataLater(const HttpRequest& request, const Account& caller, std::function<void(HttpResponse)> done) {
+  HttpResponse error;
+  if (!ParseObject(request.body, error)) return done(std::move(error));
+  storage_.GetRecordLater(caller.id, [done = std::move(done)](const std::exception_ptr& e, const std::optional<StoredRecord>& record) {
+    done(e ? FailedWith(e, "getUserData") : RecordAnswer(record));
+  });
 }
 
 HttpResponse Service::SetRankData(const HttpRequest& request, const Account* caller) {

@@ -61,6 +61,8 @@ struct Route {
   bool deferred = false;    // answered from the committing thread, after the commit (HandleDeferred)
   bool database = true;     // needs the database at all
   HttpResponse (Service::*answer)(const HttpRequest& request, const Account* caller) = nullptr;
+  // The same answer with reads that answer later (Storage::ReadsLater), for HandleDeferred; none: answer.
+  void (Service::*later)(const HttpRequest& request, const Account& caller, std::function<void(HttpResponse)> done) = nullptr;
 };
 
 class Service {
@@ -90,6 +92,7 @@ class Service {
   HttpResponse NoFunction(const HttpRequest& request, const Account* caller);
   HttpResponse CreateAccount(const HttpRequest& request, const Account* caller);
   HttpResponse GetUserData(const HttpRequest& request, const Account* caller);
+  void GetUserDataLater(const HttpRequest& request, const Account& caller, std::function<void(HttpResponse)> done);
   HttpResponse SetRankData(const HttpRequest& request, const Account* caller);
   HttpResponse GetRank(const HttpRequest& request, const Account* caller);
   HttpResponse SetRank(const HttpRequest& request, const Account* caller);
@@ -102,6 +105,11 @@ class Service {
 
   // The caller by the bearer token, counted against the rate limit; or the refusal.
   std::optional<Account> Authenticate(const HttpRequest& request, HttpResponse& refusal);
+  // The same through the storage's later reads: then runs with the caller, or with none and the refusal.
+  void AuthenticateLater(const HttpRequest& request, const Route& route,
+                         const std::function<void(std::optional<Account>, HttpResponse)>& then);
+  // The hash of the request's bearer token; none and the refusal when it has no well-formed one.
+  static std::optional<std::string> TokenHash(const HttpRequest& request, HttpResponse& refusal);
   // The start of the current window of so many seconds, in seconds.
   std::int64_t Window(std::int64_t seconds) const;
   HttpResponse TooManyRequests(std::int64_t windowSeconds) const;

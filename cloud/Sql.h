@@ -2,6 +2,7 @@
 // The one SQL dialect both databases speak: the same schema and statements, positional text parameters
 // ($1, $2 ...) and text results. A connection is used by one thread at a time (see ConnectionPool).
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -86,7 +87,30 @@ class SqlConnection {
   virtual bool Healthy() const = 0;
 };
 
+// Statements sent without waiting for the ones before, answered in order through their callbacks. It
+// never blocks: whoever drives it watches Socket() (for writing too while WantsWrite()) and calls OnEvents,
+// calls Flush once it has sent what it has for now, and Expire now and then, which fails every statement
+// past the statement timeout. The statements of one flush run as one group: one that fails fails the
+// ones after it in the group (as Retry).
+class SqlPipeline {
+ public:
+  using Done = std::function<void(std::exception_ptr, SqlRows)>;
+  virtual ~SqlPipeline() = default;
+  // Connected and taking statements; false while it connects and once it broke (it then stays broken).
+  virtual bool Ready() const = 0;
+  virtual bool Broken() const = 0;
+  virtual int Socket() const = 0;
+  virtual bool WantsWrite() const = 0;
+  virtual std::size_t Pending() const = 0;
+  virtual void Send(Stmt id, std::vector<SqlParam> params, Done done) = 0;
+  virtual void Flush() = 0;
+  virtual void OnEvents() = 0;
+  virtual void Expire() = 0;
+};
+
 std::unique_ptr<SqlConnection> OpenSqlite(const std::string& path, DatabaseTimeouts timeouts = {});
 std::unique_ptr<SqlConnection> OpenPostgres(const std::string& url, DatabaseTimeouts timeouts = {});
+// Starts connecting at once; the connection is made as OnEvents is called.
+std::unique_ptr<SqlPipeline> OpenPostgresPipeline(const std::string& url, DatabaseTimeouts timeouts = {});
 
 }  // namespace cloud

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "cloud/ConnectionPool.h"
+#include "cloud/EventLoop.h"
 #include "cloud/Random.h"
 #include "cloud/RecordScore.h"
 #include "cloud/Schema.h"
@@ -83,28 +84,47 @@ class SharedCounter {
   using Add = std::function<std::int64_t(std::int64_t account, std::int64_t window, std::int64_t hits)>;
 
   bool Admit(std::int64_t account, std::int64_t window, std::int64_t limit, const Add& add) {
-    SawWindow(window);
-    Shard& s = ShardOf(account);
-    std::int64_t hits = 0;
-    {
-      std::lock_guard lock(s.mutex);
-      Entry& e = s.counts[account];
-      if (e.window != window) e = Entry{window, 0, 0};
-      ++e.unmerged;
-      if (e.unmerged <= limit / 64 && e.base + e.unmerged <= limit) return true;
-      if (e.base > limit) return false;  // over already: counted, merged later
-      hits = e.unmerged;
-      e.unmerged = 0;
-    }
+    Decision d = Count(account, window, limit);
+    if (d.hits == 0) return d.admitted;
     std::int64_t total = 0;
     try {
-      total = add(account, window, hits);
+      total = add(account, window, d.hits);
     } catch (...) {
-      Unmerge(account, window, hits);
+      Unmerge(account, window, d.hits);
       throw;
     }
+    return Merged(account, window, limit, total);
+  }
+
+  // The request counted here: decided (hits 0), or the hits to add to the database first, after which
+  // Merged decides on the total there (or Unmerge takes them back when the database did not).
+  struct Decision {
+    bool admitted = false;
+    std::int64_t hits = 0;
+  };
+  Decision Count(std::int64_t account, std::int64_t window, std::int64_t limit) {
+    SawWindow(window);
+    Shard& s = ShardOf(account);
+    std::lock_guard lock(s.mutex);
+    Entry& e = s.counts[account];
+    if (e.window != window) e = Entry{window, 0, 0};
+    ++e.unmerged;
+    if (e.unmerged <= limit / 64 && e.base + e.unmerged <= limit) return {true, 0};
+    if (e.base > limit) return {false, 0};  // over already: counted, merged later
+    Decision d{false, e.unmerged};
+    e.unmerged = 0;
+    return d;
+  }
+  bool Merged(std::int64_t account, std::int64_t window, std::int64_t limit, std::int64_t total) {
     Settle(account, window, total);
     return total <= limit;
+  }
+  // A batch the database did not take is counted here again.
+  void Unmerge(std::int64_t account, std::int64_t window, std::int64_t hits) {
+    Shard& s = ShardOf(account);
+    std::lock_guard lock(s.mutex);
+    Entry& e = s.counts[account];
+    if (e.window == window) e.unmerged += hits;
   }
 
   // Counts added to the database at once: the totals after, in the same order.
@@ -164,13 +184,6 @@ class SharedCounter {
     Entry& e = s.counts[account];
     if (e.window == window) e.base = std::max(e.base, total);
   }
-  // A batch the database did not take is counted here again.
-  void Unmerge(std::int64_t account, std::int64_t window, std::int64_t hits) {
-    Shard& s = ShardOf(account);
-    std::lock_guard lock(s.mutex);
-    Entry& e = s.counts[account];
-    if (e.window == window) e.unmerged += hits;
-  }
   std::array<Shard, kShards> shards_;
   std::atomic<std::int64_t> newest_{0};
 };
@@ -218,12 +231,99 @@ class AccountCache {
   std::unordered_map<std::string, Account> map_;
 };
 
+// A serving loop's own pipelined connection to the database, its socket watched by the loop, for the reads
+// of requests that the loop serves itself (Storage::ReadsLater).
+class LoopReader final : public LoopSource {
+ public:
+  using Open = std::function<std::unique_ptr<SqlPipeline>()>;
+  LoopReader(EventLoop& loop, Open open) : loop_(loop), open_(std::move(open)) { loop_.Attach(this); }
+  ~LoopReader() {
+    Drop();
+    loop_.Detach(this);
+  }
+  LoopReader(const LoopReader&) = delete;
+  LoopReader& operator=(const LoopReader&) = delete;
+
+  // Room for a request's statements; without a connection, one is opened (at most once a second).
+  bool Ready() {
+    auto now = std::chrono::steady_clock::now();
+    if (!pipe_ && now - opened_ >= std::chrono::seconds(1)) {
+      opened_ = now;
+      try {
+        pipe_ = open_();
+      } catch (const std::exception&) {
+        return false;
+      }
+      Settle();
+    }
+    return pipe_ && pipe_->Ready() && pipe_->Pending() < kMostPending;
+  }
+  // Answers through done, on this thread: at once (failed) when there is no connection ready.
+  void Send(Stmt id, std::vector<SqlParam> params, SqlPipeline::Done done) {
+    if (!pipe_) return done(std::make_exception_ptr(SqlError(SqlError::Kind::Broken, "PostgreSQL: not connected")), {});
+    Within([&] { pipe_->Send(id, std::move(params), std::move(done)); });
+  }
+  void OnEvents(bool, bool) override {
+    if (pipe_) Within([&] { pipe_->OnEvents(); });
+  }
+  void OnTick() override {
+    if (pipe_) Within([&] { pipe_->Expire(); });
+  }
+  // The statements of the whole round go out together.
+  void OnRoundEnd() override {
+    if (pipe_) Within([&] { pipe_->Flush(); });
+  }
+
+ private:
+  static constexpr std::size_t kMostPending = 512;
+
+  // Runs fn on the pipeline; the answers it gives may send more. The loop watches the socket as the
+  // pipeline wants once the outermost call is over, and a broken pipeline is dropped then.
+  template <class Fn>
+  void Within(Fn&& fn) {
+    ++depth_;
+    fn();
+    --depth_;
+    Settle();
+  }
+  void Settle() {
+    if (depth_ > 0 || !pipe_) return;
+    if (pipe_->Broken()) return Drop();
+    int fd = pipe_->Socket();
+    bool writable = pipe_->WantsWrite();
+    if (fd == fd_ && writable == writable_) return;
+    if (fd_ >= 0 && fd != fd_) loop_.Unwatch(fd_);
+    if (fd >= 0) loop_.Watch(fd, writable, this);
+    fd_ = fd;
+    writable_ = writable;
+  }
+  void Drop() {
+    if (fd_ >= 0) loop_.Unwatch(fd_);
+    fd_ = -1;
+    pipe_.reset();
+  }
+
+  EventLoop& loop_;
+  Open open_;
+  std::unique_ptr<SqlPipeline> pipe_;
+  std::chrono::steady_clock::time_point opened_{};
+  int depth_ = 0;
+  int fd_ = -1;
+  bool writable_ = false;
+};
+
+std::optional<StoredRecord> RecordFrom(const SqlRows& rows) {
+  if (rows.empty()) return std::nullopt;
+  return StoredRecord{rows[0][0].value_or(""), ToInt(rows[0][1])};
+}
+
 class SqlStorage final : public Storage {
  public:
   // shared: other processes may open the database too (PostgreSQL): request counts live there as well.
+  // pipelines: the serving loops' own connections (none: every read through the pool).
   SqlStorage(const ConnectionPool::Factory& factory, unsigned poolSize, bool shared, DatabaseTimeouts t,
-             const WallClock& clock)
-      : pool_(factory, poolSize, t.poolWait), shared_(shared), clock_(clock), writer_(WriterConnection(factory, shared), shared ? kCommitters : 1, shared ? kBatch : 512) {
+             const WallClock& clock, LoopReader::Open pipelines = {})
+      : pipelines_(std::move(pipelines)), pool_(factory, poolSize, t.poolWait), shared_(shared), clock_(clock), writer_(WriterConnection(factory, shared), shared ? kCommitters : 1, shared ? kBatch : 512) {
     Migrate();
     if (!shared_) {
       // The committing thread never stops for a checkpoint (which waits for the disk); a thread of its own
@@ -285,10 +385,47 @@ class SqlStorage final : public Storage {
   }
 
   std::optional<StoredRecord> GetRecord(std::int64_t account) override {
-    return Read([&](SqlConnection& c) -> std::optional<StoredRecord> {
-      auto rows = Q(c, Stmt::RecordGet, {account});
-      if (rows.empty()) return std::nullopt;
-      return StoredRecord{rows[0][0].value_or(""), ToInt(rows[0][1])};
+    return Read([&](SqlConnection& c) { return RecordFrom(Q(c, Stmt::RecordGet, {account})); });
+  }
+
+  bool ReadsLater() override {
+    LoopReader* r = Reader();
+    return r && r->Ready();
+  }
+
+  void AccountByTokenHashLater(const std::string& hash, Later<std::optional<Account>> done) override {
+    LoopReader* r = Reader();
+    if (!r) return Storage::AccountByTokenHashLater(hash, std::move(done));
+    if (auto a = tokens_.Find(hash)) return done(nullptr, std::move(a));
+    r->Send(Stmt::AccountByToken, {hash}, [this, hash, done = std::move(done)](const std::exception_ptr& e, const SqlRows& rows) {
+      if (e || rows.empty()) return done(e, std::nullopt);
+      Account a = AccountFrom(rows[0]);
+      tokens_.Put(hash, a);
+      done(nullptr, std::move(a));
+    });
+  }
+
+  void AdmitRequestLater(std::int64_t account, std::int64_t window, std::int64_t limit, Later<bool> done) override {
+    LoopReader* r = Reader();
+    if (!r) return Storage::AdmitRequestLater(account, window, limit, std::move(done));
+    auto d = counts_.Count(account, window, limit);
+    if (d.hits == 0) return done(nullptr, d.admitted);
+    r->Send(Stmt::RateAdd, {account, window, d.hits},
+            [this, account, window, limit, hits = d.hits, done = std::move(done)](const std::exception_ptr& e, const SqlRows& rows) {
+              if (e || rows.empty()) {
+                counts_.Unmerge(account, window, hits);
+                return done(e ? e : std::make_exception_ptr(SqlError(SqlError::Kind::Other, "no count")), false);
+              }
+              done(nullptr, counts_.Merged(account, window, limit, ToInt(rows[0][0])));
+            });
+  }
+
+  void GetRecordLater(std::int64_t account, Later<std::optional<StoredRecord>> done) override {
+    LoopReader* r = Reader();
+    if (!r) return Storage::GetRecordLater(account, std::move(done));
+    r->Send(Stmt::RecordGet, {account}, [done = std::move(done)](const std::exception_ptr& e, const SqlRows& rows) {
+      if (e) return done(e, std::nullopt);
+      done(nullptr, RecordFrom(rows));
     });
   }
 
@@ -409,6 +546,16 @@ class SqlStorage final : public Storage {
   }
 
  private:
+  // This thread's loop reader, made on first use; none off the serving loops or without pipelines.
+  LoopReader* Reader() {
+    EventLoop* loop = pipelines_ ? EventLoop::Current() : nullptr;
+    if (!loop) return nullptr;
+    thread_local std::unordered_map<std::uint64_t, std::unique_ptr<LoopReader>> readers;
+    auto& r = readers[id_];
+    if (!r) r = std::make_unique<LoopReader>(*loop, pipelines_);
+    return r.get();
+  }
+
   // The account's area, read under the account's lock where writes run side by side (PostgreSQL).
   Stmt Lock() const { return shared_ ? Stmt::AccountLock : Stmt::AccountArea; }
 
@@ -573,6 +720,9 @@ class SqlStorage final : public Storage {
     }
   }
 
+  inline static std::atomic<std::uint64_t> made_{0};
+  const std::uint64_t id_ = ++made_;  // this storage's readers among those of the thread
+  LoopReader::Open pipelines_;
   ConnectionPool pool_;  // reads
   bool shared_;
   const WallClock& clock_;
@@ -597,7 +747,8 @@ std::unique_ptr<Storage> OpenStorage(const std::string& database, unsigned poolS
     return std::make_unique<SqlStorage>([path, t] { return OpenSqlite(path, t); }, poolSize, false, t, clock);
   }
   if (database.rfind("postgresql://", 0) == 0 || database.rfind("postgres://", 0) == 0) {
-    return std::make_unique<SqlStorage>([database, t] { return OpenPostgres(database, t); }, poolSize, true, t, clock);
+    return std::make_unique<SqlStorage>([database, t] { return OpenPostgres(database, t); }, poolSize, true, t, clock,
+                                        [database, t] { return OpenPostgresPipeline(database, t); });
   }
   throw SqlError(SqlError::Kind::Other, "unknown database (want sqlite:PATH or postgresql://...)");
 }

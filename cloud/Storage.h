@@ -122,6 +122,36 @@ class Storage {
   // Counts one event under name (an address's new accounts, a player's friend requests) in the window that
   // starts at windowStart, exactly, across every process on the database; answers the count so far.
   virtual std::int64_t CountEvent(const std::string& name, std::int64_t windowStart) = 0;
+
+  // The reads a request needs on its way, in forms that answer later. Where ReadsLater() is true (this
+  // thread runs an event loop with a database connection of its own, ready), they never block it and
+  // answer on this thread from the loop; elsewhere they block as the plain calls and answer before they
+  // return.
+  template <class T>
+  using Later = std::function<void(std::exception_ptr, T)>;
+  virtual bool ReadsLater() { return false; }
+  virtual void AccountByTokenHashLater(const std::string& tokenHash, Later<std::optional<Account>> done) {
+    Now(std::move(done), [&] { return AccountByTokenHash(tokenHash); });
+  }
+  virtual void AdmitRequestLater(std::int64_t account, std::int64_t windowStart, std::int64_t limit, Later<bool> done) {
+    Now(std::move(done), [&] { return AdmitRequest(account, windowStart, limit); });
+  }
+  virtual void GetRecordLater(std::int64_t account, Later<std::optional<StoredRecord>> done) {
+    Now(std::move(done), [&] { return GetRecord(account); });
+  }
+
+ protected:
+  template <class T, class Fn>
+  static void Now(Later<T> done, Fn&& fn) {
+    const Later<T> answer = std::move(done);
+    T value{};
+    try {
+      value = fn();
+    } catch (...) {
+      return answer(std::current_exception(), T{});
+    }
+    answer(nullptr, std::move(value));
+  }
 };
 
 // "sqlite:PATH" or "postgresql://..." (also "postgres://"). poolSize: connections kept open for reads (the
