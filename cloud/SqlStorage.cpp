@@ -241,7 +241,8 @@ class AccountCache {
 // an older one; an answer read from the database before the cache was last emptied is not taken (it may be
 // older than a write put in meanwhile and lost with the rest). An operator's restore writes around the
 // service: it grows a marker file beside the database by a byte after its commit, and a cache that sees the
-// marker's size change starts over. Bounded: emptied when full. Without its marker it keeps nothing.
+// marker's size change starts over. Bounded (64 MiB of records): a shard is emptied when full. Without its
+// marker it keeps nothing.
 class RecordCache {
  public:
   ~RecordCache() {
@@ -293,25 +294,29 @@ class RecordCache {
   }
 
  private:
-  static constexpr std::size_t kShards = 64, kMaxPerShard = 2048;
+  static constexpr std::size_t kShards = 64, kBytesPerShard = std::size_t{1} << 20;
   struct Shard {
     std::mutex mutex;
     std::uint64_t epoch = 0;
     off_t restores = -1;
+    std::size_t bytes = 0;
     std::unordered_map<std::int64_t, StoredRecord> map;
   };
   Shard& ShardOf(std::int64_t account) { return shards_[static_cast<std::uint64_t>(account) % kShards]; }
   static void Empty(Shard& s) {
     s.map.clear();
+    s.bytes = 0;
     ++s.epoch;
   }
   static void Keep(Shard& s, std::int64_t account, StoredRecord record) {
     auto it = s.map.find(account);
     if (it != s.map.end()) {
-      if (it->second.version < record.version) it->second = std::move(record);
-      return;
+      if (it->second.version >= record.version) return;
+      s.bytes -= it->second.data.size();
+      s.map.erase(it);
     }
-    if (s.map.size() >= kMaxPerShard) Empty(s);
+    if (s.bytes + record.data.size() > kBytesPerShard) Empty(s);
+    s.bytes += record.data.size();
     s.map.emplace(account, std::move(record));
   }
   int marker_ = -1;
