@@ -11,6 +11,11 @@
 #include <mutex>
 #include <thread>
 
+#include <fcntl.h>
+#include <spdlog/spdlog.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "cloud/ConnectionPool.h"
 #include "cloud/EventLoop.h"
 #include "cloud/Random.h"
@@ -231,6 +236,93 @@ class AccountCache {
   std::unordered_map<std::string, Account> map_;
 };
 
+// The records of a database this process alone writes (SQLite), so that a read needs no read
+// transaction, whose shared-memory locks every serving thread contends for. A version only ever replaces
+// an older one; an answer read from the database before the cache was last emptied is not taken (it may be
+// older than a write put in meanwhile and lost with the rest). An operator's restore writes around the
+// service: it grows a marker file beside the database by a byte after its commit, and a cache that sees the
+// marker's size change starts over. Bounded (64 MiB of records): a shard is emptied when full. Without its
+// marker it keeps nothing.
+class RecordCache {
+ public:
+  ~RecordCache() {
+    if (marker_ >= 0) close(marker_);
+  }
+  void Watch(const std::string& path) {
+    marker_ = open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+  }
+  // Tells every cache on the database that its records changed behind it.
+  static void Restored(const std::string& path) {
+    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    if (write(fd, "r", 1) != 1) spdlog::warn("cannot mark {}: a running service may answer the older record", path);
+    close(fd);
+  }
+
+  struct Found {
+    bool hit = false;
+    std::optional<StoredRecord> record;  // none: the account has none
+    std::uint64_t epoch = 0;  // for Fill after a miss
+  };
+  Found Find(std::int64_t account) {
+    struct stat st{};
+    if (marker_ < 0 || fstat(marker_, &st) != 0) return {false, std::nullopt, 0};
+    Shard& s = ShardOf(account);
+    std::lock_guard lock(s.mutex);
+    if (s.restores != st.st_size) {
+      Empty(s);
+      s.restores = st.st_size;
+    }
+    auto it = s.map.find(account);
+    if (it == s.map.end()) return {false, std::nullopt, s.epoch};
+    if (it->second.version == 0) return {true, std::nullopt, s.epoch};
+    return {true, it->second, s.epoch};
+  }
+  // A committed write.
+  void Put(std::int64_t account, StoredRecord record) {
+    if (marker_ < 0) return;
+    Shard& s = ShardOf(account);
+    std::lock_guard lock(s.mutex);
+    Keep(s, account, std::move(record));
+  }
+  // What a read found, unless the shard was emptied since its Find.
+  void Fill(std::int64_t account, const std::optional<StoredRecord>& record, std::uint64_t epoch) {
+    if (marker_ < 0) return;
+    Shard& s = ShardOf(account);
+    std::lock_guard lock(s.mutex);
+    if (s.epoch == epoch) Keep(s, account, record.value_or(StoredRecord{}));
+  }
+
+ private:
+  static constexpr std::size_t kShards = 64, kBytesPerShard = std::size_t{1} << 20;
+  struct Shard {
+    std::mutex mutex;
+    std::uint64_t epoch = 0;
+    off_t restores = -1;
+    std::size_t bytes = 0;
+    std::unordered_map<std::int64_t, StoredRecord> map;
+  };
+  Shard& ShardOf(std::int64_t account) { return shards_[static_cast<std::uint64_t>(account) % kShards]; }
+  static void Empty(Shard& s) {
+    s.map.clear();
+    s.bytes = 0;
+    ++s.epoch;
+  }
+  static void Keep(Shard& s, std::int64_t account, StoredRecord record) {
+    auto it = s.map.find(account);
+    if (it != s.map.end()) {
+      if (it->second.version >= record.version) return;
+      s.bytes -= it->second.data.size();
+      s.map.erase(it);
+    }
+    if (s.bytes + record.data.size() > kBytesPerShard) Empty(s);
+    s.bytes += record.data.size();
+    s.map.emplace(account, std::move(record));
+  }
+  int marker_ = -1;
+  std::array<Shard, kShards> shards_;
+};
+
 // A serving loop's own pipelined connection to the database, its socket watched by the loop, for the reads
 // of requests that the loop serves itself (Storage::ReadsLater).
 class LoopReader final : public LoopSource {
@@ -341,6 +433,11 @@ class SqlStorage final : public Storage {
     mergeWake_.notify_all();
     if (maintenance_.joinable()) maintenance_.join();
   }
+  // The records are kept here too, the file at `marker` telling of writes around this storage.
+  void KeepRecords(const std::string& marker) {
+    marker_ = marker;
+    records_.Watch(marker);
+  }
   SqlStorage(const SqlStorage&) = delete;
   SqlStorage& operator=(const SqlStorage&) = delete;
 
@@ -380,12 +477,22 @@ class SqlStorage final : public Storage {
       writer_.Submit(account, std::move(steps), std::move(answer));
       return;
     }
+    auto data = std::make_shared<std::string>(write.data);
+    auto committed = [this, account, result, data, answer = std::move(answer)](std::exception_ptr error) {
+      if (!error && result->stored) records_.Put(account, StoredRecord{std::move(*data), result->version});
+      answer(std::move(error));
+    };
     writer_.Submit(account, [this, account, result, write = std::move(write)](SqlConnection& c) { *result = Store(c, account, write); },
-                   std::move(answer));
+                   std::move(committed));
   }
 
   std::optional<StoredRecord> GetRecord(std::int64_t account) override {
-    return Read([&](SqlConnection& c) { return RecordFrom(Q(c, Stmt::RecordGet, {account})); });
+    if (shared_) return ReadRecord(account);
+    RecordCache::Found found = records_.Find(account);
+    if (found.hit) return std::move(found.record);
+    auto record = ReadRecord(account);
+    records_.Fill(account, record, found.epoch);
+    return record;
   }
 
   bool ReadsLater() override {
@@ -439,7 +546,7 @@ class SqlStorage final : public Storage {
   }
 
   bool RestoreVersion(std::int64_t account, std::int64_t version) override {
-    return writer_.Run(account, [&](SqlConnection& c) {
+    bool restored = writer_.Run(account, [&](SqlConnection& c) {
       auto kept = Q(c, Stmt::HistoryList, {account});
       if (kept.empty() || version <= ToInt(kept.front()[0]) - kKeptVersions) return false;
       auto rows = Q(c, Stmt::HistoryGet, {account, version});
@@ -447,6 +554,8 @@ class SqlStorage final : public Storage {
       Store(c, account, RecordWrite{*rows[0][0], RecordScore(*rows[0][0])});
       return true;
     });
+    if (restored && !marker_.empty()) RecordCache::Restored(marker_);
+    return restored;
   }
 
   bool SetArea(std::int64_t account, const std::string& area) override {
@@ -676,6 +785,10 @@ class SqlStorage final : public Storage {
     }
   }
 
+  std::optional<StoredRecord> ReadRecord(std::int64_t account) {
+    return Read([&](SqlConnection& c) { return RecordFrom(Q(c, Stmt::RecordGet, {account})); });
+  }
+
   // Runs fn's reads as single statements, again when the database asks for a retry or the connection was
   // lost.
   template <class Fn>
@@ -730,6 +843,8 @@ class SqlStorage final : public Storage {
   LocalEvents events_;
   SharedCounter counts_;
   AccountCache tokens_;
+  std::string marker_;  // of the record caches on the database (SQLite)
+  RecordCache records_;  // unused when shared_
   Writer writer_;
   std::mutex mergeMutex_;
   std::condition_variable mergeWake_;
@@ -744,7 +859,9 @@ std::unique_ptr<Storage> OpenStorage(const std::string& database, unsigned poolS
   if (database.rfind("sqlite:", 0) == 0) {
     std::string path = database.substr(7);
     // One process owns a SQLite file, so request counts may stay in memory.
-    return std::make_unique<SqlStorage>([path, t] { return OpenSqlite(path, t); }, poolSize, false, t, clock);
+    auto storage = std::make_unique<SqlStorage>([path, t] { return OpenSqlite(path, t); }, poolSize, false, t, clock);
+    storage->KeepRecords(path + ".restores");
+    return storage;
   }
   if (database.rfind("postgresql://", 0) == 0 || database.rfind("postgres://", 0) == 0) {
     return std::make_unique<SqlStorage>([database, t] { return OpenPostgres(database, t); }, poolSize, true, t, clock,

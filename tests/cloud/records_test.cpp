@@ -150,6 +150,34 @@ TEST_F(RecordWrites, OfConcurrentWritesOnOneBaseExactlyOneWins) {
   EXPECT_EQ(storage->History(AccountOf(p)).size(), 13u);
 }
 
+// Reads that run beside the writes never see a version go back, and the last write is what stays.
+TEST_F(RecordWrites, ReadsBesideWritesNeverGoBack) {
+  std::string p = NewToken();
+  EXPECT_EQ(Held(p), json::object());  // no record yet: read before the first write
+  constexpr int kWrites = 200, kReaders = 4;
+  std::atomic<bool> writing{true};
+  std::atomic<int> backwards{0};
+  std::vector<std::thread> readers;
+  for (int r = 0; r < kReaders; ++r) {
+    readers.emplace_back([&] {
+      std::int64_t seen = 0;
+      while (writing) {
+        std::int64_t v = Held(p).value("version", std::int64_t{0});
+        if (v < seen) ++backwards;
+        seen = std::max(seen, v);
+      }
+    });
+  }
+  for (int i = 1; i <= kWrites; ++i)
+    ASSERT_EQ(Call(p, "setUserData", MakeRecord({{"Level", std::to_string(i).c_str()}}).dump()).status, 200);
+  writing = false;
+  for (auto& t : readers) t.join();
+  EXPECT_EQ(backwards, 0);
+  json held = Held(p);
+  EXPECT_EQ(held["version"], kWrites);
+  EXPECT_EQ(held["data"]["Level"], std::to_string(kWrites));
+}
+
 TEST_F(RecordWrites, ARecordOfFiveHundredLongWishesComesBackWhole) {
   std::string p = NewToken();
   std::string wishes;
